@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <concepts>
+#include <memory>
+#include <typeinfo>
+
+namespace velto {
+
+// A value type that can travel as an Error: it knows the text shown to the user and compares
+// by value.
+template <class D>
+concept ErrorDomain = std::copy_constructible<D> && requires(const D& d) {
+  { d.description() } -> std::convertible_to<QString>;
+  { d == d } -> std::convertible_to<bool>;
+};
+
+// The one error of the system. It carries a value of its domain (a backend error, an account
+// error, a transport or decoding failure, ...) unchanged, so callers can ask for the domain they
+// handle with as<D>() and show everything else by its description().
+class Error {
+ public:
+  template <ErrorDomain D>
+  Error(D domain) : impl_(std::make_shared<const Model<D>>(std::move(domain))) {}  // NOLINT
+
+  QString description() const { return impl_->description(); }
+
+  template <ErrorDomain D>
+  const D* as() const {
+    auto* model = dynamic_cast<const Model<D>*>(impl_.get());
+    return model ? &model->value : nullptr;
+  }
+
+  template <ErrorDomain D>
+  bool is() const {
+    return as<D>() != nullptr;
+  }
+
+  friend bool operator==(const Error& a, const Error& b) { return a.impl_->equals(*b.impl_); }
+
+ private:
+  struct Concept {
+    virtual ~Concept() = default;
+    virtual QString description() const = 0;
+    virtual bool equals(const Concept& other) const = 0;
+  };
+
+  template <class D>
+  struct Model final : Concept {
+    explicit Model(D v) : value(std::move(v)) {}
+    QString description() const override { return value.description(); }
+    bool equals(const Concept& other) const override {
+      auto* same = dynamic_cast<const Model*>(&other);
+      return same && same->value == value;
+    }
+    D value;
+  };
+
+  std::shared_ptr<const Concept> impl_;
+};
+
+// A setting that cannot be used as it is (for example a service address that is not https).
+struct ConfigurationError {
+  QString message;
+
+  QString description() const { return message; }
+  bool operator==(const ConfigurationError&) const = default;
+};
+
+}  // namespace velto

@@ -1,0 +1,54 @@
+#include "core/Log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace velto {
+namespace {
+
+std::mutex& sinkMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+Log::Capture*& currentCapture() {
+  static Log::Capture* capture = nullptr;
+  return capture;
+}
+
+}  // namespace
+
+void Log::write(const QString& line) {
+  std::lock_guard lock(sinkMutex());
+  if (auto* capture = currentCapture()) {
+    capture->lines_.append(line);
+    return;
+  }
+  const QByteArray bytes = line.toUtf8() + '\n';
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+  std::fflush(stdout);
+}
+
+QString Log::redactUrl(const QUrl& url) {
+  return url
+      .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+      .toString();
+}
+
+Log::Capture::Capture() {
+  std::lock_guard lock(sinkMutex());
+  previous_ = currentCapture();
+  currentCapture() = this;
+}
+
+Log::Capture::~Capture() {
+  std::lock_guard lock(sinkMutex());
+  currentCapture() = previous_;
+}
+
+QStringList Log::Capture::lines() const {
+  std::lock_guard lock(sinkMutex());
+  return lines_;
+}
+
+}  // namespace velto

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace velto {
+
+// The diagnostic sink: plain lines on standard output ("🔵 ChatViewModel: State changed to
+// composing"), detail lines beginning with "  - ". Tests divert the lines into a Capture.
+// Secrets never reach it: log a URL with redactUrl().
+class Log {
+ public:
+  static void write(const QString& line);
+  static void detail(const QString& text) { write(QStringLiteral("  - ") + text); }
+
+  // Scheme, host and port only: paths, queries and fragments may carry tokens.
+  static QString redactUrl(const QUrl& url);
+
+  // While alive, lines go to this buffer instead of standard output.
+  class Capture {
+   public:
+    Capture();
+    ~Capture();
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+
+    QStringList lines() const;
+    bool contains(const QString& line) const { return lines().contains(line); }
+
+   private:
+    Capture* previous_ = nullptr;
+    QStringList lines_;
+    friend class Log;
+  };
+};
+
+}  // namespace velto

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+#include "core/Result.h"
+#include "service/UsageLimitResponse.h"
+
+class QNetworkAccessManager;
+
+namespace velto {
+
+class TokenProvider;
+
+// A path below the backend's base address. Ids are inserted as one percent-encoded segment
+// each; an empty id, "." or ".." makes the path invalid, and a request on it is not sent.
+class ApiPath {
+ public:
+  explicit ApiPath(QString literal) : text_(std::move(literal)) {}
+
+  ApiPath& id(const QString& id);
+  ApiPath& append(const QString& literal);
+
+  bool isValid() const { return valid_; }
+  const QString& text() const { return text_; }
+
+ private:
+  QString text_;
+  bool valid_ = true;
+};
+
+struct BackendRequest {
+  QByteArray method;
+  ApiPath path;
+  std::optional<QJsonObject> jsonBody;
+};
+
+// A complete HTTP response, whatever its status; each endpoint maps the status itself.
+struct BackendResponse {
+  int statusCode = 0;
+  QByteArray body;
+};
+
+// The one client of the backend: it builds every authorised request the same way (fresh bearer
+// token, 60 s time-out, no redirects) and maps each endpoint's statuses to BackendAPIError.
+class BackendAPIClient {
+ public:
+  BackendAPIClient(QUrl baseUrl, TokenProvider& tokens);
+  ~BackendAPIClient();
+  BackendAPIClient(const BackendAPIClient&) = delete;
+  BackendAPIClient& operator=(const BackendAPIClient&) = delete;
+
+  const QUrl& baseUrl() const { return baseUrl_; }
+
+  QCoro::Task<Result<UsageLimitData>> fetchUsageLimits();
+  QCoro::Task<Result<>> updateEditStatus(QString editId, QString status);
+
+  // The shared request procedure: token first (nothing is sent without one), then the path
+  // check, headers and body; waits for the whole body. Transport failures come back as
+  // TransportError, a response without an HTTP status as invalidResponse.
+  QCoro::Task<Result<BackendResponse>> send(BackendRequest request);
+
+ private:
+  QUrl baseUrl_;
+  TokenProvider& tokens_;
+  std::unique_ptr<QNetworkAccessManager> network_;
+};
+
+}  // namespace velto

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "core/Log.h"
+
+namespace velto {
+namespace {
+
+TEST(Log, CaptureCollectsLinesAndDetails) {
+  Log::Capture capture;
+  Log::write(QStringLiteral("🔵 ChatViewModel: State changed to composing"));
+  Log::detail(QStringLiteral("Prompt length: 5"));
+  EXPECT_EQ(capture.lines(),
+            (QStringList{QStringLiteral("🔵 ChatViewModel: State changed to composing"),
+                         QStringLiteral("  - Prompt length: 5")}));
+}
+
+TEST(Log, NestedCapturesRestoreTheOuterOne) {
+  Log::Capture outer;
+  {
+    Log::Capture inner;
+    Log::write(QStringLiteral("inner"));
+    EXPECT_TRUE(inner.contains(QStringLiteral("inner")));
+  }
+  Log::write(QStringLiteral("outer"));
+  EXPECT_EQ(outer.lines(), QStringList{QStringLiteral("outer")});
+}
+
+TEST(Log, RedactedUrlsKeepOnlySchemeHostAndPort) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"rizoder://auth#access_token=secret&refresh_token=secret", "rizoder://auth"},
+      {"https://user:pw@example.com:8443/path?code=secret#x", "https://example.com:8443"},
+      {"http://127.0.0.1:5000/api/v1", "http://127.0.0.1:5000"},
+  };
+  for (const auto& [url, expected] : cases) {
+    EXPECT_EQ(Log::redactUrl(QUrl(QString::fromLatin1(url))), QString::fromLatin1(expected)) << url;
+  }
+}
+
+}  // namespace
+}  // namespace velto

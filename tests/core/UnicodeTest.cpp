@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "core/Unicode.h"
+
+namespace velto {
+namespace {
+
+TEST(Unicode, CountsUserPerceivedCharacters) {
+  const std::pair<const char16_t*, qsizetype> cases[] = {
+      {u"", 0},
+      {u"abc", 3},
+      {u"😀🇫🇷", 2},              // an emoji and a flag (a pair of regional indicators)
+      {u"e\u0301", 1},          // a base letter with a combining accent
+      {u"👨\u200D👩\u200D👧", 1},  // a family joined by zero-width joiners
+      {u"\r\n", 1},
+      {u"a\nb", 3},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(graphemeCount(QString::fromUtf16(text)), expected)
+        << QString::fromUtf16(text).toStdString();
+  }
+}
+
+TEST(Unicode, AcceptsOnlyCanonicalUuids) {
+  const std::pair<const char*, bool> cases[] = {
+      {"123e4567-e89b-12d3-a456-426614174000", true},
+      {"123E4567-E89B-12D3-A456-426614174000", true},
+      {"{123e4567-e89b-12d3-a456-426614174000}", false},
+      {"123e4567e89b12d3a456426614174000", false},
+      {"123e4567-e89b-12d3-a456-42661417400g", false},
+      {"123e4567-e89b-12d3-a456-4266141740000", false},
+      {"", false},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(isStrictUuid(QString::fromLatin1(text)), expected) << text;
+  }
+}
+
+}  // namespace
+}  // namespace velto

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <optional>
+#include <ostream>
+
+#include "core/Error.h"
+
+namespace velto {
+
+inline void PrintTo(const Error& error, std::ostream* out) {
+  *out << "Error(\"" << error.description().toStdString() << "\")";
+}
+
+namespace test {
+
+// Runs the event loop until the task has finished and returns its value. A task that never
+// finishes ends the test process: its continuation would outlive this frame.
+template <class T>
+T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  std::optional<T> result;
+  QEventLoop loop;
+  auto continuation = task.then([&result, &loop](T value) {
+    result.emplace(std::move(value));
+    loop.quit();
+  });
+  if (!result) {
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  if (!result) {
+    qFatal("a task did not finish within %lld ms", static_cast<long long>(timeout.count()));
+  }
+  return std::move(*result);
+}
+
+}  // namespace test
+}  // namespace velto

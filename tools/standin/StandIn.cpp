@@ -1,0 +1,250 @@
+#include "StandIn.h"
+
+#include <httplib.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace velto::standin {
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string json(const QJsonObject& object) {
+  return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+std::string apiError(const std::string& code, const std::string& message) {
+  return json({{"error", QJsonObject{{"code", QString::fromStdString(code)},
+                                     {"message", QString::fromStdString(message)},
+                                     {"timestamp", static_cast<qint64>(std::time(nullptr))}}}});
+}
+
+void replyError(httplib::Response& res, int status, const std::string& code,
+                const std::string& message) {
+  res.status = status;
+  res.set_content(apiError(code, message), "application/json");
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedRequest::header(const std::string& name) const {
+  const auto found = headers.find(lower(name));
+  if (found == headers.end())
+    return std::nullopt;
+  return found->second;
+}
+
+struct StandIn::Impl {
+  Options options;
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+
+  mutable std::mutex mutex;
+  std::condition_variable stopping;
+  bool stopped = false;
+  std::vector<RecordedRequest> requests;
+  std::map<std::pair<std::string, std::string>, std::deque<ScriptedResponse>> scripts;
+  std::map<std::string, UsageState> usage;
+  std::map<std::string, std::string> editStatuses;
+
+  // The user a request speaks for, from its bearer token; nothing when it has no valid one.
+  std::optional<std::string> userOf(const httplib::Request& req) const {
+    if (req.get_header_value("Authorization") == "Bearer " + options.testToken) {
+      return std::string(kTestUserId);
+    }
+    return std::nullopt;
+  }
+
+  // Waits, but gives up at once when the stand-in stops.
+  void pause(std::chrono::milliseconds delay) {
+    std::unique_lock lock(mutex);
+    stopping.wait_for(lock, delay, [this] { return stopped; });
+  }
+
+  // Records the request and answers with the next scripted response, if one is waiting.
+  bool answerFromScript(const httplib::Request& req, httplib::Response& res) {
+    std::optional<ScriptedResponse> scripted;
+    {
+      std::lock_guard lock(mutex);
+      RecordedRequest record{req.method, req.target, req.path, {}, req.body};
+      for (const auto& [name, value] : req.headers)
+        record.headers.emplace(lower(name), value);
+      requests.push_back(std::move(record));
+      auto found = scripts.find({req.method, req.path});
+      if (found != scripts.end() && !found->second.empty()) {
+        scripted = std::move(found->second.front());
+        found->second.pop_front();
+      }
+    }
+    if (!scripted) {
+      return false;
+    }
+    pause(scripted->delay);
+    res.status = scripted->status;
+    for (const auto& [name, value] : scripted->headers)
+      res.set_header(name, value);
+    if (scripted->dropConnection) {
+      res.set_content_provider(scripted->body.size() + 64, scripted->contentType,
+                               [](size_t, size_t, httplib::DataSink&) { return false; });
+    } else {
+      res.set_content(scripted->body, scripted->contentType);
+    }
+    return true;
+  }
+
+  // Every endpoint goes through here, so that every request is recorded (with its body) and
+  // can be scripted.
+  void on(const std::string& method, const std::string& pattern, httplib::Server::Handler handler) {
+    auto wrapped = [this, handler = std::move(handler)](const httplib::Request& req,
+                                                        httplib::Response& res) {
+      if (!answerFromScript(req, res))
+        handler(req, res);
+    };
+    if (method == "GET")
+      server.Get(pattern, wrapped);
+    else if (method == "POST")
+      server.Post(pattern, wrapped);
+    else if (method == "PUT")
+      server.Put(pattern, wrapped);
+    else if (method == "PATCH")
+      server.Patch(pattern, wrapped);
+    else if (method == "DELETE")
+      server.Delete(pattern, wrapped);
+  }
+
+  // Runs an endpoint for the request's user, or answers 401 when there is none.
+  template <class Handler>
+  httplib::Server::Handler authorized(Handler handler) {
+    return [this, handler](const httplib::Request& req, httplib::Response& res) {
+      const auto user = userOf(req);
+      if (!user) {
+        replyError(res, 401, "UNAUTHORIZED", "Missing or invalid authorization");
+        return;
+      }
+      handler(*user, req, res);
+    };
+  }
+
+  void installRoutes() {
+    on("GET", "/api/v1/usage/limit",
+       authorized([this](const std::string& user, const httplib::Request&, httplib::Response& res) {
+         UsageState state;
+         {
+           std::lock_guard lock(mutex);
+           state = usage[user];
+         }
+         res.set_content(json({{"data", QJsonObject{{"remaining", state.remaining},
+                                                    {"quota", state.quota},
+                                                    {"currentUsage", state.currentUsage}}}}),
+                         "application/json");
+       }));
+
+    on("PATCH", R"(/api/v1/edits/([^/]+)/status)",
+       authorized([this](const std::string&, const httplib::Request& req, httplib::Response& res) {
+         const QJsonObject body =
+             QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+         const QString status = body.value("status").toString();
+         if (status != "accepted" && status != "rejected") {
+           replyError(res, 400, "INVALID_REQUEST", "Invalid status");
+           return;
+         }
+         std::lock_guard lock(mutex);
+         editStatuses[req.matches[1]] = status.toStdString();
+         res.set_content(json({{"success", true}}), "application/json");
+       }));
+
+    // Anything else is unknown, but still recorded and scriptable.
+    for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+      on(method, ".*", [](const httplib::Request&, httplib::Response& res) {
+        replyError(res, 404, "NOT_FOUND", "Not found");
+      });
+    }
+  }
+};
+
+StandIn::StandIn() : StandIn(Options{}) {}
+
+StandIn::StandIn(Options options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+  impl_->installRoutes();
+  if (impl_->options.port == 0) {
+    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+  } else if (impl_->server.bind_to_port("127.0.0.1", impl_->options.port)) {
+    impl_->port = impl_->options.port;
+  }
+  if (impl_->port <= 0) {
+    throw std::runtime_error("velto-standin: cannot listen on 127.0.0.1");
+  }
+  impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+  // stop() only stops a server that is already running.
+  while (!impl_->server.is_running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+StandIn::~StandIn() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopped = true;
+  }
+  impl_->stopping.notify_all();
+  impl_->server.stop();
+  impl_->thread.join();
+}
+
+int StandIn::port() const {
+  return impl_->port;
+}
+std::string StandIn::baseUrl() const {
+  return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
+std::string StandIn::apiBaseUrl() const {
+  return baseUrl() + "/api/v1";
+}
+const std::string& StandIn::testToken() const {
+  return impl_->options.testToken;
+}
+
+void StandIn::scriptNext(const std::string& method, const std::string& path,
+                         ScriptedResponse response) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->scripts[{method, path}].push_back(std::move(response));
+}
+
+std::vector<RecordedRequest> StandIn::requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->requests;
+}
+
+void StandIn::clearRequests() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->requests.clear();
+}
+
+void StandIn::setUsage(const std::string& userId, UsageState usage) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->usage[userId] = usage;
+}
+
+std::optional<std::string> StandIn::editStatus(const std::string& editId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto found = impl_->editStatuses.find(editId);
+  if (found == impl_->editStatuses.end())
+    return std::nullopt;
+  return found->second;
+}
+
+}  // namespace velto::standin

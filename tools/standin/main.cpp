@@ -1,0 +1,43 @@
+// velto-standin: the loopback stand-in for the hosted services, for the local demo.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "StandIn.h"
+
+int main(int argc, char** argv) {
+  velto::standin::StandIn::Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--port" && i + 1 < argc) {
+      options.port = std::atoi(argv[++i]);
+    } else if (arg == "--token" && i + 1 < argc) {
+      options.testToken = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: velto-standin [--port N] [--token TOKEN]\n");
+      return 2;
+    }
+  }
+
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before the server threads start
+
+  try {
+    velto::standin::StandIn standIn(options);
+    std::printf("velto-standin listening on %s\n", standIn.baseUrl().c_str());
+    std::printf("port %d\n", standIn.port());
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&signals, &received);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
