@@ -9,8 +9,10 @@
 #include "core/Json.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "core/Unicode.h"
 #include "service/APIError.h"
 #include "service/BackendAPIError.h"
+#include "service/CompletionStreamReader.h"
 #include "service/TokenProvider.h"
 #include "service/TransportError.h"
 
@@ -21,10 +23,55 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kTimeoutMs = 60'000;
+constexpr qsizetype kMaxContextLength = 50'000;
+constexpr qsizetype kMaxPromptLength = 300'000;
 
 QString errorMessage(QByteArrayView body, const QString& fallback) {
   const auto detail = APIError::fromBody(body);
   return detail ? detail->message : fallback;
+}
+
+// The request limits, checked in this order; the first that fails is logged and reported.
+std::optional<BackendAPIError> checkLimits(const CompletionRequest& request) {
+  const qsizetype contextLength = graphemeCount(request.userContext);
+  if (contextLength > kMaxContextLength) {
+    Log::write(
+        u"⚠️ BackendAPIClient: Context exceeds 50000 characters (%1)"_s.arg(contextLength));
+    return BackendAPIError::invalidRequest(
+        u"Context exceeds maximum length"_s,
+        QStringList{u"Context has %1 characters, maximum is 50000"_s.arg(contextLength)});
+  }
+  if (request.userPrompt.isEmpty()) {
+    Log::write(u"⚠️ BackendAPIClient: Prompt is empty"_s);
+    return BackendAPIError::invalidRequest(u"Prompt cannot be empty"_s);
+  }
+  const qsizetype promptLength = graphemeCount(request.userPrompt);
+  if (promptLength > kMaxPromptLength) {
+    Log::write(
+        u"⚠️ BackendAPIClient: Prompt exceeds 300000 characters (%1)"_s.arg(promptLength));
+    return BackendAPIError::invalidRequest(
+        u"Prompt exceeds maximum length"_s,
+        QStringList{u"Prompt has %1 characters, maximum is 300000"_s.arg(promptLength)});
+  }
+  const QString sessionId = request.chatSessionId.value_or(QString());
+  if (!sessionId.isEmpty() && !isStrictUuid(sessionId)) {
+    Log::write(u"⚠️ BackendAPIClient: Invalid chat session ID format: "_s + sessionId);
+    return BackendAPIError::invalidRequest(
+        u"Invalid chat session ID format"_s,
+        QStringList{u"Session ID '%1' is not a valid UUID"_s.arg(sessionId)});
+  }
+  return std::nullopt;
+}
+
+void logStreamRequest(const QUrl& url, const CompletionRequest& request) {
+  Log::write(u"🔵 BackendAPIClient: Creating stream request:"_s);
+  Log::detail(u"URL: "_s + url.toString());
+  Log::detail(u"Prompt length: %1"_s.arg(graphemeCount(request.userPrompt)));
+  Log::detail(u"Context length: %1"_s.arg(graphemeCount(request.userContext)));
+  Log::detail(u"Has screenshot: "_s + (request.screenshot ? u"true"_s : u"false"_s));
+  Log::detail(u"Voice IDs: "_s +
+              (request.voiceVersionIds ? request.voiceVersionIds->join(u", "_s) : u"none"_s));
+  Log::detail(u"Chat session ID: "_s + request.chatSessionId.value_or(u"nil"_s));
 }
 
 }  // namespace
@@ -51,46 +98,81 @@ BackendAPIClient::BackendAPIClient(QUrl baseUrl, TokenProvider& tokens)
 
 BackendAPIClient::~BackendAPIClient() = default;
 
-QCoro::Task<Result<BackendResponse>> BackendAPIClient::send(BackendRequest request) {
+QCoro::Task<Result<QString>> BackendAPIClient::authorize() {
   if (!isSecureServiceUrl(baseUrl_)) {
     co_return fail(ConfigurationError{
         u"The backend address must use https: %1"_s.arg(Log::redactUrl(baseUrl_))});
   }
-  auto token = co_await tokens_.getAccessToken();
+  co_return co_await tokens_.getAccessToken();
+}
+
+QNetworkRequest BackendAPIClient::buildRequest(const QString& path, const QString& token,
+                                               bool hasJsonBody) const {
+  QNetworkRequest http(QUrl(baseUrl_.toString() + path, QUrl::StrictMode));
+  http.setTransferTimeout(kTimeoutMs);
+  // The bearer token must never follow a redirect, to another origin or anywhere else.
+  http.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                    QNetworkRequest::ManualRedirectPolicy);
+  http.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+  if (hasJsonBody) {
+    http.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+  }
+  return http;
+}
+
+QNetworkReply* BackendAPIClient::start(const QByteArray& method, const QNetworkRequest& http,
+                                       const std::optional<QJsonObject>& jsonBody) {
+  if (jsonBody) {
+    return network_->sendCustomRequest(http, method,
+                                       QJsonDocument(*jsonBody).toJson(QJsonDocument::Compact));
+  }
+  return network_->sendCustomRequest(http, method);
+}
+
+QCoro::Task<Result<BackendResponse>> BackendAPIClient::send(BackendRequest request) {
+  auto token = co_await authorize();
   if (!token) {
     co_return fail(token.error());
   }
   if (!request.path.isValid()) {
     co_return fail(BackendAPIError::invalidRequest(u"Invalid identifier"_s));
   }
-
-  QNetworkRequest http(QUrl(baseUrl_.toString() + request.path.text(), QUrl::StrictMode));
-  http.setTransferTimeout(kTimeoutMs);
-  // The bearer token must never follow a redirect, to another origin or anywhere else.
-  http.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                    QNetworkRequest::ManualRedirectPolicy);
-  http.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-
-  std::unique_ptr<QNetworkReply> reply;
-  if (request.jsonBody) {
-    http.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
-    const QByteArray body = QJsonDocument(*request.jsonBody).toJson(QJsonDocument::Compact);
-    reply.reset(network_->sendCustomRequest(http, request.method, body));
-  } else {
-    reply.reset(network_->sendCustomRequest(http, request.method));
-  }
+  const QNetworkRequest http =
+      buildRequest(request.path.text(), *token, request.jsonBody.has_value());
+  std::unique_ptr<QNetworkReply> reply(start(request.method, http, request.jsonBody));
   co_await qCoro(reply.get()).waitForFinished();
 
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  // Errors below ContentAccessDenied are the network's own; the others mirror an HTTP status.
-  if (reply->error() != QNetworkReply::NoError &&
-      (!status.isValid() || reply->error() < QNetworkReply::ContentAccessDenied)) {
-    co_return fail(TransportError{reply->error(), reply->errorString()});
+  if (auto transport = TransportError::of(*reply)) {
+    co_return fail(*transport);
   }
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
     co_return fail(BackendAPIError::invalidResponse());
   }
   co_return BackendResponse{status.toInt(), reply->readAll()};
+}
+
+std::shared_ptr<CompletionStream> BackendAPIClient::createStream(CompletionRequest request) {
+  auto [stream, continuation] = CompletionStream::create();
+  runStream(std::move(request), std::move(continuation));
+  return stream;
+}
+
+QCoro::Task<> BackendAPIClient::runStream(CompletionRequest request,
+                                          CompletionStream::Continuation continuation) {
+  auto token = co_await authorize();
+  if (!token) {
+    continuation.finish(token.error());
+    co_return;
+  }
+  if (auto invalid = checkLimits(request)) {
+    continuation.finish(*invalid);
+    co_return;
+  }
+  QNetworkRequest http = buildRequest(u"/stream"_s, *token, true);
+  http.setRawHeader("Accept", "text/event-stream");
+  logStreamRequest(http.url(), request);
+  CompletionStreamReader::start(start("POST"_ba, http, request.toJson()), std::move(continuation));
 }
 
 QCoro::Task<Result<UsageLimitData>> BackendAPIClient::fetchUsageLimits() {

@@ -9,9 +9,13 @@
 #include <optional>
 
 #include "core/Result.h"
+#include "service/CompletionRequest.h"
+#include "service/CompletionStream.h"
 #include "service/UsageLimitResponse.h"
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
 
 namespace velto {
 
@@ -58,6 +62,11 @@ class BackendAPIClient {
   const QUrl& baseUrl() const { return baseUrl_; }
 
   QCoro::Task<Result<UsageLimitData>> fetchUsageLimits();
+
+  // Starts a completion request and returns its stream at once; every failure, the checks of
+  // the request included, arrives as the stream's error.
+  std::shared_ptr<CompletionStream> createStream(CompletionRequest request);
+
   QCoro::Task<Result<>> updateEditStatus(QString editId, QString status);
 
   // The shared request procedure: token first (nothing is sent without one), then the path
@@ -66,6 +75,12 @@ class BackendAPIClient {
   QCoro::Task<Result<BackendResponse>> send(BackendRequest request);
 
  private:
+  QCoro::Task<Result<QString>> authorize();
+  QNetworkRequest buildRequest(const QString& path, const QString& token, bool hasJsonBody) const;
+  QNetworkReply* start(const QByteArray& method, const QNetworkRequest& http,
+                       const std::optional<QJsonObject>& jsonBody);
+  QCoro::Task<> runStream(CompletionRequest request, CompletionStream::Continuation continuation);
+
   QUrl baseUrl_;
   TokenProvider& tokens_;
   std::unique_ptr<QNetworkAccessManager> network_;

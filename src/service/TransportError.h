@@ -2,6 +2,7 @@
 
 #include <QNetworkReply>
 #include <QString>
+#include <optional>
 
 namespace velto {
 
@@ -12,6 +13,9 @@ struct TransportError {
 
   QString description() const { return message; }
   bool operator==(const TransportError&) const = default;
+
+  // The reply's failure when it is the network's own, not one that mirrors an HTTP status.
+  static std::optional<TransportError> of(const QNetworkReply& reply);
 };
 
 }  // namespace velto

@@ -2,8 +2,10 @@
 
 #include <httplib.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -11,6 +13,8 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include "StreamEditor.h"
 
 namespace velto::standin {
 namespace {
@@ -37,6 +41,14 @@ void replyError(httplib::Response& res, int status, const std::string& code,
   res.set_content(apiError(code, message), "application/json");
 }
 
+std::string sseEvent(const char* name, const QJsonObject& data) {
+  return std::string("event: ") + name + "\ndata: " + json(data) + "\n\n";
+}
+
+QString newId() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 }  // namespace
 
 std::optional<std::string> RecordedRequest::header(const std::string& name) const {
@@ -59,6 +71,7 @@ struct StandIn::Impl {
   std::map<std::pair<std::string, std::string>, std::deque<ScriptedResponse>> scripts;
   std::map<std::string, UsageState> usage;
   std::map<std::string, std::string> editStatuses;
+  int releases = 0;
 
   // The user a request speaks for, from its bearer token; nothing when it has no valid one.
   std::optional<std::string> userOf(const httplib::Request& req) const {
@@ -72,6 +85,35 @@ struct StandIn::Impl {
   void pause(std::chrono::milliseconds delay) {
     std::unique_lock lock(mutex);
     stopping.wait_for(lock, delay, [this] { return stopped; });
+  }
+
+  // Sends the body as these chunks, gap apart, waiting before holdBefore for releaseHeld().
+  void streamChunks(httplib::Response& res, const std::string& contentType,
+                    std::vector<std::string> chunks, std::chrono::milliseconds gap,
+                    std::optional<size_t> holdBefore) {
+    res.set_chunked_content_provider(contentType, [this, chunks = std::move(chunks), gap,
+                                                   holdBefore](size_t, httplib::DataSink& sink) {
+      for (size_t i = 0; i < chunks.size(); ++i) {
+        if (i > 0)
+          pause(gap);
+        if (holdBefore == i) {
+          std::unique_lock lock(mutex);
+          stopping.wait(lock, [this] { return stopped || releases > 0; });
+          if (releases > 0)
+            --releases;
+        }
+        {
+          std::lock_guard lock(mutex);
+          if (stopped)
+            return false;
+        }
+        if (!chunks[i].empty() && !sink.write(chunks[i].data(), chunks[i].size())) {
+          return false;
+        }
+      }
+      sink.done();
+      return true;
+    });
   }
 
   // Records the request and answers with the next scripted response, if one is waiting.
@@ -96,7 +138,10 @@ struct StandIn::Impl {
     res.status = scripted->status;
     for (const auto& [name, value] : scripted->headers)
       res.set_header(name, value);
-    if (scripted->dropConnection) {
+    if (!scripted->chunks.empty()) {
+      streamChunks(res, scripted->contentType, std::move(scripted->chunks), scripted->chunkGap,
+                   scripted->holdBeforeChunk);
+    } else if (scripted->dropConnection) {
       res.set_content_provider(scripted->body.size() + 64, scripted->contentType,
                                [](size_t, size_t, httplib::DataSink&) { return false; });
     } else {
@@ -138,6 +183,9 @@ struct StandIn::Impl {
     };
   }
 
+  void completionStream(const std::string& user, const httplib::Request& req,
+                        httplib::Response& res);
+
   void installRoutes() {
     on("GET", "/api/v1/usage/limit",
        authorized([this](const std::string& user, const httplib::Request&, httplib::Response& res) {
@@ -166,6 +214,10 @@ struct StandIn::Impl {
          res.set_content(json({{"success", true}}), "application/json");
        }));
 
+    on("POST", "/api/v1/stream",
+       authorized([this](const std::string& user, const httplib::Request& req,
+                         httplib::Response& res) { completionStream(user, req, res); }));
+
     // Anything else is unknown, but still recorded and scriptable.
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
       on(method, ".*", [](const httplib::Request&, httplib::Response& res) {
@@ -174,6 +226,62 @@ struct StandIn::Impl {
     }
   }
 };
+
+// A real conversation about the numbered document of the request.
+void StandIn::Impl::completionStream(const std::string& user, const httplib::Request& req,
+                                     httplib::Response& res) {
+  const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+  if (!body.value("userPrompt").isString() || !body.value("userContext").isString()) {
+    replyError(res, 400, "INVALID_REQUEST", "Invalid request");
+    return;
+  }
+  {
+    std::lock_guard lock(mutex);
+    UsageState& state = usage[user];
+    if (state.remaining <= 0) {
+      replyError(res, 429, "RATE_LIMIT_EXCEEDED", "Monthly usage limit exceeded");
+      return;
+    }
+    --state.remaining;
+    ++state.currentUsage;
+  }
+  const QString prompt = body.value("userPrompt").toString();
+  const QString context = body.value("userContext").toString();
+  const EditorAnswer answer = answerPrompt(prompt, context);
+
+  QString sessionId = body.value("chatSessionId").toString();
+  if (QUuid::fromString(sessionId).isNull())
+    sessionId = newId();
+
+  std::vector<std::string> events{": connected\n",
+                                  sseEvent("session", {{"chatSessionId", sessionId}})};
+  qsizetype outputLength = 0;
+  for (const QString& delta : answer.thinking) {
+    events.push_back(sseEvent("thinking", {{"delta", delta}}));
+    outputLength += delta.size();
+  }
+  events.push_back(": keep-alive\n");
+  for (const QString& delta : answer.message) {
+    events.push_back(sseEvent("message", {{"delta", delta}}));
+    outputLength += delta.size();
+  }
+  QJsonArray edits;
+  for (const ProposedEdit& proposed : answer.edits) {
+    const QString dbId = newId();
+    QJsonObject edit{{"operation", proposed.operation}, {"id", proposed.id},
+                     {"formatSameAs", proposed.id},     {"text", proposed.text},
+                     {"reason", proposed.reason},       {"dbId", dbId}};
+    if (!proposed.position.isEmpty())
+      edit.insert("position", proposed.position);
+    edits.append(edit);
+    outputLength += proposed.text.size();
+  }
+  events.push_back(sseEvent("edits", {{"edits", edits}}));
+  events.push_back(sseEvent("usage", {{"inputTokens", (prompt.size() + context.size()) / 4 + 1},
+                                      {"outputTokens", outputLength / 4 + 1}}));
+  events.push_back(sseEvent("done", QJsonObject{}));
+  streamChunks(res, "text/event-stream", std::move(events), options.eventGap, std::nullopt);
+}
 
 StandIn::StandIn() : StandIn(Options{}) {}
 
@@ -222,6 +330,14 @@ void StandIn::scriptNext(const std::string& method, const std::string& path,
                          ScriptedResponse response) {
   std::lock_guard lock(impl_->mutex);
   impl_->scripts[{method, path}].push_back(std::move(response));
+}
+
+void StandIn::releaseHeld() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    ++impl_->releases;
+  }
+  impl_->stopping.notify_all();
 }
 
 std::vector<RecordedRequest> StandIn::requests() const {

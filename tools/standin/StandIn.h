@@ -27,8 +27,13 @@ struct ScriptedResponse {
   std::string body;
   std::string contentType = "application/json";
   std::multimap<std::string, std::string> headers;
-  std::chrono::milliseconds delay{0};
-  bool dropConnection = false;  // send the headers, then close the connection mid-body
+  std::chrono::milliseconds delay{0};  // before the response starts
+  bool dropConnection = false;         // send the headers, then close the connection mid-body
+  // When not empty, the body goes out as these chunks (body is then unused), chunkGap apart;
+  // with holdBeforeChunk, the stand-in waits before that chunk until releaseHeld().
+  std::vector<std::string> chunks;
+  std::chrono::milliseconds chunkGap{0};
+  std::optional<size_t> holdBeforeChunk;
 };
 
 struct UsageState {
@@ -42,6 +47,7 @@ class StandIn {
   struct Options {
     int port = 0;  // 0: any free port
     std::string testToken = "velto-test-token";
+    std::chrono::milliseconds eventGap{25};  // between the events of a completion stream
   };
 
   StandIn();
@@ -58,6 +64,9 @@ class StandIn {
   // The next request with this method and decoded path (no query) gets this response instead
   // of the endpoint's own. Several scripted responses for one endpoint are used in order.
   void scriptNext(const std::string& method, const std::string& path, ScriptedResponse response);
+
+  // Lets one held scripted response go on.
+  void releaseHeld();
 
   std::vector<RecordedRequest> requests() const;
   void clearRequests();

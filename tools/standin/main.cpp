@@ -16,8 +16,10 @@ int main(int argc, char** argv) {
       options.port = std::atoi(argv[++i]);
     } else if (arg == "--token" && i + 1 < argc) {
       options.testToken = argv[++i];
+    } else if (arg == "--event-gap-ms" && i + 1 < argc) {
+      options.eventGap = std::chrono::milliseconds(std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: velto-standin [--port N] [--token TOKEN]\n");
+      std::fprintf(stderr, "usage: velto-standin [--port N] [--token TOKEN] [--event-gap-ms N]\n");
       return 2;
     }
   }

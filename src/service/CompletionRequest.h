@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "core/Result.h"
+
+namespace velto {
+
+// The body of a completion request. Absent optional values are left out of the JSON.
+struct CompletionRequest {
+  QString userPrompt;
+  QString userContext;
+  std::optional<QString> screenshot;  // a data URL
+  std::optional<QStringList> voiceVersionIds;
+  std::optional<QString> userAdditionalContext;
+  std::optional<QString> chatSessionId;
+
+  static Result<CompletionRequest> fromJson(const QJsonValue& value);
+  QJsonObject toJson() const;
+  bool operator==(const CompletionRequest&) const = default;
+};
+
+}  // namespace velto

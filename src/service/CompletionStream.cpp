@@ -1,0 +1,114 @@
+#include "service/CompletionStream.h"
+
+#include <QTimer>
+
+#include "core/Json.h"
+
+namespace velto {
+
+std::pair<std::shared_ptr<CompletionStream>, CompletionStream::Continuation>
+CompletionStream::create() {
+  std::shared_ptr<CompletionStream> stream(new CompletionStream);
+  return {stream, Continuation(stream)};
+}
+
+void CompletionStream::Continuation::yield(StreamEvent event) const {
+  if (stream_->finished_)
+    return;
+  stream_->buffer_.push_back(std::move(event));
+  stream_->scheduleDelivery();
+}
+
+void CompletionStream::Continuation::finish(std::optional<Error> error) const {
+  if (stream_->finished_)
+    return;
+  stream_->finished_ = true;
+  stream_->error_ = std::move(error);
+  stream_->scheduleDelivery();
+}
+
+void CompletionStream::stop() {
+  stopped_ = true;
+  buffer_.clear();
+}
+
+void CompletionStream::scheduleDelivery() {
+  if (deliveryScheduled_ || stopped_)
+    return;
+  deliveryScheduled_ = true;
+  // The pending call holds the stream, so it survives until its events are out.
+  QTimer::singleShot(0, this, [self = shared_from_this()] { self->deliver(); });
+}
+
+void CompletionStream::deliver() {
+  deliveryScheduled_ = false;
+  while (!buffer_.empty() && !stopped_) {
+    const StreamEvent next = std::move(buffer_.front());
+    buffer_.pop_front();
+    emit event(next);
+  }
+  if (finished_ && !finishDelivered_ && !stopped_) {
+    finishDelivered_ = true;
+    emit finished(error_);
+  }
+}
+
+namespace {
+
+template <class Record>
+std::optional<Record> decodeData(const QByteArray& data) {
+  auto decoded = json::decodeBytes<Record>(data);
+  return decoded ? std::optional<Record>(std::move(*decoded)) : std::nullopt;
+}
+
+std::optional<StreamEvent> decodeEvent(SSEEventType type, const QByteArray& data) {
+  switch (type) {
+    case SSEEventType::session:
+      if (auto r = decodeData<StreamingSession>(data))
+        return StreamEvent{StreamEvent::Session{r->chatSessionId}};
+      break;
+    case SSEEventType::message:
+      if (auto r = decodeData<StreamingMessageDelta>(data))
+        return StreamEvent{StreamEvent::Message{r->delta}};
+      break;
+    case SSEEventType::thinking:
+      if (auto r = decodeData<StreamingThinkingDelta>(data))
+        return StreamEvent{StreamEvent::Thinking{r->delta}};
+      break;
+    case SSEEventType::edits:
+      if (auto r = decodeData<StreamingEditsPayload>(data))
+        return StreamEvent{StreamEvent::Edits{r->edits}};
+      break;
+    case SSEEventType::usage:
+      if (auto r = decodeData<StreamingUsage>(data)) {
+        return StreamEvent{StreamEvent::Usage{r->inputTokens, r->outputTokens}};
+      }
+      break;
+    case SSEEventType::error:
+      if (auto r = decodeData<StreamingError>(data))
+        return StreamEvent{StreamEvent::Error{r->message}};
+      break;
+    case SSEEventType::done:
+    case SSEEventType::keepAlive:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void yieldStreamEvent(const CompletionStream::Continuation& continuation, SSEEventType type,
+                      const std::optional<QByteArray>& data) {
+  if (!data)
+    return;
+  if (type == SSEEventType::done) {
+    continuation.yield(StreamEvent{StreamEvent::Done{}});
+    continuation.finish();
+    return;
+  }
+  if (auto event = decodeEvent(type, *data)) {
+    continuation.yield(std::move(*event));
+  }
+}
+
+}  // namespace velto

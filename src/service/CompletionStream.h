@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "core/Error.h"
+#include "service/SSEParser.h"
+#include "service/StreamEvent.h"
+
+namespace velto {
+
+// The events of one completion request, pushed to the consumer as they arrive: zero or more
+// event() signals, then exactly one finished() (with an error or without). The producer never
+// waits: events are buffered without bound and delivered on the next turns of the event loop,
+// so a consumer that connects right after the stream was created misses nothing.
+class CompletionStream : public QObject, public std::enable_shared_from_this<CompletionStream> {
+  Q_OBJECT
+
+ public:
+  // The producer's handle: yields events and finishes the stream. After the first finish,
+  // further events and finishes are dropped.
+  class Continuation {
+   public:
+    void yield(StreamEvent event) const;
+    void finish(std::optional<Error> error = std::nullopt) const;
+
+   private:
+    friend class CompletionStream;
+    explicit Continuation(std::shared_ptr<CompletionStream> stream) : stream_(std::move(stream)) {}
+    std::shared_ptr<CompletionStream> stream_;
+  };
+
+  static std::pair<std::shared_ptr<CompletionStream>, Continuation> create();
+
+  // The consumer stops listening: nothing more is delivered. The request itself runs on until
+  // the backend closes it; what it yields is dropped.
+  void stop();
+
+  bool isFinished() const { return finished_; }
+
+ signals:
+  void event(const velto::StreamEvent& event);
+  void finished(const std::optional<velto::Error>& error);
+
+ private:
+  CompletionStream() = default;
+  void scheduleDelivery();
+  void deliver();
+
+  std::deque<StreamEvent> buffer_;
+  std::optional<Error> error_;
+  bool finished_ = false;
+  bool finishDelivered_ = false;
+  bool deliveryScheduled_ = false;
+  bool stopped_ = false;
+};
+
+// The parser's event handler for one stream: decodes the event's data and yields it; "done"
+// yields done and finishes the stream. Data that does not decode drops the event silently.
+void yieldStreamEvent(const CompletionStream::Continuation& continuation, SSEEventType type,
+                      const std::optional<QByteArray>& data);
+
+}  // namespace velto

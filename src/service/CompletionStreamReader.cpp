@@ -1,0 +1,78 @@
+#include "service/CompletionStreamReader.h"
+
+#include <QNetworkReply>
+
+#include "service/APIError.h"
+#include "service/BackendAPIError.h"
+#include "service/TransportError.h"
+
+namespace velto {
+namespace {
+
+BackendAPIError statusError(int status, const QByteArray& body) {
+  switch (status) {
+    case 401:
+      return BackendAPIError::unauthorized();
+    case 403:
+      return BackendAPIError::forbidden();
+    case 429:
+      return BackendAPIError::rateLimitExceeded();
+    case 500: {
+      const auto detail = APIError::fromBody(body);
+      return BackendAPIError::serverError(detail ? detail->message
+                                                 : QStringLiteral("Internal server error"));
+    }
+    default:
+      return BackendAPIError::unexpectedStatusCode(status);
+  }
+}
+
+}  // namespace
+
+void CompletionStreamReader::start(QNetworkReply* reply,
+                                   CompletionStream::Continuation continuation) {
+  new CompletionStreamReader(reply, std::move(continuation));  // a child of the reply
+}
+
+CompletionStreamReader::CompletionStreamReader(QNetworkReply* reply,
+                                               CompletionStream::Continuation continuation)
+    : QObject(reply),
+      reply_(reply),
+      continuation_(std::move(continuation)),
+      parser_([this](SSEEventType type, const std::optional<QByteArray>& data) {
+        yieldStreamEvent(continuation_, type, data);
+      }),
+      splitter_([this](const QString& line) { parser_.parseLine(line); }) {
+  connect(reply, &QNetworkReply::readyRead, this, &CompletionStreamReader::readAvailable);
+  connect(reply, &QNetworkReply::finished, this, &CompletionStreamReader::finish);
+}
+
+bool CompletionStreamReader::isEventStream() const {
+  return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+}
+
+void CompletionStreamReader::readAvailable() {
+  // The body of a failed request is never parsed; it stays in the reply until the end.
+  if (isEventStream()) {
+    splitter_.feed(reply_->readAll());
+  }
+}
+
+void CompletionStreamReader::finish() {
+  const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (auto transport = TransportError::of(*reply_)) {
+    readAvailable();
+    continuation_.finish(*transport);
+  } else if (!status.isValid()) {
+    continuation_.finish(BackendAPIError::invalidResponse());
+  } else if (status.toInt() != 200) {
+    continuation_.finish(statusError(status.toInt(), reply_->readAll()));
+  } else {
+    readAvailable();
+    splitter_.finish();
+    continuation_.finish();
+  }
+  reply_->deleteLater();
+}
+
+}  // namespace velto

@@ -1,0 +1,89 @@
+#include "service/SSELineSplitter.h"
+
+namespace velto {
+namespace {
+
+// The length of the valid UTF-8 sequence starting at bytes[at] and its code point, or 0.
+int validSequence(QByteArrayView bytes, qsizetype at, char32_t& codePoint) {
+  const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(at);
+  int length = 0;
+  char32_t value = 0;
+  char32_t minimum = 0;
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1F, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0F, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + length > bytes.size())
+    return 0;
+  for (int i = 1; i < length; ++i) {
+    const unsigned char next = byte(at + i);
+    if ((next & 0xC0) != 0x80)
+      return 0;
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    return 0;
+  codePoint = value;
+  return length;
+}
+
+}  // namespace
+
+QString SSELineSplitter::decodeDroppingInvalid(QByteArrayView bytes) {
+  if (bytes.isValidUtf8()) {
+    return QString::fromUtf8(bytes);
+  }
+  QString text;
+  text.reserve(bytes.size());
+  qsizetype at = 0;
+  while (at < bytes.size()) {
+    char32_t codePoint = 0;
+    const int length = validSequence(bytes, at, codePoint);
+    if (length == 0) {
+      ++at;
+      continue;
+    }
+    if (QChar::requiresSurrogates(codePoint)) {
+      text += QChar(QChar::highSurrogate(codePoint));
+      text += QChar(QChar::lowSurrogate(codePoint));
+    } else {
+      text += QChar(static_cast<char16_t>(codePoint));
+    }
+    at += length;
+  }
+  return text;
+}
+
+void SSELineSplitter::feed(QByteArrayView bytes) {
+  qsizetype start = 0;
+  while (start < bytes.size()) {
+    const qsizetype lineFeed = bytes.indexOf('\n', start);
+    if (lineFeed < 0) {
+      buffer_.append(bytes.sliced(start));
+      return;
+    }
+    buffer_.append(bytes.sliced(start, lineFeed - start));
+    const QString line = decodeDroppingInvalid(buffer_).trimmed();
+    buffer_.clear();
+    onLine_(line);
+    start = lineFeed + 1;
+  }
+}
+
+void SSELineSplitter::finish() {
+  const QString line = decodeDroppingInvalid(buffer_);
+  buffer_.clear();
+  if (!line.isEmpty())
+    onLine_(line.trimmed());
+}
+
+}  // namespace velto

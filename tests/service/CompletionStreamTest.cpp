@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "FakeTokenProvider.h"
+#include "StandIn.h"
+#include "StreamTestSupport.h"
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "core/Unicode.h"
+#include "service/BackendAPIClient.h"
+#include "service/BackendAPIError.h"
+#include "service/TransportError.h"
+
+namespace velto {
+namespace {
+
+using standin::ScriptedResponse;
+using standin::StandIn;
+using Event = StreamEvent;
+
+const std::string kStreamPath = "/api/v1/stream";
+
+class CompletionStreamTest : public testing::Test {
+ protected:
+  StandIn standIn{StandIn::Options{.eventGap = std::chrono::milliseconds(1)}};
+  test::FakeTokenProvider tokens{QString::fromStdString(standIn.testToken())};
+  BackendAPIClient client{QUrl(QString::fromStdString(standIn.apiBaseUrl())), tokens};
+
+  test::StreamOutcome run(CompletionRequest request) {
+    test::StreamRecorder recorder(client.createStream(std::move(request)));
+    return recorder.waitForFinish();
+  }
+
+  static QString failureOf(const test::StreamOutcome& outcome) {
+    return outcome.error ? outcome.error->description() : QStringLiteral("no error");
+  }
+
+  QJsonObject sentBody() const {
+    const auto requests = standIn.requests();
+    return requests.empty()
+               ? QJsonObject{}
+               : QJsonDocument::fromJson(QByteArray::fromStdString(requests.back().body)).object();
+  }
+};
+
+TEST_F(CompletionStreamTest, StreamsAConversationAboutTheNumberedDocument) {
+  const auto outcome = run({.userPrompt = QStringLiteral("Fix it and add a closing line"),
+                            .userContext = QStringLiteral("<<id:1>> teh cat sat on on the mat.\n\n"
+                                                          "<<id:2>> All good here.\n")});
+  ASSERT_TRUE(outcome.finished);
+  ASSERT_FALSE(outcome.error) << failureOf(outcome).toStdString();
+
+  ASSERT_GE(outcome.events.size(), 5);
+  const auto* session = outcome.events.first().as<Event::Session>();
+  ASSERT_TRUE(session);
+  EXPECT_TRUE(isStrictUuid(session->chatSessionId));
+  EXPECT_TRUE(outcome.events.last().as<Event::Done>());
+
+  QString thinking, message;
+  const Event::Edits* edits = nullptr;
+  for (const Event& event : outcome.events) {
+    if (auto* t = event.as<Event::Thinking>())
+      thinking += t->delta;
+    if (auto* m = event.as<Event::Message>())
+      message += m->delta;
+    if (auto* e = event.as<Event::Edits>())
+      edits = e;
+  }
+  EXPECT_FALSE(thinking.isEmpty());
+  EXPECT_EQ(message, QStringLiteral("I propose 2 changes."));
+  ASSERT_TRUE(edits);
+  ASSERT_EQ(edits->edits.size(), 2);
+  EXPECT_EQ(edits->edits[0].operation, QStringLiteral("replace"));
+  EXPECT_EQ(edits->edits[0].id, QStringLiteral("<<id:1>>"));
+  EXPECT_EQ(edits->edits[0].text, QStringLiteral("The cat sat on the mat."));
+  EXPECT_EQ(edits->edits[1].operation, QStringLiteral("insert"));
+  EXPECT_EQ(edits->edits[1].id, QStringLiteral("<<id:2>>"));
+  EXPECT_EQ(edits->edits[1].position, QStringLiteral("after"));
+
+  // Each edit's server id takes review decisions.
+  ASSERT_TRUE(edits->edits[0].dbId);
+  ASSERT_TRUE(
+      test::await(client.updateEditStatus(*edits->edits[0].dbId, QStringLiteral("accepted"))));
+  EXPECT_EQ(standIn.editStatus(edits->edits[0].dbId->toStdString()), "accepted");
+}
+
+TEST_F(CompletionStreamTest, SendsTheRequestWithItsHeadersAndOnlyThePresentKeys) {
+  Log::Capture log;
+  ASSERT_FALSE(
+      run({.userPrompt = QStringLiteral("Shorter"), .userContext = QStringLiteral("ctx")}).error);
+  ASSERT_FALSE(run({.userPrompt = QStringLiteral("Shorter"),
+                    .userContext = QStringLiteral("ctx"),
+                    .screenshot = QStringLiteral("data:image/png;base64,AAAA"),
+                    .voiceVersionIds = QStringList{"v1", "v2"},
+                    .chatSessionId = QStringLiteral("123e4567-e89b-12d3-a456-426614174000")})
+                   .error);
+
+  const auto requests = standIn.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].target, kStreamPath);
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + standIn.testToken());
+  EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+  EXPECT_EQ(requests[0].header("Accept"), "text/event-stream");
+  EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(requests[0].body)).object(),
+            (QJsonObject{{"userPrompt", "Shorter"}, {"userContext", "ctx"}}));
+  EXPECT_EQ(sentBody().value("voiceVersionIds").toVariant().toStringList(),
+            (QStringList{"v1", "v2"}));
+  EXPECT_TRUE(sentBody().contains("screenshot"));
+  EXPECT_FALSE(sentBody().contains("userAdditionalContext"));
+
+  const QString url = QString::fromStdString(standIn.apiBaseUrl()) + QStringLiteral("/stream");
+  const QStringList expected = {
+      QStringLiteral("🔵 BackendAPIClient: Creating stream request:"),
+      QStringLiteral("  - URL: ") + url,
+      QStringLiteral("  - Prompt length: 7"),
+      QStringLiteral("  - Context length: 3"),
+      QStringLiteral("  - Has screenshot: true"),
+      QStringLiteral("  - Voice IDs: v1, v2"),
+      QStringLiteral("  - Chat session ID: 123e4567-e89b-12d3-a456-426614174000"),
+  };
+  EXPECT_EQ(log.lines().mid(7), expected);
+  EXPECT_EQ(log.lines().mid(4, 3), (QStringList{QStringLiteral("  - Has screenshot: false"),
+                                                QStringLiteral("  - Voice IDs: none"),
+                                                QStringLiteral("  - Chat session ID: nil")}));
+}
+
+TEST_F(CompletionStreamTest, ChecksTheLimitsInOrderBeforeSending) {
+  const QString family = QStringLiteral("👨\u200D👩\u200D👧");
+  struct Case {
+    const char* name;
+    CompletionRequest request;
+    const char* error;  // nullptr: sent
+    const char* logLine;
+  };
+  const QList<Case> cases = {
+      {"context of 50000",
+       {.userPrompt = "p", .userContext = QString(50000, u'a')},
+       nullptr,
+       nullptr},
+      {"a joined emoji counts one",
+       {.userPrompt = "p", .userContext = QString(49999, u'a') + family},
+       nullptr,
+       nullptr},
+      {"context of 50001",
+       {.userPrompt = "p", .userContext = QString(50001, u'a')},
+       "Context exceeds maximum length: Context has 50001 characters, maximum is 50000",
+       "⚠️ BackendAPIClient: Context exceeds 50000 characters (50001)"},
+      {"context before the empty prompt",
+       {.userPrompt = "", .userContext = QString(50001, u'a')},
+       "Context exceeds maximum length: Context has 50001 characters, maximum is 50000",
+       nullptr},
+      {"empty prompt",
+       {.userPrompt = "", .userContext = "c"},
+       "Prompt cannot be empty",
+       "⚠️ BackendAPIClient: Prompt is empty"},
+      {"a prompt of one blank", {.userPrompt = " ", .userContext = "c"}, nullptr, nullptr},
+      {"prompt of 300000 joined emoji",
+       {.userPrompt = family.repeated(300000), .userContext = "c"},
+       nullptr,
+       nullptr},
+      {"prompt of 300001",
+       {.userPrompt = QString(300001, u'p'), .userContext = "c"},
+       "Prompt exceeds maximum length: Prompt has 300001 characters, maximum is 300000",
+       "⚠️ BackendAPIClient: Prompt exceeds 300000 characters (300001)"},
+      {"session id that is not a UUID",
+       {.userPrompt = "p",
+        .userContext = "c",
+        .chatSessionId = "{123e4567-e89b-12d3-a456-426614174000}"},
+       "Invalid chat session ID format: Session ID '{123e4567-e89b-12d3-a456-426614174000}' is not "
+       "a "
+       "valid UUID",
+       "⚠️ BackendAPIClient: Invalid chat session ID format: "
+       "{123e4567-e89b-12d3-a456-426614174000}"},
+      {"empty session id",
+       {.userPrompt = "p", .userContext = "c", .chatSessionId = ""},
+       nullptr,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    standIn.clearRequests();
+    Log::Capture log;
+    const auto outcome = run(c.request);
+    if (!c.error) {
+      EXPECT_FALSE(outcome.error) << c.name << ": " << failureOf(outcome).toStdString();
+      EXPECT_EQ(standIn.requests().size(), 1u) << c.name;
+      continue;
+    }
+    EXPECT_EQ(failureOf(outcome), QString::fromUtf8(c.error)) << c.name;
+    EXPECT_TRUE(outcome.error->is<BackendAPIError>()) << c.name;
+    EXPECT_TRUE(outcome.events.isEmpty()) << c.name;
+    EXPECT_TRUE(standIn.requests().empty()) << c.name;
+    if (c.logLine)
+      EXPECT_EQ(log.lines(), QStringList{QString::fromUtf8(c.logLine)}) << c.name;
+  }
+  // The empty session id goes out as it is.
+  ASSERT_TRUE(sentBody().contains("chatSessionId"));
+  EXPECT_EQ(sentBody().value("chatSessionId").toString(), QString());
+}
+
+TEST_F(CompletionStreamTest, SignedOutFailsBeforeAnyCheck) {
+  test::FakeTokenProvider signedOut{std::nullopt};
+  BackendAPIClient signedOutClient{QUrl(QString::fromStdString(standIn.apiBaseUrl())), signedOut};
+  Log::Capture log;
+  test::StreamRecorder recorder(
+      signedOutClient.createStream({.userPrompt = "", .userContext = "c"}));
+  const auto& outcome = recorder.waitForFinish();
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(*outcome.error, Error(test::SignedOut{}));
+  EXPECT_TRUE(log.lines().isEmpty());
+  EXPECT_TRUE(standIn.requests().empty());
+}
+
+TEST_F(CompletionStreamTest, MapsFailureStatusesWithoutParsingTheBody) {
+  const std::string eventBody = "event: message\ndata: {\"delta\":\"x\"}\n\n";
+  const std::pair<ScriptedResponse, const char*> cases[] = {
+      {{.status = 401, .body = eventBody}, "Missing or invalid authorization"},
+      {{.status = 403}, "Invalid authentication token"},
+      {{.status = 429}, "Monthly usage limit exceeded"},
+      {{.status = 400, .body = R"({"error":{"code":"E","message":"Bad","timestamp":1}})"},
+       "Unexpected server response (status code: 400)"},
+      {{.status = 500, .body = "oops", .contentType = "text/plain"}, "Internal server error"},
+      {{.status = 500,
+        .body = R"({"error":{"code":"E","message":"Model unavailable","timestamp":1}})"},
+       "Model unavailable"},
+      {{.status = 201, .body = eventBody, .contentType = "text/event-stream"},
+       "Unexpected server response (status code: 201)"},
+  };
+  for (const auto& [response, expected] : cases) {
+    standIn.scriptNext("POST", kStreamPath, response);
+    const auto outcome = run({.userPrompt = "p", .userContext = "c"});
+    EXPECT_EQ(failureOf(outcome), QString::fromUtf8(expected)) << response.status;
+    EXPECT_TRUE(outcome.events.isEmpty()) << response.status;
+  }
+}
+
+TEST_F(CompletionStreamTest, SplitsLinesAcrossReadsAsBytesArrive) {
+  standIn.scriptNext("POST", kStreamPath,
+                     {.contentType = "text/event-stream",
+                      .chunks = {"event: message\r\ndata: {\"delta\":\"caf\xC3", "\xA9\"}\r\n\r\n",
+                                 "event: thinking\rdata: {\"delta\":\"lost\"}\n\n",
+                                 "event: message\ndata: {\"delta\":\"last\"}\n\n",
+                                 "event: error\ndata: {\"message\":\"pending at the end\"}"},
+                      .chunkGap = std::chrono::milliseconds(20)});
+  const auto outcome = run({.userPrompt = "p", .userContext = "c"});
+  EXPECT_TRUE(outcome.finished);
+  EXPECT_FALSE(outcome.error) << failureOf(outcome).toStdString();
+  // A lone CR does not end the "event:" line; the event at the end lacks its blank line.
+  EXPECT_EQ(outcome.events, (QList<Event>{Event{Event::Message{QStringLiteral("café")}},
+                                          Event{Event::Message{QStringLiteral("last")}}}));
+}
+
+TEST_F(CompletionStreamTest, DeliversTheFirstEventBeforeTheRestIsSent) {
+  standIn.scriptNext("POST", kStreamPath,
+                     {.contentType = "text/event-stream",
+                      .chunks = {"event: session\ndata: {\"chatSessionId\":\"s\"}\n\n",
+                                 "event: done\ndata: {}\n\n"},
+                      .holdBeforeChunk = 1});
+  test::StreamRecorder recorder(client.createStream({.userPrompt = "p", .userContext = "c"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.outcome().events.isEmpty(); }, 10000));
+  EXPECT_EQ(recorder.outcome().events, QList<Event>{Event{Event::Session{QStringLiteral("s")}}});
+  EXPECT_FALSE(recorder.outcome().finished);
+
+  standIn.releaseHeld();
+  const auto& outcome = recorder.waitForFinish();
+  EXPECT_EQ(outcome.events.size(), 2);
+  EXPECT_FALSE(outcome.error);
+}
+
+TEST_F(CompletionStreamTest, AStoppedConsumerHearsNothingMore) {
+  standIn.scriptNext(
+      "POST", kStreamPath,
+      {.contentType = "text/event-stream",
+       .chunks = {"event: message\ndata: {\"delta\":\"a\"}\n\n",
+                  "event: message\ndata: {\"delta\":\"b\"}\n\nevent: done\ndata: {}\n\n"},
+       .holdBeforeChunk = 1});
+  test::StreamRecorder recorder(client.createStream({.userPrompt = "p", .userContext = "c"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.outcome().events.isEmpty(); }, 10000));
+  recorder.stream().stop();
+  standIn.releaseHeld();
+  QTest::qWait(200);
+  EXPECT_EQ(recorder.outcome().events.size(), 1);
+  EXPECT_FALSE(recorder.outcome().finished);
+}
+
+TEST_F(CompletionStreamTest, AConnectionLostMidStreamIsATransportError) {
+  standIn.scriptNext(
+      "POST", kStreamPath,
+      {.body = "event: message\n", .contentType = "text/event-stream", .dropConnection = true});
+  const auto outcome = run({.userPrompt = "p", .userContext = "c"});
+  ASSERT_TRUE(outcome.error);
+  EXPECT_TRUE(outcome.error->is<TransportError>()) << failureOf(outcome).toStdString();
+}
+
+}  // namespace
+}  // namespace velto
