@@ -288,6 +288,9 @@ StandIn::StandIn() : StandIn(Options{}) {}
 StandIn::StandIn(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   impl_->installRoutes();
+  // Small responses go out in several writes (head, body, chunks); without this each waits
+  // for the client's delayed acknowledgement.
+  impl_->server.set_tcp_nodelay(true);
   if (impl_->options.port == 0) {
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
   } else if (impl_->server.bind_to_port("127.0.0.1", impl_->options.port)) {

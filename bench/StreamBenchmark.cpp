@@ -1,0 +1,132 @@
+// Throughput of the completion stream: the line splitter and parser (with event decoding) on a
+// 10 MB body, and the cost per event of the whole client path against the loopback stand-in.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QUrl>
+
+#include "StandIn.h"
+#include "core/Log.h"
+#include "service/BackendAPIClient.h"
+#include "service/CompletionStream.h"
+#include "service/SSELineSplitter.h"
+#include "service/SSEParser.h"
+#include "service/TokenProvider.h"
+
+namespace {
+
+// A body of mixed events: deltas, keep-alives, usage and an edits event now and then.
+std::string syntheticBody(size_t targetBytes) {
+  std::string body;
+  for (size_t i = 0; body.size() < targetBytes; ++i) {
+    switch (i % 8) {
+      case 0:
+        body += ": keep-alive\n";
+        break;
+      case 1:
+      case 2:
+        body += "event: thinking\ndata: {\"delta\":\"considering the paragraph \"}\n\n";
+        break;
+      case 3:
+      case 4:
+        body += "event: message\r\ndata: {\"delta\":\"Voilà, café \\u00e9 \"}\r\n\r\n";
+        break;
+      case 5:
+        body +=
+            "event: edits\ndata: {\"edits\":[{\"operation\":\"replace\",\"id\":\"<<id:3>>\","
+            "\"formatSameAs\":\"<<id:3>>\",\"text\":\"The cat sat on the mat.\",\"reason\":"
+            "\"Removes a repeated word.\",\"dbId\":\"0b6c1f7e-3a8d-4c1e-9f0a-2b7d5e6c8a91\"}]}\n\n";
+        break;
+      case 6:
+        body += "event: usage\ndata: {\"inputTokens\":1234,\"outputTokens\":567}\n\n";
+        break;
+      default:
+        body += "id: 42\nevent: message\ndata: {\"delta\":\"and \",\n\"extra\":1}\n\n";
+        break;
+    }
+  }
+  return body;
+}
+
+void BM_SplitAndParse(benchmark::State& state) {
+  const std::string body = syntheticBody(10 * 1024 * 1024);
+  const size_t readSize = 16 * 1024;
+  for (auto _ : state) {
+    auto [stream, continuation] = velto::CompletionStream::create();
+    size_t events = 0;
+    QObject::connect(stream.get(), &velto::CompletionStream::event,
+                     [&events](const velto::StreamEvent&) { ++events; });
+    velto::SSEParser parser(
+        [&continuation](velto::SSEEventType type, const std::optional<QByteArray>& data) {
+          velto::yieldStreamEvent(continuation, type, data);
+        });
+    velto::SSELineSplitter splitter([&parser](const QString& line) { parser.parseLine(line); });
+    for (size_t at = 0; at < body.size(); at += readSize) {
+      splitter.feed(QByteArrayView(body.data() + at,
+                                   static_cast<qsizetype>(std::min(readSize, body.size() - at))));
+    }
+    splitter.finish();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(events);
+    state.counters["events"] = static_cast<double>(events);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_SplitAndParse)->Unit(benchmark::kMillisecond);
+
+class FixedToken : public velto::TokenProvider {
+ public:
+  explicit FixedToken(QString token) : token_(std::move(token)) {}
+  QCoro::Task<velto::Result<QString>> getAccessToken() override {
+    co_return velto::Result<QString>(token_);
+  }
+
+ private:
+  QString token_;
+};
+
+void BM_ClientPathPerEvent(benchmark::State& state) {
+  const int eventCount = static_cast<int>(state.range(0));
+  velto::Log::Capture quiet;  // the request summary of every iteration
+  velto::standin::StandIn standIn;
+  FixedToken token(QString::fromStdString(standIn.testToken()));
+  velto::BackendAPIClient client(QUrl(QString::fromStdString(standIn.apiBaseUrl())), token);
+  std::string body;
+  for (int i = 0; i < eventCount; ++i)
+    body += "event: message\ndata: {\"delta\":\"word \"}\n\n";
+  body += "event: done\ndata: {}\n\n";
+
+  for (auto _ : state) {
+    state.PauseTiming();
+    standIn.scriptNext("POST", "/api/v1/stream",
+                       {.body = body, .contentType = "text/event-stream"});
+    state.ResumeTiming();
+    auto stream = client.createStream({.userPrompt = "p", .userContext = "c"});
+    QEventLoop loop;
+    int received = 0;
+    QObject::connect(stream.get(), &velto::CompletionStream::event,
+                     [&received](const velto::StreamEvent&) { ++received; });
+    QObject::connect(stream.get(), &velto::CompletionStream::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (received != eventCount + 1)
+      state.SkipWithError("events were lost");
+  }
+  state.SetItemsProcessed(state.iterations() * (eventCount + 1));
+}
+BENCHMARK(BM_ClientPathPerEvent)
+    ->Arg(1)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
