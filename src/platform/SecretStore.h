@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
-#include <optional>
 
 #include "core/Result.h"
 
@@ -14,8 +13,10 @@ class SecretStore {
  public:
   virtual ~SecretStore() = default;
 
-  // The secret stored under the key, or nothing when there is none.
-  virtual QCoro::Task<Result<std::optional<QByteArray>>> read(QString key) = 0;
+  // The secret stored under the key; empty when there is none. (Not an optional: libstdc++ 12
+  // cannot await a task of std::expected<std::optional<...>> in a debug build.)
+  virtual QCoro::Task<Result<QByteArray>> read(QString key) = 0;
+  // Writing an empty secret removes the key.
   virtual QCoro::Task<Result<>> write(QString key, QByteArray secret) = 0;
   // Removing a key that holds nothing succeeds.
   virtual QCoro::Task<Result<>> remove(QString key) = 0;
