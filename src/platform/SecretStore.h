@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 
@@ -13,11 +12,12 @@ class SecretStore {
  public:
   virtual ~SecretStore() = default;
 
-  // The secret stored under the key; empty when there is none. (Not an optional: libstdc++ 12
-  // cannot await a task of std::expected<std::optional<...>> in a debug build.)
-  virtual QCoro::Task<Result<QByteArray>> read(QString key) = 0;
+  // The secret stored under the key; empty when there is none. (Text, and not an optional:
+  // g++ 12 cannot await a task of std::expected<QByteArray or std::optional<...>> in a debug
+  // build.)
+  virtual QCoro::Task<Result<QString>> read(QString key) = 0;
   // Writing an empty secret removes the key.
-  virtual QCoro::Task<Result<>> write(QString key, QByteArray secret) = 0;
+  virtual QCoro::Task<Result<>> write(QString key, QString secret) = 0;
   // Removing a key that holds nothing succeeds.
   virtual QCoro::Task<Result<>> remove(QString key) = 0;
 };
