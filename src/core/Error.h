@@ -9,11 +9,14 @@ namespace velto {
 
 // A value type that can travel as an Error: it knows the text shown to the user and compares
 // by value.
+// (The requirements are checked in this order so that wrappers such as std::expected, which ask
+// whether they convert to Error, fail at the first one instead of asking back.)
 template <class D>
-concept ErrorDomain = std::copy_constructible<D> && requires(const D& d) {
+concept ErrorDomain = requires(const D& d) {
   { d.description() } -> std::convertible_to<QString>;
+} && requires(const D& d) {
   { d == d } -> std::convertible_to<bool>;
-};
+} && std::copy_constructible<D>;
 
 // The one error of the system. It carries a value of its domain (a backend error, an account
 // error, a transport or decoding failure, ...) unchanged, so callers can ask for the domain they

@@ -1,0 +1,194 @@
+#include "service/AuthenticationManager.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "core/Json.h"
+#include "core/Log.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPlaceholderUrl = u"YOUR_SUPABASE_URL"_s;
+const QString kRedirect = u"rizoder://auth"_s;
+
+Error clientNotInitialized() {
+  return AuthenticationManager::AuthError{AuthenticationManager::AuthError::Kind::clientNotInitialized};
+}
+
+}  // namespace
+
+Result<UserDetails> UserDetails::fromJson(const QJsonValue& value) {
+  json::ObjectReader reader(value);
+  UserDetails details{.display_name = reader.required<QString>(u"display_name"_s)};
+  return reader.finish(std::move(details));
+}
+
+QString AuthenticationManager::AuthError::description() const {
+  switch (kind) {
+    case Kind::clientNotInitialized:
+      return u"Supabase client not initialized. Please check your configuration."_s;
+    case Kind::notAuthenticated:
+      return u"User is not authenticated. Please sign in."_s;
+  }
+  return {};
+}
+
+AuthenticationManager::AuthenticationManager(Configuration configuration, SecretStore& store,
+                                             UrlOpener& browser,
+                                             HostedAuthClient::Options clientOptions) {
+  configureClient(configuration, store, browser, std::move(clientOptions));
+  QTimer::singleShot(0, this, [this] { setupAuthStateListener(); });
+}
+
+AuthenticationManager::~AuthenticationManager() {
+  if (authStateListenerHandle_) authStateListenerHandle_->remove();
+}
+
+void AuthenticationManager::configureClient(const Configuration& configuration,
+                                            SecretStore& store, UrlOpener& browser,
+                                            HostedAuthClient::Options clientOptions) {
+  const QUrl projectUrl(configuration.projectUrl, QUrl::StrictMode);
+  if (configuration.projectUrl == kPlaceholderUrl || projectUrl.isEmpty() || !projectUrl.isValid()) {
+    Log::write(u"Supabase credentials not configured"_s);
+    return;
+  }
+  supabaseClient_ = std::make_unique<HostedAuthClient>(projectUrl, configuration.anonKey, store,
+                                                       browser, std::move(clientOptions));
+}
+
+QCoro::Task<> AuthenticationManager::setupAuthStateListener() {
+  if (!supabaseClient_) {
+    co_return;
+  }
+  QPointer<AuthenticationManager> self(this);
+  authStateListenerHandle_ = supabaseClient_->onAuthStateChange(
+      [self](AuthChangeEvent, const std::optional<AuthSession>& session) {
+        if (self) self->handleAuthStateChange(session);
+      });
+  auto session = co_await supabaseClient_->session();
+  if (!self) {
+    co_return;
+  }
+  updateAuthState(session ? std::optional<AuthSession>(*session) : std::nullopt);
+}
+
+void AuthenticationManager::handleAuthStateChange(const std::optional<AuthSession>& session) {
+  QTimer::singleShot(0, this, [this, session] { applyAuthStateChange(session); });
+}
+
+QCoro::Task<> AuthenticationManager::applyAuthStateChange(std::optional<AuthSession> session) {
+  QPointer<AuthenticationManager> self(this);
+  updateAuthState(session);
+  auto name = co_await fetchUserDisplayName();
+  if (self && name) {
+    setUserDisplayName(*name);
+  }
+}
+
+void AuthenticationManager::updateAuthState(const std::optional<AuthSession>& session) {
+  // The display name belongs to one user: it goes when the session ends or changes hands.
+  const std::optional<QString> userId =
+      session ? std::optional<QString>(session->user.id) : std::nullopt;
+  if (userId != signedInUserId_) {
+    signedInUserId_ = userId;
+    if (userDisplayName_) setUserDisplayName(std::nullopt);
+  }
+
+  isAuthenticated_ = session.has_value();
+  emit isAuthenticatedChanged(isAuthenticated_);
+  userEmail_ = session ? session->user.email : std::nullopt;
+  emit userEmailChanged(userEmail_);
+  if (session) {
+    Log::write(u"🔐 Auth state updated: Authenticated as "_s + userEmail_.value_or(u"unknown"_s));
+  } else {
+    Log::write(u"🔐 Auth state updated: Not authenticated"_s);
+  }
+}
+
+void AuthenticationManager::setUserDisplayName(std::optional<QString> name) {
+  userDisplayName_ = std::move(name);
+  emit userDisplayNameChanged(userDisplayName_);
+}
+
+QCoro::Task<Result<QString>> AuthenticationManager::fetchUserDisplayName() {
+  if (!supabaseClient_) {
+    co_return fail(clientNotInitialized());
+  }
+  auto user = co_await supabaseClient_->user();
+  if (!user) {
+    co_return fail(user.error());
+  }
+  auto row = co_await supabaseClient_->selectSingle(u"user_details"_s, u"display_name"_s,
+                                                    u"user_id"_s, user->id);
+  if (!row) {
+    co_return fail(row.error());
+  }
+  auto details = json::decode<UserDetails>(*row);
+  if (!details) {
+    co_return fail(details.error());
+  }
+  co_return Result<QString>(details->display_name);
+}
+
+QCoro::Task<Result<QString>> AuthenticationManager::currentUserId() {
+  if (!supabaseClient_) {
+    co_return fail(clientNotInitialized());
+  }
+  auto user = co_await supabaseClient_->user();
+  if (!user) {
+    co_return fail(user.error());
+  }
+  co_return Result<QString>(user->id);
+}
+
+QCoro::Task<Result<>> AuthenticationManager::signOut() {
+  if (!supabaseClient_) {
+    co_return fail(clientNotInitialized());
+  }
+  co_return co_await supabaseClient_->signOut();
+}
+
+QCoro::Task<Result<QString>> AuthenticationManager::getAccessToken() {
+  if (!supabaseClient_) {
+    co_return fail(clientNotInitialized());
+  }
+  auto session = co_await supabaseClient_->session();
+  if (!session) {
+    co_return fail(AuthError{AuthError::Kind::notAuthenticated});
+  }
+  co_return Result<QString>(session->accessToken);
+}
+
+QCoro::Task<Result<>> AuthenticationManager::signInWithGoogle() {
+  if (!supabaseClient_) {
+    co_return fail(clientNotInitialized());
+  }
+  Log::write(u"🔄 Starting Google sign-in flow..."_s);
+  auto session = co_await supabaseClient_->signInWithOAuth(u"google"_s, QUrl(kRedirect));
+  if (!session) {
+    Log::write(u"❌ Google sign-in failed: "_s + session.error().description());
+    co_return fail(session.error());
+  }
+  Log::write(u"✅ Google sign-in completed successfully"_s);
+  co_return Result<>{};
+}
+
+QCoro::Task<Result<>> AuthenticationManager::setSession(QString accessToken, QString refreshToken) {
+  if (!supabaseClient_) {
+    Log::write(u"❌ Cannot sign in: Supabase client not initialized"_s);
+    co_return fail(clientNotInitialized());
+  }
+  Log::write(u"🔄 Setting session with provided tokens..."_s);
+  auto session = co_await supabaseClient_->setSession(accessToken, refreshToken);
+  if (!session) {
+    co_return fail(session.error());
+  }
+  Log::write(u"✅ Session set successfully"_s);
+  co_return Result<>{};
+}
+
+}  // namespace velto

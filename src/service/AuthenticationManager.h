@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "core/Result.h"
+#include "service/AuthSession.h"
+#include "service/HostedAuthClient.h"
+#include "service/TokenProvider.h"
+
+namespace velto {
+
+class SecretStore;
+class UrlOpener;
+
+// One row of the user_details table; only ever decoded.
+struct UserDetails {
+  QString display_name;
+  static Result<UserDetails> fromJson(const QJsonValue& value);
+};
+
+// The program's account: whether someone is signed in, their e-mail address and display name,
+// and the access token that every backend request carries.
+class AuthenticationManager : public QObject, public TokenProvider {
+  Q_OBJECT
+
+ public:
+  struct AuthError {
+    enum class Kind { clientNotInitialized, notAuthenticated };
+    Kind kind = Kind::notAuthenticated;
+    QString description() const;
+    bool operator==(const AuthError&) const = default;
+  };
+
+  struct Configuration {
+    QString projectUrl;
+    QString anonKey;
+  };
+
+  // Builds the client at once (nothing when the configuration is unusable) and starts
+  // listening for session changes on the next turn of the event loop.
+  AuthenticationManager(Configuration configuration, SecretStore& store, UrlOpener& browser,
+                        HostedAuthClient::Options clientOptions = {});
+  ~AuthenticationManager() override;
+
+  bool isAuthenticated() const { return isAuthenticated_; }
+  const std::optional<QString>& userEmail() const { return userEmail_; }
+  const std::optional<QString>& userDisplayName() const { return userDisplayName_; }
+  HostedAuthClient* supabaseClient() const { return supabaseClient_.get(); }
+
+  void updateAuthState(const std::optional<AuthSession>& session);
+  QCoro::Task<Result<QString>> fetchUserDisplayName();
+  QCoro::Task<Result<QString>> currentUserId();
+  QCoro::Task<Result<>> signOut();
+  QCoro::Task<Result<QString>> getAccessToken() override;
+  QCoro::Task<Result<>> signInWithGoogle();
+  QCoro::Task<Result<>> setSession(QString accessToken, QString refreshToken);
+
+ signals:
+  void isAuthenticatedChanged(bool isAuthenticated);
+  void userEmailChanged(const std::optional<QString>& userEmail);
+  void userDisplayNameChanged(const std::optional<QString>& userDisplayName);
+
+ private:
+  void configureClient(const Configuration& configuration, SecretStore& store, UrlOpener& browser,
+                       HostedAuthClient::Options clientOptions);
+  QCoro::Task<> setupAuthStateListener();
+  void handleAuthStateChange(const std::optional<AuthSession>& session);
+  QCoro::Task<> applyAuthStateChange(std::optional<AuthSession> session);
+  void setUserDisplayName(std::optional<QString> name);
+
+  bool isAuthenticated_ = false;
+  std::optional<QString> userEmail_;
+  std::optional<QString> userDisplayName_;
+  std::unique_ptr<HostedAuthClient> supabaseClient_;
+  std::optional<AuthStateRegistration> authStateListenerHandle_;
+  std::optional<QString> signedInUserId_;
+};
+
+}  // namespace velto

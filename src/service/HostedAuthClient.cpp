@@ -1,0 +1,423 @@
+#include "service/HostedAuthClient.h"
+
+#include <QCoroNetworkReply>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include "core/Json.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "platform/SecretStore.h"
+#include "platform/UrlOpener.h"
+#include "service/TransportError.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+// One sign-in waiting for its callback.
+class SignInFlow : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit SignInFlow(QUrl redirect) : redirect(std::move(redirect)) {}
+
+  void end(QUrl receivedCallback, bool wasCancelled) {
+    callback = std::move(receivedCallback);
+    cancelled = wasCancelled;
+    emit ended();
+  }
+
+  QUrl redirect;
+  QUrl callback;
+  bool cancelled = false;
+
+ signals:
+  void ended();
+};
+
+namespace {
+
+constexpr int kTimeoutMs = 60'000;
+
+QByteArray base64Url(const QByteArray& bytes) {
+  return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+
+AuthClientError authError(AuthClientError::Kind kind, QString message, int status = 0) {
+  return {.kind = kind, .message = std::move(message), .statusCode = status};
+}
+
+// The service's own words for a refusal, wherever its body keeps them.
+Error replyError(int status, const QByteArray& body) {
+  const QJsonObject object = QJsonDocument::fromJson(body).object();
+  QString message;
+  for (const char* field : {"error_description", "msg", "message", "error"}) {
+    message = object.value(QLatin1String(field)).toString();
+    if (!message.isEmpty()) break;
+  }
+  if (message.isEmpty()) {
+    message = u"Authentication request failed (status code: %1)"_s.arg(status);
+  }
+  const bool refused = status >= 400 && status < 500;
+  return authError(refused ? AuthClientError::Kind::rejected : AuthClientError::Kind::serverError,
+                   message, status);
+}
+
+// The expiry of an access token, read from its payload (the signature is the service's to check).
+std::optional<qint64> tokenExpiry(const QString& accessToken) {
+  const QStringList parts = accessToken.split(u'.');
+  if (parts.size() != 3) return std::nullopt;
+  const QByteArray payload =
+      QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding);
+  auto object = json::decodeBytes<QJsonObject>(payload);
+  if (!object) return std::nullopt;
+  auto expiry = json::decode<qint64>(object->value(u"exp"_s));
+  return expiry ? std::optional<qint64>(*expiry) : std::nullopt;
+}
+
+Error missingSession() {
+  return authError(AuthClientError::Kind::sessionMissing, u"Nobody is signed in"_s);
+}
+
+}  // namespace
+
+void AuthStateRegistration::remove() {
+  if (client_) client_->listeners_.erase(id_);
+  client_.clear();
+}
+
+HostedAuthClient::HostedAuthClient(QUrl projectUrl, QString anonKey, SecretStore& store,
+                                   UrlOpener& browser, Options options)
+    : projectUrl_(std::move(projectUrl)),
+      anonKey_(std::move(anonKey)),
+      store_(store),
+      browser_(browser),
+      options_(std::move(options)),
+      network_(std::make_unique<QNetworkAccessManager>()) {
+  network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+HostedAuthClient::~HostedAuthClient() = default;
+
+AuthStateRegistration HostedAuthClient::onAuthStateChange(Listener listener) {
+  const int id = nextListenerId_++;
+  listeners_.emplace(id, std::move(listener));
+  QTimer::singleShot(0, this, [this, id] { deliverInitialSession(id); });
+  return AuthStateRegistration(this, id);
+}
+
+QCoro::Task<> HostedAuthClient::deliverInitialSession(int listenerId) {
+  QPointer<HostedAuthClient> self(this);
+  const auto stored = co_await storedSession();
+  if (!self) co_return;
+  const auto found = listeners_.find(listenerId);
+  if (found != listeners_.end()) {
+    const Listener listener = found->second;
+    listener(AuthChangeEvent::initialSession, stored);
+  }
+}
+
+void HostedAuthClient::notify(AuthChangeEvent event, const std::optional<AuthSession>& session) {
+  // A listener may remove itself or others while it runs.
+  const auto listeners = listeners_;
+  for (const auto& [id, listener] : listeners) {
+    if (listeners_.contains(id)) listener(event, session);
+  }
+}
+
+bool HostedAuthClient::isExpiring(qint64 expiresAt) const {
+  return expiresAt - QDateTime::currentSecsSinceEpoch() <= options_.refreshMargin.count();
+}
+
+QCoro::Task<Result<HostedAuthClient::Reply>> HostedAuthClient::request(
+    QByteArray method, QString pathAndQuery, std::optional<QString> bearer,
+    std::optional<QJsonObject> body, QByteArray accept) {
+  if (!isSecureServiceUrl(projectUrl_)) {
+    co_return fail(ConfigurationError{
+        u"The sign-in service address must use https: %1"_s.arg(Log::redactUrl(projectUrl_))});
+  }
+  QString base = projectUrl_.toString();
+  while (base.endsWith(u'/')) base.chop(1);
+  QNetworkRequest http(QUrl(base + pathAndQuery, QUrl::StrictMode));
+  http.setTransferTimeout(kTimeoutMs);
+  http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  http.setRawHeader("apikey", anonKey_.toUtf8());
+  http.setRawHeader("Authorization", "Bearer " + bearer.value_or(anonKey_).toUtf8());
+  http.setRawHeader("Accept", accept.isEmpty() ? "application/json"_ba : accept);
+
+  std::unique_ptr<QNetworkReply> reply;
+  if (body) {
+    http.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+    reply.reset(network_->sendCustomRequest(http, method,
+                                            QJsonDocument(*body).toJson(QJsonDocument::Compact)));
+  } else {
+    reply.reset(network_->sendCustomRequest(http, method));
+  }
+  co_await qCoro(reply.get()).waitForFinished();
+
+  if (auto transport = TransportError::of(*reply)) {
+    co_return fail(*transport);
+  }
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) {
+    co_return fail(authError(AuthClientError::Kind::serverError, u"Invalid response from server"_s));
+  }
+  co_return Reply{status.toInt(), reply->readAll()};
+}
+
+QCoro::Task<Result<AuthSession>> HostedAuthClient::tokenGrant(QString grantType, QJsonObject body) {
+  auto reply = co_await request("POST"_ba, u"/auth/v1/token?grant_type="_s + encoded(grantType),
+                                std::nullopt, std::move(body), {});
+  if (!reply) {
+    co_return fail(reply.error());
+  }
+  if (reply->statusCode != 200) {
+    co_return fail(replyError(reply->statusCode, reply->body));
+  }
+  co_return json::decodeBytes<AuthSession>(reply->body);
+}
+
+QCoro::Task<std::optional<AuthSession>> HostedAuthClient::storedSession() {
+  if (loaded_) {
+    co_return std::optional<AuthSession>(session_);
+  }
+  co_return co_await loading_.join([this] { return loadSession(); });
+}
+
+QCoro::Task<std::optional<AuthSession>> HostedAuthClient::loadSession() {
+  const quint64 generation = generation_;
+  auto stored = co_await store_.read(options_.storageKey);
+  if (!stored) {
+    Log::write(u"⚠️ HostedAuthClient: The stored session could not be read: "_s +
+               stored.error().description());
+  }
+  // A session set while the store was being read is newer than what the store holds.
+  if (generation == generation_) {
+    session_.reset();
+    if (stored && !stored->isEmpty()) {
+      if (auto session = json::decodeBytes<AuthSession>(stored->toUtf8())) {
+        session_ = std::move(*session);
+      }
+    }
+    loaded_ = true;
+  }
+  co_return std::optional<AuthSession>(session_);
+}
+
+QCoro::Task<> HostedAuthClient::replaceSession(std::optional<AuthSession> session,
+                                                AuthChangeEvent event) {
+  ++generation_;
+  session_ = session;
+  loaded_ = true;
+  QPointer<HostedAuthClient> self(this);
+  auto stored = session ? co_await store_.write(options_.storageKey,
+                                                QString::fromUtf8(QJsonDocument(session->toJson())
+                                                                      .toJson(QJsonDocument::Compact)))
+                        : co_await store_.remove(options_.storageKey);
+  if (!stored) {
+    Log::write(u"⚠️ HostedAuthClient: The session could not be stored: "_s +
+               stored.error().description());
+  }
+  if (self) notify(event, session);
+}
+
+QCoro::Task<Result<AuthSession>> HostedAuthClient::session() {
+  const auto current = co_await storedSession();
+  if (!current) {
+    co_return fail(missingSession());
+  }
+  if (!isExpiring(current->expiresAt)) {
+    co_return Result<AuthSession>(*current);
+  }
+  co_return co_await renewing_.join([this, current] { return renew(*current); });
+}
+
+QCoro::Task<Result<AuthSession>> HostedAuthClient::renew(AuthSession current) {
+  const quint64 generation = generation_;
+  QJsonObject body;
+  body.insert(u"refresh_token"_s, current.refreshToken);
+  auto renewed = co_await tokenGrant(u"refresh_token"_s, body);
+  if (generation != generation_) {
+    // Signed out or in again meanwhile: this renewal speaks for a session that is gone.
+    co_return renewed ? fail(missingSession()) : renewed;
+  }
+  if (!renewed) {
+    const auto* refused = renewed.error().as<AuthClientError>();
+    if (refused && (refused->statusCode == 400 || refused->statusCode == 401)) {
+      co_await replaceSession(std::nullopt, AuthChangeEvent::signedOut);
+    }
+    co_return renewed;
+  }
+  co_await replaceSession(*renewed, AuthChangeEvent::tokenRefreshed);
+  co_return renewed;
+}
+
+QCoro::Task<Result<AuthUser>> HostedAuthClient::user() {
+  auto current = co_await session();
+  if (!current) {
+    co_return fail(current.error());
+  }
+  auto reply = co_await request("GET"_ba, u"/auth/v1/user"_s, current->accessToken, std::nullopt, {});
+  if (!reply) {
+    co_return fail(reply.error());
+  }
+  if (reply->statusCode != 200) {
+    co_return fail(replyError(reply->statusCode, reply->body));
+  }
+  co_return json::decodeBytes<AuthUser>(reply->body);
+}
+
+QCoro::Task<Result<AuthSession>> HostedAuthClient::setSession(QString accessToken,
+                                                              QString refreshToken) {
+  const auto expiry = tokenExpiry(accessToken);
+  if (!expiry) {
+    co_return fail(authError(AuthClientError::Kind::invalidToken,
+                             u"The access token could not be read"_s));
+  }
+  AuthSession session;
+  if (*expiry <= QDateTime::currentSecsSinceEpoch()) {
+    QJsonObject body;
+    body.insert(u"refresh_token"_s, refreshToken);
+    auto renewed = co_await tokenGrant(u"refresh_token"_s, body);
+    if (!renewed) {
+      co_return fail(renewed.error());
+    }
+    session = *renewed;
+  } else {
+    auto reply = co_await request("GET"_ba, u"/auth/v1/user"_s, accessToken, std::nullopt, {});
+    if (!reply) {
+      co_return fail(reply.error());
+    }
+    if (reply->statusCode != 200) {
+      co_return fail(replyError(reply->statusCode, reply->body));
+    }
+    auto user = json::decodeBytes<AuthUser>(reply->body);
+    if (!user) {
+      co_return fail(user.error());
+    }
+    session = AuthSession{accessToken, refreshToken, *expiry, *user};
+  }
+  co_await replaceSession(session, AuthChangeEvent::signedIn);
+  co_return Result<AuthSession>(session);
+}
+
+QCoro::Task<Result<>> HostedAuthClient::signOut() {
+  const auto current = co_await storedSession();
+  if (!current) {
+    co_return Result<>{};
+  }
+  // The answer does not matter: the session ends here whatever the service says.
+  co_await request("POST"_ba, u"/auth/v1/logout?scope=local"_s, current->accessToken,
+                   std::nullopt, {});
+  co_await replaceSession(std::nullopt, AuthChangeEvent::signedOut);
+  co_return Result<>{};
+}
+
+QCoro::Task<Result<AuthSession>> HostedAuthClient::signInWithOAuth(QString provider,
+                                                                   QUrl redirectTo) {
+  if (!isSecureServiceUrl(projectUrl_)) {
+    co_return fail(ConfigurationError{
+        u"The sign-in service address must use https: %1"_s.arg(Log::redactUrl(projectUrl_))});
+  }
+  if (auto earlier = std::exchange(pendingSignIn_, nullptr)) {
+    earlier->end({}, true);
+  }
+  QByteArray secret(32, Qt::Uninitialized);
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret.data()),
+                                        secret.size() / 4);
+  const QByteArray verifier = base64Url(secret);
+  const QByteArray challenge =
+      base64Url(QCryptographicHash::hash(verifier, QCryptographicHash::Sha256));
+
+  QString base = projectUrl_.toString();
+  while (base.endsWith(u'/')) base.chop(1);
+  const QUrl authorize(base + u"/auth/v1/authorize?provider="_s + encoded(provider) +
+                           u"&redirect_to="_s + encoded(redirectTo.toString()) +
+                           u"&code_challenge="_s + QString::fromLatin1(challenge) +
+                           u"&code_challenge_method=s256"_s,
+                       QUrl::StrictMode);
+
+  auto flow = std::make_shared<SignInFlow>(redirectTo);
+  pendingSignIn_ = flow;
+  if (!browser_.openUrl(authorize)) {
+    pendingSignIn_.reset();
+    co_return fail(authError(AuthClientError::Kind::browserUnavailable,
+                             u"No web browser could be opened for sign-in"_s));
+  }
+  QPointer<HostedAuthClient> self(this);
+  const auto ended = co_await qCoro(flow.get(), &SignInFlow::ended, options_.signInTimeout);
+  if (!self) {
+    co_return fail(authError(AuthClientError::Kind::signInCancelled, u"Sign-in was cancelled"_s));
+  }
+  if (pendingSignIn_ == flow) pendingSignIn_.reset();
+  if (!ended) {
+    co_return fail(authError(AuthClientError::Kind::signInTimedOut, u"Sign-in timed out"_s));
+  }
+  if (flow->cancelled) {
+    co_return fail(authError(AuthClientError::Kind::signInCancelled, u"Sign-in was cancelled"_s));
+  }
+  const QUrlQuery answer(flow->callback);
+  if (answer.hasQueryItem(u"error"_s)) {
+    QString message = answer.queryItemValue(u"error_description"_s, QUrl::FullyDecoded);
+    if (message.isEmpty()) message = answer.queryItemValue(u"error"_s, QUrl::FullyDecoded);
+    co_return fail(authError(AuthClientError::Kind::signInDenied, message));
+  }
+  const QString code = answer.queryItemValue(u"code"_s, QUrl::FullyDecoded);
+  if (code.isEmpty()) {
+    co_return fail(authError(AuthClientError::Kind::invalidCallback,
+                             u"The sign-in callback carried no code"_s));
+  }
+  QJsonObject body;
+  body.insert(u"auth_code"_s, code);
+  body.insert(u"code_verifier"_s, QString::fromLatin1(verifier));
+  auto session = co_await tokenGrant(u"pkce"_s, body);
+  if (!session) {
+    co_return fail(session.error());
+  }
+  co_await replaceSession(*session, AuthChangeEvent::signedIn);
+  co_return session;
+}
+
+bool HostedAuthClient::handleCallback(const QUrl& callback) {
+  if (!pendingSignIn_) return false;
+  const QUrl& expected = pendingSignIn_->redirect;
+  if (callback.scheme() != expected.scheme() || callback.host() != expected.host()) return false;
+  const QUrlQuery query(callback);
+  if (!query.hasQueryItem(u"code"_s) && !query.hasQueryItem(u"error"_s)) return false;
+  const auto flow = std::exchange(pendingSignIn_, nullptr);
+  flow->end(callback, false);
+  return true;
+}
+
+QCoro::Task<Result<QJsonObject>> HostedAuthClient::selectSingle(QString table, QString columns,
+                                                               QString filterColumn,
+                                                               QString filterValue) {
+  const auto current = co_await session();
+  const std::optional<QString> bearer =
+      current ? std::optional<QString>(current->accessToken) : std::nullopt;
+  const QString path = u"/rest/v1/"_s + encoded(table) + u"?select="_s + encoded(columns) + u'&' +
+                       encoded(filterColumn) + u"=eq."_s + encoded(filterValue);
+  auto reply = co_await request("GET"_ba, path, bearer, std::nullopt,
+                                "application/vnd.pgrst.object+json"_ba);
+  if (!reply) {
+    co_return fail(reply.error());
+  }
+  if (reply->statusCode != 200) {
+    co_return fail(replyError(reply->statusCode, reply->body));
+  }
+  co_return json::decodeBytes<QJsonObject>(reply->body);
+}
+
+}  // namespace velto
+
+#include "HostedAuthClient.moc"

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/Result.h"
+#include "core/SharedFlight.h"
+#include "service/AuthSession.h"
+
+class QNetworkAccessManager;
+
+namespace velto {
+
+class HostedAuthClient;
+class SecretStore;
+class SignInFlow;
+class UrlOpener;
+
+enum class AuthChangeEvent { initialSession, signedIn, signedOut, tokenRefreshed };
+
+// Keeps an auth-state listener registered until remove() (or the client's end).
+class AuthStateRegistration {
+ public:
+  AuthStateRegistration() = default;
+  void remove();
+
+ private:
+  friend class HostedAuthClient;
+  AuthStateRegistration(QPointer<HostedAuthClient> client, int id)
+      : client_(std::move(client)), id_(id) {}
+  QPointer<HostedAuthClient> client_;
+  int id_ = 0;
+};
+
+// The client of the hosted auth service and its REST tables. It keeps the signed-in session in
+// the SecretStore, renews the access token shortly before it expires (one renewal at a time),
+// signs in with OAuth and PKCE through the browser, and tells its listeners about every change
+// of the session. Every request carries the project's anonymous key as "apikey".
+class HostedAuthClient : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString storageKey = QStringLiteral("session");
+    std::chrono::seconds refreshMargin{60};
+    std::chrono::milliseconds signInTimeout{std::chrono::minutes(10)};
+  };
+  using Listener = std::function<void(AuthChangeEvent, const std::optional<AuthSession>&)>;
+
+  // Does no I/O.
+  HostedAuthClient(QUrl projectUrl, QString anonKey, SecretStore& store, UrlOpener& browser,
+                   Options options);
+  HostedAuthClient(QUrl projectUrl, QString anonKey, SecretStore& store, UrlOpener& browser)
+      : HostedAuthClient(std::move(projectUrl), std::move(anonKey), store, browser, Options{}) {}
+  ~HostedAuthClient() override;
+
+  // The listener hears every change of the session, and first, on a later turn of the event
+  // loop, one initialSession event with the stored session or none.
+  AuthStateRegistration onAuthStateChange(Listener listener);
+
+  // The signed-in session, renewed first when its access token expires within the margin.
+  // A definitive refusal of the renewal (400/401) signs out; a network or server failure
+  // keeps the stored session.
+  QCoro::Task<Result<AuthSession>> session();
+  QCoro::Task<Result<AuthUser>> user();
+  // Takes the tokens of a sign-in callback link: checked with the user endpoint, or renewed
+  // when the access token has already expired.
+  QCoro::Task<Result<AuthSession>> setSession(QString accessToken, QString refreshToken);
+  // Ends this device's session; it is gone locally even when the service cannot be reached.
+  QCoro::Task<Result<>> signOut();
+
+  // Opens the provider's sign-in in the browser and waits (up to the time-out) for the
+  // callback that handleCallback() hands in. A newer sign-in cancels a pending one.
+  QCoro::Task<Result<AuthSession>> signInWithOAuth(QString provider, QUrl redirectTo);
+  // Hands a callback link to the pending sign-in it belongs to; false when none waits for it.
+  bool handleCallback(const QUrl& callback);
+  bool hasPendingSignIn() const { return pendingSignIn_ != nullptr; }
+
+  // One row of a REST table as a JSON object: `select=<columns>&<column>=eq.<value>`.
+  QCoro::Task<Result<QJsonObject>> selectSingle(QString table, QString columns,
+                                               QString filterColumn, QString filterValue);
+
+ private:
+  struct Reply {
+    int statusCode = 0;
+    QByteArray body;
+  };
+  QCoro::Task<Result<Reply>> request(QByteArray method, QString pathAndQuery,
+                                     std::optional<QString> bearer,
+                                     std::optional<QJsonObject> body, QByteArray accept);
+  QCoro::Task<Result<AuthSession>> tokenGrant(QString grantType, QJsonObject body);
+  QCoro::Task<Result<AuthSession>> renew(AuthSession current);
+  QCoro::Task<std::optional<AuthSession>> storedSession();
+  QCoro::Task<std::optional<AuthSession>> loadSession();
+  QCoro::Task<> replaceSession(std::optional<AuthSession> session, AuthChangeEvent event);
+  void notify(AuthChangeEvent event, const std::optional<AuthSession>& session);
+  QCoro::Task<> deliverInitialSession(int listenerId);
+  bool isExpiring(qint64 expiresAt) const;
+
+  QUrl projectUrl_;
+  QString anonKey_;
+  SecretStore& store_;
+  UrlOpener& browser_;
+  Options options_;
+  std::unique_ptr<QNetworkAccessManager> network_;
+
+  std::optional<AuthSession> session_;
+  bool loaded_ = false;
+  quint64 generation_ = 0;  // grows with every replacement of the session
+  SharedFlight<std::optional<AuthSession>> loading_;
+  SharedFlight<Result<AuthSession>> renewing_;
+  std::map<int, Listener> listeners_;
+  int nextListenerId_ = 1;
+  std::shared_ptr<SignInFlow> pendingSignIn_;
+
+  friend class AuthStateRegistration;
+};
+
+}  // namespace velto
