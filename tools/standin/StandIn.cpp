@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "AuthStandIn.h"
 #include "StreamEditor.h"
 
 namespace velto::standin {
@@ -59,6 +60,10 @@ std::optional<std::string> RecordedRequest::header(const std::string& name) cons
 }
 
 struct StandIn::Impl {
+  explicit Impl(Options options)
+      : options(std::move(options)),
+        auth(mutex, this->options.anonKey, this->options.authCodeLifetime) {}
+
   Options options;
   httplib::Server server;
   std::thread thread;
@@ -73,13 +78,8 @@ struct StandIn::Impl {
   std::map<std::string, std::string> editStatuses;
   int releases = 0;
 
-  // The user a request speaks for, from its bearer token; nothing when it has no valid one.
-  std::optional<std::string> userOf(const httplib::Request& req) const {
-    if (req.get_header_value("Authorization") == "Bearer " + options.testToken) {
-      return std::string(kTestUserId);
-    }
-    return std::nullopt;
-  }
+  AuthStandIn auth;  // shares the mutex
+  std::string testToken;
 
   // Waits, but gives up at once when the stand-in stops.
   void pause(std::chrono::milliseconds delay) {
@@ -174,7 +174,7 @@ struct StandIn::Impl {
   template <class Handler>
   httplib::Server::Handler authorized(Handler handler) {
     return [this, handler](const httplib::Request& req, httplib::Response& res) {
-      const auto user = userOf(req);
+      const auto user = auth.userOf(req);
       if (!user) {
         replyError(res, 401, "UNAUTHORIZED", "Missing or invalid authorization");
         return;
@@ -217,6 +217,10 @@ struct StandIn::Impl {
     on("POST", "/api/v1/stream",
        authorized([this](const std::string& user, const httplib::Request& req,
                          httplib::Response& res) { completionStream(user, req, res); }));
+
+    auth.installRoutes(
+        [this](const std::string& method, const std::string& pattern,
+               httplib::Server::Handler handler) { on(method, pattern, std::move(handler)); });
 
     // Anything else is unknown, but still recorded and scriptable.
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
@@ -285,8 +289,8 @@ void StandIn::Impl::completionStream(const std::string& user, const httplib::Req
 
 StandIn::StandIn() : StandIn(Options{}) {}
 
-StandIn::StandIn(Options options) : impl_(std::make_unique<Impl>()) {
-  impl_->options = std::move(options);
+StandIn::StandIn(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {
+  impl_->testToken = impl_->auth.mintSession(kTestUserId, std::chrono::days(365)).accessToken;
   impl_->installRoutes();
   // Small responses go out in several writes (head, body, chunks); without this each waits
   // for the client's delayed acknowledgement.
@@ -326,7 +330,10 @@ std::string StandIn::apiBaseUrl() const {
   return baseUrl() + "/api/v1";
 }
 const std::string& StandIn::testToken() const {
-  return impl_->options.testToken;
+  return impl_->testToken;
+}
+const std::string& StandIn::anonKey() const {
+  return impl_->auth.anonKey();
 }
 
 void StandIn::scriptNext(const std::string& method, const std::string& path,
@@ -364,6 +371,27 @@ std::optional<std::string> StandIn::editStatus(const std::string& editId) const 
   if (found == impl_->editStatuses.end())
     return std::nullopt;
   return found->second;
+}
+
+std::string StandIn::createUser(const NewUser& user) {
+  return impl_->auth.createUser(user);
+}
+
+MintedSession StandIn::mintSession(const std::string& userId,
+                                   std::chrono::seconds accessTokenLifetime) {
+  return impl_->auth.mintSession(userId, accessTokenLifetime);
+}
+
+void StandIn::setBrowserUser(const std::string& userId) {
+  impl_->auth.setBrowserUser(userId);
+}
+
+void StandIn::denyNextAuthorize() {
+  impl_->auth.denyNextAuthorize();
+}
+
+bool StandIn::isRefreshTokenValid(const std::string& refreshToken) const {
+  return impl_->auth.isRefreshTokenValid(refreshToken);
 }
 
 }  // namespace velto::standin

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-// A loopback stand-in for the hosted backend, used by the tests (in-process) and by the local
-// demo (the velto-standin program). It keeps its state in memory, records every request and
-// lets a test dictate the next response of an endpoint.
+// A loopback stand-in for the hosted backend and the hosted auth service, used by the tests
+// (in-process) and by the local demo (the velto-standin program). It keeps its state in memory,
+// records every request and lets a test dictate the next response of an endpoint.
 namespace velto::standin {
 
 struct RecordedRequest {
@@ -42,12 +43,26 @@ struct UsageState {
   long long currentUsage = 0;
 };
 
+// A user of the auth stand-in.
+struct NewUser {
+  std::optional<std::string> email;
+  bool hasDetails = true;                  // whether user_details holds a row for the user
+  std::optional<std::string> displayName;  // that row's display_name; nothing: null
+};
+
+struct MintedSession {
+  std::string accessToken;
+  std::string refreshToken;
+  std::int64_t expiresAt = 0;  // of the access token, seconds since the epoch
+};
+
 class StandIn {
  public:
   struct Options {
-    int port = 0;  // 0: any free port
-    std::string testToken = "velto-test-token";
+    int port = 0;                            // 0: any free port
+    std::string anonKey;                     // empty: an HS256 JWT minted at start-up
     std::chrono::milliseconds eventGap{25};  // between the events of a completion stream
+    std::chrono::seconds authCodeLifetime{300};
   };
 
   StandIn();
@@ -57,9 +72,12 @@ class StandIn {
   StandIn& operator=(const StandIn&) = delete;
 
   int port() const;
-  std::string baseUrl() const;     // http://127.0.0.1:<port>
+  std::string baseUrl() const;     // http://127.0.0.1:<port>, also the auth project address
   std::string apiBaseUrl() const;  // baseUrl() + "/api/v1"
+  // A long-lived access token of the built-in test user (kTestUserId).
   const std::string& testToken() const;
+  // What every request to /auth/v1 and /rest/v1 must carry as its apikey header.
+  const std::string& anonKey() const;
 
   // The next request with this method and decoded path (no query) gets this response instead
   // of the endpoint's own. Several scripted responses for one endpoint are used in order.
@@ -74,7 +92,20 @@ class StandIn {
   void setUsage(const std::string& userId, UsageState usage);
   std::optional<std::string> editStatus(const std::string& editId) const;
 
-  // The user the fixed test token stands for.
+  // Auth: users, sessions and the browser sign-in. Unknown user ids throw
+  // std::invalid_argument.
+  std::string createUser(const NewUser& user = {});  // returns the new user's id
+  // A negative lifetime mints an access token that has already expired.
+  MintedSession mintSession(const std::string& userId,
+                            std::chrono::seconds accessTokenLifetime = std::chrono::hours(1));
+  // The user /auth/v1/authorize signs in (at first the built-in test user).
+  void setBrowserUser(const std::string& userId);
+  // The next authorize redirects with error=access_denied instead of a code.
+  void denyNextAuthorize();
+  // Whether this refresh token would still be accepted (unused and not revoked).
+  bool isRefreshTokenValid(const std::string& refreshToken) const;
+
+  // The built-in test user (email test@velto.invalid, display name "Test User").
   static constexpr auto kTestUserId = "00000000-0000-4000-8000-000000000001";
 
  private:

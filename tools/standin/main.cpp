@@ -14,12 +14,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
       options.port = std::atoi(argv[++i]);
-    } else if (arg == "--token" && i + 1 < argc) {
-      options.testToken = argv[++i];
     } else if (arg == "--event-gap-ms" && i + 1 < argc) {
       options.eventGap = std::chrono::milliseconds(std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: velto-standin [--port N] [--token TOKEN] [--event-gap-ms N]\n");
+      std::fprintf(stderr, "usage: velto-standin [--port N] [--event-gap-ms N]\n");
       return 2;
     }
   }
@@ -34,6 +32,8 @@ int main(int argc, char** argv) {
     velto::standin::StandIn standIn(options);
     std::printf("velto-standin listening on %s\n", standIn.baseUrl().c_str());
     std::printf("port %d\n", standIn.port());
+    // The demo script writes the address and this key into the app's settings.
+    std::printf("anon-key %s\n", standIn.anonKey().c_str());
     std::fflush(stdout);
     int received = 0;
     sigwait(&signals, &received);
