@@ -1,0 +1,54 @@
+#include "platform/sim/MemorySecretStore.h"
+
+#include <QCoroTimer>
+#include <chrono>
+
+#include "platform/SecretStoreError.h"
+
+namespace velto {
+
+namespace {
+
+QCoro::Task<> nextTurn() {
+  co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+}  // namespace
+
+QCoro::Task<Result<QString>> MemorySecretStore::read(QString key) {
+  co_await nextTurn();
+  if (!failures_.isEmpty()) {
+    co_return fail(SecretStoreError{failures_.takeFirst()});
+  }
+  co_return Result<QString>(contents_.value(key));
+}
+
+QCoro::Task<Result<>> MemorySecretStore::write(QString key, QString secret) {
+  co_await nextTurn();
+  if (!failures_.isEmpty()) {
+    co_return fail(SecretStoreError{failures_.takeFirst()});
+  }
+  if (secret.isEmpty()) {
+    contents_.remove(key);
+  } else {
+    contents_.insert(key, secret);
+  }
+  co_return Result<>();
+}
+
+QCoro::Task<Result<>> MemorySecretStore::remove(QString key) {
+  co_await nextTurn();
+  if (!failures_.isEmpty()) {
+    co_return fail(SecretStoreError{failures_.takeFirst()});
+  }
+  contents_.remove(key);
+  co_return Result<>();
+}
+
+void MemorySecretStore::failNext(QString message, int count) {
+  for (int i = 0; i < count; ++i) {
+    failures_.append(message);
+  }
+}
+
+}  // namespace velto
