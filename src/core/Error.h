@@ -14,9 +14,11 @@ namespace velto {
 template <class D>
 concept ErrorDomain = requires(const D& d) {
   { d.description() } -> std::convertible_to<QString>;
-} && requires(const D& d) {
+}
+&&requires(const D& d) {
   { d == d } -> std::convertible_to<bool>;
-} && std::copy_constructible<D>;
+}
+&&std::copy_constructible<D>;
 
 // The one error of the system. It carries a value of its domain (a backend error, an account
 // error, a transport or decoding failure, ...) unchanged, so callers can ask for the domain they

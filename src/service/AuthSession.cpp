@@ -6,7 +6,9 @@
 
 namespace velto {
 namespace {
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name) {
+  return QString::fromLatin1(name);
+}
 }  // namespace
 
 Result<AuthUser> AuthUser::fromJson(const QJsonValue& value) {
@@ -31,8 +33,8 @@ Result<AuthSession> AuthSession::fromJson(const QJsonValue& value) {
       .user = reader.required<AuthUser>(key("user")),
   };
   if (session.expiresAt == 0) {
-    session.expiresAt = QDateTime::currentSecsSinceEpoch() +
-                        reader.required<qint64>(key("expires_in"));
+    session.expiresAt =
+        QDateTime::currentSecsSinceEpoch() + reader.required<qint64>(key("expires_in"));
   }
   return reader.finish(std::move(session));
 }

@@ -16,7 +16,8 @@ const QString kPlaceholderUrl = u"YOUR_SUPABASE_URL"_s;
 const QString kRedirect = u"rizoder://auth"_s;
 
 Error clientNotInitialized() {
-  return AuthenticationManager::AuthError{AuthenticationManager::AuthError::Kind::clientNotInitialized};
+  return AuthenticationManager::AuthError{
+      AuthenticationManager::AuthError::Kind::clientNotInitialized};
 }
 
 }  // namespace
@@ -45,14 +46,16 @@ AuthenticationManager::AuthenticationManager(Configuration configuration, Secret
 }
 
 AuthenticationManager::~AuthenticationManager() {
-  if (authStateListenerHandle_) authStateListenerHandle_->remove();
+  if (authStateListenerHandle_)
+    authStateListenerHandle_->remove();
 }
 
-void AuthenticationManager::configureClient(const Configuration& configuration,
-                                            SecretStore& store, UrlOpener& browser,
+void AuthenticationManager::configureClient(const Configuration& configuration, SecretStore& store,
+                                            UrlOpener& browser,
                                             HostedAuthClient::Options clientOptions) {
   const QUrl projectUrl(configuration.projectUrl, QUrl::StrictMode);
-  if (configuration.projectUrl == kPlaceholderUrl || projectUrl.isEmpty() || !projectUrl.isValid()) {
+  if (configuration.projectUrl == kPlaceholderUrl || projectUrl.isEmpty() ||
+      !projectUrl.isValid()) {
     Log::write(u"Supabase credentials not configured"_s);
     return;
   }
@@ -67,7 +70,8 @@ QCoro::Task<> AuthenticationManager::setupAuthStateListener() {
   QPointer<AuthenticationManager> self(this);
   authStateListenerHandle_ = supabaseClient_->onAuthStateChange(
       [self](AuthChangeEvent, const std::optional<AuthSession>& session) {
-        if (self) self->handleAuthStateChange(session);
+        if (self)
+          self->handleAuthStateChange(session);
       });
   auto session = co_await supabaseClient_->session();
   if (!self) {
@@ -95,7 +99,8 @@ void AuthenticationManager::updateAuthState(const std::optional<AuthSession>& se
       session ? std::optional<QString>(session->user.id) : std::nullopt;
   if (userId != signedInUserId_) {
     signedInUserId_ = userId;
-    if (userDisplayName_) setUserDisplayName(std::nullopt);
+    if (userDisplayName_)
+      setUserDisplayName(std::nullopt);
   }
 
   isAuthenticated_ = session.has_value();

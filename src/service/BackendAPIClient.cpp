@@ -13,6 +13,7 @@
 #include "service/APIError.h"
 #include "service/BackendAPIError.h"
 #include "service/CompletionStreamReader.h"
+#include "service/HttpExchange.h"
 #include "service/TokenProvider.h"
 #include "service/TransportError.h"
 
@@ -61,6 +62,12 @@ std::optional<BackendAPIError> checkLimits(const CompletionRequest& request) {
         QStringList{u"Session ID '%1' is not a valid UUID"_s.arg(sessionId)});
   }
   return std::nullopt;
+}
+
+std::optional<QByteArray> jsonBytes(const std::optional<QJsonObject>& body) {
+  if (!body)
+    return std::nullopt;
+  return QJsonDocument(*body).toJson(QJsonDocument::Compact);
 }
 
 void logStreamRequest(const QUrl& url, const CompletionRequest& request) {
@@ -120,15 +127,6 @@ QNetworkRequest BackendAPIClient::buildRequest(const QString& path, const QStrin
   return http;
 }
 
-QNetworkReply* BackendAPIClient::start(const QByteArray& method, const QNetworkRequest& http,
-                                       const std::optional<QJsonObject>& jsonBody) {
-  if (jsonBody) {
-    return network_->sendCustomRequest(http, method,
-                                       QJsonDocument(*jsonBody).toJson(QJsonDocument::Compact));
-  }
-  return network_->sendCustomRequest(http, method);
-}
-
 QCoro::Task<Result<BackendResponse>> BackendAPIClient::send(BackendRequest request) {
   auto token = co_await authorize();
   if (!token) {
@@ -139,17 +137,14 @@ QCoro::Task<Result<BackendResponse>> BackendAPIClient::send(BackendRequest reque
   }
   const QNetworkRequest http =
       buildRequest(request.path.text(), *token, request.jsonBody.has_value());
-  std::unique_ptr<QNetworkReply> reply(start(request.method, http, request.jsonBody));
-  co_await qCoro(reply.get()).waitForFinished();
-
-  if (auto transport = TransportError::of(*reply)) {
-    co_return fail(*transport);
+  auto reply = co_await exchange(*network_, http, request.method, jsonBytes(request.jsonBody));
+  if (!reply) {
+    co_return fail(reply.error());
   }
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) {
+  if (reply->statusCode == 0) {
     co_return fail(BackendAPIError::invalidResponse());
   }
-  co_return BackendResponse{status.toInt(), reply->readAll()};
+  co_return BackendResponse{reply->statusCode, reply->body};
 }
 
 std::shared_ptr<CompletionStream> BackendAPIClient::createStream(CompletionRequest request) {
@@ -172,7 +167,8 @@ QCoro::Task<> BackendAPIClient::runStream(CompletionRequest request,
   QNetworkRequest http = buildRequest(u"/stream"_s, *token, true);
   http.setRawHeader("Accept", "text/event-stream");
   logStreamRequest(http.url(), request);
-  CompletionStreamReader::start(start("POST"_ba, http, request.toJson()), std::move(continuation));
+  const QByteArray body = QJsonDocument(request.toJson()).toJson(QJsonDocument::Compact);
+  CompletionStreamReader::start(network_->post(http, body), std::move(continuation));
 }
 
 QCoro::Task<Result<UsageLimitData>> BackendAPIClient::fetchUsageLimits() {

@@ -14,7 +14,6 @@
 #include "service/UsageLimitResponse.h"
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QNetworkRequest;
 
 namespace velto {
@@ -77,8 +76,6 @@ class BackendAPIClient {
  private:
   QCoro::Task<Result<QString>> authorize();
   QNetworkRequest buildRequest(const QString& path, const QString& token, bool hasJsonBody) const;
-  QNetworkReply* start(const QByteArray& method, const QNetworkRequest& http,
-                       const std::optional<QJsonObject>& jsonBody);
   QCoro::Task<> runStream(CompletionRequest request, CompletionStream::Continuation continuation);
 
   QUrl baseUrl_;

@@ -32,11 +32,13 @@ DeepLinkHandler::DeepLinkType DeepLinkHandler::parse(const QUrl& url) {
   const QStringList items = fragment.isEmpty() ? QStringList() : fragment.split(u'&');
   for (const QString& item : items) {
     const qsizetype equals = item.indexOf(u'=');
-    const QString name = QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8());
+    const QString name =
+        QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8());
     // An item without "=" has no value, and still replaces an earlier one.
     const std::optional<QString> value =
-        equals < 0 ? std::nullopt
-                   : std::optional<QString>(QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8()));
+        equals < 0
+            ? std::nullopt
+            : std::optional<QString>(QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8()));
     if (name == u"access_token") {
       accessToken = value;
     } else if (name == u"refresh_token") {

@@ -16,6 +16,7 @@
 #include "core/Settings.h"
 #include "platform/SecretStore.h"
 #include "platform/UrlOpener.h"
+#include "service/HttpExchange.h"
 #include "service/TransportError.h"
 
 namespace velto {
@@ -51,7 +52,9 @@ QByteArray base64Url(const QByteArray& bytes) {
   return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+QString encoded(const QString& value) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
 
 AuthClientError authError(AuthClientError::Kind kind, QString message, int status = 0) {
   return {.kind = kind, .message = std::move(message), .statusCode = status};
@@ -63,7 +66,8 @@ Error replyError(int status, const QByteArray& body) {
   QString message;
   for (const char* field : {"error_description", "msg", "message", "error"}) {
     message = object.value(QLatin1String(field)).toString();
-    if (!message.isEmpty()) break;
+    if (!message.isEmpty())
+      break;
   }
   if (message.isEmpty()) {
     message = u"Authentication request failed (status code: %1)"_s.arg(status);
@@ -76,13 +80,19 @@ Error replyError(int status, const QByteArray& body) {
 // The expiry of an access token, read from its payload (the signature is the service's to check).
 std::optional<qint64> tokenExpiry(const QString& accessToken) {
   const QStringList parts = accessToken.split(u'.');
-  if (parts.size() != 3) return std::nullopt;
+  if (parts.size() != 3)
+    return std::nullopt;
   const QByteArray payload =
       QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding);
   auto object = json::decodeBytes<QJsonObject>(payload);
-  if (!object) return std::nullopt;
+  if (!object)
+    return std::nullopt;
   auto expiry = json::decode<qint64>(object->value(u"exp"_s));
   return expiry ? std::optional<qint64>(*expiry) : std::nullopt;
+}
+
+Error clientGone() {
+  return authError(AuthClientError::Kind::serverError, u"The sign-in service client was closed"_s);
 }
 
 Error missingSession() {
@@ -92,7 +102,8 @@ Error missingSession() {
 }  // namespace
 
 void AuthStateRegistration::remove() {
-  if (client_) client_->listeners_.erase(id_);
+  if (client_)
+    client_->listeners_.erase(id_);
   client_.clear();
 }
 
@@ -119,7 +130,8 @@ AuthStateRegistration HostedAuthClient::onAuthStateChange(Listener listener) {
 QCoro::Task<> HostedAuthClient::deliverInitialSession(int listenerId) {
   QPointer<HostedAuthClient> self(this);
   const auto stored = co_await storedSession();
-  if (!self) co_return;
+  if (!self)
+    co_return;
   const auto found = listeners_.find(listenerId);
   if (found != listeners_.end()) {
     const Listener listener = found->second;
@@ -131,7 +143,8 @@ void HostedAuthClient::notify(AuthChangeEvent event, const std::optional<AuthSes
   // A listener may remove itself or others while it runs.
   const auto listeners = listeners_;
   for (const auto& [id, listener] : listeners) {
-    if (listeners_.contains(id)) listener(event, session);
+    if (listeners_.contains(id))
+      listener(event, session);
   }
 }
 
@@ -139,40 +152,42 @@ bool HostedAuthClient::isExpiring(qint64 expiresAt) const {
   return expiresAt - QDateTime::currentSecsSinceEpoch() <= options_.refreshMargin.count();
 }
 
-QCoro::Task<Result<HostedAuthClient::Reply>> HostedAuthClient::request(
-    QByteArray method, QString pathAndQuery, std::optional<QString> bearer,
-    std::optional<QJsonObject> body, QByteArray accept) {
+QCoro::Task<Result<HttpReply>> HostedAuthClient::request(QByteArray method, QString pathAndQuery,
+                                                         std::optional<QString> bearer,
+                                                         std::optional<QJsonObject> body,
+                                                         QByteArray accept) {
   if (!isSecureServiceUrl(projectUrl_)) {
     co_return fail(ConfigurationError{
         u"The sign-in service address must use https: %1"_s.arg(Log::redactUrl(projectUrl_))});
   }
-  QString base = projectUrl_.toString();
-  while (base.endsWith(u'/')) base.chop(1);
-  QNetworkRequest http(QUrl(base + pathAndQuery, QUrl::StrictMode));
+  QNetworkRequest http(QUrl(serviceBase() + pathAndQuery, QUrl::StrictMode));
   http.setTransferTimeout(kTimeoutMs);
-  http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  http.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                    QNetworkRequest::ManualRedirectPolicy);
   http.setRawHeader("apikey", anonKey_.toUtf8());
   http.setRawHeader("Authorization", "Bearer " + bearer.value_or(anonKey_).toUtf8());
   http.setRawHeader("Accept", accept.isEmpty() ? "application/json"_ba : accept);
-
-  std::unique_ptr<QNetworkReply> reply;
+  std::optional<QByteArray> bytes;
   if (body) {
     http.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
-    reply.reset(network_->sendCustomRequest(http, method,
-                                            QJsonDocument(*body).toJson(QJsonDocument::Compact)));
-  } else {
-    reply.reset(network_->sendCustomRequest(http, method));
+    bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
   }
-  co_await qCoro(reply.get()).waitForFinished();
+  auto reply = co_await exchange(*network_, http, method, bytes);
+  if (!reply) {
+    co_return fail(reply.error());
+  }
+  if (reply->statusCode == 0) {
+    co_return fail(
+        authError(AuthClientError::Kind::serverError, u"Invalid response from server"_s));
+  }
+  co_return *reply;
+}
 
-  if (auto transport = TransportError::of(*reply)) {
-    co_return fail(*transport);
-  }
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) {
-    co_return fail(authError(AuthClientError::Kind::serverError, u"Invalid response from server"_s));
-  }
-  co_return Reply{status.toInt(), reply->readAll()};
+QString HostedAuthClient::serviceBase() const {
+  QString base = projectUrl_.toString();
+  while (base.endsWith(u'/'))
+    base.chop(1);
+  return base;
 }
 
 QCoro::Task<Result<AuthSession>> HostedAuthClient::tokenGrant(QString grantType, QJsonObject body) {
@@ -191,12 +206,18 @@ QCoro::Task<std::optional<AuthSession>> HostedAuthClient::storedSession() {
   if (loaded_) {
     co_return std::optional<AuthSession>(session_);
   }
-  co_return co_await loading_.join([this] { return loadSession(); });
+  // (A named callable: g++ 12 destroys a temporary in a co_await expression twice.)
+  const auto load = [this] { return loadSession(); };
+  co_return co_await loading_.join(load);
 }
 
 QCoro::Task<std::optional<AuthSession>> HostedAuthClient::loadSession() {
+  QPointer<HostedAuthClient> self(this);
   const quint64 generation = generation_;
   auto stored = co_await store_.read(options_.storageKey);
+  if (!self) {
+    co_return std::nullopt;
+  }
   if (!stored) {
     Log::write(u"⚠️ HostedAuthClient: The stored session could not be read: "_s +
                stored.error().description());
@@ -215,38 +236,50 @@ QCoro::Task<std::optional<AuthSession>> HostedAuthClient::loadSession() {
 }
 
 QCoro::Task<> HostedAuthClient::replaceSession(std::optional<AuthSession> session,
-                                                AuthChangeEvent event) {
+                                               AuthChangeEvent event) {
   ++generation_;
   session_ = session;
   loaded_ = true;
   QPointer<HostedAuthClient> self(this);
-  auto stored = session ? co_await store_.write(options_.storageKey,
-                                                QString::fromUtf8(QJsonDocument(session->toJson())
-                                                                      .toJson(QJsonDocument::Compact)))
-                        : co_await store_.remove(options_.storageKey);
+  const QString text =
+      session ? QString::fromUtf8(QJsonDocument(session->toJson()).toJson(QJsonDocument::Compact))
+              : QString();
+  auto stored = co_await store_.write(options_.storageKey, text);
+  if (!self) {
+    co_return;
+  }
   if (!stored) {
     Log::write(u"⚠️ HostedAuthClient: The session could not be stored: "_s +
                stored.error().description());
   }
-  if (self) notify(event, session);
+  notify(event, session);
 }
 
 QCoro::Task<Result<AuthSession>> HostedAuthClient::session() {
+  QPointer<HostedAuthClient> self(this);
   const auto current = co_await storedSession();
+  if (!self) {
+    co_return fail(clientGone());
+  }
   if (!current) {
     co_return fail(missingSession());
   }
   if (!isExpiring(current->expiresAt)) {
     co_return Result<AuthSession>(*current);
   }
-  co_return co_await renewing_.join([this, current] { return renew(*current); });
+  const auto renewal = [this, current] { return renew(*current); };
+  co_return co_await renewing_.join(renewal);
 }
 
 QCoro::Task<Result<AuthSession>> HostedAuthClient::renew(AuthSession current) {
+  QPointer<HostedAuthClient> self(this);
   const quint64 generation = generation_;
   QJsonObject body;
   body.insert(u"refresh_token"_s, current.refreshToken);
   auto renewed = co_await tokenGrant(u"refresh_token"_s, body);
+  if (!self) {
+    co_return fail(clientGone());
+  }
   if (generation != generation_) {
     // Signed out or in again meanwhile: this renewal speaks for a session that is gone.
     co_return renewed ? fail(missingSession()) : renewed;
@@ -263,11 +296,16 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::renew(AuthSession current) {
 }
 
 QCoro::Task<Result<AuthUser>> HostedAuthClient::user() {
+  QPointer<HostedAuthClient> self(this);
   auto current = co_await session();
   if (!current) {
     co_return fail(current.error());
   }
-  auto reply = co_await request("GET"_ba, u"/auth/v1/user"_s, current->accessToken, std::nullopt, {});
+  if (!self) {
+    co_return fail(clientGone());
+  }
+  auto reply =
+      co_await request("GET"_ba, u"/auth/v1/user"_s, current->accessToken, std::nullopt, {});
   if (!reply) {
     co_return fail(reply.error());
   }
@@ -279,10 +317,11 @@ QCoro::Task<Result<AuthUser>> HostedAuthClient::user() {
 
 QCoro::Task<Result<AuthSession>> HostedAuthClient::setSession(QString accessToken,
                                                               QString refreshToken) {
+  QPointer<HostedAuthClient> self(this);
   const auto expiry = tokenExpiry(accessToken);
   if (!expiry) {
-    co_return fail(authError(AuthClientError::Kind::invalidToken,
-                             u"The access token could not be read"_s));
+    co_return fail(
+        authError(AuthClientError::Kind::invalidToken, u"The access token could not be read"_s));
   }
   AuthSession session;
   if (*expiry <= QDateTime::currentSecsSinceEpoch()) {
@@ -307,18 +346,28 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::setSession(QString accessToke
     }
     session = AuthSession{accessToken, refreshToken, *expiry, *user};
   }
+  if (!self) {
+    co_return fail(clientGone());
+  }
   co_await replaceSession(session, AuthChangeEvent::signedIn);
   co_return Result<AuthSession>(session);
 }
 
 QCoro::Task<Result<>> HostedAuthClient::signOut() {
+  QPointer<HostedAuthClient> self(this);
   const auto current = co_await storedSession();
+  if (!self) {
+    co_return fail(clientGone());
+  }
   if (!current) {
     co_return Result<>{};
   }
   // The answer does not matter: the session ends here whatever the service says.
-  co_await request("POST"_ba, u"/auth/v1/logout?scope=local"_s, current->accessToken,
-                   std::nullopt, {});
+  co_await request("POST"_ba, u"/auth/v1/logout?scope=local"_s, current->accessToken, std::nullopt,
+                   {});
+  if (!self) {
+    co_return fail(clientGone());
+  }
   co_await replaceSession(std::nullopt, AuthChangeEvent::signedOut);
   co_return Result<>{};
 }
@@ -338,10 +387,7 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::signInWithOAuth(QString provi
   const QByteArray verifier = base64Url(secret);
   const QByteArray challenge =
       base64Url(QCryptographicHash::hash(verifier, QCryptographicHash::Sha256));
-
-  QString base = projectUrl_.toString();
-  while (base.endsWith(u'/')) base.chop(1);
-  const QUrl authorize(base + u"/auth/v1/authorize?provider="_s + encoded(provider) +
+  const QUrl authorize(serviceBase() + u"/auth/v1/authorize?provider="_s + encoded(provider) +
                            u"&redirect_to="_s + encoded(redirectTo.toString()) +
                            u"&code_challenge="_s + QString::fromLatin1(challenge) +
                            u"&code_challenge_method=s256"_s,
@@ -357,9 +403,10 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::signInWithOAuth(QString provi
   QPointer<HostedAuthClient> self(this);
   const auto ended = co_await qCoro(flow.get(), &SignInFlow::ended, options_.signInTimeout);
   if (!self) {
-    co_return fail(authError(AuthClientError::Kind::signInCancelled, u"Sign-in was cancelled"_s));
+    co_return fail(clientGone());
   }
-  if (pendingSignIn_ == flow) pendingSignIn_.reset();
+  if (pendingSignIn_ == flow)
+    pendingSignIn_.reset();
   if (!ended) {
     co_return fail(authError(AuthClientError::Kind::signInTimedOut, u"Sign-in timed out"_s));
   }
@@ -369,7 +416,8 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::signInWithOAuth(QString provi
   const QUrlQuery answer(flow->callback);
   if (answer.hasQueryItem(u"error"_s)) {
     QString message = answer.queryItemValue(u"error_description"_s, QUrl::FullyDecoded);
-    if (message.isEmpty()) message = answer.queryItemValue(u"error"_s, QUrl::FullyDecoded);
+    if (message.isEmpty())
+      message = answer.queryItemValue(u"error"_s, QUrl::FullyDecoded);
     co_return fail(authError(AuthClientError::Kind::signInDenied, message));
   }
   const QString code = answer.queryItemValue(u"code"_s, QUrl::FullyDecoded);
@@ -384,25 +432,35 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::signInWithOAuth(QString provi
   if (!session) {
     co_return fail(session.error());
   }
+  if (!self) {
+    co_return fail(clientGone());
+  }
   co_await replaceSession(*session, AuthChangeEvent::signedIn);
   co_return session;
 }
 
 bool HostedAuthClient::handleCallback(const QUrl& callback) {
-  if (!pendingSignIn_) return false;
+  if (!pendingSignIn_)
+    return false;
   const QUrl& expected = pendingSignIn_->redirect;
-  if (callback.scheme() != expected.scheme() || callback.host() != expected.host()) return false;
+  if (callback.scheme() != expected.scheme() || callback.host() != expected.host())
+    return false;
   const QUrlQuery query(callback);
-  if (!query.hasQueryItem(u"code"_s) && !query.hasQueryItem(u"error"_s)) return false;
+  if (!query.hasQueryItem(u"code"_s) && !query.hasQueryItem(u"error"_s))
+    return false;
   const auto flow = std::exchange(pendingSignIn_, nullptr);
   flow->end(callback, false);
   return true;
 }
 
 QCoro::Task<Result<QJsonObject>> HostedAuthClient::selectSingle(QString table, QString columns,
-                                                               QString filterColumn,
-                                                               QString filterValue) {
+                                                                QString filterColumn,
+                                                                QString filterValue) {
+  QPointer<HostedAuthClient> self(this);
   const auto current = co_await session();
+  if (!self) {
+    co_return fail(clientGone());
+  }
   const std::optional<QString> bearer =
       current ? std::optional<QString>(current->accessToken) : std::nullopt;
   const QString path = u"/rest/v1/"_s + encoded(table) + u"?select="_s + encoded(columns) + u'&' +

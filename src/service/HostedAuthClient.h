@@ -16,6 +16,7 @@
 #include "core/Result.h"
 #include "core/SharedFlight.h"
 #include "service/AuthSession.h"
+#include "service/HttpExchange.h"
 
 class QNetworkAccessManager;
 
@@ -88,16 +89,12 @@ class HostedAuthClient : public QObject {
 
   // One row of a REST table as a JSON object: `select=<columns>&<column>=eq.<value>`.
   QCoro::Task<Result<QJsonObject>> selectSingle(QString table, QString columns,
-                                               QString filterColumn, QString filterValue);
+                                                QString filterColumn, QString filterValue);
 
  private:
-  struct Reply {
-    int statusCode = 0;
-    QByteArray body;
-  };
-  QCoro::Task<Result<Reply>> request(QByteArray method, QString pathAndQuery,
-                                     std::optional<QString> bearer,
-                                     std::optional<QJsonObject> body, QByteArray accept);
+  QCoro::Task<Result<HttpReply>> request(QByteArray method, QString pathAndQuery,
+                                         std::optional<QString> bearer,
+                                         std::optional<QJsonObject> body, QByteArray accept);
   QCoro::Task<Result<AuthSession>> tokenGrant(QString grantType, QJsonObject body);
   QCoro::Task<Result<AuthSession>> renew(AuthSession current);
   QCoro::Task<std::optional<AuthSession>> storedSession();
@@ -106,6 +103,7 @@ class HostedAuthClient : public QObject {
   void notify(AuthChangeEvent event, const std::optional<AuthSession>& session);
   QCoro::Task<> deliverInitialSession(int listenerId);
   bool isExpiring(qint64 expiresAt) const;
+  QString serviceBase() const;
 
   QUrl projectUrl_;
   QString anonKey_;

@@ -1,8 +1,7 @@
-#include "service/DeepLinkHandler.h"
-
 #include <gtest/gtest.h>
 
 #include "core/Log.h"
+#include "service/DeepLinkHandler.h"
 
 namespace velto {
 namespace {
@@ -35,7 +34,8 @@ TEST(DeepLinkHandler, ParsesTheCallbackLink) {
        Tokens{"A1", "R1", std::nullopt, std::nullopt}, parsed},
       {"the two tokens the other way round", "rizoder://auth#refresh_token=R1&access_token=A1",
        Tokens{"A1", "R1", std::nullopt, std::nullopt}, parsed},
-      {"the last occurrence wins", "rizoder://auth#access_token=A1&refresh_token=R1&access_token=A2",
+      {"the last occurrence wins",
+       "rizoder://auth#access_token=A1&refresh_token=R1&access_token=A2",
        Tokens{"A2", "R1", std::nullopt, std::nullopt}, parsed},
       {"an item without = clears the value",
        "rizoder://auth#access_token=A1&refresh_token=R1&access_token", std::nullopt,
@@ -43,13 +43,15 @@ TEST(DeepLinkHandler, ParsesTheCallbackLink) {
       {"an empty access token", "rizoder://auth#access_token=&refresh_token=R1", std::nullopt,
        missing(true, true)},
       {"an empty fragment", "rizoder://auth#", std::nullopt, missing(false, false)},
-      {"percent-encoded values are decoded", "rizoder://auth#access_token=a%2Bb%3D&refresh_token=r%20s",
+      {"percent-encoded values are decoded",
+       "rizoder://auth#access_token=a%2Bb%3D&refresh_token=r%20s",
        Tokens{"a+b=", "r s", std::nullopt, std::nullopt}, parsed},
       {"scheme and host in capitals", "RIZODER://AUTH#access_token=A1&refresh_token=R1",
        Tokens{"A1", "R1", std::nullopt, std::nullopt}, parsed},
       {"tokens in the query", "rizoder://auth?access_token=A1&refresh_token=R1", std::nullopt,
        badFragment},
-      {"another host", "rizoder://callback#access_token=A1&refresh_token=R1", std::nullopt, mismatch},
+      {"another host", "rizoder://callback#access_token=A1&refresh_token=R1", std::nullopt,
+       mismatch},
       {"another scheme", "https://auth#access_token=A1&refresh_token=R1", std::nullopt, mismatch},
   };
   for (const Case& c : cases) {

@@ -13,10 +13,18 @@ QCoro::Task<> nextTurn() {
   co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
+SecretStoreError gone() {
+  return SecretStoreError{QStringLiteral("The secret store is gone")};
+}
+
 }  // namespace
 
 QCoro::Task<Result<QString>> MemorySecretStore::read(QString key) {
+  const std::weak_ptr<int> alive = alive_;
   co_await nextTurn();
+  if (alive.expired()) {
+    co_return fail(gone());
+  }
   if (!failures_.isEmpty()) {
     co_return fail(SecretStoreError{failures_.takeFirst()});
   }
@@ -24,7 +32,11 @@ QCoro::Task<Result<QString>> MemorySecretStore::read(QString key) {
 }
 
 QCoro::Task<Result<>> MemorySecretStore::write(QString key, QString secret) {
+  const std::weak_ptr<int> alive = alive_;
   co_await nextTurn();
+  if (alive.expired()) {
+    co_return fail(gone());
+  }
   if (!failures_.isEmpty()) {
     co_return fail(SecretStoreError{failures_.takeFirst()});
   }
@@ -37,7 +49,11 @@ QCoro::Task<Result<>> MemorySecretStore::write(QString key, QString secret) {
 }
 
 QCoro::Task<Result<>> MemorySecretStore::remove(QString key) {
+  const std::weak_ptr<int> alive = alive_;
   co_await nextTurn();
+  if (alive.expired()) {
+    co_return fail(gone());
+  }
   if (!failures_.isEmpty()) {
     co_return fail(SecretStoreError{failures_.takeFirst()});
   }

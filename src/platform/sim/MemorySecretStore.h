@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QStringList>
+#include <memory>
 
 #include "platform/SecretStore.h"
 
@@ -26,6 +27,8 @@ class MemorySecretStore final : public SecretStore {
 
  private:
   QMap<QString, QString> contents_;
+  // Operations still waiting for their turn when the store goes end with an error.
+  std::shared_ptr<int> alive_ = std::make_shared<int>();
   QStringList failures_;
 };
 

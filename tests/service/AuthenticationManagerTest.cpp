@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QTest>
+
+#include "StandIn.h"
+#include "TestSupport.h"
+#include "core/Json.h"
+#include "core/Log.h"
+#include "platform/sim/MemorySecretStore.h"
+#include "platform/sim/RecordingUrlOpener.h"
+#include "service/AuthenticationManager.h"
+#include "service/BackendAPIClient.h"
+
+namespace velto {
+namespace {
+
+using namespace std::chrono_literals;
+using standin::StandIn;
+using AuthError = AuthenticationManager::AuthError;
+
+QString toQ(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+class AuthenticationManagerTest : public testing::Test {
+ protected:
+  // Leaves a session of the user in the store, as an earlier run would have.
+  void storeSession(const std::string& userId, std::chrono::seconds lifetime = 1h,
+                    std::optional<QString> email = std::nullopt) {
+    const auto minted = standIn.mintSession(userId, lifetime);
+    const AuthSession session{toQ(minted.accessToken), toQ(minted.refreshToken), minted.expiresAt,
+                              AuthUser{toQ(userId), email}};
+    store.insert(QStringLiteral("session"),
+                 QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
+  }
+
+  std::unique_ptr<AuthenticationManager> launch(QString projectUrl = {}) {
+    if (projectUrl.isNull())
+      projectUrl = toQ(standIn.baseUrl());
+    return std::make_unique<AuthenticationManager>(
+        AuthenticationManager::Configuration{projectUrl, toQ(standIn.anonKey())}, store, browser);
+  }
+
+  // Spins the event loop until the listener's work (state, then display name) has settled.
+  static void settle() { QTest::qWait(300); }
+
+  StandIn standIn;
+  MemorySecretStore store;
+  RecordingUrlOpener browser;
+  Log::Capture log;
+};
+
+TEST_F(AuthenticationManagerTest, APlaceholderAddressLeavesTheAccountWithoutAClient) {
+  auto account = launch(QStringLiteral("YOUR_SUPABASE_URL"));
+  settle();
+  EXPECT_EQ(log.lines(), QStringList{"Supabase credentials not configured"});
+  EXPECT_FALSE(account->isAuthenticated());
+
+  auto token = test::await(account->getAccessToken());
+  ASSERT_FALSE(token);
+  EXPECT_EQ(token.error().description(),
+            QStringLiteral("Supabase client not initialized. Please check your configuration."));
+  EXPECT_FALSE(test::await(account->setSession("a", "r")));
+  EXPECT_EQ(log.lines().last(),
+            QStringLiteral("❌ Cannot sign in: Supabase client not initialized"));
+  EXPECT_EQ(test::await(account->currentUserId()).error(),
+            Error(AuthError{AuthError::Kind::clientNotInitialized}));
+}
+
+TEST_F(AuthenticationManagerTest, AStoredSessionSignsInAtLaunchWithTheDisplayName) {
+  storeSession(StandIn::kTestUserId, 1h, QStringLiteral("test@velto.invalid"));
+  auto account = launch();
+  settle();
+  EXPECT_TRUE(account->isAuthenticated());
+  EXPECT_EQ(account->userEmail(), QStringLiteral("test@velto.invalid"));
+  EXPECT_EQ(account->userDisplayName(), QStringLiteral("Test User"));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("🔐 Auth state updated: Authenticated as test@velto.invalid")));
+  EXPECT_EQ(test::await(account->currentUserId()), QString::fromLatin1(StandIn::kTestUserId));
+
+  // The account is the backend's token provider.
+  BackendAPIClient backend(QUrl(toQ(standIn.apiBaseUrl())), *account);
+  EXPECT_TRUE(test::await(backend.fetchUsageLimits()));
+}
+
+TEST_F(AuthenticationManagerTest, AUserWithoutEmailOrDetailsIsAuthenticatedAsUnknown) {
+  const auto user = standIn.createUser({.hasDetails = false});
+  storeSession(user);
+  auto account = launch();
+  settle();
+  EXPECT_TRUE(account->isAuthenticated());
+  EXPECT_EQ(account->userEmail(), std::nullopt);
+  EXPECT_EQ(account->userDisplayName(), std::nullopt) << "a missing row leaves the name alone";
+  EXPECT_TRUE(log.contains(QStringLiteral("🔐 Auth state updated: Authenticated as unknown")));
+  for (const QString& line : log.lines()) {
+    EXPECT_TRUE(line.startsWith(QStringLiteral("🔐 Auth state updated"))) << line.toStdString();
+  }
+}
+
+TEST_F(AuthenticationManagerTest, ANullDisplayNameLeavesTheNameAlone) {
+  const auto user = standIn.createUser({.email = "n@velto.invalid"});  // a row with a null name
+  storeSession(user);
+  auto account = launch();
+  settle();
+  EXPECT_TRUE(account->isAuthenticated());
+  EXPECT_EQ(account->userDisplayName(), std::nullopt);
+  auto name = test::await(account->fetchUserDisplayName());
+  ASSERT_FALSE(name);
+  EXPECT_TRUE(name.error().is<json::DecodingError>());
+}
+
+TEST_F(AuthenticationManagerTest, SignedOutTheTokenIsNotAuthenticatedAndTheUserIdTheClientsError) {
+  auto account = launch();
+  settle();
+  EXPECT_FALSE(account->isAuthenticated());
+  EXPECT_TRUE(log.contains(QStringLiteral("🔐 Auth state updated: Not authenticated")));
+
+  auto token = test::await(account->getAccessToken());
+  EXPECT_EQ(token.error(), Error(AuthError{AuthError::Kind::notAuthenticated}));
+  EXPECT_EQ(token.error().description(),
+            QStringLiteral("User is not authenticated. Please sign in."));
+  auto userId = test::await(account->currentUserId());
+  ASSERT_FALSE(userId);
+  EXPECT_TRUE(userId.error().is<AuthClientError>());
+}
+
+TEST_F(AuthenticationManagerTest, ARefusedRenewalSignsOut) {
+  storeSession(StandIn::kTestUserId, 10s);  // renewed on first use
+  standIn.scriptNext("POST", "/auth/v1/token",
+                     {.status = 400, .body = R"({"error":"invalid_grant"})"});
+  auto account = launch();
+  settle();
+  EXPECT_FALSE(account->isAuthenticated());
+  EXPECT_EQ(test::await(account->getAccessToken()).error(),
+            Error(AuthError{AuthError::Kind::notAuthenticated}));
+}
+
+TEST_F(AuthenticationManagerTest, SessionFromTokensThenSignOutClearsTheUser) {
+  auto account = launch();
+  settle();
+  const auto minted = standIn.mintSession(StandIn::kTestUserId);
+  log.lines();  // what launching printed is not looked at here
+  ASSERT_TRUE(test::await(account->setSession(toQ(minted.accessToken), toQ(minted.refreshToken))));
+  EXPECT_TRUE(log.contains(QStringLiteral("🔄 Setting session with provided tokens...")));
+  EXPECT_TRUE(log.contains(QStringLiteral("✅ Session set successfully")));
+  settle();
+  EXPECT_TRUE(account->isAuthenticated());
+  EXPECT_EQ(account->userDisplayName(), QStringLiteral("Test User"));
+
+  ASSERT_TRUE(test::await(account->signOut()));
+  settle();
+  EXPECT_FALSE(account->isAuthenticated());
+  EXPECT_EQ(account->userEmail(), std::nullopt);
+  EXPECT_EQ(account->userDisplayName(), std::nullopt) << "the name goes with the session";
+  for (const QString& line : log.lines()) {
+    EXPECT_FALSE(line.contains(toQ(minted.accessToken)) || line.contains(toQ(minted.refreshToken)));
+  }
+}
+
+TEST_F(AuthenticationManagerTest, GoogleSignInLogsItsOutcome) {
+  auto account = launch();
+  settle();
+  standIn.denyNextAuthorize();
+  auto signIn = account->signInWithGoogle();
+  ASSERT_EQ(browser.requestedUrls().size(), 1);
+  EXPECT_TRUE(account->supabaseClient()->handleCallback(
+      QUrl(QStringLiteral("rizoder://auth?error=access_denied&error_description=Denied%20here"))));
+  auto result = test::await(std::move(signIn));
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(log.contains(QStringLiteral("🔄 Starting Google sign-in flow...")));
+  EXPECT_TRUE(log.contains(QStringLiteral("❌ Google sign-in failed: Denied here")));
+  EXPECT_FALSE(account->isAuthenticated());
+}
+
+}  // namespace
+}  // namespace velto
