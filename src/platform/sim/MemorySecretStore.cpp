@@ -19,7 +19,7 @@ SecretStoreError gone() {
 
 }  // namespace
 
-QCoro::Task<Result<QString>> MemorySecretStore::read(QString key) {
+QCoro::Task<Result<>> MemorySecretStore::takeTurn() {
   const std::weak_ptr<int> alive = alive_;
   co_await nextTurn();
   if (alive.expired()) {
@@ -27,38 +27,36 @@ QCoro::Task<Result<QString>> MemorySecretStore::read(QString key) {
   }
   if (!failures_.isEmpty()) {
     co_return fail(SecretStoreError{failures_.takeFirst()});
+  }
+  co_return Result<>();
+}
+
+QCoro::Task<Result<QString>> MemorySecretStore::read(QString key) {
+  auto turn = co_await takeTurn();
+  if (!turn) {
+    co_return fail(turn.error());
   }
   co_return Result<QString>(contents_.value(key));
 }
 
 QCoro::Task<Result<>> MemorySecretStore::write(QString key, QString secret) {
-  const std::weak_ptr<int> alive = alive_;
-  co_await nextTurn();
-  if (alive.expired()) {
-    co_return fail(gone());
+  auto turn = co_await takeTurn();
+  if (turn) {
+    if (secret.isEmpty()) {
+      contents_.remove(key);
+    } else {
+      contents_.insert(key, secret);
+    }
   }
-  if (!failures_.isEmpty()) {
-    co_return fail(SecretStoreError{failures_.takeFirst()});
-  }
-  if (secret.isEmpty()) {
-    contents_.remove(key);
-  } else {
-    contents_.insert(key, secret);
-  }
-  co_return Result<>();
+  co_return turn;
 }
 
 QCoro::Task<Result<>> MemorySecretStore::remove(QString key) {
-  const std::weak_ptr<int> alive = alive_;
-  co_await nextTurn();
-  if (alive.expired()) {
-    co_return fail(gone());
+  auto turn = co_await takeTurn();
+  if (turn) {
+    contents_.remove(key);
   }
-  if (!failures_.isEmpty()) {
-    co_return fail(SecretStoreError{failures_.takeFirst()});
-  }
-  contents_.remove(key);
-  co_return Result<>();
+  co_return turn;
 }
 
 void MemorySecretStore::failNext(QString message, int count) {

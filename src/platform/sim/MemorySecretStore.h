@@ -26,6 +26,10 @@ class MemorySecretStore final : public SecretStore {
   void insert(const QString& key, const QString& secret) { contents_.insert(key, secret); }
 
  private:
+  // Waits for the next turn of the event loop; fails when the store has gone meanwhile or a
+  // failure is queued.
+  QCoro::Task<Result<>> takeTurn();
+
   QMap<QString, QString> contents_;
   // Operations still waiting for their turn when the store goes end with an error.
   std::shared_ptr<int> alive_ = std::make_shared<int>();
