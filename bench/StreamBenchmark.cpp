@@ -109,8 +109,7 @@ void BM_ClientPathPerEvent(benchmark::State& state) {
                      [&received](const velto::StreamEvent&) { ++received; });
     QObject::connect(stream.get(), &velto::CompletionStream::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    if (received != eventCount + 1)
-      state.SkipWithError("events were lost");
+    if (received != eventCount + 1) state.SkipWithError("events were lost");
   }
   state.SetItemsProcessed(state.iterations() * (eventCount + 1));
 }

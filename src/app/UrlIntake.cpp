@@ -67,8 +67,7 @@ void UrlIntake::accept() {
     QPointer<QLocalSocket> guarded(socket);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(kIdleTimeoutMs, socket, [guarded] {
-      if (guarded)
-        guarded->abort();
+      if (guarded) guarded->abort();
     });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
       if (socket->bytesAvailable() > kMaxMessageBytes) {

@@ -15,6 +15,7 @@
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
 #include "service/HostedSignInPages.h"
+#include "service/OnboardingManager.h"
 
 using namespace velto;
 using namespace Qt::StringLiterals;
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   AuthenticationManager account({settings.authProjectUrl(), settings.authAnonKey()}, secrets,
                                 browser);
   BackendAPIClient backend(settings.backendBaseUrl(), account);
+  OnboardingManager onboarding(backend, account);
   HostedSignInPages signInPages(settings.authSignInSite(), browser);
   IncomingLinks links(account, signInPages);
   QObject::connect(&intake, &UrlIntake::urlReceived, &app,

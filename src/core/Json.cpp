@@ -20,15 +20,13 @@ bool nestsDeeperThan(const QJsonValue& value, int depthLeft) {
   if (value.isObject()) {
     const QJsonObject object = value.toObject();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-      if (nestsDeeperThan(it.value(), depthLeft - 1))
-        return true;
+      if (nestsDeeperThan(it.value(), depthLeft - 1)) return true;
     }
     return false;
   }
   const QJsonArray array = value.toArray();
   for (const QJsonValue& element : array) {
-    if (nestsDeeperThan(element, depthLeft - 1))
-      return true;
+    if (nestsDeeperThan(element, depthLeft - 1)) return true;
   }
   return false;
 }
@@ -97,8 +95,7 @@ Error prefixed(const Error& error, const QString& prefix) {
   }
   QString path = prefix;
   if (!decoding->path.isEmpty()) {
-    if (!decoding->path.startsWith(u'['))
-      path += u'.';
+    if (!decoding->path.startsWith(u'[')) path += u'.';
     path += decoding->path;
   }
   return DecodingError{path, decoding->reason};

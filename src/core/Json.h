@@ -60,30 +60,24 @@ Result<T> decode(const QJsonValue& value) {
   if constexpr (std::same_as<T, QJsonValue>) {
     return value;
   } else if constexpr (std::same_as<T, QString>) {
-    if (!value.isString())
-      return fail(detail::mismatch("a string"));
+    if (!value.isString()) return fail(detail::mismatch("a string"));
     return value.toString();
   } else if constexpr (std::same_as<T, qint64>) {
     return detail::decodeInteger(value);
   } else if constexpr (std::same_as<T, double>) {
-    if (!value.isDouble())
-      return fail(detail::mismatch("a number"));
+    if (!value.isDouble()) return fail(detail::mismatch("a number"));
     return value.toDouble();
   } else if constexpr (std::same_as<T, bool>) {
-    if (!value.isBool())
-      return fail(detail::mismatch("a Boolean"));
+    if (!value.isBool()) return fail(detail::mismatch("a Boolean"));
     return value.toBool();
   } else if constexpr (std::same_as<T, QJsonObject>) {
-    if (!value.isObject())
-      return fail(detail::mismatch("an object"));
+    if (!value.isObject()) return fail(detail::mismatch("an object"));
     return value.toObject();
   } else if constexpr (std::same_as<T, QJsonArray>) {
-    if (!value.isArray())
-      return fail(detail::mismatch("a list"));
+    if (!value.isArray()) return fail(detail::mismatch("a list"));
     return value.toArray();
   } else if constexpr (IsList<T>::value) {
-    if (!value.isArray())
-      return fail(detail::mismatch("a list"));
+    if (!value.isArray()) return fail(detail::mismatch("a list"));
     const QJsonArray array = value.toArray();
     T list;
     list.reserve(array.size());
@@ -105,8 +99,7 @@ Result<T> decode(const QJsonValue& value) {
 template <class T>
 Result<T> decodeBytes(QByteArrayView bytes) {
   auto value = parse(bytes);
-  if (!value)
-    return fail(value.error());
+  if (!value) return fail(value.error());
   return decode<T>(*value);
 }
 
@@ -118,8 +111,7 @@ class ObjectReader {
 
   template <class T>
   T required(const QString& key) {
-    if (failed())
-      return T{};
+    if (failed()) return T{};
     const auto found = object_.constFind(key);
     if (found == object_.constEnd()) {
       error_ = DecodingError{key, QStringLiteral("is missing")};
@@ -135,11 +127,9 @@ class ObjectReader {
   // A missing key and null both read as absent.
   template <class T>
   std::optional<T> optional(const QString& key) {
-    if (failed())
-      return std::nullopt;
+    if (failed()) return std::nullopt;
     const auto found = object_.constFind(key);
-    if (found == object_.constEnd() || found->isNull())
-      return std::nullopt;
+    if (found == object_.constEnd() || found->isNull()) return std::nullopt;
     return take<T>(key, *found);
   }
 
@@ -149,8 +139,7 @@ class ObjectReader {
 
   template <class T>
   Result<T> finish(T value) const {
-    if (error_)
-      return fail(*error_);
+    if (error_) return fail(*error_);
     return value;
   }
 
@@ -186,8 +175,7 @@ QJsonValue encode(const T& value) {
 // Optional keys are left out when they have no value.
 template <class T>
 void insertOptional(QJsonObject& object, const QString& key, const std::optional<T>& value) {
-  if (value)
-    object.insert(key, encode(*value));
+  if (value) object.insert(key, encode(*value));
 }
 
 }  // namespace velto::json

@@ -46,8 +46,7 @@ AuthenticationManager::AuthenticationManager(Configuration configuration, Secret
 }
 
 AuthenticationManager::~AuthenticationManager() {
-  if (authStateListenerHandle_)
-    authStateListenerHandle_->remove();
+  if (authStateListenerHandle_) authStateListenerHandle_->remove();
 }
 
 void AuthenticationManager::configureClient(const Configuration& configuration, SecretStore& store,
@@ -70,8 +69,7 @@ QCoro::Task<> AuthenticationManager::setupAuthStateListener() {
   QPointer<AuthenticationManager> self(this);
   authStateListenerHandle_ = supabaseClient_->onAuthStateChange(
       [self](AuthChangeEvent, const std::optional<AuthSession>& session) {
-        if (self)
-          self->handleAuthStateChange(session);
+        if (self) self->handleAuthStateChange(session);
       });
   auto session = co_await supabaseClient_->session();
   if (!self) {
@@ -97,16 +95,17 @@ void AuthenticationManager::updateAuthState(const std::optional<AuthSession>& se
   // The display name belongs to one user: it goes when the session ends or changes hands.
   const std::optional<QString> userId =
       session ? std::optional<QString>(session->user.id) : std::nullopt;
-  if (userId != signedInUserId_) {
+  const bool userChanged = userId != signedInUserId_;
+  if (userChanged) {
     signedInUserId_ = userId;
-    if (userDisplayName_)
-      setUserDisplayName(std::nullopt);
+    if (userDisplayName_) setUserDisplayName(std::nullopt);
   }
 
   isAuthenticated_ = session.has_value();
   emit isAuthenticatedChanged(isAuthenticated_);
   userEmail_ = session ? session->user.email : std::nullopt;
   emit userEmailChanged(userEmail_);
+  if (userChanged) emit signedInUserChanged(signedInUserId_);
   if (session) {
     Log::write(u"🔐 Auth state updated: Authenticated as "_s + userEmail_.value_or(u"unknown"_s));
   } else {

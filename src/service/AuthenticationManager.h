@@ -50,6 +50,8 @@ class AuthenticationManager : public QObject, public TokenProvider {
   const std::optional<QString>& userEmail() const { return userEmail_; }
   const std::optional<QString>& userDisplayName() const { return userDisplayName_; }
   HostedAuthClient* supabaseClient() const { return supabaseClient_.get(); }
+  // The id of the user whose session was last published; per-user state follows it.
+  const std::optional<QString>& signedInUserId() const { return signedInUserId_; }
 
   void updateAuthState(const std::optional<AuthSession>& session);
   QCoro::Task<Result<QString>> fetchUserDisplayName();
@@ -63,6 +65,8 @@ class AuthenticationManager : public QObject, public TokenProvider {
   void isAuthenticatedChanged(bool isAuthenticated);
   void userEmailChanged(const std::optional<QString>& userEmail);
   void userDisplayNameChanged(const std::optional<QString>& userDisplayName);
+  // Only when the user changes: someone signs in, out, or another user takes over.
+  void signedInUserChanged(const std::optional<QString>& userId);
 
  private:
   void configureClient(const Configuration& configuration, SecretStore& store, UrlOpener& browser,

@@ -65,8 +65,7 @@ std::optional<BackendAPIError> checkLimits(const CompletionRequest& request) {
 }
 
 std::optional<QByteArray> jsonBytes(const std::optional<QJsonObject>& body) {
-  if (!body)
-    return std::nullopt;
+  if (!body) return std::nullopt;
   return QJsonDocument(*body).toJson(QJsonDocument::Compact);
 }
 

@@ -13,15 +13,13 @@ CompletionStream::create() {
 }
 
 void CompletionStream::Continuation::yield(StreamEvent event) const {
-  if (stream_->finished_)
-    return;
+  if (stream_->finished_) return;
   stream_->buffer_.push_back(std::move(event));
   stream_->scheduleDelivery();
 }
 
 void CompletionStream::Continuation::finish(std::optional<Error> error) const {
-  if (stream_->finished_)
-    return;
+  if (stream_->finished_) return;
   stream_->finished_ = true;
   stream_->error_ = std::move(error);
   stream_->scheduleDelivery();
@@ -33,8 +31,7 @@ void CompletionStream::stop() {
 }
 
 void CompletionStream::scheduleDelivery() {
-  if (deliveryScheduled_ || stopped_)
-    return;
+  if (deliveryScheduled_ || stopped_) return;
   deliveryScheduled_ = true;
   // The pending call holds the stream, so it survives until its events are out.
   QTimer::singleShot(0, this, [self = shared_from_this()] { self->deliver(); });
@@ -99,8 +96,7 @@ std::optional<StreamEvent> decodeEvent(SSEEventType type, const QByteArray& data
 
 void yieldStreamEvent(const CompletionStream::Continuation& continuation, SSEEventType type,
                       const std::optional<QByteArray>& data) {
-  if (!data)
-    return;
+  if (!data) return;
   if (type == SSEEventType::done) {
     continuation.yield(StreamEvent{StreamEvent::Done{}});
     continuation.finish();

@@ -66,8 +66,7 @@ Error replyError(int status, const QByteArray& body) {
   QString message;
   for (const char* field : {"error_description", "msg", "message", "error"}) {
     message = object.value(QLatin1String(field)).toString();
-    if (!message.isEmpty())
-      break;
+    if (!message.isEmpty()) break;
   }
   if (message.isEmpty()) {
     message = u"Authentication request failed (status code: %1)"_s.arg(status);
@@ -80,13 +79,11 @@ Error replyError(int status, const QByteArray& body) {
 // The expiry of an access token, read from its payload (the signature is the service's to check).
 std::optional<qint64> tokenExpiry(const QString& accessToken) {
   const QStringList parts = accessToken.split(u'.');
-  if (parts.size() != 3)
-    return std::nullopt;
+  if (parts.size() != 3) return std::nullopt;
   const QByteArray payload =
       QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding);
   auto object = json::decodeBytes<QJsonObject>(payload);
-  if (!object)
-    return std::nullopt;
+  if (!object) return std::nullopt;
   auto expiry = json::decode<qint64>(object->value(u"exp"_s));
   return expiry ? std::optional<qint64>(*expiry) : std::nullopt;
 }
@@ -102,8 +99,7 @@ Error missingSession() {
 }  // namespace
 
 void AuthStateRegistration::remove() {
-  if (client_)
-    client_->listeners_.erase(id_);
+  if (client_) client_->listeners_.erase(id_);
   client_.clear();
 }
 
@@ -130,8 +126,7 @@ AuthStateRegistration HostedAuthClient::onAuthStateChange(Listener listener) {
 QCoro::Task<> HostedAuthClient::deliverInitialSession(int listenerId) {
   QPointer<HostedAuthClient> self(this);
   const auto stored = co_await storedSession();
-  if (!self)
-    co_return;
+  if (!self) co_return;
   const auto found = listeners_.find(listenerId);
   if (found != listeners_.end()) {
     const Listener listener = found->second;
@@ -143,8 +138,7 @@ void HostedAuthClient::notify(AuthChangeEvent event, const std::optional<AuthSes
   // A listener may remove itself or others while it runs.
   const auto listeners = listeners_;
   for (const auto& [id, listener] : listeners) {
-    if (listeners_.contains(id))
-      listener(event, session);
+    if (listeners_.contains(id)) listener(event, session);
   }
 }
 
@@ -405,8 +399,7 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::signInWithOAuth(QString provi
   if (!self) {
     co_return fail(clientGone());
   }
-  if (pendingSignIn_ == flow)
-    pendingSignIn_.reset();
+  if (pendingSignIn_ == flow) pendingSignIn_.reset();
   if (!ended) {
     co_return fail(authError(AuthClientError::Kind::signInTimedOut, u"Sign-in timed out"_s));
   }
@@ -416,8 +409,7 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::signInWithOAuth(QString provi
   const QUrlQuery answer(flow->callback);
   if (answer.hasQueryItem(u"error"_s)) {
     QString message = answer.queryItemValue(u"error_description"_s, QUrl::FullyDecoded);
-    if (message.isEmpty())
-      message = answer.queryItemValue(u"error"_s, QUrl::FullyDecoded);
+    if (message.isEmpty()) message = answer.queryItemValue(u"error"_s, QUrl::FullyDecoded);
     co_return fail(authError(AuthClientError::Kind::signInDenied, message));
   }
   const QString code = answer.queryItemValue(u"code"_s, QUrl::FullyDecoded);
@@ -440,14 +432,11 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::signInWithOAuth(QString provi
 }
 
 bool HostedAuthClient::handleCallback(const QUrl& callback) {
-  if (!pendingSignIn_)
-    return false;
+  if (!pendingSignIn_) return false;
   const QUrl& expected = pendingSignIn_->redirect;
-  if (callback.scheme() != expected.scheme() || callback.host() != expected.host())
-    return false;
+  if (callback.scheme() != expected.scheme() || callback.host() != expected.host()) return false;
   const QUrlQuery query(callback);
-  if (!query.hasQueryItem(u"code"_s) && !query.hasQueryItem(u"error"_s))
-    return false;
+  if (!query.hasQueryItem(u"code"_s) && !query.hasQueryItem(u"error"_s)) return false;
   const auto flow = std::exchange(pendingSignIn_, nullptr);
   flow->end(callback, false);
   return true;

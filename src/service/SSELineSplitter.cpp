@@ -22,16 +22,13 @@ int validSequence(QByteArrayView bytes, qsizetype at, char32_t& codePoint) {
   } else {
     return 0;
   }
-  if (at + length > bytes.size())
-    return 0;
+  if (at + length > bytes.size()) return 0;
   for (int i = 1; i < length; ++i) {
     const unsigned char next = byte(at + i);
-    if ((next & 0xC0) != 0x80)
-      return 0;
+    if ((next & 0xC0) != 0x80) return 0;
     value = (value << 6) | (next & 0x3F);
   }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-    return 0;
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
   codePoint = value;
   return length;
 }
@@ -82,8 +79,7 @@ void SSELineSplitter::feed(QByteArrayView bytes) {
 void SSELineSplitter::finish() {
   const QString line = decodeDroppingInvalid(buffer_);
   buffer_.clear();
-  if (!line.isEmpty())
-    onLine_(line.trimmed());
+  if (!line.isEmpty()) onLine_(line.trimmed());
 }
 
 }  // namespace velto

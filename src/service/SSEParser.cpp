@@ -36,29 +36,25 @@ QStringView trimBlanks(QStringView text) {
 
 QString rawValue(SSEEventType type) {
   for (const auto& [kind, name] : kNames) {
-    if (kind == type)
-      return QString::fromUtf16(name);
+    if (kind == type) return QString::fromUtf16(name);
   }
   return {};
 }
 
 std::optional<SSEEventType> sseEventType(QStringView name) {
   for (const auto& [kind, raw] : kNames) {
-    if (name == QStringView(raw))
-      return kind;
+    if (name == QStringView(raw)) return kind;
   }
   return std::nullopt;
 }
 
 void SSEParser::parseLine(QStringView line) {
   if (line.startsWith(u':')) {
-    if (onEvent)
-      onEvent(SSEEventType::keepAlive, std::nullopt);
+    if (onEvent) onEvent(SSEEventType::keepAlive, std::nullopt);
   } else if (line.startsWith(u"event:")) {
     eventType = trimBlanks(line.sliced(6)).toString();
   } else if (line.startsWith(u"data:")) {
-    if (!eventData.isEmpty())
-      eventData += u'\n';
+    if (!eventData.isEmpty()) eventData += u'\n';
     eventData += trimBlanks(line.sliced(5));
   } else if (line.isEmpty() && !eventData.isEmpty()) {
     dispatchEvent();
@@ -68,13 +64,10 @@ void SSEParser::parseLine(QStringView line) {
 }
 
 void SSEParser::dispatchEvent() {
-  if (!eventType)
-    return;
+  if (!eventType) return;
   const auto type = sseEventType(*eventType);
-  if (!type)
-    return;
-  if (onEvent)
-    onEvent(*type, eventData.toUtf8());
+  if (!type) return;
+  if (onEvent) onEvent(*type, eventData.toUtf8());
 }
 
 }  // namespace velto

@@ -55,8 +55,7 @@ TEST_F(UrlIntakeTest, TakesThePlaceOfAStaleSocket) {
     ASSERT_TRUE(stale.listen(name));
     stale.close();
     QFile file(name);
-    if (!file.exists())
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    if (!file.exists()) ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
   EXPECT_TRUE(intake.listen());
 }

@@ -34,8 +34,7 @@ struct Envelope {
 
 QString failureOf(QByteArrayView body) {
   auto decoded = json::decodeBytes<Envelope>(body);
-  if (decoded)
-    return QStringLiteral("decoded");
+  if (decoded) return QStringLiteral("decoded");
   const auto* error = decoded.error().as<json::DecodingError>();
   return error ? error->path + u' ' + error->reason : QStringLiteral("not a DecodingError");
 }

@@ -29,8 +29,7 @@ Bytes mutate(Bytes input, const std::vector<Bytes>& corpus, std::mt19937& random
   for (int round = 0; round < rounds; ++round) {
     switch (pick(6)) {
       case 0:  // flip a bit
-        if (!input.empty())
-          input[pick(input.size())] ^= static_cast<uint8_t>(1u << pick(8));
+        if (!input.empty()) input[pick(input.size())] ^= static_cast<uint8_t>(1u << pick(8));
         break;
       case 1:  // insert an interesting byte
         input.insert(input.begin() + static_cast<long>(pick(input.size() + 1)),
@@ -86,8 +85,7 @@ int main(int argc, char** argv) {
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
     QFile file(folder.filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-      continue;
+    if (!file.open(QIODevice::ReadOnly)) continue;
     const QByteArray bytes = file.readAll();
     corpus.emplace_back(bytes.begin(), bytes.end());
   }

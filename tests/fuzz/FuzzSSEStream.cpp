@@ -8,8 +8,7 @@
 #include "service/SSEParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0)
-    return 0;
+  if (size == 0) return 0;
   const size_t readSize = 1 + data[0] % 64;
   auto [stream, continuation] = velto::CompletionStream::create();
   velto::SSEParser parser(

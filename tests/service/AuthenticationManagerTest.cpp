@@ -36,8 +36,7 @@ class AuthenticationManagerTest : public testing::Test {
   }
 
   std::unique_ptr<AuthenticationManager> launch(QString projectUrl = {}) {
-    if (projectUrl.isNull())
-      projectUrl = toQ(standIn.baseUrl());
+    if (projectUrl.isNull()) projectUrl = toQ(standIn.baseUrl());
     return std::make_unique<AuthenticationManager>(
         AuthenticationManager::Configuration{projectUrl, toQ(standIn.anonKey())}, store, browser);
   }

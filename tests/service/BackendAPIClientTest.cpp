@@ -23,10 +23,8 @@ const std::string kEditPath = "/api/v1/edits/edit-1/status";
 std::string errorBody(const char* message, const char* detailsJson = nullptr,
                       bool withTimestamp = true) {
   std::string body = std::string(R"({"error":{"code":"E","message":")") + message + '"';
-  if (detailsJson)
-    body += std::string(R"(,"details":)") + detailsJson;
-  if (withTimestamp)
-    body += R"(,"timestamp":1700000000)";
+  if (detailsJson) body += std::string(R"(,"details":)") + detailsJson;
+  if (withTimestamp) body += R"(,"timestamp":1700000000)";
   return body + "}}";
 }
 

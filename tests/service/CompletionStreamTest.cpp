@@ -61,12 +61,9 @@ TEST_F(CompletionStreamTest, StreamsAConversationAboutTheNumberedDocument) {
   QString thinking, message;
   const Event::Edits* edits = nullptr;
   for (const Event& event : outcome.events) {
-    if (auto* t = event.as<Event::Thinking>())
-      thinking += t->delta;
-    if (auto* m = event.as<Event::Message>())
-      message += m->delta;
-    if (auto* e = event.as<Event::Edits>())
-      edits = e;
+    if (auto* t = event.as<Event::Thinking>()) thinking += t->delta;
+    if (auto* m = event.as<Event::Message>()) message += m->delta;
+    if (auto* e = event.as<Event::Edits>()) edits = e;
   }
   EXPECT_FALSE(thinking.isEmpty());
   EXPECT_EQ(message, QStringLiteral("I propose 2 changes."));
@@ -192,8 +189,7 @@ TEST_F(CompletionStreamTest, ChecksTheLimitsInOrderBeforeSending) {
     EXPECT_TRUE(outcome.error->is<BackendAPIError>()) << c.name;
     EXPECT_TRUE(outcome.events.isEmpty()) << c.name;
     EXPECT_TRUE(standIn.requests().empty()) << c.name;
-    if (c.logLine)
-      EXPECT_EQ(log.lines(), QStringList{QString::fromUtf8(c.logLine)}) << c.name;
+    if (c.logLine) EXPECT_EQ(log.lines(), QStringList{QString::fromUtf8(c.logLine)}) << c.name;
   }
   // The empty session id goes out as it is.
   ASSERT_TRUE(sentBody().contains("chatSessionId"));

@@ -46,8 +46,7 @@ class HostedAuthClientTest : public testing::Test {
 
   std::optional<AuthSession> stored() const {
     const QString text = store.contents().value(kKey);
-    if (text.isEmpty())
-      return std::nullopt;
+    if (text.isEmpty()) return std::nullopt;
     auto session = AuthSession::fromJson(QJsonDocument::fromJson(text.toUtf8()).object());
     return session ? std::optional<AuthSession>(*session) : std::nullopt;
   }

@@ -59,15 +59,13 @@ class AuthStandInTest : public testing::Test {
   StandIn standIn{StandIn::Options{.authCodeLifetime = std::chrono::seconds(60)}};
 
   static Reply send(httplib::Result result) {
-    if (!result)
-      return {};
+    if (!result) return {};
     return {result->status, result->body, result->headers};
   }
 
   // Requests carry the anon key unless the headers name an apikey of their own.
   httplib::Headers withKey(httplib::Headers headers) const {
-    if (!headers.contains("apikey"))
-      headers.emplace("apikey", standIn.anonKey());
+    if (!headers.contains("apikey")) headers.emplace("apikey", standIn.anonKey());
     return headers;
   }
 

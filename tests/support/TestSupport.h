@@ -22,7 +22,8 @@ namespace test {
 // Runs the event loop until the task has finished and returns its value. A task that never
 // finishes ends the test process: its continuation would outlive this frame.
 template <class T>
-T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+requires(!std::is_void_v<T>) T
+    await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
   std::optional<T> result;
   QEventLoop loop;
   auto continuation = task.then([&result, &loop](T value) {
@@ -37,6 +38,23 @@ T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::se
     qFatal("a task did not finish within %lld ms", static_cast<long long>(timeout.count()));
   }
   return std::move(*result);
+}
+
+inline void await(QCoro::Task<> task,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  bool finished = false;
+  QEventLoop loop;
+  auto continuation = task.then([&finished, &loop] {
+    finished = true;
+    loop.quit();
+  });
+  if (!finished) {
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  if (!finished) {
+    qFatal("a task did not finish within %lld ms", static_cast<long long>(timeout.count()));
+  }
 }
 
 }  // namespace test

@@ -55,8 +55,7 @@ void restError(httplib::Response& res, int status, const std::string& code,
 std::optional<std::string> bearerOf(const httplib::Request& req) {
   const std::string value = req.get_header_value("Authorization");
   constexpr std::string_view kScheme = "Bearer ";
-  if (!value.starts_with(kScheme) || value.size() == kScheme.size())
-    return std::nullopt;
+  if (!value.starts_with(kScheme) || value.size() == kScheme.size()) return std::nullopt;
   return value.substr(kScheme.size());
 }
 
@@ -92,8 +91,7 @@ AuthStandIn::AuthStandIn(std::mutex& mutex, std::string anonKey, std::chrono::se
       anonKey_(std::move(anonKey)),
       codeLifetime_(codeLifetime),
       browserUser_(StandIn::kTestUserId) {
-  if (anonKey_.empty())
-    anonKey_ = signer_.sign({{"role", "anon"}, {"iss", "velto-standin"}});
+  if (anonKey_.empty()) anonKey_ = signer_.sign({{"role", "anon"}, {"iss", "velto-standin"}});
   std::lock_guard lock(mutex_);
   addUser(StandIn::kTestUserId, {.email = "test@velto.invalid", .displayName = "Test User"});
 }
@@ -132,8 +130,7 @@ void AuthStandIn::installRoutes(const Route& on) {
 
 void AuthStandIn::addUser(const std::string& id, const NewUser& user) {
   emails_[id] = user.email;
-  if (user.hasDetails)
-    displayNames_[id] = user.displayName;
+  if (user.hasDetails) displayNames_[id] = user.displayName;
 }
 
 std::string AuthStandIn::createUser(const NewUser& user) {
@@ -145,15 +142,13 @@ std::string AuthStandIn::createUser(const NewUser& user) {
 
 MintedSession AuthStandIn::mintSession(const std::string& userId, std::chrono::seconds lifetime) {
   std::lock_guard lock(mutex_);
-  if (!emails_.contains(userId))
-    throw std::invalid_argument("no such user: " + userId);
+  if (!emails_.contains(userId)) throw std::invalid_argument("no such user: " + userId);
   return issue(userId, newId(), lifetime);
 }
 
 void AuthStandIn::setBrowserUser(const std::string& userId) {
   std::lock_guard lock(mutex_);
-  if (!emails_.contains(userId))
-    throw std::invalid_argument("no such user: " + userId);
+  if (!emails_.contains(userId)) throw std::invalid_argument("no such user: " + userId);
   browserUser_ = userId;
 }
 
@@ -170,11 +165,9 @@ bool AuthStandIn::isRefreshTokenValid(const std::string& refreshToken) const {
 
 std::optional<std::string> AuthStandIn::userOf(const httplib::Request& req) const {
   const auto bearer = bearerOf(req);
-  if (!bearer)
-    return std::nullopt;
+  if (!bearer) return std::nullopt;
   const auto claims = verifyAccessToken(*bearer);
-  if (!claims)
-    return std::nullopt;
+  if (!claims) return std::nullopt;
   return claims->userId;
 }
 
@@ -208,16 +201,14 @@ std::string AuthStandIn::sessionJson(const std::string& userId, const std::strin
 QJsonObject AuthStandIn::userJson(const std::string& userId) const {
   QJsonObject user{
       {"id", QString::fromStdString(userId)}, {"aud", "authenticated"}, {"role", "authenticated"}};
-  if (const auto& email = emails_.at(userId))
-    user.insert("email", QString::fromStdString(*email));
+  if (const auto& email = emails_.at(userId)) user.insert("email", QString::fromStdString(*email));
   return user;
 }
 
 std::expected<AuthStandIn::Claims, std::string> AuthStandIn::verifyAccessToken(
     const std::string& token) const {
   const auto payload = signer_.verify(token);
-  if (!payload)
-    return std::unexpected("unable to parse or verify signature, " + payload.error());
+  if (!payload) return std::unexpected("unable to parse or verify signature, " + payload.error());
   const QJsonValue sub = payload->value("sub");
   const QJsonValue exp = payload->value("exp");
   if (!sub.isString() || !exp.isDouble())
@@ -305,16 +296,14 @@ void AuthStandIn::token(const httplib::Request& req, httplib::Response& res) {
 
 void AuthStandIn::user(const httplib::Request& req, httplib::Response& res) {
   const auto claims = authenticate(req, res);
-  if (!claims)
-    return;
+  if (!claims) return;
   std::lock_guard lock(mutex_);
   reply(res, 200, userJson(claims->userId));
 }
 
 void AuthStandIn::logout(const httplib::Request& req, httplib::Response& res) {
   const auto claims = authenticate(req, res);
-  if (!claims)
-    return;
+  if (!claims) return;
   // As the hosted service: without a scope, every session of the user ends.
   const std::string scope = req.has_param("scope") ? req.get_param_value("scope") : "global";
   if (scope != "local" && scope != "global" && scope != "others") {
@@ -324,8 +313,7 @@ void AuthStandIn::logout(const httplib::Request& req, httplib::Response& res) {
   std::lock_guard lock(mutex_);
   std::erase_if(refreshTokens_, [&](const auto& entry) {
     const RefreshToken& token = entry.second;
-    if (token.userId != claims->userId)
-      return false;
+    if (token.userId != claims->userId) return false;
     return scope == "global" || (scope == "local") == (token.sessionId == claims->sessionId);
   });
   res.status = 204;
@@ -421,8 +409,7 @@ void AuthStandIn::userDetails(const httplib::Request& req, httplib::Response& re
   if (req.get_header_value("Accept").find("application/vnd.pgrst.object+json") ==
       std::string::npos) {
     QJsonArray rows;
-    if (row)
-      rows.append(*row);
+    if (row) rows.append(*row);
     res.set_content(QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString(),
                     "application/json; charset=utf-8");
     return;

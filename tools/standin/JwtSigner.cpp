@@ -11,8 +11,7 @@ namespace {
 std::expected<QJsonObject, std::string> decodeObject(const QByteArray& part) {
   const auto decoded = QByteArray::fromBase64Encoding(
       part, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded)
-    return std::unexpected("token is malformed");
+  if (!decoded) return std::unexpected("token is malformed");
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(*decoded, &error);
   if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -40,18 +39,15 @@ std::string JwtSigner::sign(const QJsonObject& payload) const {
 
 std::expected<QJsonObject, std::string> JwtSigner::verify(const std::string& token) const {
   const QList<QByteArray> parts = QByteArray::fromStdString(token).split('.');
-  if (parts.size() != 3)
-    return std::unexpected("token is malformed");
+  if (parts.size() != 3) return std::unexpected("token is malformed");
   const auto header = decodeObject(parts[0]);
-  if (!header)
-    return std::unexpected(header.error());
+  if (!header) return std::unexpected(header.error());
   // Only HS256: a token must not pick a weaker algorithm (or none) for itself.
   if (header->value("alg").toString() != QLatin1String("HS256"))
     return std::unexpected("signing method is not HS256");
   const QByteArray expected = QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], secret_,
                                                                QCryptographicHash::Sha256);
-  if (parts[2] != base64Url(expected))
-    return std::unexpected("signature is invalid");
+  if (parts[2] != base64Url(expected)) return std::unexpected("signature is invalid");
   return decodeObject(parts[1]);
 }
 

@@ -54,8 +54,7 @@ QString newId() {
 
 std::optional<std::string> RecordedRequest::header(const std::string& name) const {
   const auto found = headers.find(lower(name));
-  if (found == headers.end())
-    return std::nullopt;
+  if (found == headers.end()) return std::nullopt;
   return found->second;
 }
 
@@ -76,6 +75,7 @@ struct StandIn::Impl {
   std::map<std::pair<std::string, std::string>, std::deque<ScriptedResponse>> scripts;
   std::map<std::string, UsageState> usage;
   std::map<std::string, std::string> editStatuses;
+  std::map<std::string, bool> onboardingCompleted;
   int releases = 0;
 
   AuthStandIn auth;  // shares the mutex
@@ -94,18 +94,15 @@ struct StandIn::Impl {
     res.set_chunked_content_provider(contentType, [this, chunks = std::move(chunks), gap,
                                                    holdBefore](size_t, httplib::DataSink& sink) {
       for (size_t i = 0; i < chunks.size(); ++i) {
-        if (i > 0)
-          pause(gap);
+        if (i > 0) pause(gap);
         if (holdBefore == i) {
           std::unique_lock lock(mutex);
           stopping.wait(lock, [this] { return stopped || releases > 0; });
-          if (releases > 0)
-            --releases;
+          if (releases > 0) --releases;
         }
         {
           std::lock_guard lock(mutex);
-          if (stopped)
-            return false;
+          if (stopped) return false;
         }
         if (!chunks[i].empty() && !sink.write(chunks[i].data(), chunks[i].size())) {
           return false;
@@ -155,8 +152,7 @@ struct StandIn::Impl {
   void on(const std::string& method, const std::string& pattern, httplib::Server::Handler handler) {
     auto wrapped = [this, handler = std::move(handler)](const httplib::Request& req,
                                                         httplib::Response& res) {
-      if (!answerFromScript(req, res))
-        handler(req, res);
+      if (!answerFromScript(req, res)) handler(req, res);
     };
     if (method == "GET")
       server.Get(pattern, wrapped);
@@ -198,6 +194,31 @@ struct StandIn::Impl {
                                                     {"quota", state.quota},
                                                     {"currentUsage", state.currentUsage}}}}),
                          "application/json");
+       }));
+
+    on("GET", "/api/v1/onboarding-status",
+       authorized([this](const std::string& user, const httplib::Request&, httplib::Response& res) {
+         std::lock_guard lock(mutex);
+         res.set_content(
+             json({{"data", QJsonObject{{"has_completed_onboarding", onboardingCompleted[user]}}}}),
+             "application/json");
+       }));
+
+    on("POST", "/api/v1/onboarding-status",
+       authorized([this](const std::string& user, const httplib::Request& req,
+                         httplib::Response& res) {
+         const QJsonValue completed = QJsonDocument::fromJson(QByteArray::fromStdString(req.body))
+                                          .object()
+                                          .value("has_completed_onboarding");
+         if (!completed.isBool()) {
+           replyError(res, 400, "INVALID_REQUEST", "has_completed_onboarding must be a Boolean");
+           return;
+         }
+         std::lock_guard lock(mutex);
+         onboardingCompleted[user] = completed.toBool();
+         res.set_content(
+             json({{"data", QJsonObject{{"has_completed_onboarding", completed.toBool()}}}}),
+             "application/json");
        }));
 
     on("PATCH", R"(/api/v1/edits/([^/]+)/status)",
@@ -254,8 +275,7 @@ void StandIn::Impl::completionStream(const std::string& user, const httplib::Req
   const EditorAnswer answer = answerPrompt(prompt, context);
 
   QString sessionId = body.value("chatSessionId").toString();
-  if (QUuid::fromString(sessionId).isNull())
-    sessionId = newId();
+  if (QUuid::fromString(sessionId).isNull()) sessionId = newId();
 
   std::vector<std::string> events{": connected\n",
                                   sseEvent("session", {{"chatSessionId", sessionId}})};
@@ -275,8 +295,7 @@ void StandIn::Impl::completionStream(const std::string& user, const httplib::Req
     QJsonObject edit{{"operation", proposed.operation}, {"id", proposed.id},
                      {"formatSameAs", proposed.id},     {"text", proposed.text},
                      {"reason", proposed.reason},       {"dbId", dbId}};
-    if (!proposed.position.isEmpty())
-      edit.insert("position", proposed.position);
+    if (!proposed.position.isEmpty()) edit.insert("position", proposed.position);
     edits.append(edit);
     outputLength += proposed.text.size();
   }
@@ -365,11 +384,21 @@ void StandIn::setUsage(const std::string& userId, UsageState usage) {
   impl_->usage[userId] = usage;
 }
 
+void StandIn::setOnboardingCompleted(const std::string& userId, bool completed) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->onboardingCompleted[userId] = completed;
+}
+
+bool StandIn::onboardingCompleted(const std::string& userId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto found = impl_->onboardingCompleted.find(userId);
+  return found != impl_->onboardingCompleted.end() && found->second;
+}
+
 std::optional<std::string> StandIn::editStatus(const std::string& editId) const {
   std::lock_guard lock(impl_->mutex);
   const auto found = impl_->editStatuses.find(editId);
-  if (found == impl_->editStatuses.end())
-    return std::nullopt;
+  if (found == impl_->editStatuses.end()) return std::nullopt;
   return found->second;
 }
 

@@ -91,6 +91,8 @@ class StandIn {
 
   void setUsage(const std::string& userId, UsageState usage);
   std::optional<std::string> editStatus(const std::string& editId) const;
+  void setOnboardingCompleted(const std::string& userId, bool completed);
+  bool onboardingCompleted(const std::string& userId) const;
 
   // Auth: users, sessions and the browser sign-in. Unknown user ids throw
   // std::invalid_argument.

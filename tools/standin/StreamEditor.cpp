@@ -15,8 +15,7 @@ QList<Block> blocksOf(const QString& context) {
   QList<Block> blocks;
   for (const QString& line : context.split(u'\n')) {
     const auto match = annotated.match(line);
-    if (match.hasMatch())
-      blocks.append({match.captured(1), match.captured(2)});
+    if (match.hasMatch()) blocks.append({match.captured(1), match.captured(2)});
   }
   return blocks;
 }
@@ -36,8 +35,7 @@ QString corrected(const QString& line, QStringList& reasons) {
                          const char* reason) {
     const QString before = text;
     text.replace(pattern, replacement);
-    if (text != before)
-      reasons.append(QString::fromUtf8(reason));
+    if (text != before) reasons.append(QString::fromUtf8(reason));
   };
   static const QRegularExpression doubled(
       QStringLiteral(R"(\b(\w+)(\s+\1\b)+)"),
@@ -72,8 +70,7 @@ QString corrected(const QString& line, QStringList& reasons) {
     last = match.capturedEnd(2);
   }
   text = capitalised + text.mid(last);
-  if (text != before)
-    reasons.append(QStringLiteral("Capitalises the start of a sentence."));
+  if (text != before) reasons.append(QStringLiteral("Capitalises the start of a sentence."));
   return text;
 }
 

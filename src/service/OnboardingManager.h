@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "core/Result.h"
+
+namespace velto {
+
+class AuthenticationManager;
+class BackendAPIClient;
+
+struct OnboardingStatusData {
+  bool hasCompletedOnboarding = false;
+  static Result<OnboardingStatusData> fromJson(const QJsonValue& value);
+  QJsonObject toJson() const;
+};
+
+struct OnboardingStatusResponse {
+  OnboardingStatusData data;
+  static Result<OnboardingStatusResponse> fromJson(const QJsonValue& value);
+  QJsonObject toJson() const;
+};
+
+struct UpdateOnboardingRequest {
+  bool hasCompletedOnboarding = false;
+  static Result<UpdateOnboardingRequest> fromJson(const QJsonValue& value);
+  QJsonObject toJson() const;
+};
+
+// Whether the signed-in user has finished onboarding, as the backend remembers it. Loaded when
+// the manager is created and again whenever another user signs in; reset when the session ends.
+class OnboardingManager : public QObject {
+  Q_OBJECT
+
+ public:
+  OnboardingManager(BackendAPIClient& backend, AuthenticationManager& account);
+
+  bool hasCompletedOnboarding() const { return hasCompletedOnboarding_; }
+  bool isLoading() const { return isLoading_; }
+  const std::optional<QString>& error() const { return error_; }
+
+  QCoro::Task<> loadOnboardingState();
+  QCoro::Task<Result<>> updateOnboardingStatus(bool value);
+  QCoro::Task<> completeOnboarding();
+
+ signals:
+  void hasCompletedOnboardingChanged(bool hasCompletedOnboarding);
+  void isLoadingChanged(bool isLoading);
+  void errorChanged(const std::optional<QString>& error);
+
+ private:
+  void signedInUserChanged(const std::optional<QString>& userId);
+  void setHasCompletedOnboarding(bool value);
+  void setLoading(bool value);
+  void setError(std::optional<QString> value);
+
+  BackendAPIClient& backend_;
+  bool hasCompletedOnboarding_ = false;
+  bool isLoading_ = true;
+  std::optional<QString> error_;
+  bool reloadAfterLoad_ = false;  // a user signed in while a load was running
+};
+
+}  // namespace velto

@@ -1,0 +1,69 @@
+#include "service/UsageManager.h"
+
+#include <QPointer>
+
+#include "service/AuthenticationManager.h"
+#include "service/BackendAPIClient.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+UsageManager::UsageManager(BackendAPIClient& backend, AuthenticationManager& account)
+    : backend_(backend) {
+  // The figures belong to one user.
+  connect(&account, &AuthenticationManager::signedInUserChanged, this,
+          [this] { setUsageData(std::nullopt); });
+}
+
+QCoro::Task<> UsageManager::fetchUsage() {
+  QPointer<UsageManager> self(this);
+  setLoading(true);
+  setError(std::nullopt);
+  auto usage = co_await backend_.fetchUsageLimits();
+  if (!self) {
+    co_return;
+  }
+  if (usage) {
+    setUsageData(*usage);
+  } else {
+    setError(usage.error().description());
+  }
+  setLoading(false);
+}
+
+double UsageManager::usagePercentage() const {
+  if (!usageData_ || usageData_->quota < 1) {
+    return 0;
+  }
+  return static_cast<double>(usageData_->currentUsage) / static_cast<double>(usageData_->quota);
+}
+
+QString UsageManager::planName() const {
+  return usageData_ && usageData_->quota == kUnlimitedQuota ? u"Pro"_s : u"Free plan"_s;
+}
+
+QString UsageManager::usageText() const {
+  const qint64 used = usageData_ ? usageData_->currentUsage : 0;
+  if (usageData_ && usageData_->quota == kUnlimitedQuota) {
+    return u"%1 veltos used"_s.arg(used);
+  }
+  return u"%1/%2 veltos used"_s.arg(used).arg(usageData_ ? usageData_->quota : 0);
+}
+
+void UsageManager::setUsageData(std::optional<UsageLimitData> value) {
+  usageData_ = std::move(value);
+  emit usageDataChanged(usageData_);
+}
+
+void UsageManager::setLoading(bool value) {
+  isLoading_ = value;
+  emit isLoadingChanged(value);
+}
+
+void UsageManager::setError(std::optional<QString> value) {
+  error_ = std::move(value);
+  emit errorChanged(error_);
+}
+
+}  // namespace velto

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "service/UsageLimitResponse.h"
+
+namespace velto {
+
+class AuthenticationManager;
+class BackendAPIClient;
+
+// The signed-in user's usage against the quota, with the summaries the workspace shows.
+class UsageManager : public QObject {
+  Q_OBJECT
+
+ public:
+  // The quota of a plan without a limit.
+  static constexpr qint64 kUnlimitedQuota = 9007199254740991;
+
+  UsageManager(BackendAPIClient& backend, AuthenticationManager& account);
+
+  const std::optional<UsageLimitData>& usageData() const { return usageData_; }
+  bool isLoading() const { return isLoading_; }
+  const std::optional<QString>& error() const { return error_; }
+
+  QCoro::Task<> fetchUsage();
+
+  // The used fraction of the quota (0.5 is half), not clamped; 0 without data or quota.
+  double usagePercentage() const;
+  QString planName() const;
+  QString usageText() const;
+
+ signals:
+  void usageDataChanged(const std::optional<velto::UsageLimitData>& usageData);
+  void isLoadingChanged(bool isLoading);
+  void errorChanged(const std::optional<QString>& error);
+
+ private:
+  void setUsageData(std::optional<UsageLimitData> value);
+  void setLoading(bool value);
+  void setError(std::optional<QString> value);
+
+  BackendAPIClient& backend_;
+  std::optional<UsageLimitData> usageData_;
+  bool isLoading_ = false;
+  std::optional<QString> error_;
+};
+
+}  // namespace velto

@@ -1,0 +1,132 @@
+#include <QSignalSpy>
+
+#include "AccountFixture.h"
+#include "TestSupport.h"
+#include "core/Json.h"
+#include "service/BackendAPIError.h"
+#include "service/OnboardingManager.h"
+#include "service/TransportError.h"
+
+namespace velto {
+namespace {
+
+using standin::StandIn;
+
+const std::string kPath = "/api/v1/onboarding-status";
+
+class OnboardingManagerTest : public test::AccountFixture {
+ protected:
+  void launch() {
+    launchAccount();
+    onboarding = std::make_unique<OnboardingManager>(*backend, *account);
+    loading = std::make_unique<QSignalSpy>(onboarding.get(), &OnboardingManager::isLoadingChanged);
+    settle();
+  }
+
+  std::unique_ptr<OnboardingManager> onboarding;
+  std::unique_ptr<QSignalSpy> loading;
+};
+
+TEST_F(OnboardingManagerTest, SignedOutAtLaunchSendsNothingAndSignInLoadsTheStatus) {
+  standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
+  launch();
+  EXPECT_EQ(requestsTo("GET", kPath), 0u);
+  EXPECT_EQ(onboarding->error(), QStringLiteral("User is not authenticated. Please sign in."));
+  EXPECT_FALSE(onboarding->hasCompletedOnboarding());
+  EXPECT_FALSE(onboarding->isLoading());
+  EXPECT_EQ(loading->count(), 2);  // true again as the load starts, then false
+
+  signIn(StandIn::kTestUserId);
+  settle();
+  EXPECT_EQ(requestsTo("GET", kPath), 1u);
+  EXPECT_TRUE(onboarding->hasCompletedOnboarding());
+  EXPECT_EQ(onboarding->error(), std::nullopt);
+  EXPECT_TRUE(log.contains(QStringLiteral("✅ Loaded onboarding state from API: true")));
+
+  ASSERT_TRUE(test::await(account->signOut()));
+  settle();
+  EXPECT_FALSE(onboarding->hasCompletedOnboarding()) << "the flag belongs to the user who left";
+}
+
+TEST_F(OnboardingManagerTest, AStoredSessionLoadsOnce) {
+  standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
+  storeSession(StandIn::kTestUserId);
+  launch();
+  EXPECT_TRUE(account->isAuthenticated());
+  EXPECT_TRUE(onboarding->hasCompletedOnboarding());
+  EXPECT_EQ(requestsTo("GET", kPath), 1u);
+}
+
+TEST_F(OnboardingManagerTest, AFailedLoadClearsTheFlagAndPublishesTheError) {
+  standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
+  storeSession(StandIn::kTestUserId);
+  launch();
+  const std::pair<standin::ScriptedResponse, const char*> cases[] = {
+      {{.body = R"({"data":{}})"},
+       "The data couldn't be read because \"data.has_completed_onboarding\" is missing."},
+      {{.status = 404}, "Unexpected server response (status code: 404)"},
+      {{.status = 400, .body = R"({"error":{"code":"E","message":"Bad","timestamp":1}})"},
+       "Unexpected server response (status code: 400)"},
+      {{.status = 401}, "Missing or invalid authorization"},
+      {{.status = 500, .body = "oops", .contentType = "text/plain"},
+       "Failed to retrieve onboarding status"},
+      {{.status = 500, .body = R"({"error":{"code":"E","message":"Database down","timestamp":1}})"},
+       "Database down"},
+  };
+  for (const auto& [response, expected] : cases) {
+    ASSERT_TRUE(test::await(onboarding->updateOnboardingStatus(true)));
+    standIn.scriptNext("GET", kPath, response);
+    test::await(onboarding->loadOnboardingState());
+    EXPECT_EQ(onboarding->error(), QString::fromUtf8(expected)) << response.status;
+    EXPECT_FALSE(onboarding->hasCompletedOnboarding()) << expected;
+    EXPECT_FALSE(onboarding->isLoading());
+    EXPECT_TRUE(log.contains(QStringLiteral("❌ Error loading onboarding state: ") +
+                             QString::fromUtf8(expected)));
+  }
+}
+
+TEST_F(OnboardingManagerTest, StoresTheFlagAndMapsItsFailures) {
+  storeSession(StandIn::kTestUserId);
+  launch();
+  ASSERT_TRUE(test::await(onboarding->updateOnboardingStatus(true)));
+  EXPECT_TRUE(onboarding->hasCompletedOnboarding());
+  EXPECT_TRUE(standIn.onboardingCompleted(StandIn::kTestUserId));
+  EXPECT_EQ(standIn.requests().back().body, R"({"has_completed_onboarding":true})");
+  EXPECT_EQ(standIn.requests().back().header("Content-Type"), "application/json");
+  EXPECT_TRUE(log.contains(QStringLiteral("✅ Onboarding status updated to: true")));
+
+  standIn.scriptNext(
+      "POST", kPath,
+      {.status = 400,
+       .body = R"({"error":{"code":"E","message":"Bad flag","details":["a","b"],"timestamp":1}})"});
+  auto invalid = test::await(onboarding->updateOnboardingStatus(false));
+  ASSERT_FALSE(invalid);
+  EXPECT_EQ(invalid.error(),
+            Error(BackendAPIError::invalidRequest("Bad flag", QStringList{"a", "b"})));
+
+  standIn.scriptNext("POST", kPath, {.status = 400, .body = "nope", .contentType = "text/plain"});
+  auto undecodable = test::await(onboarding->updateOnboardingStatus(false));
+  ASSERT_FALSE(undecodable);
+  EXPECT_TRUE(undecodable.error().is<json::DecodingError>());
+
+  standIn.scriptNext("POST", kPath, {.status = 500, .body = "oops", .contentType = "text/plain"});
+  auto server = test::await(onboarding->updateOnboardingStatus(false));
+  ASSERT_FALSE(server);
+  EXPECT_EQ(server.error().description(), QStringLiteral("Failed to update onboarding status"));
+  EXPECT_TRUE(onboarding->hasCompletedOnboarding()) << "failed stores change nothing";
+}
+
+TEST_F(OnboardingManagerTest, CompletingWithTheBackendDownKeepsTheFlagAndShowsTheError) {
+  storeSession(StandIn::kTestUserId);
+  launch();
+  BackendAPIClient unreachable(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1")), *account);
+  OnboardingManager offline(unreachable, *account);
+  settle();
+  test::await(offline.completeOnboarding());
+  EXPECT_FALSE(offline.hasCompletedOnboarding());
+  ASSERT_TRUE(offline.error());
+  EXPECT_TRUE(log.contains(QStringLiteral("❌ Error completing onboarding: ") + *offline.error()));
+}
+
+}  // namespace
+}  // namespace velto
