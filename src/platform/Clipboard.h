@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+namespace velto {
+
+// One representation of the clipboard's content: a MIME type and its bytes.
+using ClipboardRepresentation = std::pair<QString, QByteArray>;
+
+// Everything the clipboard held, format by format, in the order it was offered. Empty when
+// nobody owned the clipboard.
+struct ClipboardContents {
+  QList<ClipboardRepresentation> representations;
+
+  bool isEmpty() const { return representations.isEmpty(); }
+  bool operator==(const ClipboardContents&) const = default;
+};
+
+// The desktop's clipboard, spoken in MIME types: "text/plain", "text/html", "text/rtf" (also
+// read as "application/rtf"), images and any other format an application offers.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+
+  // The MIME types on offer now (transport targets of the desktop are not formats).
+  virtual QStringList formats() const = 0;
+  // The bytes of one type; nothing when it is not on offer.
+  virtual std::optional<QByteArray> read(const QString& mimeType) const = 0;
+  // The plain text on offer, in whichever text encoding the owner offers it.
+  virtual std::optional<QString> readText() const = 0;
+
+  // Everything on offer, to be put back later with restore().
+  virtual ClipboardContents save() const = 0;
+  // Puts saved contents back exactly; empty contents leave the clipboard without an owner.
+  virtual void restore(const ClipboardContents& contents) = 0;
+
+  virtual void clear() = 0;
+  virtual void writeText(const QString& text) = 0;
+  // Several representations of one piece of content, offered together as one item.
+  virtual void write(const QList<ClipboardRepresentation>& representations) = 0;
+};
+
+}  // namespace velto
