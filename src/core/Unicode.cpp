@@ -6,24 +6,50 @@
 
 namespace velto {
 
-qsizetype graphemeCount(QStringView text) {
-  if (text.isEmpty()) {
-    return 0;
-  }
+namespace {
+
+// Calls visit(offset) for every boundary after 0; false when ICU could not segment the text.
+template <class Visit>
+bool forEachBoundary(QStringView text, Visit visit) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> breaks(
       ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()),
                 static_cast<int32_t>(text.size()), &status),
       &ubrk_close);
   if (U_FAILURE(status)) {
-    return text.size();
+    return false;
+  }
+  ubrk_first(breaks.get());
+  for (int32_t next = ubrk_next(breaks.get()); next != UBRK_DONE; next = ubrk_next(breaks.get())) {
+    visit(static_cast<qsizetype>(next));
+  }
+  return true;
+}
+
+}  // namespace
+
+qsizetype graphemeCount(QStringView text) {
+  if (text.isEmpty()) {
+    return 0;
   }
   qsizetype count = 0;
-  ubrk_first(breaks.get());
-  while (ubrk_next(breaks.get()) != UBRK_DONE) {
-    ++count;
+  if (!forEachBoundary(text, [&count](qsizetype) { ++count; })) {
+    return text.size();
   }
   return count;
+}
+
+QList<qsizetype> graphemeBoundaries(QStringView text) {
+  QList<qsizetype> boundaries{0};
+  if (text.isEmpty()) {
+    return boundaries;
+  }
+  if (!forEachBoundary(text, [&boundaries](qsizetype at) { boundaries.append(at); })) {
+    boundaries.clear();
+    for (qsizetype i = 0; i <= text.size(); ++i)
+      boundaries.append(i);
+  }
+  return boundaries;
 }
 
 bool isStrictUuid(QStringView text) {

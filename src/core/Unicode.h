@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QList>
 #include <QStringView>
 
 namespace velto {
 
 // User-perceived characters (extended grapheme clusters, by ICU's rules).
 qsizetype graphemeCount(QStringView text);
+
+// Every offset at which a user-perceived character starts, and the text's end (so 0 and the
+// length are always there).
+QList<qsizetype> graphemeBoundaries(QStringView text);
 
 // A UUID in its canonical 8-4-4-4-12 hexadecimal form, nothing around it.
 bool isStrictUuid(QStringView text);

@@ -1,0 +1,166 @@
+#include "core/AttributedText.h"
+
+#include <algorithm>
+
+namespace velto {
+
+struct AttributedText::Data : QSharedData {
+  QString text;
+  QList<Run> runs;  // cover the text without gaps; no empty runs; neighbours differ
+
+  // Makes a run start at the position and returns that run's index (runs.size() at the end).
+  qsizetype splitAt(qsizetype position) {
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+      Run& run = runs[i];
+      if (run.start == position) return i;
+      if (position < run.start + run.length) {
+        Run tail{position, run.start + run.length - position, run.attributes};
+        run.length = position - run.start;
+        runs.insert(i + 1, tail);
+        return i + 1;
+      }
+    }
+    return runs.size();
+  }
+
+  void coalesce() {
+    QList<Run> merged;
+    merged.reserve(runs.size());
+    for (const Run& run : runs) {
+      if (run.length == 0) continue;
+      if (!merged.isEmpty() && merged.last().attributes == run.attributes) {
+        merged.last().length += run.length;
+      } else {
+        merged.append(run);
+      }
+    }
+    runs = std::move(merged);
+  }
+
+  void renumber() {
+    qsizetype start = 0;
+    for (Run& run : runs) {
+      run.start = start;
+      start += run.length;
+    }
+  }
+};
+
+namespace {
+
+// The part of [start, start + length) that lies within a text of this size.
+std::pair<qsizetype, qsizetype> clamped(qsizetype start, qsizetype length, qsizetype size) {
+  start = std::clamp<qsizetype>(start, 0, size);
+  length = std::clamp<qsizetype>(length, 0, size - start);
+  return {start, length};
+}
+
+}  // namespace
+
+AttributedText::AttributedText() : d_(new Data) {}
+
+AttributedText::AttributedText(const QString& text, const Attributes& attributes) : d_(new Data) {
+  d_->text = text;
+  if (!text.isEmpty()) d_->runs.append({0, text.size(), attributes});
+}
+
+AttributedText::AttributedText(const AttributedText& other) = default;
+AttributedText::AttributedText(AttributedText&& other) noexcept = default;
+AttributedText& AttributedText::operator=(const AttributedText& other) = default;
+AttributedText& AttributedText::operator=(AttributedText&& other) noexcept = default;
+AttributedText::~AttributedText() = default;
+
+const QString& AttributedText::text() const {
+  return d_->text;
+}
+
+QList<AttributedText::Run> AttributedText::runs() const {
+  return d_->runs;
+}
+
+Attributes AttributedText::attributesAt(qsizetype index) const {
+  for (const Run& run : d_->runs) {
+    if (index >= run.start && index < run.start + run.length) return run.attributes;
+  }
+  return {};
+}
+
+AttributedText AttributedText::substring(qsizetype start, qsizetype length) const {
+  std::tie(start, length) = clamped(start, length, this->length());
+  AttributedText result;
+  result.d_->text = d_->text.mid(start, length);
+  for (const Run& run : d_->runs) {
+    const qsizetype from = std::max(run.start, start);
+    const qsizetype to = std::min(run.start + run.length, start + length);
+    if (from < to) result.d_->runs.append({from - start, to - from, run.attributes});
+  }
+  return result;
+}
+
+void AttributedText::insert(qsizetype position, const AttributedText& inserted) {
+  if (inserted.isEmpty()) return;
+  position = std::clamp<qsizetype>(position, 0, length());
+  Data& data = *d_;
+  const qsizetype index = data.splitAt(position);
+  data.text.insert(position, inserted.text());
+  const QList<Run> added = inserted.d_->runs;
+  data.runs.insert(index, added.size(), Run{});
+  std::copy(added.begin(), added.end(), data.runs.begin() + index);
+  data.renumber();
+  data.coalesce();
+}
+
+void AttributedText::remove(qsizetype start, qsizetype length) {
+  std::tie(start, length) = clamped(start, length, this->length());
+  if (length == 0) return;
+  Data& data = *d_;
+  const qsizetype first = data.splitAt(start);
+  const qsizetype last = data.splitAt(start + length);
+  data.runs.remove(first, last - first);
+  data.text.remove(start, length);
+  data.renumber();
+  data.coalesce();
+}
+
+void AttributedText::replace(qsizetype start, qsizetype length, const AttributedText& replacement) {
+  std::tie(start, length) = clamped(start, length, this->length());
+  remove(start, length);
+  insert(start, replacement);
+}
+
+template <class Change>
+void AttributedText::changeAttributes(qsizetype start, qsizetype length, Change change) {
+  std::tie(start, length) = clamped(start, length, this->length());
+  if (length == 0) return;
+  Data& data = *d_;
+  const qsizetype first = data.splitAt(start);
+  const qsizetype last = data.splitAt(start + length);
+  for (qsizetype i = first; i < last; ++i)
+    change(data.runs[i].attributes);
+  data.coalesce();
+}
+
+void AttributedText::setAttributes(qsizetype start, qsizetype length,
+                                   const Attributes& attributes) {
+  changeAttributes(start, length, [&](Attributes& current) { current = attributes; });
+}
+
+void AttributedText::addAttribute(const QString& key, const QVariant& value, qsizetype start,
+                                  qsizetype length) {
+  changeAttributes(start, length, [&](Attributes& current) { current.insert(key, value); });
+}
+
+void AttributedText::addAttributes(const Attributes& attributes, qsizetype start,
+                                   qsizetype length) {
+  changeAttributes(start, length, [&](Attributes& current) { current.insert(attributes); });
+}
+
+void AttributedText::removeAttribute(const QString& key, qsizetype start, qsizetype length) {
+  changeAttributes(start, length, [&](Attributes& current) { current.remove(key); });
+}
+
+bool AttributedText::operator==(const AttributedText& other) const {
+  return d_ == other.d_ || (d_->text == other.d_->text && d_->runs == other.d_->runs);
+}
+
+}  // namespace velto

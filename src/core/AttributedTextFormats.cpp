@@ -1,0 +1,269 @@
+#include "core/AttributedTextFormats.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "core/Unicode.h"
+
+namespace velto::formats {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// --- from QTextDocument -------------------------------------------------------------------
+
+Attributes paragraphAttributes(const QTextBlockFormat& format) {
+  Attributes attributes;
+  if (format.hasProperty(QTextFormat::BlockAlignment)) {
+    const Qt::Alignment horizontal = format.alignment() & Qt::AlignHorizontal_Mask;
+    Alignment alignment = Alignment::natural;
+    if (horizontal & Qt::AlignJustify) {
+      alignment = Alignment::justified;
+    } else if (horizontal & Qt::AlignHCenter) {
+      alignment = Alignment::center;
+    } else if (horizontal & Qt::AlignRight) {
+      alignment = Alignment::right;
+    } else if (horizontal & Qt::AlignLeft) {
+      alignment = Alignment::left;
+    }
+    if (alignment != Alignment::natural) attributes.insert(attr::alignment, int(alignment));
+  }
+  if (format.hasProperty(QTextFormat::LineHeight) &&
+      format.lineHeightType() == QTextBlockFormat::LineDistanceHeight) {
+    attributes.insert(attr::lineSpacing, format.lineHeight());
+  }
+  return attributes;
+}
+
+Attributes characterAttributes(const QTextCharFormat& format) {
+  Attributes attributes;
+  if (format.hasProperty(QTextFormat::FontFamilies)) {
+    const QStringList families = format.fontFamilies().toStringList();
+    if (!families.isEmpty()) attributes.insert(attr::fontFamily, families.first());
+  }
+  if (format.hasProperty(QTextFormat::FontPointSize)) {
+    attributes.insert(attr::fontSize, format.fontPointSize());
+  }
+  if (format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::DemiBold) {
+    attributes.insert(attr::bold, true);
+  }
+  if (format.hasProperty(QTextFormat::FontItalic) && format.fontItalic()) {
+    attributes.insert(attr::italic, true);
+  }
+  if (format.hasProperty(QTextFormat::ForegroundBrush) &&
+      format.foreground().style() != Qt::NoBrush) {
+    attributes.insert(attr::foreground,
+                      QVariant::fromValue(Color::rgba(format.foreground().color())));
+  }
+  if (format.hasProperty(QTextFormat::BackgroundBrush) &&
+      format.background().style() != Qt::NoBrush) {
+    attributes.insert(attr::background,
+                      QVariant::fromValue(Color::rgba(format.background().color())));
+  }
+  if (format.fontUnderline()) {
+    attributes.insert(attr::underline, int(LineStyle::single));
+    if (format.hasProperty(QTextFormat::TextUnderlineColor)) {
+      attributes.insert(attr::underlineColor,
+                        QVariant::fromValue(Color::rgba(format.underlineColor())));
+    }
+  }
+  if (format.fontStrikeOut()) {
+    attributes.insert(attr::strikethrough, int(LineStyle::single));
+  }
+  if (format.isAnchor() && !format.anchorHref().isEmpty()) {
+    attributes.insert(attr::link, format.anchorHref());
+  }
+  return attributes;
+}
+
+// As QTextDocument::toPlainText() reads a block's text.
+QString plainBlockText(QString text) {
+  for (QChar& c : text) {
+    if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+      c = u'\n';
+    } else if (c == QChar::Nbsp) {
+      c = u' ';
+    }
+  }
+  return text;
+}
+
+// Moves every run boundary that falls inside a user-perceived character to the character's
+// start, so a combining mark or the second half of a pair never carries its own attributes.
+void alignRunsToGraphemes(AttributedText& text) {
+  const QList<qsizetype> boundaries = graphemeBoundaries(text.text());
+  for (const AttributedText::Run& run : text.runs()) {
+    const auto next = std::lower_bound(boundaries.begin(), boundaries.end(), run.start);
+    if (next == boundaries.end() || *next == run.start) continue;
+    const qsizetype clusterStart = *(next - 1);
+    text.setAttributes(run.start, *next - run.start, text.attributesAt(clusterStart));
+  }
+}
+
+// --- to QTextDocument ---------------------------------------------------------------------
+
+std::optional<QColor> colorFor(const QVariant& value, ColorUse use, Appearance appearance) {
+  const Color color = value.value<Color>();
+  if (!color.isValid()) return std::nullopt;
+  if (use == ColorUse::exchange && color.name() == Color::Named::text) return std::nullopt;
+  return color.resolve(use == ColorUse::exchange ? Appearance::light : appearance);
+}
+
+QTextCharFormat characterFormat(const Attributes& attributes, ColorUse use, Appearance appearance) {
+  QTextCharFormat format;
+  if (attributes.contains(attr::fontFamily)) {
+    format.setFontFamilies({attributes.value(attr::fontFamily).toString()});
+  }
+  if (attributes.contains(attr::fontSize)) {
+    format.setFontPointSize(attributes.value(attr::fontSize).toDouble());
+  }
+  if (attributes.value(attr::bold).toBool()) format.setFontWeight(QFont::Bold);
+  if (attributes.value(attr::italic).toBool()) format.setFontItalic(true);
+  if (auto color = colorFor(attributes.value(attr::foreground), use, appearance)) {
+    format.setForeground(*color);
+  }
+  if (auto color = colorFor(attributes.value(attr::background), use, appearance)) {
+    format.setBackground(*color);
+  }
+  if (attributes.value(attr::underline).toInt() != int(LineStyle::none)) {
+    format.setFontUnderline(true);
+    if (auto color = colorFor(attributes.value(attr::underlineColor), use, appearance)) {
+      format.setUnderlineColor(*color);
+    }
+  }
+  if (attributes.value(attr::strikethrough).toInt() != int(LineStyle::none)) {
+    format.setFontStrikeOut(true);
+  }
+  if (attributes.contains(attr::link)) {
+    format.setAnchor(true);
+    format.setAnchorHref(attributes.value(attr::link).toString());
+  }
+  return format;
+}
+
+QTextBlockFormat blockFormat(const Attributes& attributes) {
+  QTextBlockFormat format;
+  switch (Alignment(attributes.value(attr::alignment).toInt())) {
+    case Alignment::left:
+      format.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+      break;
+    case Alignment::center:
+      format.setAlignment(Qt::AlignHCenter);
+      break;
+    case Alignment::right:
+      format.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+      break;
+    case Alignment::justified:
+      format.setAlignment(Qt::AlignJustify);
+      break;
+    case Alignment::natural:
+      break;
+  }
+  if (attributes.contains(attr::lineSpacing)) {
+    format.setLineHeight(attributes.value(attr::lineSpacing).toDouble(),
+                         QTextBlockFormat::LineDistanceHeight);
+  }
+  return format;
+}
+
+// Tags and styles that Qt's HTML reader ignores, rewritten into forms it reads.
+QString mendHtml(QString html) {
+  static const QRegularExpression struck(u"<(/?)(?:strike|del)\\b"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+  html.replace(struck, u"<\\1s"_s);
+  static const QRegularExpression justified(
+      uR"(<(p|div|h[1-6]|li|td|th)\b([^>]*?\bstyle\s*=\s*["'][^"']*text-align\s*:\s*justify))"_s,
+      QRegularExpression::CaseInsensitiveOption);
+  html.replace(justified, u"<\\1 align=\"justify\"\\2"_s);
+  return html;
+}
+
+}  // namespace
+
+AttributedText fromPlainText(const QString& text) {
+  return AttributedText(text);
+}
+
+QString toPlainText(const AttributedText& text) {
+  return text.text();
+}
+
+AttributedText fromTextDocument(const QTextDocument& document) {
+  AttributedText result;
+  Attributes previousParagraph;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    const Attributes paragraph = paragraphAttributes(block.blockFormat());
+    if (block != document.begin()) {
+      // The paragraph break belongs to the paragraph it ends.
+      Attributes breakAttributes = characterAttributes(block.previous().charFormat());
+      breakAttributes.insert(previousParagraph);
+      result.append(AttributedText(u"\n"_s, breakAttributes));
+    }
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      Attributes attributes = characterAttributes(fragment.charFormat());
+      attributes.insert(paragraph);
+      result.append(AttributedText(plainBlockText(fragment.text()), attributes));
+    }
+    previousParagraph = paragraph;
+  }
+  return result;
+}
+
+std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorUse use,
+                                              Appearance appearance) {
+  auto document = std::make_unique<QTextDocument>();
+  QTextCursor cursor(document.get());
+  const QString& plain = text.text();
+  qsizetype paragraphStart = 0;
+  cursor.setBlockFormat(blockFormat(text.attributesAt(0)));
+  for (const AttributedText::Run& run : text.runs()) {
+    qsizetype at = run.start;
+    const qsizetype end = run.start + run.length;
+    const QTextCharFormat format = characterFormat(run.attributes, use, appearance);
+    while (at < end) {
+      const qsizetype lineFeed = plain.indexOf(u'\n', at);
+      if (lineFeed < 0 || lineFeed >= end) {
+        cursor.insertText(plain.mid(at, end - at), format);
+        break;
+      }
+      cursor.insertText(plain.mid(at, lineFeed - at), format);
+      paragraphStart = lineFeed + 1;
+      cursor.insertBlock(blockFormat(text.attributesAt(paragraphStart)), format);
+      at = paragraphStart;
+    }
+  }
+  return document;
+}
+
+AttributedText fromHtml(const QString& html) {
+  QString source = html;
+  if (source.startsWith(QChar(0xFEFF))) source.remove(0, 1);
+  while (source.endsWith(QChar(0)))
+    source.chop(1);
+  QTextDocument document;
+  document.setHtml(mendHtml(source));
+  AttributedText text = fromTextDocument(document);
+  alignRunsToGraphemes(text);
+  return text;
+}
+
+QString toHtml(const AttributedText& text) {
+  return toTextDocument(text, ColorUse::exchange)->toHtml();
+}
+
+QString decodeHtml(const QByteArray& bytes) {
+  const auto encoding = QStringConverter::encodingForData(bytes);
+  QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8),
+                         QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(bytes);
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  while (text.endsWith(QChar(0)))
+    text.chop(1);
+  return text;
+}
+
+}  // namespace velto::formats

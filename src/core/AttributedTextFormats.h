@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+#include "core/AttributedText.h"
+#include "core/Color.h"
+
+class QTextDocument;
+
+// Conversions of attributed text to and from the forms other applications exchange (HTML,
+// plain text) and to QTextDocument for display. (RTF lives in Rtf.h.)
+namespace velto::formats {
+
+// What the colours of the text become in a QTextDocument: on screen the named colours follow
+// the appearance; for another application the text colour is left out (the receiver's own text
+// colour applies, so pasted text never turns white) and the others take their light values.
+enum class ColorUse { display, exchange };
+
+AttributedText fromPlainText(const QString& text);
+QString toPlainText(const AttributedText& text);
+
+// The plain text is the document's plain text (paragraph and line breaks as line feeds);
+// attribute runs never split a user-perceived character.
+AttributedText fromHtml(const QString& html);
+QString toHtml(const AttributedText& text);
+// HTML bytes as applications offer them: UTF-8 or, with a byte-order mark, UTF-16; a leading
+// byte-order mark and trailing NULs are dropped.
+QString decodeHtml(const QByteArray& bytes);
+
+AttributedText fromTextDocument(const QTextDocument& document);
+std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorUse use,
+                                              Appearance appearance = Appearance::light);
+
+}  // namespace velto::formats
