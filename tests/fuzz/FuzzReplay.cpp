@@ -1,7 +1,13 @@
 // Replay driver for the fuzz entry points (LLVMFuzzerTestOneInput form): runs every file of a
 // seed corpus, then a fixed number of seeded random mutations of them, so a run is repeatable.
 // Usage: <target> <corpus-folder> [iterations] [seed]
+#ifdef VELTO_FUZZ_GUI
+#include <QGuiApplication>
+using FuzzApplication = QGuiApplication;
+#else
 #include <QCoreApplication>
+using FuzzApplication = QCoreApplication;
+#endif
 #include <QDir>
 #include <QFile>
 #include <cstdint>
@@ -73,7 +79,7 @@ Bytes mutate(Bytes input, const std::vector<Bytes>& corpus, std::mt19937& random
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  FuzzApplication app(argc, argv);
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <corpus-folder> [iterations] [seed]\n", argv[0]);
     return 2;

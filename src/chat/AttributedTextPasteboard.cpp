@@ -1,0 +1,39 @@
+#include "chat/AttributedTextPasteboard.h"
+
+#include "core/AttributedTextFormats.h"
+#include "core/Log.h"
+#include "platform/Clipboard.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+void copyToPasteboard(const AttributedText& text, Clipboard& clipboard) {
+  clipboard.clear();
+  QList<ClipboardRepresentation> item{{u"text/plain"_s, text.text().toUtf8()}};
+  const QString html = formats::toHtml(text);
+  if (!html.isEmpty()) item.append({u"text/html"_s, html.toUtf8()});
+  clipboard.write(item);
+}
+
+AttributedText insertCursorMarker(const AttributedText& text, qsizetype offset,
+                                  const Color& color) {
+  if (offset < 0 || offset > text.length()) {
+    Log::write(u"⚠️ Invalid cursor position: %1 for string length: %2"_s.arg(offset).arg(
+        text.length()));
+    return text;
+  }
+  AttributedText marked = text;
+  Attributes attributes;
+  if (offset > 0) {
+    attributes = text.attributesAt(offset - 1);
+  } else if (!text.isEmpty()) {
+    attributes = text.attributesAt(0);
+  }
+  attributes.insert(attr::foreground, QVariant::fromValue(color));
+  attributes.insert(attr::background, QVariant::fromValue(color.withAlpha(0.2)));
+  marked.insert(offset, AttributedText(u"|"_s, attributes));
+  return marked;
+}
+
+}  // namespace velto

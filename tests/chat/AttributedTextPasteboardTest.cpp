@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "chat/AttributedTextPasteboard.h"
+#include "core/Log.h"
+
+namespace velto {
+namespace {
+
+const Color kBlue = Color::rgba(Qt::blue);
+
+TEST(InsertCursorMarker, MarksTheCaretWithTheAttributesBesideIt) {
+  AttributedText text(QStringLiteral("ab"), {{attr::bold, true}});
+  text.append(AttributedText(QStringLiteral("😀"), {{attr::italic, true}}));
+
+  struct Case {
+    qsizetype offset;
+    const char* expected;
+    const QString& besideKey;
+  };
+  const Case cases[] = {
+      {0, "|ab😀", attr::bold},
+      {1, "a|b😀", attr::bold},
+      {2, "ab|😀", attr::bold},
+      {4, "ab😀|", attr::italic},  // at the end: the attributes of the last character
+  };
+  for (const Case& c : cases) {
+    const AttributedText marked = insertCursorMarker(text, c.offset, kBlue);
+    EXPECT_EQ(marked.text(), QString::fromUtf8(c.expected)) << c.offset;
+    const Attributes mark = marked.attributesAt(c.offset);
+    EXPECT_TRUE(mark.value(c.besideKey).toBool()) << c.offset;
+    EXPECT_EQ(mark.value(attr::foreground).value<Color>(), kBlue);
+    EXPECT_EQ(mark.value(attr::background).value<Color>(), kBlue.withAlpha(0.2));
+  }
+  EXPECT_EQ(text.text(), QStringLiteral("ab😀")) << "the receiver is not changed";
+
+  const AttributedText alone = insertCursorMarker(AttributedText(), 0, kBlue);
+  EXPECT_EQ(alone.text(), QStringLiteral("|"));
+  EXPECT_EQ(alone.attributesAt(0).keys(), (QStringList{attr::background, attr::foreground}));
+}
+
+TEST(InsertCursorMarker, AnOffsetOutsideTheTextChangesNothing) {
+  const AttributedText text(QStringLiteral("abc"));
+  Log::Capture log;
+  EXPECT_EQ(insertCursorMarker(text, -1, kBlue), text);
+  EXPECT_EQ(insertCursorMarker(text, 4, kBlue), text);
+  EXPECT_EQ(log.lines(), (QStringList{"⚠️ Invalid cursor position: -1 for string length: 3",
+                                      "⚠️ Invalid cursor position: 4 for string length: 3"}));
+}
+
+}  // namespace
+}  // namespace velto
