@@ -2,6 +2,7 @@
 
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
+#include "core/Rtf.h"
 #include "platform/Clipboard.h"
 
 namespace velto {
@@ -10,7 +11,8 @@ using namespace Qt::StringLiterals;
 
 void copyToPasteboard(const AttributedText& text, Clipboard& clipboard) {
   clipboard.clear();
-  QList<ClipboardRepresentation> item{{u"text/plain"_s, text.text().toUtf8()}};
+  QList<ClipboardRepresentation> item{{u"text/plain"_s, text.text().toUtf8()},
+                                      {u"text/rtf"_s, rtf::write(text)}};
   const QString html = formats::toHtml(text);
   if (!html.isEmpty()) item.append({u"text/html"_s, html.toUtf8()});
   clipboard.write(item);

@@ -7,8 +7,8 @@ namespace velto {
 
 class Clipboard;
 
-// Puts the text on the clipboard in every form another application may prefer (plain text and
-// HTML; one item), replacing what was there.
+// Puts the text on the clipboard in every form another application may prefer (plain text, RTF
+// and HTML; one item), replacing what was there.
 void copyToPasteboard(const AttributedText& text, Clipboard& clipboard);
 
 // A copy of the text with a visible caret mark "|" at the UTF-16 offset, in the colour on a faint

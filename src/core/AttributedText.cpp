@@ -10,17 +10,19 @@ struct AttributedText::Data : QSharedData {
 
   // Makes a run start at the position and returns that run's index (runs.size() at the end).
   qsizetype splitAt(qsizetype position) {
-    for (qsizetype i = 0; i < runs.size(); ++i) {
-      Run& run = runs[i];
-      if (run.start == position) return i;
-      if (position < run.start + run.length) {
-        Run tail{position, run.start + run.length - position, run.attributes};
-        run.length = position - run.start;
-        runs.insert(i + 1, tail);
-        return i + 1;
-      }
-    }
-    return runs.size();
+    // The last run that starts at or before the position.
+    const auto after =
+        std::upper_bound(runs.begin(), runs.end(), position,
+                         [](qsizetype at, const Run& run) { return at < run.start; });
+    if (after == runs.begin()) return 0;
+    const qsizetype i = (after - runs.begin()) - 1;
+    Run& run = runs[i];
+    if (run.start == position) return i;
+    if (position >= run.start + run.length) return i + 1;
+    Run tail{position, run.start + run.length - position, run.attributes};
+    run.length = position - run.start;
+    runs.insert(i + 1, tail);
+    return i + 1;
   }
 
   void coalesce() {

@@ -8,11 +8,6 @@
 #include "TestSupport.h"
 #include "platform/SecretStore.h"
 
-// Readable secrets in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-  *out << '"' << text.toStdString() << '"';
-}
-
 namespace velto::test {
 
 // The secret read under the key; a failed read fails the test.

@@ -4,17 +4,38 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QString>
 #include <QTimer>
 #include <chrono>
 #include <optional>
 #include <ostream>
 
+#include "core/AttributedText.h"
 #include "core/Error.h"
+
+// Readable failure messages for Qt's strings.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 namespace velto {
 
 inline void PrintTo(const Error& error, std::ostream* out) {
   *out << "Error(\"" << error.description().toStdString() << "\")";
+}
+
+// A run as "start+length{key=value,…}".
+inline void PrintTo(const AttributedText::Run& run, std::ostream* out) {
+  *out << run.start << '+' << run.length << '{';
+  for (auto it = run.attributes.cbegin(); it != run.attributes.cend(); ++it) {
+    const QVariant& value = it.value();
+    const QString shown =
+        value.canConvert<Color>() && value.metaType() == QMetaType::fromType<Color>()
+            ? value.value<Color>().resolve(Appearance::light).name(QColor::HexArgb)
+            : value.toString();
+    *out << it.key().toStdString() << '=' << shown.toStdString() << ';';
+  }
+  *out << '}';
 }
 
 namespace test {
