@@ -1,0 +1,76 @@
+#include "platform/sim/MemoryClipboard.h"
+
+#include <algorithm>
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray* find(const ClipboardContents& contents, const QString& mimeType) {
+  const auto& representations = contents.representations;
+  const auto found = std::ranges::find(representations, mimeType, &ClipboardRepresentation::first);
+  return found == representations.end() ? nullptr : &found->second;
+}
+
+// One representation per type, the first kept, as the desktop offers them.
+ClipboardContents item(const QList<ClipboardRepresentation>& representations) {
+  ClipboardContents contents;
+  for (const auto& representation : representations) {
+    if (!find(contents, representation.first)) {
+      contents.representations.append(representation);
+    }
+  }
+  return contents;
+}
+
+}  // namespace
+
+QStringList MemoryClipboard::formats() const {
+  QStringList types;
+  for (const auto& [type, bytes] : contents_.representations) {
+    types.append(type);
+  }
+  return types;
+}
+
+std::optional<QByteArray> MemoryClipboard::read(const QString& mimeType) const {
+  const QByteArray* bytes = find(contents_, mimeType);
+  if (!bytes && mimeType == u"text/rtf"_s) {
+    bytes = find(contents_, u"application/rtf"_s);
+  }
+  return bytes ? std::optional(*bytes) : std::nullopt;
+}
+
+std::optional<QString> MemoryClipboard::readText() const {
+  for (const QString& type : {u"text/plain;charset=utf-8"_s, u"text/plain"_s}) {
+    if (const QByteArray* bytes = find(contents_, type)) {
+      return QString::fromUtf8(*bytes);
+    }
+  }
+  return std::nullopt;
+}
+
+void MemoryClipboard::restore(const ClipboardContents& contents) {
+  write(contents.representations);
+}
+
+void MemoryClipboard::clear() {
+  write({});
+}
+
+void MemoryClipboard::writeText(const QString& text) {
+  write({{u"text/plain"_s, text.toUtf8()}});
+}
+
+void MemoryClipboard::write(const QList<ClipboardRepresentation>& representations) {
+  contents_ = item(representations);
+  writes_.append(contents_);
+}
+
+void MemoryClipboard::offer(const QList<ClipboardRepresentation>& representations) {
+  contents_ = item(representations);
+}
+
+}  // namespace velto

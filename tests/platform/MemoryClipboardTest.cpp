@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "platform/sim/MemoryClipboard.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Representations = QList<ClipboardRepresentation>;
+
+TEST(MemoryClipboard, SavesAnotherApplicationsItemAndPutsItBack) {
+  MemoryClipboard clipboard;
+  const Representations copied = {
+      {u"text/html"_s, "<p>Grüße</p>"},
+      {u"text/plain"_s, "Grüße"},
+      {u"application/rtf"_s, "{\\rtf1 Grüße}"},
+      {u"text/html"_s, "<p>a second html is not offered</p>"},
+  };
+  clipboard.offer(copied);
+  EXPECT_TRUE(clipboard.writes().isEmpty()) << "another application's copy is not a write";
+  EXPECT_EQ(clipboard.formats(),
+            (QStringList{u"text/html"_s, u"text/plain"_s, u"application/rtf"_s}));
+  EXPECT_EQ(clipboard.read(u"text/rtf"_s), QByteArray("{\\rtf1 Grüße}"));
+  EXPECT_EQ(clipboard.read(u"image/png"_s), std::nullopt);
+  EXPECT_EQ(clipboard.readText(), u"Grüße"_s);
+
+  const ClipboardContents saved = clipboard.save();
+  clipboard.writeText(u"marker"_s);
+  EXPECT_EQ(clipboard.formats(), QStringList{u"text/plain"_s});
+  EXPECT_EQ(clipboard.read(u"text/html"_s), std::nullopt);
+  clipboard.restore(saved);
+
+  EXPECT_EQ(clipboard.contents(), (ClipboardContents{copied.first(3)}));
+  ASSERT_EQ(clipboard.writes().size(), 2);
+  EXPECT_EQ(clipboard.writes()[0], (ClipboardContents{{{u"text/plain"_s, "marker"}}}));
+  EXPECT_EQ(clipboard.writes()[1], saved);
+}
+
+TEST(MemoryClipboard, EmptyContentsMeanNobodyOwnsTheClipboard) {
+  MemoryClipboard clipboard;
+  EXPECT_FALSE(clipboard.hasOwner());
+  const ClipboardContents saved = clipboard.save();
+  EXPECT_TRUE(saved.isEmpty());
+  EXPECT_EQ(clipboard.readText(), std::nullopt);
+
+  clipboard.write({{u"text/plain;charset=utf-8"_s, "ünï"}});
+  EXPECT_TRUE(clipboard.hasOwner());
+  EXPECT_EQ(clipboard.readText(), u"ünï"_s);
+  clipboard.restore(saved);
+  EXPECT_FALSE(clipboard.hasOwner());
+  EXPECT_TRUE(clipboard.formats().isEmpty());
+
+  clipboard.writeText(QString());
+  EXPECT_TRUE(clipboard.hasOwner()) << "an empty text is still something on offer";
+  EXPECT_EQ(clipboard.readText(), QString());
+  clipboard.write({});
+  EXPECT_FALSE(clipboard.hasOwner());
+  EXPECT_EQ(clipboard.writes().size(), 4);
+}
+
+}  // namespace
+}  // namespace velto

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "TestSupport.h"
+#include "platform/x11/X11Clipboard.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Representations = QList<ClipboardRepresentation>;
+
+constexpr int kWaitMs = 10'000;
+
+// Reads the clipboard as another application does, from an xclip process. The event loop
+// turns meanwhile: when this process owns the clipboard, it is the one that answers. Nothing
+// when xclip fails, as it does when nobody owns the clipboard.
+std::optional<QByteArray> readOutside(const QString& target) {
+  QProcess xclip;
+  QSignalSpy finished(&xclip, &QProcess::finished);
+  xclip.start(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s, u"-t"_s, target});
+  if (!finished.wait(kWaitMs) || xclip.exitStatus() != QProcess::NormalExit ||
+      xclip.exitCode() != 0) {
+    return std::nullopt;
+  }
+  return xclip.readAllStandardOutput();
+}
+
+QStringList targetsOutside() {
+  return QString::fromLatin1(readOutside(u"TARGETS"_s).value_or(QByteArray()))
+      .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QStringList typesOf(const Representations& representations) {
+  QStringList types;
+  for (const auto& [type, bytes] : representations) {
+    types.append(type);
+  }
+  return types;
+}
+
+// A process that takes the clipboard and serves it until it is stopped.
+class OtherApplication {
+ public:
+  OtherApplication(QString program, QStringList arguments)
+      : program_(std::move(program)), arguments_(std::move(arguments)) {}
+  ~OtherApplication() { stop(); }
+
+  // Starts it and waits until this process has heard that it owns the clipboard: Qt learns
+  // of another owner from an event.
+  testing::AssertionResult takesClipboard() {
+    QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::changed);
+    process_.start(program_, arguments_);
+    if (!changed.wait(kWaitMs)) {
+      return testing::AssertionFailure()
+             << program_.toStdString()
+             << " did not take the clipboard: " << process_.errorString().toStdString() << " "
+             << process_.readAllStandardError().toStdString();
+    }
+    return testing::AssertionSuccess();
+  }
+
+  // Ends it while it owns the clipboard and waits until this process has heard that nobody
+  // owns it any more.
+  testing::AssertionResult letsGo() {
+    QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::changed);
+    stop();
+    if (!changed.wait(kWaitMs)) {
+      return testing::AssertionFailure() << "the clipboard still seems owned";
+    }
+    return testing::AssertionSuccess();
+  }
+
+  void stop() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+
+ private:
+  QString program_;
+  QStringList arguments_;
+  QProcess process_;
+};
+
+// xclip offers one target, with the bytes of a file.
+class Xclip : public OtherApplication {
+ public:
+  Xclip(const QTemporaryDir& folder, const QString& target, const QByteArray& bytes)
+      : OtherApplication(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s, target,
+                                      u"-i"_s, write(folder, u"xclip-input"_s, bytes)}) {}
+
+  static QString write(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes) {
+    QFile file(folder.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    return file.fileName();
+  }
+};
+
+// Our own Qt program offers several types at once as one item, as applications do.
+class QtOwner : public OtherApplication {
+ public:
+  QtOwner(const QTemporaryDir& folder, const Representations& representations)
+      : OtherApplication(QStringLiteral(VELTO_CLIPBOARD_OWNER),
+                         arguments(folder, representations)) {}
+
+ private:
+  static QStringList arguments(const QTemporaryDir& folder,
+                               const Representations& representations) {
+    QStringList arguments;
+    for (qsizetype i = 0; i < representations.size(); ++i) {
+      const auto& [type, bytes] = representations[i];
+      arguments << type << Xclip::write(folder, u"format-%1"_s.arg(i), bytes);
+    }
+    return arguments;
+  }
+};
+
+QByteArray png() {
+  QImage image(3, 2, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  image.setPixel(0, 0, qRgba(200, 10, 30, 255));
+  image.setPixel(2, 1, qRgba(10, 200, 30, 128));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+class X11ClipboardTest : public testing::Test {
+ protected:
+  QTemporaryDir folder_;
+  X11Clipboard clipboard_;
+};
+
+TEST_F(X11ClipboardTest, PutsBackEveryFormatOfAnotherApplicationByteForByte) {
+  const Representations offered = {
+      {u"text/plain"_s, "Grüße ✓"},
+      {u"text/html"_s, "<p>Grüße <b>✓</b></p>"},
+      {u"image/png"_s, png()},
+      {u"application/x-velto-test"_s, QByteArray("\x00\x01\xfe\xff\r\n end", 10)},
+  };
+  // Targets an owner may list that are no content: they must be neither shown nor read.
+  const QStringList notContent = {u"DELETE"_s, u"INSERT_PROPERTY"_s, u"LENGTH"_s};
+  Representations offeredWithNotContent = offered;
+  for (const QString& target : notContent) {
+    offeredWithNotContent.append({target, "x"});
+  }
+  QtOwner owner(folder_, offeredWithNotContent);
+  ASSERT_TRUE(owner.takesClipboard());
+  const QStringList targets = targetsOutside();
+  for (const QString& target :
+       notContent + QStringList{u"TARGETS"_s, u"MULTIPLE"_s, u"TIMESTAMP"_s, u"SAVE_TARGETS"_s}) {
+    ASSERT_TRUE(targets.contains(target))
+        << "the other application offers " << target.toStdString();
+  }
+
+  EXPECT_EQ(clipboard_.formats(), typesOf(offered));
+  EXPECT_EQ(clipboard_.readText(), u"Grüße ✓"_s);
+  const ClipboardContents saved = clipboard_.save();
+  EXPECT_EQ(saved.representations, offered);
+
+  clipboard_.writeText(u"⟦marker⟧"_s);
+  EXPECT_EQ(readOutside(u"UTF8_STRING"_s), u"⟦marker⟧"_s.toUtf8());
+  EXPECT_EQ(targetsOutside().filter(u"/"_s), QStringList{u"text/plain"_s});
+  owner.stop();  // what comes back is served by us alone
+
+  clipboard_.restore(saved);
+  EXPECT_EQ(clipboard_.formats(), typesOf(offered));
+  for (const auto& [type, bytes] : offered) {
+    EXPECT_EQ(readOutside(type), bytes) << type.toStdString();
+  }
+  EXPECT_EQ(readOutside(u"UTF8_STRING"_s), "Grüße ✓");
+  QStringList restoredTypes = targetsOutside();
+  restoredTypes.removeIf([&](const QString& target) { return !typesOf(offered).contains(target); });
+  EXPECT_EQ(restoredTypes, typesOf(offered)) << "in their order";
+  for (const QString& target : notContent) {
+    EXPECT_FALSE(targetsOutside().contains(target)) << target.toStdString();
+  }
+}
+
+// Each target as xclip offers it alone: what the port shows and reads of it, and that a save,
+// a write and a restore give the same bytes back under the same target.
+TEST_F(X11ClipboardTest, ReadsAndPutsBackWhatAnotherApplicationOffers) {
+  struct Case {
+    const char* name;
+    QString target;
+    QByteArray bytes;
+    QString format;  // as formats() lists it
+    QString readAs;
+    QByteArray read;
+    std::optional<QString> text;
+  };
+  const Case cases[] = {
+      {"UTF-8 text", u"UTF8_STRING"_s, "Grüße ✓", u"text/plain"_s, u"text/plain"_s, "Grüße ✓",
+       u"Grüße ✓"_s},
+      {"Latin-1 text is read as UTF-8", u"STRING"_s, "caf\xe9", u"text/plain"_s, u"text/plain"_s,
+       "café", u"café"_s},
+      {"text with a charset", u"text/plain;charset=utf-8"_s, "ünï", u"text/plain;charset=utf-8"_s,
+       u"text/plain;charset=utf-8"_s, "ünï", u"ünï"_s},
+      {"html is no plain text", u"text/html"_s, "<p>Hi <b>there</b></p>", u"text/html"_s,
+       u"text/html"_s, "<p>Hi <b>there</b></p>", std::nullopt},
+      {"rtf under its other name", u"application/rtf"_s, "{\\rtf1\\ansi Hi}", u"application/rtf"_s,
+       u"text/rtf"_s, "{\\rtf1\\ansi Hi}", std::nullopt},
+      {"a uri list as it was, not as Qt would write it", u"text/uri-list"_s,
+       "file:///tmp/a b\nfile:///tmp/c", u"text/uri-list"_s, u"text/uri-list"_s,
+       "file:///tmp/a b\nfile:///tmp/c", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Xclip owner(folder_, c.target, c.bytes);
+    ASSERT_TRUE(owner.takesClipboard()) << c.name;
+    EXPECT_EQ(clipboard_.formats(), QStringList{c.format}) << c.name;
+    EXPECT_EQ(clipboard_.read(c.readAs), c.read) << c.name;
+    EXPECT_EQ(clipboard_.read(u"image/png"_s), std::nullopt) << c.name;
+    EXPECT_EQ(clipboard_.readText(), c.text) << c.name;
+
+    const ClipboardContents saved = clipboard_.save();
+    clipboard_.writeText(u"marker"_s);
+    owner.stop();
+    clipboard_.restore(saved);
+    EXPECT_EQ(readOutside(c.target), c.bytes) << c.name;
+  }
+}
+
+TEST_F(X11ClipboardTest, RestoringAClipboardNobodyOwnedLeavesItWithoutOwner) {
+  Xclip first(folder_, u"UTF8_STRING"_s, "before");
+  ASSERT_TRUE(first.takesClipboard());
+  ASSERT_TRUE(first.letsGo());
+  EXPECT_TRUE(clipboard_.formats().isEmpty());
+  EXPECT_EQ(clipboard_.readText(), std::nullopt);
+  const ClipboardContents saved = clipboard_.save();
+  EXPECT_TRUE(saved.isEmpty());
+
+  // Over our own write.
+  clipboard_.writeText(u"marker"_s);
+  ASSERT_EQ(readOutside(u"UTF8_STRING"_s), "marker");
+  clipboard_.restore(saved);
+  EXPECT_TRUE(clipboard_.formats().isEmpty());
+  EXPECT_EQ(readOutside(u"TARGETS"_s), std::nullopt);
+
+  // Over what an application copied after our write, as in a capture.
+  clipboard_.writeText(u"marker"_s);
+  Xclip copied(folder_, u"UTF8_STRING"_s, "copied");
+  ASSERT_TRUE(copied.takesClipboard());
+  EXPECT_EQ(clipboard_.readText(), u"copied"_s);
+  clipboard_.restore(saved);
+  EXPECT_TRUE(clipboard_.formats().isEmpty());
+  EXPECT_EQ(readOutside(u"TARGETS"_s), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velto
