@@ -11,13 +11,19 @@
 namespace velto {
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 6> kDefaults{{
+constexpr auto kDefaultExcludedWindowClasses =
+    "xterm,uxterm,gnome-terminal,gnome-terminal-server,konsole,kitty,alacritty,urxvt,rxvt,"
+    "xfce4-terminal,tilix,terminator,wezterm,org.wezfurlong.wezterm,foot,st,st-256color,sakura,"
+    "lxterminal,qterminal,mate-terminal,terminology,guake,yakuake,tilda,emacs,gvim";
+
+constexpr std::array<std::pair<const char*, const char*>, 7> kDefaults{{
     {Settings::kBackendBaseUrl, defaults::kBackendBaseUrl},
     {Settings::kAuthProjectUrl, defaults::kAuthProjectUrl},
     {Settings::kAuthAnonKey, defaults::kAuthAnonKey},
     {Settings::kAuthSignInSite, defaults::kAuthSignInSite},
     {Settings::kUpdatesFeedUrl, defaults::kUpdatesFeedUrl},
     {Settings::kToggleVeltoHotkey, defaults::kToggleVeltoHotkey},
+    {Settings::kExcludedWindowClasses, kDefaultExcludedWindowClasses},
 }};
 
 QString defaultFor(const char* key) {
@@ -75,6 +81,19 @@ QUrl Settings::updatesFeedUrl() const {
 }
 QString Settings::toggleVeltoHotkey() const {
   return value(kToggleVeltoHotkey);
+}
+
+QStringList Settings::excludedWindowClasses() const {
+  // An INI value with commas reads back as a list.
+  const QVariant stored = store_->value(QString::fromLatin1(kExcludedWindowClasses),
+                                        defaultFor(kExcludedWindowClasses));
+  const QStringList names = stored.typeId() == QMetaType::QStringList
+                                ? stored.toStringList()
+                                : stored.toString().split(u',', Qt::SkipEmptyParts);
+  QStringList classes;
+  for (const QString& name : names)
+    classes.append(name.trimmed().toLower());
+  return classes;
 }
 
 bool isSecureServiceUrl(const QUrl& url) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 
@@ -17,6 +18,7 @@ class Settings {
   static constexpr auto kAuthSignInSite = "auth/signInSite";
   static constexpr auto kUpdatesFeedUrl = "updates/feedUrl";
   static constexpr auto kToggleVeltoHotkey = "hotkeys/toggleVelto";
+  static constexpr auto kExcludedWindowClasses = "capture/excludedWindowClasses";
 
   // $VELTO_CONFIG when set, otherwise velto/velto.conf in the user's configuration folder.
   static QString defaultFilePath();
@@ -34,6 +36,9 @@ class Settings {
   QUrl authSignInSite() const;
   QUrl updatesFeedUrl() const;
   QString toggleVeltoHotkey() const;
+  // Window classes Velto never sends editing shortcuts to: terminals and editors in which
+  // Ctrl+C, Ctrl+Z and the like mean something else.
+  QStringList excludedWindowClasses() const;
 
   QString value(const char* key) const;
   void setValue(const char* key, const QString& value);

@@ -16,15 +16,19 @@ TEST(Settings, FallsBackToCompiledDefaultsAndReadsTheFile) {
     EXPECT_EQ(empty.authProjectUrl(), QStringLiteral("YOUR_SUPABASE_URL"));
     EXPECT_EQ(empty.toggleVeltoHotkey(), QStringLiteral("Ctrl+Shift+Y"));
     EXPECT_EQ(empty.backendBaseUrl().scheme(), QStringLiteral("https"));
+    EXPECT_TRUE(empty.excludedWindowClasses().contains(QStringLiteral("gnome-terminal")));
   }
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("[backend]\nbaseUrl=http://127.0.0.1:5000/api/v1\n");
+  file.write(
+      "[backend]\nbaseUrl=http://127.0.0.1:5000/api/v1\n"
+      "[capture]\nexcludedWindowClasses=XTerm, kitty\n");
   file.close();
 
   Settings configured(path);
   EXPECT_EQ(configured.backendBaseUrl(), QUrl(QStringLiteral("http://127.0.0.1:5000/api/v1")));
   EXPECT_EQ(configured.toggleVeltoHotkey(), QStringLiteral("Ctrl+Shift+Y"));
+  EXPECT_EQ(configured.excludedWindowClasses(), (QStringList{"xterm", "kitty"}));
 }
 
 TEST(Settings, VeltoConfigNamesTheFile) {

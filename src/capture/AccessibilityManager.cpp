@@ -1,0 +1,180 @@
+#include "capture/AccessibilityManager.h"
+
+#include <QCoroTimer>
+
+#include "capture/DesktopOperation.h"
+#include "capture/DrivableWindow.h"
+#include "core/AttributedTextFormats.h"
+#include "core/Log.h"
+#include "core/Rtf.h"
+#include "platform/FocusProbe.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kRtf = u"text/rtf"_s;
+const QString kHtml = u"text/html"_s;
+const QString kPlain = u"text/plain"_s;
+
+// Whether any text form on offer shows the marker: evidence that its paste landed.
+bool offersMarker(const ClipboardContents& offered) {
+  const QString marker(QChar(AccessibilityManager::kMarker));
+  for (const auto& [type, bytes] : offered.representations) {
+    if (type.startsWith(kPlain) && QString::fromUtf8(bytes).contains(marker)) return true;
+    if (type == kHtml && formats::fromHtml(formats::decodeHtml(bytes)).text().contains(marker)) {
+      return true;
+    }
+    if (type == kRtf || type == u"application/rtf") {
+      if (auto text = rtf::read(bytes); text && text->text().contains(marker)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+AccessibilityManager::AccessibilityManager(Clipboard& clipboard, KeySender& keys, FocusProbe& focus,
+                                           QStringList excludedWindowClasses)
+    : clipboard_(clipboard),
+      keys_(keys),
+      focus_(focus),
+      excludedWindowClasses_(std::move(excludedWindowClasses)) {}
+
+bool AccessibilityManager::focusIsDrivable() {
+  const auto element = focus_.focusedElement();
+  if (element && isDrivableWindow(*element, focus_, excludedWindowClasses_)) return true;
+  Log::write(u"⚠️ AccessibilityManager: No focused field that Velto may type into"_s);
+  return false;
+}
+
+QCoro::Task<bool> AccessibilityManager::stroke(Shortcut shortcut, std::chrono::milliseconds hold,
+                                               std::chrono::milliseconds after) {
+  const bool pressed = co_await keys_.press(shortcut);
+  if (!pressed) {
+    co_return false;
+  }
+  if (hold.count() > 0) co_await QCoro::sleepFor(hold);
+  keys_.release(shortcut);
+  if (after.count() > 0) co_await QCoro::sleepFor(after);
+  co_return true;
+}
+
+QCoro::Task<> AccessibilityManager::insertText(QString text) {
+  Log::write(u"🔵 AccessibilityManager: insertText called with: "_s + text);
+  clipboard_.clear();
+  clipboard_.writeText(text);
+  const bool pasted = co_await stroke(Shortcut::paste, 0ms, 0ms);
+  if (!pasted) {
+    Log::write(u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"_s);
+  }
+}
+
+std::optional<AttributedText> AccessibilityManager::readCopiedText() {
+  // The first form on offer decides, even when it cannot be read.
+  if (const auto data = clipboard_.read(kRtf)) {
+    Log::write(u"✅ Got NSAttributedString from RTF data"_s);
+    auto text = rtf::read(*data);
+    return text ? std::optional<AttributedText>(*text) : std::nullopt;
+  }
+  if (const auto data = clipboard_.read(kHtml)) {
+    Log::write(u"✅ Got NSAttributedString from HTML data"_s);
+    return formats::fromHtml(formats::decodeHtml(*data));
+  }
+  if (const auto plain = clipboard_.readText()) {
+    Log::write(u"✅ Got NSAttributedString from plain text"_s);
+    return formats::fromPlainText(*plain);
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
+  Log::write(u"🔵 AccessibilityManager: getNSAttributedStringAll called"_s);
+  const ClipboardContents saved = clipboard_.save();
+  clipboard_.clear();
+
+  Copy copy;
+  Log::write(u"🔍 Selecting all text with Cmd+A"_s);
+  const bool selected = co_await stroke(Shortcut::selectAll, 50ms, 100ms);
+  if (!selected) {
+    Log::write(u"❌ Failed to create Cmd+A events"_s);
+    clipboard_.restore(saved);
+    co_return copy;
+  }
+  Log::write(u"🔍 Copying with Cmd+C"_s);
+  const bool copied = co_await stroke(Shortcut::copy, 50ms, 200ms);
+  if (!copied) {
+    Log::write(u"❌ Failed to create Cmd+C events"_s);
+    clipboard_.restore(saved);
+    co_return copy;
+  }
+  copy.offered = clipboard_.save();
+  copy.text = readCopiedText();
+  clipboard_.restore(saved);
+  co_return copy;
+}
+
+QCoro::Task<std::optional<AttributedText>> AccessibilityManager::getNSAttributedStringAll() {
+  const auto operation = DesktopOperation::begin();
+  if (!operation) {
+    Log::write(u"⚠️ AccessibilityManager: Another desktop operation is running"_s);
+    co_return std::nullopt;
+  }
+  if (!focusIsDrivable()) {
+    co_return std::nullopt;
+  }
+  const Copy copy = co_await copyAll();
+  co_return copy.text;
+}
+
+QCoro::Task<AccessibilityManager::Capture>
+AccessibilityManager::getNSAttributedStringAllWithCursor() {
+  Log::write(u"🔵 AccessibilityManager: getNSAttributedStringAllWithCursor called"_s);
+  Capture capture;
+  const auto operation = DesktopOperation::begin();
+  if (!operation) {
+    Log::write(u"⚠️ AccessibilityManager: Another desktop operation is running"_s);
+  } else if (focusIsDrivable()) {
+    const ClipboardContents user = clipboard_.save();
+    Log::write(u"🔍 Inserting cursor marker"_s);
+    co_await insertText(QString(QChar(kMarker)));
+    co_await QCoro::sleepFor(20ms);
+
+    const Copy marked = co_await copyAll();
+    if (marked.text) {
+      const qsizetype at = marked.text->text().indexOf(QChar(kMarker));
+      if (at >= 0) {
+        capture.caretOffset = at;
+        Log::write(u"✅ Found cursor position at: %1"_s.arg(at));
+      } else {
+        Log::write(u"⚠️ Marker not found in text"_s);
+      }
+    }
+
+    // Undo only what certainly landed: otherwise the undo would take back the user's own edit.
+    if (capture.caretOffset || offersMarker(marked.offered)) {
+      Log::write(u"🔍 Undoing marker insertion"_s);
+      const bool undone = co_await stroke(Shortcut::undo, 30ms, 30ms);
+      if (undone) {
+        Log::write(u"✅ Undo command sent"_s);
+      } else {
+        Log::write(u"❌ Failed to create undo events"_s);
+      }
+    } else {
+      Log::write(u"⚠️ AccessibilityManager: The marker did not arrive; no undo sent"_s);
+    }
+
+    const Copy result = co_await copyAll();
+    capture.text = result.text;
+    clipboard_.restore(user);
+  }
+  Log::write(u"🔵 Returning NSAttributedString (length: %1) with cursor position: %2"_s
+                 .arg(capture.text ? capture.text->length() : 0)
+                 .arg(capture.caretOffset.value_or(-1)));
+  co_return capture;
+}
+
+}  // namespace velto

@@ -1,0 +1,12 @@
+#include "capture/DrivableWindow.h"
+
+namespace velto {
+
+bool isDrivableWindow(const FocusedElement& element, FocusProbe& probe,
+                      const QStringList& excludedWindowClasses) {
+  if (probe.isOwnWindow(element.window)) return false;
+  return !excludedWindowClasses.contains(element.windowClass.toLower()) &&
+         !excludedWindowClasses.contains(element.windowInstance.toLower());
+}
+
+}  // namespace velto

@@ -1,0 +1,157 @@
+#include "platform/sim/SimDesktop.h"
+
+#include <QTimer>
+#include <map>
+
+#include "core/AttributedTextFormats.h"
+#include "core/Rtf.h"
+#include "platform/sim/MemoryClipboard.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+SimDesktop::SimDesktop(MemoryClipboard& clipboard) : clipboard_(clipboard) {}
+
+SimDesktop::~SimDesktop() = default;
+
+SimTextField& SimDesktop::open(const QString& windowClass, const AttributedText& text,
+                               qsizetype caret) {
+  auto field = std::make_unique<SimTextField>();
+  field->window = nextWindow_++;
+  field->pid = 4000 + static_cast<qint64>(fields_.size());
+  field->windowClass = windowClass;
+  field->windowInstance = windowClass.toLower();
+  field->text = text;
+  field->caret = caret;
+  fields_.push_back(std::move(field));
+  focused_ = fields_.back().get();
+  return *fields_.back();
+}
+
+void SimDesktop::focus(SimTextField* field) {
+  focused_ = field;
+}
+
+SimTextField* SimDesktop::find(quint64 window) const {
+  for (const auto& field : fields_) {
+    if (field->window == window) return field.get();
+  }
+  return nullptr;
+}
+
+QCoro::Task<bool> SimDesktop::press(Shortcut shortcut) {
+  SimTextField* field = focused_;
+  if (!field || !field->windowOpen) co_return true;  // keys to nobody are lost, as on a desktop
+  field->received.append(shortcut);
+  if (field->ignoredShortcuts.contains(shortcut)) co_return true;
+  switch (shortcut) {
+    case Shortcut::selectAll:
+      field->selection = TextRange{0, field->text.length()};
+      break;
+    case Shortcut::copy:
+      copy(*field);
+      break;
+    case Shortcut::paste:
+      if (field->pasteDelay.count() > 0) {
+        QTimer::singleShot(field->pasteDelay, [this, field] { paste(*field); });
+      } else {
+        paste(*field);
+      }
+      break;
+    case Shortcut::undo: {
+      auto& history = undo_[field];
+      if (!history.isEmpty()) {
+        const Snapshot last = history.takeLast();
+        field->text = last.text;
+        field->caret = last.caret;
+        field->selection = last.selection;
+      }
+      break;
+    }
+  }
+  co_return true;
+}
+
+bool SimDesktop::release(Shortcut) {
+  return true;
+}
+
+void SimDesktop::copy(SimTextField& field) {
+  if (!field.selection || field.selection->length == 0) return;
+  const AttributedText selected =
+      field.text.substring(field.selection->location, field.selection->length);
+  QList<ClipboardRepresentation> offered;
+  for (const QString& format : field.copyFormats) {
+    if (format == u"text/rtf") {
+      offered.append({format, rtf::write(selected)});
+    } else if (format == u"text/rtf;broken") {
+      offered.append({u"text/rtf"_s, "{\\rtf1 this document never ends"});
+    } else if (format == u"text/html") {
+      offered.append({format, formats::toHtml(selected).toUtf8()});
+    } else if (format == u"text/plain") {
+      offered.append({format, selected.text().toUtf8()});
+    }
+  }
+  clipboard_.offer(offered);
+}
+
+void SimDesktop::paste(SimTextField& field) {
+  AttributedText pasted;
+  if (const auto rtfData = clipboard_.read(u"text/rtf"_s); rtfData && rtf::read(*rtfData)) {
+    pasted = *rtf::read(*rtfData);
+  } else if (const auto html = clipboard_.read(u"text/html"_s)) {
+    pasted = formats::fromHtml(formats::decodeHtml(*html));
+  } else if (const auto plain = clipboard_.readText()) {
+    pasted = AttributedText(*plain);
+  } else {
+    return;
+  }
+  undo_[&field].append({field.text, field.caret, field.selection});
+  qsizetype at = field.caret;
+  if (field.selection) {
+    at = field.selection->location;
+    field.text.remove(field.selection->location, field.selection->length);
+    field.selection.reset();
+  }
+  field.text.insert(at, pasted);
+  field.caret = at + pasted.length();
+}
+
+std::optional<FocusedElement> SimDesktop::focusedElement() {
+  if (!focused_ || !focused_->windowOpen) return std::nullopt;
+  FocusedElement element{focused_->window,         focused_->pid,  focused_->windowClass,
+                         focused_->windowInstance, focused_->role, std::nullopt};
+  if (focused_->reportsCaret) {
+    element.selectedRange = focused_->selection.value_or(TextRange{focused_->caret, 0});
+  }
+  return element;
+}
+
+std::optional<qint64> SimDesktop::processOf(quint64 window) {
+  const SimTextField* field = find(window);
+  if (!field || !field->windowOpen) return std::nullopt;
+  return field->pid;
+}
+
+bool SimDesktop::isRunning(qint64 pid) {
+  for (const auto& field : fields_) {
+    if (field->pid == pid) return field->processRunning;
+  }
+  return false;
+}
+
+bool SimDesktop::activate(quint64 window) {
+  activations.append(window);
+  SimTextField* field = find(window);
+  if (!field || !field->windowOpen) return false;
+  focused_ = field;
+  return true;
+}
+
+bool SimDesktop::isOwnWindow(quint64 window) {
+  const SimTextField* field = find(window);
+  return field && field->ownWindow;
+}
+
+}  // namespace velto

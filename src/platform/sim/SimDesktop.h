@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "core/AttributedText.h"
+#include "platform/FocusProbe.h"
+#include "platform/KeySender.h"
+#include "platform/PermissionProbe.h"
+
+namespace velto {
+
+class MemoryClipboard;
+
+// One application window of the simulated desktop with one text field. The field obeys the
+// editing shortcuts as a real one does: paste at the caret (replacing a selection), select all,
+// copy the selection in the formats it offers, undo the last change.
+struct SimTextField {
+  quint64 window = 0;
+  qint64 pid = 0;
+  QString windowClass;
+  QString windowInstance;
+  bool ownWindow = false;  // one of Velto's own windows
+  bool windowOpen = true;
+  bool processRunning = true;
+
+  AttributedText text;
+  qsizetype caret = 0;
+  std::optional<TextRange> selection;
+  std::optional<QString> role = QStringLiteral("text");
+  bool reportsCaret = true;  // whether the focus probe can tell the caret
+
+  // What a copy offers, in order: "text/rtf", "text/html", "text/plain"; and "text/rtf;broken"
+  // for RTF that no reader can read (offered as "text/rtf").
+  QStringList copyFormats{QStringLiteral("text/html"), QStringLiteral("text/plain")};
+  std::set<Shortcut> ignoredShortcuts;
+  std::chrono::milliseconds pasteDelay{0};  // a paste that lands late
+
+  QList<Shortcut> received;  // every shortcut that reached the field, ignored ones included
+};
+
+// A desktop for headless tests: windows with text fields, the keyboard focus, and the shortcuts
+// Velto sends, over an in-memory clipboard.
+class SimDesktop final : public KeySender, public FocusProbe, public PermissionProbe {
+ public:
+  explicit SimDesktop(MemoryClipboard& clipboard);
+  ~SimDesktop() override;
+
+  // Opens a window whose field holds the text with the caret at the offset, and focuses it.
+  SimTextField& open(const QString& windowClass, const AttributedText& text = {},
+                     qsizetype caret = 0);
+  // Gives the keyboard focus to the field's window; nullptr leaves nothing focused.
+  void focus(SimTextField* field);
+  SimTextField* focused() const { return focused_; }
+
+  bool accessibilityGranted = true;
+
+  // KeySender
+  QCoro::Task<bool> press(Shortcut shortcut) override;
+  bool release(Shortcut shortcut) override;
+
+  // FocusProbe
+  std::optional<FocusedElement> focusedElement() override;
+  std::optional<qint64> processOf(quint64 window) override;
+  bool isRunning(qint64 pid) override;
+  bool activate(quint64 window) override;
+  bool isOwnWindow(quint64 window) override;
+
+  // PermissionProbe
+  bool isAccessibilityGranted() override { return accessibilityGranted; }
+
+  QList<quint64> activations;  // windows activate() was asked for
+
+ private:
+  SimTextField* find(quint64 window) const;
+  void paste(SimTextField& field);
+  void copy(SimTextField& field);
+
+  MemoryClipboard& clipboard_;
+  std::list<std::unique_ptr<SimTextField>> fields_;
+  SimTextField* focused_ = nullptr;
+  quint64 nextWindow_ = 0x1000;
+
+  struct Snapshot {
+    AttributedText text;
+    qsizetype caret;
+    std::optional<TextRange> selection;
+  };
+  std::map<SimTextField*, QList<Snapshot>> undo_;
+};
+
+}  // namespace velto

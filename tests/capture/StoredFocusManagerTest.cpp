@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "capture/StoredFocusManager.h"
+#include "core/Log.h"
+#include "platform/sim/MemoryClipboard.h"
+#include "platform/sim/SimDesktop.h"
+
+namespace velto {
+namespace {
+
+class StoredFocusManagerTest : public testing::Test {
+ protected:
+  MemoryClipboard clipboard;
+  SimDesktop desktop{clipboard};
+  StoredFocusManager focus{desktop, desktop, {"xterm"}};
+  Log::Capture log;
+};
+
+TEST_F(StoredFocusManagerTest, StoresTheFocusedFieldAndItsCaret) {
+  SimTextField& field =
+      desktop.open(QStringLiteral("Mousepad"), AttributedText(QStringLiteral("0123456789abc")), 10);
+  focus.storeFocusedElement();
+  ASSERT_TRUE(focus.storedElement());
+  EXPECT_EQ(focus.storedElement()->window, field.window);
+  EXPECT_EQ(focus.storedCursorRange(), (TextRange{10, 0}));
+  EXPECT_EQ(log.lines(),
+            (QStringList{"🔵 StoredFocusManager: Storing current focused element",
+                         "✅ StoredFocusManager: Stored focused element successfully",
+                         "✅ StoredFocusManager: Stored cursor position – location: 10, length: 0",
+                         "🔵 StoredFocusManager: Element role: text",
+                         QStringLiteral("🔵 StoredFocusManager: Element PID: %1").arg(field.pid)}));
+
+  SimTextField& silent = desktop.open(QStringLiteral("Canvas"));
+  silent.reportsCaret = false;
+  silent.role.reset();
+  focus.storeFocusedElement();
+  EXPECT_EQ(focus.storedElement()->window, silent.window);
+  EXPECT_FALSE(focus.storedCursorRange());
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("⚠️ StoredFocusManager: Could not store cursor position")));
+}
+
+TEST_F(StoredFocusManagerTest, NoFocusedFieldClearsWhatWasStored) {
+  desktop.open(QStringLiteral("Mousepad"));
+  focus.storeFocusedElement();
+  ASSERT_TRUE(focus.storedElement());
+
+  for (const char* windowClass : {"XTerm", "velto", ""}) {
+    SimTextField* next = nullptr;
+    if (*windowClass) {
+      next = &desktop.open(QString::fromLatin1(windowClass));
+      next->ownWindow = QLatin1String(windowClass) == QLatin1String("velto");
+    }
+    desktop.focus(next);
+    focus.storeFocusedElement();
+    EXPECT_FALSE(focus.storedElement()) << windowClass;
+    EXPECT_FALSE(focus.storedCursorRange()) << windowClass;
+    EXPECT_EQ(
+        log.lines().last(),
+        QStringLiteral("⚠️ StoredFocusManager: No element currently focused (result: 0)"));
+  }
+
+  desktop.open(QStringLiteral("Mousepad"));
+  desktop.accessibilityGranted = false;
+  focus.storeFocusedElement();
+  EXPECT_FALSE(focus.storedElement());
+  EXPECT_EQ(log.lines().last(),
+            QStringLiteral("🔴 StoredFocusManager: No accessibility permissions"));
+}
+
+TEST_F(StoredFocusManagerTest, AClosedWindowIsForgotten) {
+  SimTextField& field = desktop.open(QStringLiteral("Mousepad"));
+  focus.storeFocusedElement();
+  ASSERT_TRUE(focus.getStoredElement());
+  field.windowOpen = false;
+  EXPECT_FALSE(focus.getStoredElement());
+  EXPECT_EQ(log.lines().last(),
+            QStringLiteral("🔴 StoredFocusManager: Stored element is no longer valid"));
+  EXPECT_FALSE(focus.getStoredElement());
+  EXPECT_EQ(log.lines().last(),
+            QStringLiteral("⚠️ StoredFocusManager: No stored element available"));
+}
+
+TEST_F(StoredFocusManagerTest, RefocusBringsTheApplicationBackOrSaysWhyNot) {
+  {
+    Log::Capture nothingStored;
+    EXPECT_EQ(focus.refocusStoredElement().error(), Error(FocusManagerError{}));
+    EXPECT_EQ(nothingStored.lines(),
+              QStringList{"🔵 StoredFocusManager: Attempting to refocus stored element"});
+  }
+
+  SimTextField& field = desktop.open(QStringLiteral("Mousepad"));
+  focus.storeFocusedElement();
+  desktop.focus(nullptr);
+  ASSERT_TRUE(focus.refocusStoredElement());
+  EXPECT_EQ(desktop.focused(), &field);
+  EXPECT_EQ(log.lines().last(), QStringLiteral("🔵 StoredFocusManager: stored element focused"));
+
+  field.processRunning = false;
+  EXPECT_FALSE(focus.refocusStoredElement());
+  EXPECT_EQ(log.lines().last(),
+            QStringLiteral("🔴 StoredFocusManager: Cannot get running application"));
+  EXPECT_TRUE(focus.storedElement()) << "kept for a later attempt";
+
+  field.windowOpen = false;
+  EXPECT_FALSE(focus.refocusStoredElement());
+  EXPECT_EQ(log.lines().last(),
+            QStringLiteral("🔴 StoredFocusManager: Stored element is no longer valid for refocus"));
+  EXPECT_FALSE(focus.storedElement());
+  EXPECT_FALSE(focus.storedCursorRange());
+}
+
+}  // namespace
+}  // namespace velto
