@@ -58,6 +58,7 @@ class SimDesktop final : public KeySender, public FocusProbe, public PermissionP
   SimTextField* focused() const { return focused_; }
 
   bool accessibilityGranted = true;
+  bool screenRecordingGranted = true;
 
   // KeySender
   QCoro::Task<bool> press(Shortcut shortcut) override;
@@ -72,6 +73,7 @@ class SimDesktop final : public KeySender, public FocusProbe, public PermissionP
 
   // PermissionProbe
   bool isAccessibilityGranted() override { return accessibilityGranted; }
+  bool isScreenRecordingGranted() override { return screenRecordingGranted; }
 
   QList<quint64> activations;  // windows activate() was asked for
 

@@ -1,0 +1,122 @@
+#include "capture/PermissionsManager.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "core/Log.h"
+#include "platform/PermissionProbe.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRecheckAfterRequestMs = 500;
+
+PermissionStatus statusOf(bool granted) {
+  return granted ? PermissionStatus::granted : PermissionStatus::denied;
+}
+
+// The settings pages of the desktops that have one for the permission, most common first.
+QList<std::pair<QString, QStringList>> settingsPrograms(PermissionType type) {
+  if (type == PermissionType::accessibility) {
+    return {{u"gnome-control-center"_s, {u"universal-access"_s}},
+            {u"systemsettings"_s, {u"kcm_access"_s}},
+            {u"xfce4-accessibility-settings"_s, {}}};
+  }
+  return {{u"gnome-control-center"_s, {u"privacy"_s}}};
+}
+
+bool startDetached(const QString& program, const QStringList& arguments) {
+  const QString path = QStandardPaths::findExecutable(program);
+  return !path.isEmpty() && QProcess::startDetached(path, arguments);
+}
+
+}  // namespace
+
+QString caseName(PermissionStatus status) {
+  switch (status) {
+    case PermissionStatus::granted:
+      return u"granted"_s;
+    case PermissionStatus::denied:
+      return u"denied"_s;
+    case PermissionStatus::unknown:
+      return u"unknown"_s;
+  }
+  return {};
+}
+
+QString caseName(PermissionType type) {
+  return type == PermissionType::accessibility ? u"accessibility"_s : u"screenRecording"_s;
+}
+
+PermissionsManager::PermissionsManager(PermissionProbe& probe, Launcher launcher)
+    : probe_(probe), launcher_(launcher ? std::move(launcher) : Launcher(startDetached)) {
+  startPermissionMonitoring();
+  checkPermissions();
+}
+
+PermissionsManager::~PermissionsManager() {
+  Log::write(u"🔐 PermissionsManager: Stopping permission monitoring"_s);
+  timer_.stop();
+}
+
+bool PermissionsManager::allPermissionsGranted() const {
+  return accessibility_ == PermissionStatus::granted &&
+         screenRecording_ == PermissionStatus::granted;
+}
+
+void PermissionsManager::startPermissionMonitoring() {
+  Log::write(u"🔐 PermissionsManager: Starting permission monitoring"_s);
+  timer_.disconnect(this);
+  timer_.setInterval(kCheckIntervalMs);
+  connect(&timer_, &QTimer::timeout, this, &PermissionsManager::checkPermissions);
+  timer_.start();
+}
+
+void PermissionsManager::checkPermissions() {
+  QTimer::singleShot(0, this, &PermissionsManager::updatePermissionStatuses);
+}
+
+void PermissionsManager::updatePermissionStatuses() {
+  const PermissionStatus accessibility = statusOf(probe_.isAccessibilityGranted());
+  const PermissionStatus screenRecording = statusOf(probe_.isScreenRecordingGranted());
+  if (accessibility != accessibility_) {
+    Log::write(u"🔐 PermissionsManager: Accessibility permission status changed to: "_s +
+               caseName(accessibility));
+    accessibility_ = accessibility;
+    emit accessibilityPermissionStatusChanged(accessibility);
+  }
+  if (screenRecording != screenRecording_) {
+    Log::write(u"🔐 PermissionsManager: Screen recording permission status changed to: "_s +
+               caseName(screenRecording));
+    screenRecording_ = screenRecording;
+    emit screenRecordingPermissionStatusChanged(screenRecording);
+  }
+}
+
+// On X11 there is no prompt to show: a request only looks again shortly after.
+void PermissionsManager::requestAccessibilityPermission() {
+  Log::write(u"🔐 PermissionsManager: Requesting accessibility permission"_s);
+  QTimer::singleShot(kRecheckAfterRequestMs, this, &PermissionsManager::checkPermissions);
+}
+
+void PermissionsManager::requestScreenRecordingPermission() {
+  Log::write(u"🔐 PermissionsManager: Requesting screen recording permission"_s);
+  const bool granted = probe_.isScreenRecordingGranted();
+  Log::write(u"🔐 PermissionsManager: Screen recording permission request result: "_s +
+             (granted ? u"true"_s : u"false"_s));
+  QTimer::singleShot(kRecheckAfterRequestMs, this, &PermissionsManager::checkPermissions);
+}
+
+void PermissionsManager::openSystemPreferences(PermissionType type) {
+  Log::write(u"🔐 PermissionsManager: Opening system preferences for "_s + caseName(type));
+  for (const auto& [program, arguments] : settingsPrograms(type)) {
+    if (launcher_(program, arguments)) return;
+  }
+  Log::write(u"⚠️ PermissionsManager: No settings application for "_s + caseName(type) +
+             u" is installed"_s);
+}
+
+}  // namespace velto

@@ -1,0 +1,147 @@
+#include "capture/ScreenshotManager.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent>
+#include <algorithm>
+#include <cmath>
+
+#include "core/Log.h"
+#include "platform/PermissionProbe.h"
+#include "platform/ScreenCapture.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kTile = 512;
+constexpr int kMaxTiles = 5;
+constexpr double kMaxSide = 1024.0;
+
+constexpr QFileDevice::Permissions kOwnerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kOwnerOnlyFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Where the file system keeps no birth time, the modification time stands in for it.
+QDateTime creationDate(const QFileInfo& file) {
+  const QDateTime born = file.birthTime();
+  return born.isValid() ? born : file.lastModified();
+}
+
+}  // namespace
+
+QString ScreenshotManager::defaultDirectory() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+         u"/velto/screenshots"_s;
+}
+
+ScreenshotManager::ScreenshotManager(ScreenCapture& capture, PermissionProbe& permissions,
+                                     QString directory, Clock clock, QLocale locale)
+    : capture_(capture),
+      permissions_(permissions),
+      directory_(std::move(directory)),
+      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
+      locale_(std::move(locale)) {
+  if (QDir().mkpath(directory_)) {
+    QFile::setPermissions(directory_, kOwnerOnlyFolder);
+  }
+}
+
+QString ScreenshotManager::generateFileName() const {
+  return u"Screen at "_s + locale_.toString(clock_().time(), u"h:mm ap"_s).toLower() + u".png"_s;
+}
+
+QSize ScreenshotManager::calculateTargetSize(int width, int height) {
+  const auto tiles = [](int side) { return (side + kTile - 1) / kTile; };
+  if (width <= 0 || height <= 0 || tiles(width) * tiles(height) < kMaxTiles) {
+    return {width, height};
+  }
+  const double scale = std::min(kMaxSide / width, kMaxSide / height);
+  // std::round rounds halves away from zero.
+  return {std::max(1, static_cast<int>(std::round(scale * width))),
+          std::max(1, static_cast<int>(std::round(scale * height)))};
+}
+
+bool ScreenshotManager::saveScreenshot(const QImage& image, const QString& path) {
+  const QSize target = calculateTargetSize(image.width(), image.height());
+  QImage written = image;
+  if (target != image.size()) {
+    const QImage scaled = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (scaled.isNull()) {
+      Log::write(u"⚠️ ScreenshotManager: Failed to scale image, using original"_s);
+    } else {
+      Log::write(u"📐 ScreenshotManager: Scaled image from %1x%2 to %3x%4"_s.arg(image.width())
+                     .arg(image.height())
+                     .arg(target.width())
+                     .arg(target.height()));
+      written = scaled;
+    }
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.setPermissions(kOwnerOnlyFile);
+  QImageWriter writer(&file, "png");
+  if (!writer.write(written)) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+QCoro::Task<std::optional<QString>> ScreenshotManager::captureScreenshot() {
+  Log::write(u"📸 ScreenshotManager: Starting screenshot capture"_s);
+  if (!permissions_.isScreenRecordingGranted()) {
+    Log::write(u"❌ ScreenshotManager: Screen recording permissions not granted"_s);
+    co_return std::nullopt;
+  }
+  const QImage image = co_await capture_.captureScreenUnderPointer();
+  if (image.isNull()) {
+    Log::write(u"❌ ScreenshotManager: Failed to capture screenshot"_s);
+    co_return std::nullopt;
+  }
+  const QString path = directory_ + u'/' + generateFileName();
+  // Scaling and encoding take most of the time: they run off the main thread.
+  const auto save = [image, path] { return saveScreenshot(image, path); };
+  QFuture<bool> saving = QtConcurrent::run(save);
+  const bool saved = co_await saving;
+  if (!saved) {
+    Log::write(u"❌ ScreenshotManager: Failed to save screenshot"_s);
+    co_return std::nullopt;
+  }
+  Log::write(u"✅ ScreenshotManager: Screenshot saved to "_s + path);
+  cleanupOldScreenshots();
+  co_return std::optional<QString>(path);
+}
+
+void ScreenshotManager::cleanupOldScreenshots() {
+  const QDir folder(directory_);
+  if (!folder.exists() || !folder.isReadable()) {
+    Log::write(u"⚠️ ScreenshotManager: Error cleaning up old screenshots: "_s + directory_ +
+               u" cannot be read"_s);
+    return;
+  }
+  // Only the screenshots themselves: never other files, never folders.
+  QFileInfoList files =
+      folder.entryInfoList({u"Screen at *.png"_s}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+  std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+    const QDateTime first = creationDate(a);
+    const QDateTime second = creationDate(b);
+    if (!second.isValid()) return first.isValid();
+    return first.isValid() && first > second;
+  });
+  for (qsizetype i = maxScreenshots; i < files.size(); ++i) {
+    if (QFile::remove(files[i].absoluteFilePath())) {
+      Log::write(u"🗑️ ScreenshotManager: Removed old screenshot: "_s + files[i].fileName());
+    }
+  }
+}
+
+}  // namespace velto

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QImage>
+#include <QLocale>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace velto {
+
+class PermissionProbe;
+class ScreenCapture;
+
+// Takes a screenshot of the screen under the pointer and keeps it as a PNG file for the request's
+// context; only the ten newest screenshots are kept. Full-screen images may show secrets: the
+// folder is the user's alone (0700) and so is each file (0600).
+class ScreenshotManager {
+ public:
+  using Clock = std::function<QDateTime()>;
+
+  // ~/.local/share/velto/screenshots
+  static QString defaultDirectory();
+  static constexpr int maxScreenshots = 10;
+
+  // Creates the folder.
+  ScreenshotManager(ScreenCapture& capture, PermissionProbe& permissions,
+                    QString directory = defaultDirectory(), Clock clock = {},
+                    QLocale locale = QLocale::system());
+
+  const QString& screenshotDirectory() const { return directory_; }
+
+  // The path of the new file, or nothing (with one log line saying why).
+  QCoro::Task<std::optional<QString>> captureScreenshot();
+  void cleanupOldScreenshots();
+
+  // "Screen at 3:07 pm.png": the local time to the minute, in the locale's words.
+  QString generateFileName() const;
+  // Up to four 512-pixel tiles stay as they are; larger images shrink to fit 1024 × 1024.
+  static QSize calculateTargetSize(int width, int height);
+  // Scales (when the size asks for it) and writes the PNG atomically; false when it cannot.
+  static bool saveScreenshot(const QImage& image, const QString& path);
+
+ private:
+  ScreenCapture& capture_;
+  PermissionProbe& permissions_;
+  QString directory_;
+  Clock clock_;
+  QLocale locale_;
+};
+
+}  // namespace velto

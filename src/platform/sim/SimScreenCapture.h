@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QSize>
+
+#include "platform/ScreenCapture.h"
+
+namespace velto {
+
+// A screen of a chosen size with a generated picture on it; null when told the screen cannot
+// be read.
+class SimScreenCapture final : public ScreenCapture {
+ public:
+  QCoro::Task<QImage> captureScreenUnderPointer() override;
+
+  QSize screenSize{1920, 1080};
+  bool readable = true;
+  int captures = 0;
+};
+
+}  // namespace velto

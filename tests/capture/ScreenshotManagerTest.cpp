@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "TestSupport.h"
+#include "capture/ScreenshotManager.h"
+#include "core/Log.h"
+#include "platform/sim/MemoryClipboard.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimScreenCapture.h"
+
+namespace velto {
+namespace {
+
+mode_t modeOf(const QString& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+  return status.st_mode & 0777;
+}
+
+QDateTime afternoon() {
+  return QDateTime(QDate(2026, 12, 12), QTime(15, 7, 42));
+}
+
+class ScreenshotManagerTest : public testing::Test {
+ protected:
+  QTemporaryDir root;
+  QString folder = root.filePath(QStringLiteral("velto/screenshots"));
+  MemoryClipboard clipboard;
+  SimDesktop desktop{clipboard};
+  SimScreenCapture screen;
+  ScreenshotManager screenshots{screen, desktop, folder, afternoon, QLocale(QLocale::English)};
+  Log::Capture log;
+};
+
+TEST(ScreenshotManager, TargetSizeKeepsSmallImagesAndFitsLargeOnesInto1024) {
+  const std::pair<QSize, QSize> cases[] = {
+      {{2880, 1800}, {1024, 640}},  {{3024, 1964}, {1024, 665}},  {{1600, 900}, {1024, 576}},
+      {{800, 2000}, {410, 1024}},   {{1000, 1000}, {1000, 1000}}, {{1024, 1024}, {1024, 1024}},
+      {{1025, 1024}, {1024, 1023}}, {{4000, 3}, {1024, 1}},
+  };
+  for (const auto& [size, expected] : cases) {
+    EXPECT_EQ(ScreenshotManager::calculateTargetSize(size.width(), size.height()), expected)
+        << size.width() << "x" << size.height();
+  }
+}
+
+TEST_F(ScreenshotManagerTest, NamesTheFileByTheLocalTimeToTheMinute) {
+  EXPECT_EQ(screenshots.generateFileName(), QStringLiteral("Screen at 3:07 pm.png"));
+  ScreenshotManager morning(
+      screen, desktop, folder, [] { return QDateTime(QDate(2026, 1, 2), QTime(9, 5)); },
+      QLocale(QLocale::English));
+  EXPECT_EQ(morning.generateFileName(), QStringLiteral("Screen at 9:05 am.png"));
+}
+
+TEST_F(ScreenshotManagerTest, SavesAScaledPngOnlyTheUserCanRead) {
+  screen.screenSize = {2880, 1800};
+  const auto path = test::await(screenshots.captureScreenshot());
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, folder + QStringLiteral("/Screen at 3:07 pm.png"));
+  EXPECT_EQ(QImageReader(*path).size(), QSize(1024, 640));
+  EXPECT_EQ(modeOf(*path), 0600);
+  EXPECT_EQ(modeOf(folder), 0700);
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("📐 ScreenshotManager: Scaled image from 2880x1800 to 1024x640")));
+  EXPECT_EQ(log.lines().last(),
+            QStringLiteral("✅ ScreenshotManager: Screenshot saved to ") + *path);
+
+  screen.screenSize = {1000, 1000};
+  ASSERT_TRUE(test::await(screenshots.captureScreenshot())) << "the same minute replaces the file";
+  EXPECT_EQ(QImageReader(*path).size(), QSize(1000, 1000));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(ScreenshotManagerTest, NoPermissionOrNoPictureGivesNoFile) {
+  desktop.screenRecordingGranted = false;
+  EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
+  EXPECT_EQ(screen.captures, 0);
+  EXPECT_EQ(log.lines().last(),
+            QStringLiteral("❌ ScreenshotManager: Screen recording permissions not granted"));
+
+  desktop.screenRecordingGranted = true;
+  screen.readable = false;
+  EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
+  EXPECT_EQ(log.lines().last(),
+            QStringLiteral("❌ ScreenshotManager: Failed to capture screenshot"));
+}
+
+TEST_F(ScreenshotManagerTest, KeepsTheTenNewestScreenshotsAndNothingElseIsTouched) {
+  QStringList names;
+  for (int i = 0; i < 12; ++i) {
+    names.append(QStringLiteral("Screen at %1:00 am.png").arg(i + 1));
+    QFile file(folder + u'/' + names.last());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    file.close();
+    // Oldest first, whether the file system keeps birth times or only modification times.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 + i * 60),
+                     QFileDevice::FileModificationTime);
+    file.close();
+    QThread::msleep(2);
+  }
+  QFile other(folder + QStringLiteral("/notes.txt"));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.close();
+  QDir(folder).mkdir(QStringLiteral("Screen at folder.png"));
+
+  screenshots.cleanupOldScreenshots();
+  const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+  EXPECT_FALSE(left.contains(names[0]));
+  EXPECT_FALSE(left.contains(names[1]));
+  EXPECT_TRUE(left.contains(names[2]));
+  EXPECT_TRUE(left.contains(QStringLiteral("notes.txt")));
+  EXPECT_TRUE(left.contains(QStringLiteral("Screen at folder.png")));
+  EXPECT_EQ(left.size(), 12);
+  // Newest first: the eleventh is the second oldest.
+  EXPECT_EQ(log.lines(),
+            (QStringList{"🗑️ ScreenshotManager: Removed old screenshot: " + names[1],
+                         "🗑️ ScreenshotManager: Removed old screenshot: " + names[0]}));
+}
+
+}  // namespace
+}  // namespace velto
