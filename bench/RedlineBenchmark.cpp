@@ -1,0 +1,175 @@
+// The edit pipeline of one response on documents of 10k to 50k characters with one edit per
+// 50 characters (1000 edits on 50k): text blocks, edit conversion, final text and redline. The
+// times should grow with the document, not with its square.
+#include <benchmark/benchmark.h>
+
+#include "chat/DocumentTextProcessor.h"
+#include "chat/RedlineDocument.h"
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using velto::AttributedText;
+using velto::DocumentTextProcessor;
+
+// Lines of 49 characters and a line feed, with a bold or italic word now and then.
+AttributedText makeDocument(qsizetype characters) {
+  const QStringList words{u"Review"_s, u"the"_s,     u"café"_s,  u"draft"_s, u"😀"_s,
+                          u"before"_s, u"sending"_s, u"naïve"_s, u"edits"_s};
+  QList<AttributedText> lines;
+  qsizetype length = 0;
+  for (qsizetype w = 0; length < characters;) {
+    QString line;
+    AttributedText formatted;
+    while (line.size() < 49) {
+      const QString word = words[w % words.size()] + u' ';
+      const QString fitted = word.left(49 - line.size());
+      line += fitted;
+      velto::Attributes attributes;
+      if (w % 7 == 3) attributes.insert(velto::attr::bold, true);
+      if (w % 11 == 5) attributes.insert(velto::attr::italic, true);
+      formatted.append(AttributedText(fitted, attributes));
+      ++w;
+    }
+    formatted.append(AttributedText(u"\n"_s));
+    length += formatted.length();
+    lines.append(formatted);
+  }
+  // Joined pairwise: appending to one growing text would take longer than the work measured.
+  while (lines.size() > 1) {
+    QList<AttributedText> joined;
+    for (qsizetype i = 0; i < lines.size(); i += 2) {
+      AttributedText pair = lines[i];
+      if (i + 1 < lines.size()) pair.append(lines[i + 1]);
+      joined.append(pair);
+    }
+    lines = joined;
+  }
+  return lines.first();
+}
+
+// One streamed edit per block, of every kind.
+QList<velto::StreamingEdit> makeStreamedEdits(qsizetype blocks) {
+  QList<velto::StreamingEdit> edits;
+  for (qsizetype b = 1; b <= blocks; ++b) {
+    const QString id = u"<<id:%1>>"_s.arg(b);
+    switch (b % 4) {
+      case 0:
+        edits.append({.operation = u"replace"_s,
+                      .id = id,
+                      .formatSameAs = id,
+                      .text = u"A clearer sentence in place of the old one."_s,
+                      .reason = u"clarity"_s});
+        break;
+      case 1:
+        edits.append({.operation = u"remove"_s, .id = id, .reason = u"redundant"_s});
+        break;
+      case 2:
+        edits.append({.operation = u"insert"_s,
+                      .position = u"after"_s,
+                      .id = id,
+                      .text = u"An added line."_s,
+                      .reason = u"missing"_s});
+        break;
+      default:
+        edits.append({.operation = u"insert"_s,
+                      .position = u"before"_s,
+                      .id = id,
+                      .text = u"This sentence introduces the paragraph below it."_s,
+                      .reason = u"flow"_s});
+        break;
+    }
+  }
+  return edits;
+}
+
+struct Response {
+  AttributedText document;
+  DocumentTextProcessor::AnnotatedDocument annotated;
+  QList<velto::StreamingEdit> streamed;
+  velto::RedlineDocument redline;
+};
+
+Response makeResponse(qsizetype characters) {
+  Response response;
+  response.document = makeDocument(characters);
+  response.annotated = DocumentTextProcessor::makeTextBlocks(response.document);
+  response.streamed = makeStreamedEdits(response.annotated.blocks.size());
+  auto edits = DocumentTextProcessor::convertStreamingEdits(
+                   response.streamed, response.annotated.blocks, response.document, 0)
+                   .edits;
+  // Two of three decided: accepted, rejected, pending in turn.
+  for (qsizetype i = 0; i < edits.size(); ++i) {
+    if (i % 3 == 0) edits[i].isAccepted = true;
+    if (i % 3 == 1) edits[i].isAccepted = false;
+  }
+  response.redline = velto::RedlineDocument(response.document, edits, response.annotated.blocks);
+  return response;
+}
+
+void finish(benchmark::State& state, const Response& response) {
+  state.SetComplexityN(response.document.length());
+  state.counters["edits"] = static_cast<double>(response.redline.edits.size());
+}
+
+void BM_MakeTextBlocks(benchmark::State& state) {
+  const Response response = makeResponse(state.range(0));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(DocumentTextProcessor::makeTextBlocks(response.document));
+  finish(state, response);
+}
+
+void BM_ConvertStreamingEdits(benchmark::State& state) {
+  const Response response = makeResponse(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DocumentTextProcessor::convertStreamingEdits(
+        response.streamed, response.annotated.blocks, response.document, 0));
+  }
+  finish(state, response);
+}
+
+void BM_FinalAttributedText(benchmark::State& state) {
+  const Response response = makeResponse(state.range(0));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(response.redline.finalAttributedText());
+  finish(state, response);
+}
+
+void BM_RenderRedline(benchmark::State& state) {
+  const Response response = makeResponse(state.range(0));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(response.redline.renderRedline());
+  finish(state, response);
+}
+
+// All four, as one response goes from request to review and apply.
+void BM_WholeResponse(benchmark::State& state) {
+  const Response response = makeResponse(state.range(0));
+  for (auto _ : state) {
+    const auto annotated = DocumentTextProcessor::makeTextBlocks(response.document);
+    auto edits = DocumentTextProcessor::convertStreamingEdits(response.streamed, annotated.blocks,
+                                                              response.document, 0)
+                     .edits;
+    for (qsizetype i = 0; i < edits.size(); ++i)
+      edits[i].isAccepted = response.redline.edits[i].isAccepted;
+    const velto::RedlineDocument redline(response.document, edits, annotated.blocks);
+    benchmark::DoNotOptimize(redline.renderRedline());
+    benchmark::DoNotOptimize(redline.finalAttributedText());
+  }
+  finish(state, response);
+}
+
+void sizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->DenseRange(10000, 50000, 10000)
+      ->Complexity(benchmark::oN)
+      ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_MakeTextBlocks)->Apply(sizes);
+BENCHMARK(BM_ConvertStreamingEdits)->Apply(sizes);
+BENCHMARK(BM_FinalAttributedText)->Apply(sizes);
+BENCHMARK(BM_RenderRedline)->Apply(sizes);
+BENCHMARK(BM_WholeResponse)->Apply(sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

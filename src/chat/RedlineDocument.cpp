@@ -1,0 +1,463 @@
+#include "chat/RedlineDocument.h"
+
+#include <QHash>
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+#include "core/Color.h"
+#include "core/Log.h"
+#include "core/Unicode.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using TextBlock = DocumentTextProcessor::TextBlock;
+
+QVariant colorValue(const Color& color) {
+  return QVariant::fromValue(color);
+}
+
+Attributes textColorOnly() {
+  return {{attr::foreground, colorValue(Color::named(Color::Named::text))}};
+}
+
+Attributes removalSet(const QString& editId) {
+  const Color red = Color::named(Color::Named::red);
+  return {{attr::foreground, colorValue(red)},
+          {attr::background, colorValue(red.withAlpha(0.1))},
+          {attr::strikethrough, int(LineStyle::single)},
+          {attr::strikethroughColor, colorValue(red)},
+          {attr::veltoEditId, editId}};
+}
+
+Attributes rejectionSet(const QString& editId) {
+  const Color red = Color::named(Color::Named::red);
+  return {{attr::foreground, colorValue(red)},
+          {attr::background, colorValue(red.withAlpha(0.1))},
+          {attr::underline, int(LineStyle::single)},
+          {attr::underlineColor, colorValue(red)},
+          {attr::veltoEditId, editId}};
+}
+
+Attributes insertionSet(const QString& editId) {
+  const Color green = Color::named(Color::Named::green);
+  return {{attr::foreground, colorValue(green.blended(0.3, Color::named(Color::Named::black)))},
+          {attr::background, colorValue(green.withAlpha(0.1))},
+          {attr::underline, int(LineStyle::single)},
+          {attr::underlineColor, colorValue(green)},
+          {attr::veltoEditId, editId}};
+}
+
+QString typeName(EditType type) {
+  switch (type) {
+    case EditType::remove:
+      return u"remove"_s;
+    case EditType::insert:
+      return u"insert"_s;
+    case EditType::replace:
+      return u"replace"_s;
+  }
+  return {};
+}
+
+bool appliesBefore(const TextEdit& a, const TextEdit& b) {
+  if (a.range.location != b.range.location) return a.range.location > b.range.location;
+  const bool aInserts = a.type == EditType::insert;
+  const bool bInserts = b.type == EditType::insert;
+  if (aInserts != bInserts) return bInserts;
+  return a.orderIndex > b.orderIndex;
+}
+
+QList<const TextEdit*> inApplicationOrder(const QList<TextEdit>& edits, bool acceptedOnly) {
+  QList<const TextEdit*> sorted;
+  sorted.reserve(edits.size());
+  for (const TextEdit& edit : edits) {
+    if (!acceptedOnly || edit.isAccepted == true) sorted.append(&edit);
+  }
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const TextEdit* a, const TextEdit* b) { return appliesBefore(*a, *b); });
+  return sorted;
+}
+
+// Blanks, tabs and line breaks: an insertion next to one needs no separator on that side.
+bool isSpacing(QChar character) {
+  return character == u' ' || character == u'\t' || DocumentTextProcessor::isLineBreak(character);
+}
+
+bool containsLineBreak(const QString& text) {
+  return std::any_of(text.begin(), text.end(), DocumentTextProcessor::isLineBreak);
+}
+
+// Joins segments pairwise, level by level: appending to one growing text would renumber all of its
+// runs on every append.
+AttributedText concatenate(QList<AttributedText> segments) {
+  if (segments.isEmpty()) return {};
+  while (segments.size() > 1) {
+    QList<AttributedText> joined;
+    joined.reserve((segments.size() + 1) / 2);
+    for (qsizetype i = 0; i < segments.size(); i += 2) {
+      AttributedText pair = std::move(segments[i]);
+      if (i + 1 < segments.size()) pair.append(segments[i + 1]);
+      joined.append(std::move(pair));
+    }
+    segments = std::move(joined);
+  }
+  return segments.first();
+}
+
+// Changes a text from its end towards its start, as edits in application order do, and builds the
+// result in one pass at the end. Offsets are those of the original text: everything changed so
+// far lies at or after the frontier, and the original before it is untouched.
+class Splicer {
+ public:
+  // `overrides` go onto every run of the original (the redline draws all text in one colour).
+  explicit Splicer(const AttributedText& original, const Attributes& overrides = {})
+      : original_(original),
+        text_(original.text()),
+        runs_(original.runs()),
+        frontier_(text_.size()),
+        overridden_(!overrides.isEmpty()) {
+    if (overridden_) {
+      for (auto& run : runs_)
+        run.attributes.insert(overrides);
+    }
+  }
+
+  // Why [from, to) cannot be changed or marked now; nothing when it can.
+  std::optional<QString> refusal(qsizetype from, qsizetype to) const {
+    if (from < 0 || to < from || to > text_.size()) {
+      return u"its range lies outside the text (length %1)"_s.arg(text_.size());
+    }
+    if (to > frontier_) return u"its range overlaps a range already changed"_s;
+    if (splitsPair(from) || splitsPair(to)) return u"its range splits a surrogate pair"_s;
+    return std::nullopt;
+  }
+
+  // The character at an offset of the text as changed so far; nothing at its end.
+  std::optional<QChar> characterAt(qsizetype offset) const {
+    if (offset < frontier_) return text_[offset];
+    if (head_) return head_->character;
+    return std::nullopt;
+  }
+  // Offsets never pass the frontier, so the character before one is the original's.
+  std::optional<QChar> characterBefore(qsizetype offset) const {
+    if (offset < 1) return std::nullopt;
+    return text_[offset - 1];
+  }
+  Attributes attributesAt(qsizetype offset) const {
+    if (offset < frontier_) return originalAttributesAt(offset);
+    return head_ ? head_->attributes : Attributes{};
+  }
+  Attributes originalAttributesAt(qsizetype offset) const {
+    auto after = std::upper_bound(
+        runs_.cbegin(), runs_.cend(), offset,
+        [](qsizetype at, const AttributedText::Run& run) { return at < run.start; });
+    if (after == runs_.cbegin()) return {};
+    --after;
+    return offset < after->start + after->length ? after->attributes : Attributes{};
+  }
+  qsizetype originalLength() const { return text_.size(); }
+
+  // Replaces [from, to) of the original, which must lie before the frontier (see refusal()).
+  void replace(qsizetype from, qsizetype to, const AttributedText& inserted) {
+    if (from == to && inserted.isEmpty()) return;
+    if (!inserted.isEmpty()) {
+      head_ = Head{inserted.text().front(), inserted.attributesAt(0)};
+    } else if (to < frontier_) {
+      head_ = Head{text_[to], originalAttributesAt(to)};
+    }
+    frontier_ = from;
+    changes_.append({from, to, inserted});
+  }
+
+  // Adds attributes over [from, to) of the original; a later mark wins where marks overlap.
+  void mark(qsizetype from, qsizetype to, const Attributes& attributes) {
+    if (from < to) marks_.append({from, to, attributes});
+  }
+
+  AttributedText result() const;
+
+ private:
+  struct Head {
+    QChar character;
+    Attributes attributes;
+  };
+  struct Change {
+    qsizetype from;
+    qsizetype to;
+    AttributedText inserted;
+  };
+  struct Mark {
+    qsizetype from;
+    qsizetype to;
+    Attributes attributes;
+  };
+
+  bool splitsPair(qsizetype offset) const {
+    return offset > 0 && offset < text_.size() && text_[offset - 1].isHighSurrogate() &&
+           text_[offset].isLowSurrogate();
+  }
+
+  AttributedText original_;
+  QString text_;
+  QList<AttributedText::Run> runs_;
+  qsizetype frontier_;
+  bool overridden_;
+  std::optional<Head> head_;  // the first character at the frontier
+  QList<Change> changes_;     // in the order made: from the end of the text backwards
+  QList<Mark> marks_;         // in the order made
+};
+
+AttributedText Splicer::result() const {
+  if (changes_.isEmpty() && marks_.isEmpty() && !overridden_) return original_;
+
+  // The marks that cover a stretch of the original are found by sweeping over their ends.
+  const qsizetype markCount = marks_.size();
+  QList<qsizetype> byStart(markCount);
+  std::iota(byStart.begin(), byStart.end(), 0);
+  QList<qsizetype> byEnd = byStart;
+  std::sort(byStart.begin(), byStart.end(),
+            [this](qsizetype a, qsizetype b) { return marks_[a].from < marks_[b].from; });
+  std::sort(byEnd.begin(), byEnd.end(),
+            [this](qsizetype a, qsizetype b) { return marks_[a].to < marks_[b].to; });
+  QList<qsizetype> cuts;
+  cuts.reserve(2 * markCount);
+  for (const Mark& mark : marks_) {
+    cuts.append(mark.from);
+    cuts.append(mark.to);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+  qsizetype nextStart = 0, nextEnd = 0, nextCut = 0, run = 0;
+  std::set<qsizetype> active;  // by the order in which the marks were made
+  QList<AttributedText> segments;
+  segments.reserve(runs_.size() + 2 * changes_.size() + 2 * markCount + 1);
+
+  const auto takeOriginal = [&](qsizetype from, qsizetype to) {
+    for (qsizetype at = from; at < to;) {
+      while (nextStart < markCount && marks_[byStart[nextStart]].from <= at)
+        active.insert(byStart[nextStart++]);
+      while (nextEnd < markCount && marks_[byEnd[nextEnd]].to <= at)
+        active.erase(byEnd[nextEnd++]);
+      while (nextCut < cuts.size() && cuts[nextCut] <= at)
+        ++nextCut;
+      while (runs_[run].start + runs_[run].length <= at)
+        ++run;
+      qsizetype end = std::min(to, runs_[run].start + runs_[run].length);
+      if (nextCut < cuts.size()) end = std::min(end, cuts[nextCut]);
+      Attributes attributes = runs_[run].attributes;
+      for (qsizetype mark : active)
+        attributes.insert(marks_[mark].attributes);
+      segments.append(AttributedText(text_.sliced(at, end - at), attributes));
+      at = end;
+    }
+  };
+
+  qsizetype at = 0;
+  for (auto change = changes_.crbegin(); change != changes_.crend(); ++change) {
+    takeOriginal(at, change->from);
+    if (!change->inserted.isEmpty()) segments.append(change->inserted);
+    at = change->to;
+  }
+  takeOriginal(at, text_.size());
+  return concatenate(std::move(segments));
+}
+
+// Whether the edit may be applied or drawn now; says why not in a warning line.
+bool admit(const Splicer& splicer, const TextEdit& edit, const QString& where) {
+  const auto refusal = splicer.refusal(edit.range.location, edit.range.end());
+  if (!refusal) return true;
+  Log::write(u"⚠️ RedlineDocument: Skipping edit %1 (%2 at %3, length %4) in the %5: %6"_s
+                 .arg(edit.canonicalId(), typeName(edit.type))
+                 .arg(edit.range.location)
+                 .arg(edit.range.length)
+                 .arg(where, *refusal));
+  return false;
+}
+
+// The format of the block's first character, or the text colour alone.
+template <class AttributesAt>
+Attributes formatOfBlock(const TextBlock* block, qsizetype textLength, AttributesAt attributesAt) {
+  if (block && block->range.location >= 0 && block->range.location < textLength) {
+    return attributesAt(block->range.location);
+  }
+  return textColorOnly();
+}
+
+// Looks blocks up by annotation, the first of equal ones, without a search per edit.
+class BlockIndex {
+ public:
+  explicit BlockIndex(const QList<TextBlock>& blocks) : blocks_(blocks) {}
+  const TextBlock* find(const QString& id) {
+    if (index_.isEmpty() && !blocks_.isEmpty()) {
+      for (qsizetype i = blocks_.size() - 1; i >= 0; --i)
+        index_.insert(blocks_[i].id, i);
+    }
+    const auto it = index_.constFind(id);
+    return it == index_.cend() ? nullptr : &blocks_[*it];
+  }
+
+ private:
+  const QList<TextBlock>& blocks_;
+  QHash<QString, qsizetype> index_;
+};
+
+// An accepted insertion with the separators that put it apart from the text around it.
+QString spacedInsertion(std::optional<QChar> before, const QString& text) {
+  QString spaced;
+  if (before && !isSpacing(*before) && (text.isEmpty() || !isSpacing(text.front()))) {
+    const QString lower = text.toLower();
+    const bool paragraph = containsLineBreak(text) || graphemeCount(text) > 50 ||
+                           lower.startsWith(u"the "_s) || lower.startsWith(u"this "_s);
+    spaced = paragraph ? u"\n\n"_s : u" "_s;
+  }
+  spaced += text;
+  if (spaced.isEmpty() || !isSpacing(spaced.back())) {
+    spaced += containsLineBreak(text) || graphemeCount(text) > 99 ? u"\n\n"_s : u"\n"_s;
+  }
+  return spaced;
+}
+
+// An insertion drawn for review, on lines of its own.
+QString displayedInsertion(const Splicer& splicer, qsizetype offset, const QString& text) {
+  QString displayed = text;
+  const auto before = splicer.characterBefore(offset);
+  if (before && !DocumentTextProcessor::isLineBreak(*before)) displayed.prepend(u'\n');
+  const auto at = splicer.characterAt(offset);
+  if (at && !DocumentTextProcessor::isLineBreak(*at) &&
+      (text.isEmpty() || !DocumentTextProcessor::isLineBreak(text.back()))) {
+    displayed.append(u'\n');
+  }
+  return displayed;
+}
+
+}  // namespace
+
+RedlineDocument::RedlineDocument(const AttributedText& document)
+    : originalText(document.text()), originalAttributedString(document) {}
+
+RedlineDocument::RedlineDocument(const AttributedText& document, QList<TextEdit> edits,
+                                 QList<DocumentTextProcessor::TextBlock> textBlocks)
+    : originalText(document.text()),
+      originalAttributedString(document),
+      edits(std::move(edits)),
+      textBlocks(std::move(textBlocks)) {}
+
+void RedlineDocument::toggleEdit(qsizetype index) {
+  if (index < 0 || index >= edits.size()) return;
+  TextEdit& edit = edits[index];
+  undoStack.append({edit.id, edit.isAccepted});
+  if (!edit.isAccepted) {
+    edit.isAccepted = true;
+  } else if (*edit.isAccepted) {
+    edit.isAccepted = false;
+  } else {
+    edit.isAccepted.reset();
+  }
+}
+
+void RedlineDocument::undoLastToggle() {
+  if (undoStack.isEmpty()) return;
+  const EditState last = undoStack.takeLast();
+  const auto edit = std::find_if(edits.begin(), edits.end(),
+                                 [&last](const TextEdit& e) { return e.id == last.editId; });
+  if (edit != edits.end()) edit->isAccepted = last.wasAccepted;
+}
+
+void RedlineDocument::sortEditsForApplication(QList<TextEdit>& edits) {
+  std::stable_sort(edits.begin(), edits.end(), appliesBefore);
+}
+
+Attributes RedlineDocument::formatAttributes(const QString& blockId) const {
+  const auto block = std::find_if(textBlocks.cbegin(), textBlocks.cend(),
+                                  [&blockId](const TextBlock& b) { return b.id == blockId; });
+  return formatOfBlock(block == textBlocks.cend() ? nullptr : &*block,
+                       originalAttributedString.length(),
+                       [this](qsizetype at) { return originalAttributedString.attributesAt(at); });
+}
+
+AttributedText RedlineDocument::finalAttributedText() const {
+  const QList<const TextEdit*> accepted = inApplicationOrder(edits, true);
+  if (accepted.isEmpty()) return originalAttributedString;
+
+  Splicer result(originalAttributedString);
+  BlockIndex blocks(textBlocks);
+  const auto formatOf = [&](const QString& blockId) {
+    return formatOfBlock(blocks.find(blockId), result.originalLength(),
+                         [&result](qsizetype at) { return result.originalAttributesAt(at); });
+  };
+  const QString where = u"final text"_s;
+  for (const TextEdit* edit : accepted) {
+    const qsizetype from = edit->range.location;
+    const qsizetype to = edit->range.end();
+    switch (edit->type) {
+      case EditType::remove:
+        if (admit(result, *edit, where)) result.replace(from, to, {});
+        break;
+      case EditType::replace:
+        if (edit->replacementText && admit(result, *edit, where)) {
+          const Attributes attributes =
+              edit->formatSameAs ? formatOf(*edit->formatSameAs) : result.attributesAt(from);
+          result.replace(from, to, AttributedText(*edit->replacementText, attributes));
+        }
+        break;
+      case EditType::insert:
+        if (edit->replacementText && admit(result, *edit, where)) {
+          // New text continues the format of the character before it.
+          const Attributes attributes = edit->formatSameAs ? formatOf(*edit->formatSameAs)
+                                        : from < 1         ? Attributes{}
+                                                           : result.attributesAt(from - 1);
+          const QString spaced =
+              spacedInsertion(result.characterBefore(from), *edit->replacementText);
+          result.replace(from, from, AttributedText(spaced, attributes));
+        }
+        break;
+    }
+  }
+  return result.result();
+}
+
+AttributedText RedlineDocument::renderRedline() const {
+  Splicer drawn(originalAttributedString, textColorOnly());
+  const QString where = u"redline"_s;
+  for (const TextEdit* edit : inApplicationOrder(edits, false)) {
+    const qsizetype from = edit->range.location;
+    const qsizetype to = edit->range.end();
+    const bool rejected = edit->isAccepted == false;
+    const QString id = edit->canonicalId();
+    const QString replacement = edit->replacementText.value_or(QString());
+    switch (edit->type) {
+      case EditType::remove:
+        if (admit(drawn, *edit, where)) {
+          drawn.mark(from, to, rejected ? rejectionSet(id) : removalSet(id));
+        }
+        break;
+      case EditType::insert:
+        if (!rejected && admit(drawn, *edit, where)) {
+          drawn.replace(
+              from, from,
+              AttributedText(displayedInsertion(drawn, from, replacement), insertionSet(id)));
+        }
+        break;
+      case EditType::replace:
+        if (!admit(drawn, *edit, where)) break;
+        if (rejected) {
+          drawn.mark(from, to, rejectionSet(id));
+        } else if (edit->isAccepted == true) {
+          drawn.replace(from, to, AttributedText(replacement, insertionSet(id)));
+        } else {
+          drawn.mark(from, to, removalSet(id));
+          drawn.replace(to, to, AttributedText(u' ' + replacement, insertionSet(id)));
+        }
+        break;
+    }
+  }
+  return drawn.result();
+}
+
+}  // namespace velto

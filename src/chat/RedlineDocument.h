@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "chat/DocumentTextProcessor.h"
+#include "chat/EditState.h"
+#include "chat/TextEdit.h"
+#include "core/AttributedText.h"
+
+namespace velto {
+
+// The document under review and the edits proposed for it. A value: changing the decisions of a
+// copy leaves other copies alone. Every edit's range refers to `originalText`.
+struct RedlineDocument {
+  QString originalText;
+  AttributedText originalAttributedString;  // fixed at creation
+  QList<TextEdit> edits;                    // in arrival order
+  QList<EditState> undoStack;               // most recent toggle last
+  QList<DocumentTextProcessor::TextBlock> textBlocks;
+
+  RedlineDocument() = default;
+  // A captured document, before any request: no edits, history or blocks.
+  explicit RedlineDocument(const AttributedText& document);
+  // The document a response answered, with its converted edits and the request's blocks.
+  RedlineDocument(const AttributedText& document, QList<TextEdit> edits,
+                  QList<DocumentTextProcessor::TextBlock> textBlocks);
+
+  // Steps one edit through pending → accepted → rejected → pending and records the step; an
+  // index outside `edits` changes nothing.
+  void toggleEdit(qsizetype index);
+  // Restores the decision before the most recent toggle.
+  void undoLastToggle();
+
+  // The order in which edits are applied to or drawn into the original text: furthest into the
+  // text first, so the offsets of those still to come stay valid. At one offset a remove or
+  // replace comes before the insertions, so inserted text is never overwritten; insertions at one
+  // offset go latest-arrived first, which leaves them in arrival order. Stable otherwise.
+  static void sortEditsForApplication(QList<TextEdit>& edits);
+
+  // Every edit marked for review: removals red and struck through, insertions green and
+  // underlined, rejected changes red and underlined; each marked range carries the edit's
+  // attr::veltoEditId. Unchanged text takes the system text colour.
+  AttributedText renderRedline() const;
+  // The original text with the accepted edits applied, inserted text spaced onto lines of its own.
+  AttributedText finalAttributedText() const;
+  // The format of the first character of the named block, as captured; the system text colour
+  // alone when there is no such block.
+  Attributes formatAttributes(const QString& blockId) const;
+
+  bool operator==(const RedlineDocument&) const = default;
+};
+
+}  // namespace velto

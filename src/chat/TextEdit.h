@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+#include "chat/DocumentRange.h"
+#include "chat/EditType.h"
+
+namespace velto {
+
+// One proposed change to a document under review. `range` refers to the document as it was sent
+// (UTF-16 code units): the block concerned for remove and replace, the insertion offset with
+// length 0 for insert. Identified by `id`; equal only when every field is.
+struct TextEdit {
+  QUuid id = QUuid::createUuid();
+  EditType type = EditType::insert;
+  DocumentRange range;
+  std::optional<QString> originalText;     // absent for insert
+  std::optional<QString> replacementText;  // absent for remove
+  std::optional<bool> isAccepted;          // absent = pending
+  std::optional<QString> reasoning;
+  // The backend's id of the edit, under which review decisions are reported.
+  std::optional<QString> dbId;
+  // The block ("<<id:N>>") whose format inserted or replacing text takes.
+  std::optional<QString> formatSameAs;
+  // Arrival order within the chat session.
+  qint64 orderIndex = 0;
+
+  // One line for lists: the removed text, the inserted text, or "old → new".
+  QString summary() const;
+  // The id as the VeltoEditID attribute carries it: 36 characters, upper-case, with hyphens.
+  QString canonicalId() const;
+
+  bool operator==(const TextEdit&) const = default;
+};
+
+}  // namespace velto

@@ -1,0 +1,559 @@
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QRandomGenerator>
+
+#include "TestSupport.h"
+#include "chat/RedlineDocument.h"
+#include "core/Log.h"
+#include "core/Unicode.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using TextRun = AttributedText::Run;
+
+const Color kText = Color::named(Color::Named::text);
+const Color kRed = Color::named(Color::Named::red);
+const Color kGreen = Color::named(Color::Named::green);
+
+Attributes removal(const TextEdit& edit) {
+  return {{attr::foreground, QVariant::fromValue(kRed)},
+          {attr::background, QVariant::fromValue(kRed.withAlpha(0.1))},
+          {attr::strikethrough, int(LineStyle::single)},
+          {attr::strikethroughColor, QVariant::fromValue(kRed)},
+          {attr::veltoEditId, edit.canonicalId()}};
+}
+
+Attributes rejection(const TextEdit& edit) {
+  return {{attr::foreground, QVariant::fromValue(kRed)},
+          {attr::background, QVariant::fromValue(kRed.withAlpha(0.1))},
+          {attr::underline, int(LineStyle::single)},
+          {attr::underlineColor, QVariant::fromValue(kRed)},
+          {attr::veltoEditId, edit.canonicalId()}};
+}
+
+Attributes insertion(const TextEdit& edit) {
+  return {{attr::foreground,
+           QVariant::fromValue(kGreen.blended(0.3, Color::named(Color::Named::black)))},
+          {attr::background, QVariant::fromValue(kGreen.withAlpha(0.1))},
+          {attr::underline, int(LineStyle::single)},
+          {attr::underlineColor, QVariant::fromValue(kGreen)},
+          {attr::veltoEditId, edit.canonicalId()}};
+}
+
+const Attributes kPlain{{attr::foreground, QVariant::fromValue(kText)}};
+
+TextEdit inserting(qsizetype at, const QString& text, std::optional<bool> accepted = true,
+                   qint64 order = 0) {
+  return {.type = EditType::insert,
+          .range = {at, 0},
+          .replacementText = text,
+          .isAccepted = accepted,
+          .orderIndex = order};
+}
+
+TextEdit ranged(EditType type, DocumentRange range, std::optional<QString> replacement,
+                std::optional<bool> accepted = true, qint64 order = 0) {
+  return {.type = type,
+          .range = range,
+          .replacementText = std::move(replacement),
+          .isAccepted = accepted,
+          .orderIndex = order};
+}
+
+RedlineDocument documentWith(const AttributedText& text, QList<TextEdit> edits) {
+  return RedlineDocument(text, std::move(edits),
+                         DocumentTextProcessor::makeTextBlocks(text).blocks);
+}
+
+RedlineDocument documentWith(const QString& text, QList<TextEdit> edits) {
+  return documentWith(AttributedText(text), std::move(edits));
+}
+
+TEST(FinalAttributedText, SpacesInsertedTextOntoLinesOfItsOwn) {
+  struct Case {
+    QString document;
+    qsizetype at;
+    QString text;
+    QString expected;
+  };
+  const QString sixty(60, u'x');
+  const QString hundred(100, u'x');
+  QString fiftyEmoji, fiftyOneEmoji, ninetyNineAccented, hundredAccented;
+  for (int i = 0; i < 50; ++i)
+    fiftyEmoji += u"😀"_s;
+  fiftyOneEmoji = fiftyEmoji + u"😀"_s;
+  for (int i = 0; i < 99; ++i)
+    ninetyNineAccented += u"e\u0301"_s;
+  hundredAccented = ninetyNineAccented + u"e\u0301"_s;
+
+  const Case cases[] = {
+      {u"Intro\nBody"_s, 6, u"Added line"_s, u"Intro\nAdded line\nBody"_s},
+      {u"Intro"_s, 5, u"More."_s, u"Intro More.\n"_s},
+      {u"Intro"_s, 0, u"Top"_s, u"Top\nIntro"_s},
+      {u"Intro"_s, 5, sixty, u"Intro\n\n"_s + sixty + u"\n"_s},
+      {u"Intro"_s, 5, hundred, u"Intro\n\n"_s + hundred + u"\n\n"_s},
+      {u"Intro"_s, 5, u"The end"_s, u"Intro\n\nThe end\n"_s},
+      {u"Intro"_s, 5, u"THIS one"_s, u"Intro\n\nTHIS one\n"_s},
+      {u"Intro"_s, 5, u"Therefore"_s, u"Intro Therefore\n"_s},
+      {u"Intro"_s, 5, u"two\nlines"_s, u"Intro\n\ntwo\nlines\n\n"_s},
+      {u"Intro"_s, 5, u"More. "_s, u"Intro More. "_s},
+      {u"Intro"_s, 5, u"More.\t"_s, u"Intro More.\t"_s},
+      {u"Intro"_s, 5, u" More."_s, u"Intro More.\n"_s},
+      {u"Intro "_s, 6, u"More."_s, u"Intro More.\n"_s},
+      // Characters are counted as the user sees them, offsets in UTF-16 units.
+      {u"Intro"_s, 5, fiftyEmoji, u"Intro "_s + fiftyEmoji + u"\n"_s},
+      {u"Intro"_s, 5, fiftyOneEmoji, u"Intro\n\n"_s + fiftyOneEmoji + u"\n"_s},
+      {u"Intro"_s, 5, ninetyNineAccented, u"Intro\n\n"_s + ninetyNineAccented + u"\n"_s},
+      {u"Intro"_s, 5, hundredAccented, u"Intro\n\n"_s + hundredAccented + u"\n\n"_s},
+      {u"Hi 😀"_s, 5, u"X"_s, u"Hi 😀 X\n"_s},
+      {u"Cafe\u0301"_s, 5, u"X"_s, u"Cafe\u0301 X\n"_s},
+      // Carriage returns and separators are line breaks: no blank after them.
+      {u"a\r\nb"_s, 3, u"X"_s, u"a\r\nX\nb"_s},
+      {u"a\r"_s, 2, u"X"_s, u"a\rX\n"_s},
+      {u"a\u2028b"_s, 2, u"X"_s, u"a\u2028X\nb"_s},
+      {u"a"_s, 1, u"X\r"_s, u"a\n\nX\r"_s},
+  };
+  for (const Case& c : cases) {
+    const auto document = documentWith(c.document, {inserting(c.at, c.text)});
+    EXPECT_EQ(document.finalAttributedText().text(), c.expected)
+        << (c.document + u" + "_s + c.text).toStdString();
+  }
+}
+
+TEST(FinalAttributedText, NewTextTakesTheFormatItContinuesOrNames) {
+  AttributedText text(u"Intro\n"_s, {{attr::bold, true}});
+  text.append(AttributedText(u"Body"_s, {{attr::italic, true}}));
+  const Attributes bold{{attr::bold, true}};
+  const Attributes italic{{attr::italic, true}};
+
+  struct Case {
+    TextEdit edit;
+    QString expected;
+    qsizetype newTextAt;
+    Attributes format;
+  };
+  const auto named = [](TextEdit edit, const QString& block) {
+    edit.formatSameAs = block;
+    return edit;
+  };
+  const Case cases[] = {
+      {inserting(0, u"Top"_s), u"Top\nIntro\nBody"_s, 0, {}},
+      {named(inserting(0, u"Top"_s), u"<<id:2>>"_s), u"Top\nIntro\nBody"_s, 0, italic},
+      {inserting(6, u"Mid"_s), u"Intro\nMid\nBody"_s, 6, bold},
+      {named(inserting(6, u"Mid"_s), u"<<id:9>>"_s), u"Intro\nMid\nBody"_s, 6, kPlain},
+      {ranged(EditType::replace, {6, 4}, u"Corpus"_s), u"Intro\nCorpus"_s, 6, italic},
+      {named(ranged(EditType::replace, {6, 4}, u"Corpus"_s), u"<<id:1>>"_s), u"Intro\nCorpus"_s, 6,
+       bold},
+  };
+  for (const Case& c : cases) {
+    const AttributedText result = documentWith(text, {c.edit}).finalAttributedText();
+    EXPECT_EQ(result.text(), c.expected);
+    EXPECT_EQ(result.attributesAt(c.newTextAt), c.format) << c.expected.toStdString();
+  }
+
+  const auto document = documentWith(text, {});
+  EXPECT_EQ(document.formatAttributes(u"<<id:2>>"_s), italic);
+  EXPECT_EQ(document.formatAttributes(u"<<id:3>>"_s), kPlain);
+}
+
+TEST(FinalAttributedText, OnlyAcceptedEditsApply) {
+  AttributedText text(u"Intro\n"_s, {{attr::bold, true}});
+  text.append(AttributedText(u"Body"_s));
+  const auto undecided = documentWith(
+      text, {ranged(EditType::remove, {0, 5}, std::nullopt, std::nullopt),
+             ranged(EditType::replace, {6, 4}, u"X"_s, false), inserting(6, u"Y"_s, false),
+             ranged(EditType::replace, {0, 5}, std::nullopt, true)});  // nothing to put in
+  EXPECT_EQ(undecided.finalAttributedText(), text);
+
+  const auto removed = documentWith(
+      text, {ranged(EditType::remove, {0, 5}, std::nullopt, true), inserting(10, u"Z"_s, false)});
+  EXPECT_EQ(removed.finalAttributedText().runs(),
+            (QList<TextRun>{{0, 1, {{attr::bold, true}}}, {1, 4, {}}}));
+}
+
+TEST(FinalAttributedText, ARangedEditAndAnInsertionShareAnOffsetInEitherOrder) {
+  for (const bool replaceFirst : {true, false}) {
+    const TextEdit replace =
+        ranged(EditType::replace, {6, 4}, u"Corpus"_s, true, replaceFirst ? 0 : 1);
+    const TextEdit insert = inserting(6, u"Added line"_s, true, replaceFirst ? 1 : 0);
+    const auto accepted = documentWith(u"Intro\nBody"_s, {replace, insert});
+    EXPECT_EQ(accepted.finalAttributedText().text(), u"Intro\nAdded line\nCorpus"_s);
+
+    auto pending = accepted;
+    for (TextEdit& edit : pending.edits)
+      edit.isAccepted.reset();
+    const AttributedText drawn = pending.renderRedline();
+    EXPECT_EQ(drawn.text(), u"Intro\nAdded line\nBody Corpus"_s);
+    EXPECT_EQ(drawn.runs(), (QList<TextRun>{{0, 6, kPlain},
+                                            {6, 11, insertion(insert)},
+                                            {17, 4, removal(replace)},
+                                            {21, 7, insertion(replace)}}));
+  }
+}
+
+TEST(FinalAttributedText, TwoInsertionsAtOneOffsetKeepTheirArrivalOrder) {
+  const auto document = documentWith(
+      u"Intro\nBody"_s, {inserting(6, u"Second"_s, true, 3), inserting(6, u"First"_s, true, 2)});
+  EXPECT_EQ(document.finalAttributedText().text(), u"Intro\nFirst\nSecond\nBody"_s);
+}
+
+TEST(FinalAttributedText, SkipsEditsThatNoLongerFitAndSaysSo) {
+  struct Case {
+    QString document;
+    QList<TextEdit> edits;
+    QString expected;
+    qsizetype skipped;  // index into edits
+    QString reason;
+  };
+  const Case cases[] = {
+      {u"Intro\nBody\nEnd"_s,
+       {ranged(EditType::remove, {6, 4}, std::nullopt, true, 0),
+        ranged(EditType::remove, {6, 4}, std::nullopt, true, 1)},
+       u"Intro\n\nEnd"_s,
+       0,
+       u"its range overlaps a range already changed"_s},
+      {u"Intro\nBody"_s,
+       {ranged(EditType::replace, {6, 4}, u"Corpus"_s, true, 0),
+        ranged(EditType::remove, {4, 4}, std::nullopt, true, 1)},
+       u"Intro\nCorpus"_s,
+       1,
+       u"its range overlaps a range already changed"_s},
+      {u"Intro\nBody"_s,
+       {ranged(EditType::replace, {8, 4}, u"X"_s)},
+       u"Intro\nBody"_s,
+       0,
+       u"its range lies outside the text (length 10)"_s},
+      {u"Intro"_s,
+       {inserting(-1, u"X"_s)},
+       u"Intro"_s,
+       0,
+       u"its range lies outside the text (length 5)"_s},
+      {u"a😀b"_s,
+       {ranged(EditType::remove, {1, 1}, std::nullopt)},
+       u"a😀b"_s,
+       0,
+       u"its range splits a surrogate pair"_s},
+      {u"a😀b"_s, {inserting(2, u"X"_s)}, u"a😀b"_s, 0, u"its range splits a surrogate pair"_s},
+  };
+  for (const Case& c : cases) {
+    const auto document = documentWith(c.document, c.edits);
+    Log::Capture log;
+    EXPECT_EQ(document.finalAttributedText().text(), c.expected) << c.document.toStdString();
+    const TextEdit& skipped = c.edits[c.skipped];
+    const QString type = skipped.type == EditType::insert   ? u"insert"_s
+                         : skipped.type == EditType::remove ? u"remove"_s
+                                                            : u"replace"_s;
+    EXPECT_EQ(log.lines(),
+              QStringList{u"⚠️ RedlineDocument: Skipping edit %1 (%2 at %3, length %4) "
+                          u"in the final text: %5"_s.arg(skipped.canonicalId(), type)
+                              .arg(skipped.range.location)
+                              .arg(skipped.range.length)
+                              .arg(c.reason)});
+  }
+}
+
+TEST(RenderRedline, DrawsEveryDecision) {
+  // A coloured original is drawn in the text colour.
+  const AttributedText text(
+      u"Intro\nBody"_s,
+      {{attr::foreground, QVariant::fromValue(Color::rgba(Qt::blue))}, {attr::bold, true}});
+  Attributes plain = kPlain;
+  plain.insert(attr::bold, true);
+  const auto over = [&](const Attributes& set) {
+    Attributes merged = plain;
+    merged.insert(set);
+    return merged;
+  };
+
+  const auto drawn = [&](const TextEdit& edit) {
+    return documentWith(text, {edit}).renderRedline();
+  };
+  {
+    const TextEdit edit = ranged(EditType::replace, {6, 4}, u"Corpus"_s, std::nullopt);
+    const AttributedText result = drawn(edit);
+    EXPECT_EQ(result.text(), u"Intro\nBody Corpus"_s);
+    EXPECT_EQ(
+        result.runs(),
+        (QList<TextRun>{{0, 6, plain}, {6, 4, over(removal(edit))}, {10, 7, insertion(edit)}}));
+  }
+  {
+    const TextEdit edit = ranged(EditType::replace, {6, 4}, u"Corpus"_s, true);
+    EXPECT_EQ(drawn(edit).runs(), (QList<TextRun>{{0, 6, plain}, {6, 6, insertion(edit)}}));
+  }
+  {
+    const TextEdit edit = ranged(EditType::replace, {6, 4}, u"Corpus"_s, false);
+    EXPECT_EQ(drawn(edit).runs(), (QList<TextRun>{{0, 6, plain}, {6, 4, over(rejection(edit))}}));
+  }
+  for (const std::optional<bool> decision : {std::optional<bool>(), std::optional<bool>(true)}) {
+    const TextEdit edit = ranged(EditType::remove, {0, 5}, std::nullopt, decision);
+    EXPECT_EQ(drawn(edit).runs(), (QList<TextRun>{{0, 5, over(removal(edit))}, {5, 5, plain}}));
+  }
+  {
+    const TextEdit edit = ranged(EditType::remove, {0, 5}, std::nullopt, false);
+    EXPECT_EQ(drawn(edit).runs(), (QList<TextRun>{{0, 5, over(rejection(edit))}, {5, 5, plain}}));
+  }
+  for (const std::optional<bool> decision : {std::optional<bool>(), std::optional<bool>(true)}) {
+    const TextEdit edit = inserting(6, u"X"_s, decision);
+    const AttributedText result = drawn(edit);
+    EXPECT_EQ(result.text(), u"Intro\nX\nBody"_s);
+    EXPECT_EQ(result.runs(),
+              (QList<TextRun>{{0, 6, plain}, {6, 2, insertion(edit)}, {8, 4, plain}}));
+  }
+  EXPECT_EQ(drawn(inserting(6, u"X"_s, false)).runs(), (QList<TextRun>{{0, 10, plain}}));
+}
+
+TEST(RenderRedline, InsertionsShowOnLinesOfTheirOwn) {
+  struct Case {
+    QString document;
+    qsizetype at;
+    QString text;
+    QString expected;
+  };
+  const Case cases[] = {
+      {u"Intro\nBody"_s, 6, u"X"_s, u"Intro\nX\nBody"_s},
+      {u"Intro\nBody"_s, 10, u"X"_s, u"Intro\nBody\nX"_s},
+      {u"Intro\nBody"_s, 2, u"X"_s, u"In\nX\ntro\nBody"_s},
+      {u"Intro\nBody"_s, 0, u"X\n"_s, u"X\nIntro\nBody"_s},
+      {u"a\r\nb"_s, 3, u"X"_s, u"a\r\nX\nb"_s},
+      {u"a\u2029b"_s, 2, u"X"_s, u"a\u2029X\nb"_s},
+  };
+  for (const Case& c : cases) {
+    const auto document = documentWith(c.document, {inserting(c.at, c.text, std::nullopt)});
+    EXPECT_EQ(document.renderRedline().text(), c.expected) << c.document.toStdString();
+  }
+}
+
+TEST(RenderRedline, ColoursAreTokensThatFollowTheAppearance) {
+  const TextEdit edit = inserting(0, u"X"_s, std::nullopt);
+  const AttributedText drawn = documentWith(u"Intro"_s, {edit}).renderRedline();
+  const auto colour = [&](qsizetype at) {
+    return drawn.attributesAt(at).value(attr::foreground).value<Color>();
+  };
+  EXPECT_TRUE(colour(0).isNamed());
+  EXPECT_NE(colour(0).resolve(Appearance::light), colour(0).resolve(Appearance::dark));
+  EXPECT_EQ(colour(2), kText);
+  EXPECT_EQ(QUuid::fromString(drawn.attributesAt(0).value(attr::veltoEditId).toString()), edit.id);
+}
+
+TEST(RenderRedline, SkipsAnEditOverTextAlreadyReplaced) {
+  const TextEdit replace = ranged(EditType::replace, {6, 4}, u"Corpus"_s, true, 1);
+  const TextEdit remove = ranged(EditType::remove, {6, 4}, std::nullopt, std::nullopt, 0);
+  const auto document = documentWith(u"Intro\nBody"_s, {remove, replace});
+  Log::Capture log;
+  EXPECT_EQ(document.renderRedline().runs(),
+            (QList<TextRun>{{0, 6, kPlain}, {6, 6, insertion(replace)}}));
+  EXPECT_EQ(log.lines(),
+            QStringList{u"⚠️ RedlineDocument: Skipping edit %1 (remove at 6, length 4) "
+                        u"in the redline: its range overlaps a range already changed"_s.arg(
+                            remove.canonicalId())});
+
+  // Marks alone change no text: two pending removes of one block are both drawn.
+  const auto twice = documentWith(
+      u"Intro\nBody"_s, {ranged(EditType::remove, {6, 4}, std::nullopt, std::nullopt, 0),
+                         ranged(EditType::remove, {6, 4}, std::nullopt, std::nullopt, 1)});
+  Log::Capture quiet;
+  EXPECT_EQ(twice.renderRedline().runs(),
+            (QList<TextRun>{{0, 6, kPlain}, {6, 4, removal(twice.edits[0])}}));
+  EXPECT_TRUE(quiet.lines().isEmpty());
+}
+
+TEST(RedlinePipeline, EmojiAndCombiningMarksKeepTheirUnits) {
+  const AttributedText text(u"Cafe\u0301 😀\nnaïve 👍🏽\nend"_s);
+  const auto made = DocumentTextProcessor::makeTextBlocks(text);
+  const auto converted = DocumentTextProcessor::convertStreamingEdits(
+      {{.operation = u"replace"_s, .id = u"<<id:2>>"_s, .text = u"👍"_s, .reason = u"r"_s},
+       {.operation = u"insert"_s,
+        .position = u"after"_s,
+        .id = u"<<id:1>>"_s,
+        .text = u"é"_s,
+        .reason = u"r"_s},
+       {.operation = u"remove"_s, .id = u"<<id:3>>"_s, .reason = u"r"_s}},
+      made.blocks, text, 0);
+  ASSERT_EQ(converted.edits.size(), 3);
+  EXPECT_EQ(converted.edits[0].range, (DocumentRange{9, 10}))
+      << "six units of letters and a blank, two emoji of two units each";
+  EXPECT_EQ(converted.edits[1].range, (DocumentRange{9, 0}));
+
+  RedlineDocument document(text, converted.edits, made.blocks);
+  EXPECT_EQ(document.renderRedline().text(), u"Cafe\u0301 😀\né\nnaïve 👍🏽 👍\nend"_s);
+  for (TextEdit& edit : document.edits)
+    edit.isAccepted = true;
+  const AttributedText final = document.finalAttributedText();
+  EXPECT_EQ(final.text(), u"Cafe\u0301 😀\né\n👍\n"_s);
+  EXPECT_TRUE(final.text().isValidUtf16());
+}
+
+// The rules as the text changes, one edit at a time in place: slow, but plainly right.
+bool isBreak(QChar c) {
+  return DocumentTextProcessor::isLineBreak(c);
+}
+bool isSpacing(QChar c) {
+  return c == u' ' || c == u'\t' || isBreak(c);
+}
+bool hasBreak(const QString& text) {
+  return std::any_of(text.begin(), text.end(), isBreak);
+}
+
+AttributedText finalInPlace(const RedlineDocument& document) {
+  AttributedText result = document.originalAttributedString;
+  QList<TextEdit> accepted;
+  for (const TextEdit& edit : document.edits) {
+    if (edit.isAccepted == true) accepted.append(edit);
+  }
+  RedlineDocument::sortEditsForApplication(accepted);
+  for (const TextEdit& edit : accepted) {
+    const qsizetype p = edit.range.location;
+    if (edit.type == EditType::remove) {
+      result.remove(p, edit.range.length);
+      continue;
+    }
+    if (!edit.replacementText) continue;
+    const QString t = *edit.replacementText;
+    if (edit.type == EditType::replace) {
+      const Attributes a = edit.formatSameAs     ? document.formatAttributes(*edit.formatSameAs)
+                           : p < result.length() ? result.attributesAt(p)
+                                                 : Attributes{};
+      result.replace(p, edit.range.length, AttributedText(t, a));
+      continue;
+    }
+    const Attributes a = edit.formatSameAs ? document.formatAttributes(*edit.formatSameAs)
+                         : p < 1           ? Attributes{}
+                                           : result.attributesAt(p - 1);
+    QString built = t;
+    if (p > 0 && !isSpacing(result.text()[p - 1]) && (t.isEmpty() || !isSpacing(t.front()))) {
+      const bool wide = hasBreak(t) || graphemeCount(t) > 50 || t.toLower().startsWith(u"the "_s) ||
+                        t.toLower().startsWith(u"this "_s);
+      built.prepend(wide ? u"\n\n"_s : u" "_s);
+    }
+    if (built.isEmpty() || !isSpacing(built.back())) {
+      built += hasBreak(t) || graphemeCount(t) > 99 ? u"\n\n"_s : u"\n"_s;
+    }
+    result.insert(p, AttributedText(built, a));
+  }
+  return result;
+}
+
+AttributedText redlineInPlace(const RedlineDocument& document) {
+  AttributedText drawn = document.originalAttributedString;
+  drawn.removeAttribute(attr::foreground, 0, drawn.length());
+  drawn.addAttribute(attr::foreground, QVariant::fromValue(kText), 0, drawn.length());
+  QList<TextEdit> edits = document.edits;
+  RedlineDocument::sortEditsForApplication(edits);
+  for (const TextEdit& edit : edits) {
+    const qsizetype p = edit.range.location;
+    const qsizetype length = edit.range.length;
+    const QString t = edit.replacementText.value_or(QString());
+    const bool rejected = edit.isAccepted == false;
+    switch (edit.type) {
+      case EditType::remove:
+        drawn.addAttributes(rejected ? rejection(edit) : removal(edit), p, length);
+        break;
+      case EditType::insert: {
+        if (rejected) break;
+        QString shown = t;
+        if (p > 0 && !isBreak(drawn.text()[p - 1])) shown.prepend(u'\n');
+        if (p < drawn.length() && !isBreak(drawn.text()[p]) && (t.isEmpty() || !isBreak(t.back())))
+          shown.append(u'\n');
+        drawn.insert(p, AttributedText(shown, insertion(edit)));
+        break;
+      }
+      case EditType::replace:
+        if (rejected) {
+          drawn.addAttributes(rejection(edit), p, length);
+        } else if (edit.isAccepted == true) {
+          drawn.replace(p, length, AttributedText(t, insertion(edit)));
+        } else {
+          drawn.addAttributes(removal(edit), p, length);
+          drawn.insert(p + length, AttributedText(u' ' + t, insertion(edit)));
+        }
+        break;
+    }
+  }
+  return drawn;
+}
+
+// Documents with formatting runs across lines, and streamed edits of every kind and decision,
+// several on one block and at one offset.
+TEST(RedlinePipeline, MatchesApplyingEachEditInPlace) {
+  QRandomGenerator random(12);
+  const QStringList words{u"The"_s, u"cat"_s, u"this"_s, u"😀"_s,    u"e\u0301"_s, u" "_s,
+                          u"\t"_s,  u"\n"_s,  u"\r\n"_s, u"\n\n"_s, u"👍🏽"_s};
+  const QList<Attributes> formats{{},
+                                  {{attr::bold, true}},
+                                  {{attr::italic, true}},
+                                  {{attr::foreground, QVariant::fromValue(Color::rgba(Qt::blue))}}};
+  const QList<std::optional<bool>> decisions{std::nullopt, true, false};
+  const auto pick = [&random](const auto& list) { return list[random.bounded(int(list.size()))]; };
+
+  for (int round = 0; round < 300; ++round) {
+    AttributedText text;
+    const int chunks = random.bounded(30);
+    for (int i = 0; i < chunks; ++i)
+      text.append(AttributedText(pick(words) + pick(words), pick(formats)));
+    const auto made = DocumentTextProcessor::makeTextBlocks(text);
+
+    QList<StreamingEdit> streamed;
+    for (qsizetype b = 0; b < made.blocks.size(); ++b) {
+      const QString id = made.blocks[b].id;
+      const QString other = u"<<id:%1>>"_s.arg(random.bounded(int(made.blocks.size()) + 2));
+      const QString newText = pick(words) + u"new"_s + pick(words);
+      // Now and then a block gets two of them, which overlap.
+      for (int ranged = random.bounded(4) == 0 ? 2 : 1; ranged > 0; --ranged) {
+        switch (random.bounded(4)) {
+          case 0:
+            streamed.append({.operation = u"remove"_s, .id = id, .reason = u"r"_s});
+            break;
+          case 1:
+            streamed.append({.operation = u"replace"_s,
+                             .id = id,
+                             .formatSameAs = other,
+                             .text = newText,
+                             .reason = u"r"_s});
+            break;
+          case 2:
+            streamed.append(
+                {.operation = u"replace"_s, .id = id, .text = newText, .reason = u"r"_s});
+            break;
+          default:
+            break;
+        }
+      }
+      for (int n = random.bounded(3); n > 0; --n) {
+        streamed.append({.operation = u"insert"_s,
+                         .position = random.bounded(2) ? u"before"_s : u"after"_s,
+                         .id = id,
+                         .formatSameAs = random.bounded(2) ? std::optional(other) : std::nullopt,
+                         .text = newText,
+                         .reason = u"r"_s});
+      }
+    }
+    if (random.bounded(2)) {
+      streamed.append({.operation = u"insert"_s, .text = u"tail"_s, .reason = u"r"_s});
+    }
+    // Edits arrive in any order.
+    std::shuffle(streamed.begin(), streamed.end(), random);
+    auto edits = DocumentTextProcessor::convertStreamingEdits(streamed, made.blocks, text, 0).edits;
+    // Overlapping edits stay undecided or rejected: accepted, one of them is skipped.
+    QHash<qsizetype, int> rangedAt;
+    for (const TextEdit& edit : edits) {
+      if (edit.type != EditType::insert) ++rangedAt[edit.range.location];
+    }
+    for (TextEdit& edit : edits) {
+      const bool overlaps = edit.type != EditType::insert && rangedAt[edit.range.location] > 1;
+      edit.isAccepted =
+          overlaps ? pick(QList<std::optional<bool>>{std::nullopt, false}) : pick(decisions);
+    }
+    const RedlineDocument document(text, edits, made.blocks);
+
+    Log::Capture log;
+    ASSERT_EQ(document.finalAttributedText(), finalInPlace(document)) << "round " << round;
+    ASSERT_EQ(document.renderRedline(), redlineInPlace(document)) << "round " << round;
+    ASSERT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace velto
