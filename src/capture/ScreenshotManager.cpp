@@ -131,11 +131,14 @@ void ScreenshotManager::cleanupOldScreenshots() {
   // Only the screenshots themselves: never other files, never folders.
   QFileInfoList files =
       folder.entryInfoList({u"Screen at *.png"_s}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+  // Newest first; undated last; files born in the same clock tick by their modification time.
   std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
     const QDateTime first = creationDate(a);
     const QDateTime second = creationDate(b);
     if (!second.isValid()) return first.isValid();
-    return first.isValid() && first > second;
+    if (!first.isValid()) return false;
+    if (first != second) return first > second;
+    return a.lastModified() > b.lastModified();
   });
   for (qsizetype i = maxScreenshots; i < files.size(); ++i) {
     if (QFile::remove(files[i].absoluteFilePath())) {

@@ -104,7 +104,7 @@ TEST_F(ScreenshotManagerTest, KeepsTheTenNewestScreenshotsAndNothingElseIsTouche
     file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 + i * 60),
                      QFileDevice::FileModificationTime);
     file.close();
-    QThread::msleep(2);
+    QThread::msleep(15);
   }
   QFile other(folder + QStringLiteral("/notes.txt"));
   ASSERT_TRUE(other.open(QIODevice::WriteOnly));
