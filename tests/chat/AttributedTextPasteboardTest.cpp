@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "chat/AttributedTextPasteboard.h"
+#include "core/AttributedTextFormats.h"
 #include "core/Log.h"
+#include "core/Rtf.h"
+#include "platform/sim/MemoryClipboard.h"
 
 namespace velto {
 namespace {
@@ -45,6 +48,24 @@ TEST(InsertCursorMarker, AnOffsetOutsideTheTextChangesNothing) {
   EXPECT_EQ(insertCursorMarker(text, 4, kBlue), text);
   EXPECT_EQ(log.lines(), (QStringList{"⚠️ Invalid cursor position: -1 for string length: 3",
                                       "⚠️ Invalid cursor position: 4 for string length: 3"}));
+}
+
+TEST(CopyToPasteboard, OffersOneItemAsPlainTextRtfAndHtml) {
+  MemoryClipboard clipboard;
+  clipboard.offer({{QStringLiteral("image/png"), "earlier"}});
+  AttributedText text(QStringLiteral("Plain "));
+  text.append(AttributedText(QStringLiteral("bold 😀"), {{attr::bold, true}}));
+
+  copyToPasteboard(text, clipboard);
+  ASSERT_EQ(clipboard.formats(), (QStringList{"text/plain", "text/rtf", "text/html"}));
+  EXPECT_EQ(clipboard.readText(), text.text());
+  auto rtf = rtf::read(*clipboard.read(QStringLiteral("text/rtf")));
+  ASSERT_TRUE(rtf);
+  EXPECT_EQ(*rtf, text);
+  const AttributedText html =
+      formats::fromHtml(formats::decodeHtml(*clipboard.read(QStringLiteral("text/html"))));
+  EXPECT_EQ(html.text(), text.text());
+  EXPECT_TRUE(html.attributesAt(6).value(attr::bold).toBool());
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+#include <optional>
+
+#include "chat/LibrarySelection.h"
+#include "chat/RedlineDocument.h"
+
+namespace velto {
+
+// One completed prompt and its response. Identified by its id alone.
+struct ChatMessage {
+  QUuid id = QUuid::createUuid();
+  QDateTime timestamp;
+  QString userPrompt;
+  std::optional<QString> thinkingContent;
+  std::optional<QString> messageToUser;
+  RedlineDocument redlineDocument;
+  QStringList voiceIds;
+  std::optional<QUrl> screenshotURL;
+  LibrarySelection librarySelection;
+
+  bool operator==(const ChatMessage& other) const { return id == other.id; }
+};
+
+// The document after one apply.
+struct DocumentVersion {
+  QUuid id = QUuid::createUuid();
+  AttributedText document;
+  QDateTime timestamp;
+  std::optional<QUuid> sourceMessageId;
+  std::optional<RedlineDocument> appliedRedlineDocument;  // takes no part in equality
+
+  bool operator==(const DocumentVersion& other) const {
+    return id == other.id && document == other.document && timestamp == other.timestamp &&
+           sourceMessageId == other.sourceMessageId;
+  }
+};
+
+}  // namespace velto
