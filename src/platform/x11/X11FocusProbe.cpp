@@ -1,0 +1,194 @@
+#include "platform/x11/X11FocusProbe.h"
+
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QList>
+#include <QWindow>
+#include <cerrno>
+
+#include "platform/x11/X11Connection.h"
+
+namespace velto {
+
+namespace {
+
+// ICCCM's WM_STATE values.
+constexpr unsigned long kNormalState = 1;
+constexpr unsigned long kIconicState = 3;
+
+bool hasProperty(Display* display, Window window, const char* name) {
+  return x11::longProperty(display, window, x11::atom(display, name), AnyPropertyType).has_value();
+}
+
+// Whether an application marked the window as its top-level one: the window manager puts
+// WM_STATE on the windows it manages; without a window manager, _NET_WM_PID still tells.
+bool isClientWindow(Display* display, Window window) {
+  return hasProperty(display, window, "WM_STATE") || hasProperty(display, window, "_NET_WM_PID");
+}
+
+// The parent and the children of a window; false when it is gone.
+bool queryTree(Display* display, Window window, Window& parent, QList<Window>* children) {
+  Window root = 0;
+  Window* list = nullptr;
+  unsigned int count = 0;
+  x11::ErrorTrap trap(display);
+  if (!XQueryTree(display, window, &root, &parent, &list, &count)) return false;
+  if (children && list) *children = QList<Window>(list, list + count);
+  if (list) XFree(list);
+  return true;
+}
+
+// A client window inside a window manager's frame, a few levels down at most.
+Window clientBelow(Display* display, Window frame) {
+  QList<Window> level{frame};
+  for (int depth = 0; depth < 3 && !level.isEmpty(); ++depth) {
+    QList<Window> next;
+    for (const Window window : std::as_const(level)) {
+      Window parent = 0;
+      QList<Window> children;
+      if (!queryTree(display, window, parent, &children)) continue;
+      for (const Window child : std::as_const(children)) {
+        if (hasProperty(display, child, "WM_STATE")) return child;
+      }
+      next.append(children);
+    }
+    level = std::move(next);
+  }
+  return 0;
+}
+
+std::optional<qint64> pidOf(Display* display, Window window) {
+  const auto pid =
+      x11::longProperty(display, window, x11::atom(display, "_NET_WM_PID"), XA_CARDINAL);
+  if (!pid || pid->isEmpty()) return std::nullopt;
+  return static_cast<qint64>(pid->first());
+}
+
+bool windowExists(Display* display, Window window) {
+  if (window == 0) return false;
+  XWindowAttributes attributes{};
+  {
+    x11::ErrorTrap trap(display);
+    if (!XGetWindowAttributes(display, window, &attributes) || trap.failed()) return false;
+  }
+  if (attributes.map_state != IsUnmapped) return true;
+  // Unmapped: minimised windows stay, windows their application withdrew (closed but kept)
+  // are gone.
+  const auto state =
+      x11::longProperty(display, window, x11::atom(display, "WM_STATE"), AnyPropertyType);
+  return state && !state->isEmpty() &&
+         (state->first() == kNormalState || state->first() == kIconicState);
+}
+
+bool windowManagerActivates(Display* display) {
+  if (!x11::windowManagerCheckWindow(display)) return false;
+  const auto supported = x11::longProperty(display, DefaultRootWindow(display),
+                                           x11::atom(display, "_NET_SUPPORTED"), XA_ATOM);
+  return supported && supported->contains(x11::atom(display, "_NET_ACTIVE_WINDOW"));
+}
+
+}  // namespace
+
+quint64 X11FocusProbe::clientWindowOf(quint64 window) {
+  Display* display = x11::qtDisplay();
+  if (!display || window == 0) return 0;
+  const Window root = DefaultRootWindow(display);
+  Window current = window;
+  Window topLevel = 0;
+  while (current != 0 && current != root) {
+    if (isClientWindow(display, current)) return current;
+    Window parent = 0;
+    if (!queryTree(display, current, parent, nullptr)) return 0;
+    topLevel = current;
+    current = parent;
+  }
+  if (topLevel == 0) return 0;
+  if (const Window client = clientBelow(display, topLevel)) return client;
+  // Nobody marks top-level windows (no window manager, no _NET_WM_PID).
+  return topLevel;
+}
+
+std::optional<FocusedElement> X11FocusProbe::focusedElement() {
+  Display* display = x11::qtDisplay();
+  if (!display) return std::nullopt;
+  Window focused = 0;
+  // A running window manager that keeps the property is the authority, also when it says
+  // "none"; one that has gone may have left it behind.
+  const auto active = x11::windowManagerCheckWindow(display)
+                          ? x11::longProperty(display, DefaultRootWindow(display),
+                                              x11::atom(display, "_NET_ACTIVE_WINDOW"), XA_WINDOW)
+                          : std::nullopt;
+  if (active) {
+    focused = active->value(0, 0);
+  } else {
+    int revert = 0;
+    XGetInputFocus(display, &focused, &revert);
+    if (focused == PointerRoot) focused = 0;
+  }
+  const Window client = clientWindowOf(focused);
+  if (client == 0 || !windowExists(display, client)) return std::nullopt;
+
+  FocusedElement element;
+  element.window = client;
+  element.pid = pidOf(display, client).value_or(0);
+  // WM_CLASS: the instance and the class name, each ending in a NUL.
+  const QList<QByteArray> names =
+      x11::byteProperty(display, client, XA_WM_CLASS, XA_STRING).value_or(QByteArray()).split('\0');
+  element.windowInstance = QString::fromLatin1(names.value(0));
+  element.windowClass = QString::fromLatin1(names.value(1));
+  return element;
+}
+
+std::optional<qint64> X11FocusProbe::processOf(quint64 window) {
+  Display* display = x11::qtDisplay();
+  if (!display || !windowExists(display, window)) return std::nullopt;
+  return pidOf(display, window).value_or(0);
+}
+
+bool X11FocusProbe::isRunning(qint64 pid) {
+  if (pid == 0) return true;
+  if (pid < 0) return false;
+  // A process that has ended but was not yet reaped ("Z") still answers kill().
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (stat.open(QIODevice::ReadOnly)) {
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && line.mid(end + 2, 1) != "Z";
+  }
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool X11FocusProbe::activate(quint64 window) {
+  Display* display = x11::qtDisplay();
+  if (!display || !windowExists(display, window)) return false;
+  x11::ErrorTrap trap(display);
+  if (windowManagerActivates(display)) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = x11::atom(display, "_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // the request comes from a pager: no focus-stealing guard
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  } else {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  }
+  XRaiseWindow(display, window);
+  XFlush(display);
+  return !trap.failed();
+}
+
+bool X11FocusProbe::isOwnWindow(quint64 window) {
+  for (const QWindow* own : QGuiApplication::allWindows()) {
+    if (own->handle() && own->winId() == window) return true;
+  }
+  Display* display = x11::qtDisplay();
+  return display && pidOf(display, window) == QCoreApplication::applicationPid();
+}
+
+}  // namespace velto

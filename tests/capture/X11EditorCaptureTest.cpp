@@ -1,0 +1,261 @@
+// The capture and the stored focus against real editors on an X display (Xvfb with openbox under
+// .ci/run): our Qt rich-text editor, Mousepad (GTK) and FeatherPad (Qt 5), driven through the
+// real clipboard, XTest keys and the window manager.
+#include <gtest/gtest.h>
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+#include <iostream>
+
+#include "TestSupport.h"
+#include "X11TestDesktop.h"
+#include "capture/AccessibilityManager.h"
+#include "capture/StoredFocusManager.h"
+#include "core/Log.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11FocusProbe.h"
+#include "platform/x11/X11KeySender.h"
+#include "platform/x11/X11PermissionProbe.h"
+
+// After the Qt headers: Xlib's macros clash with Qt's names.
+#include <X11/keysym.h>
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+// What the user had copied, in another application, before the hot key.
+const QList<ClipboardRepresentation> kUserClipboard{
+    {u"text/plain"_s, "the user's own text"},
+    {u"text/html"_s, "<b>the user's own</b> text"},
+    {u"application/x-velto-test"_s, QByteArray("\x00\x01\xfe\xff", 4)}};
+
+// The plain text editors hold, in a file: the emoji before the caret counts two UTF-16 units.
+const QString kPlainText = u"Grüße 😀 first line\nsecond line, the caret mid-text"_s;
+constexpr int kPlainCaretLine = 2;    // from 1
+constexpr int kPlainCaretColumn = 7;  // characters from the start of the line
+const qsizetype kPlainCaret = kPlainText.indexOf(u'\n') + 1 + kPlainCaretColumn;
+
+// The rich text our editor holds; the caret after the emoji.
+const QString kRichHtml =
+    u"<p>Grüße <b>bold</b> 😀 and <i>italic</i> text</p><p>second paragraph</p>"_s;
+const QString kRichText = u"Grüße bold 😀 and italic text\nsecond paragraph"_s;
+const qsizetype kRichCaret = kRichText.indexOf(u"😀"_s) + 3;
+
+class RealEditorTest : public testing::Test {
+ protected:
+  // How to start the editor under test with its text and caret, and what it gives back.
+  virtual std::unique_ptr<test::DesktopApp> startEditor() = 0;
+  virtual QString expectedText() const { return kPlainText; }
+  virtual qsizetype expectedCaret() const { return kPlainCaret; }
+  virtual QString formatLine() const { return u"✅ Got NSAttributedString from plain text"_s; }
+  virtual void expectFormatting(const AttributedText& text) const {
+    EXPECT_EQ(text, AttributedText(text.text())) << "plain text has no attributes";
+  }
+  // The field's whole content as a copy gives it, read without the capture.
+  QString copiedContent() {
+    clipboard_.clear();
+    const bool copied = test::await(selectAllAndCopy());
+    EXPECT_TRUE(copied);
+    QString text;
+    test::waitUntil([&] {
+      text = clipboard_.readText().value_or(QString());
+      return !text.isEmpty();
+    });
+    return text;
+  }
+
+  QString plainFile() {
+    QFile file(folder_.filePath(u"document.txt"_s));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kPlainText.toUtf8());
+    return file.fileName();
+  }
+
+  QCoro::Task<bool> selectAllAndCopy() {
+    for (const Shortcut shortcut : {Shortcut::selectAll, Shortcut::copy}) {
+      const bool pressed = co_await keys_.press(shortcut);
+      if (!pressed) co_return false;
+      keys_.release(shortcut);
+      co_await QCoro::sleepFor(100ms);
+    }
+    co_return true;
+  }
+
+  AccessibilityManager::Capture timedCapture(const QString& editor) {
+    QElapsedTimer timer;
+    timer.start();
+    auto capture = test::await(manager_.getNSAttributedStringAllWithCursor());
+    std::cout << "[ MEASURED ] capture of " << editor.toStdString() << ": " << timer.elapsed()
+              << " ms" << std::endl;
+    return capture;
+  }
+
+  void capturesTheFieldAndPutsEverythingBack(bool shiftStillHeld) {
+    test::ClipboardOwnerApp owner(folder_, kUserClipboard);
+    ASSERT_TRUE(owner.takesClipboard());
+    auto editor = startEditor();
+    ASSERT_TRUE(editor->startAndWaitUntilActive());
+    const QString before = contentBefore(*editor);
+
+    if (shiftStillHeld) test::fakeKey(XK_Shift_L, true);
+    const auto capture =
+        timedCapture(editor->name() + (shiftStillHeld ? u" (Shift held)"_s : u""_s));
+    EXPECT_FALSE(test::isKeyDown(XK_Shift_L));
+    test::fakeKey(XK_Shift_L, false);
+
+    ASSERT_TRUE(capture.text);
+    EXPECT_EQ(capture.text->text(), expectedText());
+    EXPECT_EQ(capture.caretOffset, expectedCaret());
+    expectFormatting(*capture.text);
+    EXPECT_TRUE(log_.contains(formatLine()));
+    EXPECT_TRUE(log_.contains(u"✅ Undo command sent"_s));
+
+    // The user's clipboard, served by us now that the other application has gone.
+    owner.stop();
+    for (const auto& [type, bytes] : kUserClipboard) {
+      EXPECT_EQ(test::readClipboardOutside(type), bytes) << type.toStdString();
+    }
+    EXPECT_EQ(contentAfter(*editor), before) << "the marker is gone, nothing else changed";
+  }
+
+  void returnsToTheStoredEditor() {
+    auto editor = startEditor();
+    ASSERT_TRUE(editor->startAndWaitUntilActive());
+    StoredFocusManager stored(probe_, permissions_, {u"xterm"_s});
+    stored.storeFocusedElement();
+    ASSERT_TRUE(stored.storedElement());
+    EXPECT_EQ(stored.storedElement()->window, editor->window());
+    EXPECT_EQ(stored.storedElement()->pid, editor->pid());
+
+    // Velto's prompt window takes the focus.
+    QWidget prompt;
+    prompt.resize(300, 200);
+    prompt.show();
+    ASSERT_TRUE(test::waitUntil([&] { return probe_.processOf(prompt.winId()).has_value(); }));
+    probe_.activate(prompt.winId());
+    ASSERT_TRUE(test::waitUntil([&] {
+      const auto focused = probe_.focusedElement();
+      return focused && focused->window == prompt.winId();
+    }));
+
+    ASSERT_TRUE(stored.refocusStoredElement());
+    EXPECT_TRUE(test::waitUntil([&] { return editor->isActive(); }));
+    // The keys reach the editor's field again, after the pause the callers make.
+    QTest::qWait(100);
+    const auto capture = test::await(manager_.getNSAttributedStringAllWithCursor());
+    ASSERT_TRUE(capture.text);
+    EXPECT_EQ(capture.text->text(), expectedText());
+
+    editor->stop();
+    EXPECT_TRUE(test::waitUntil([&] { return !stored.getStoredElement(); }));
+    EXPECT_FALSE(stored.refocusStoredElement());
+  }
+
+  // The field's content before and after the capture, as the test can read it.
+  virtual QString contentBefore(test::DesktopApp&) { return expectedText(); }
+  virtual QString contentAfter(test::DesktopApp&) { return copiedContent(); }
+
+  QTemporaryDir folder_;
+  X11Clipboard clipboard_;
+  X11KeySender keys_;
+  X11FocusProbe probe_;
+  X11PermissionProbe permissions_;
+  AccessibilityManager manager_{clipboard_, keys_, probe_, {u"xterm"_s}};
+  Log::Capture log_;
+};
+
+// Our Qt editor keeps formatting and offers HTML; it tells its own text and HTML, so the field is
+// compared exactly, formatting included.
+class QtEditor : public RealEditorTest {
+ protected:
+  std::unique_ptr<test::DesktopApp> startEditor() override {
+    return std::make_unique<test::TestEditor>(kRichHtml, kRichCaret);
+  }
+  QString expectedText() const override { return kRichText; }
+  qsizetype expectedCaret() const override { return kRichCaret; }
+  QString formatLine() const override { return u"✅ Got NSAttributedString from HTML data"_s; }
+  void expectFormatting(const AttributedText& text) const override {
+    const qsizetype bold = kRichText.indexOf(u"bold"_s);
+    const qsizetype italic = kRichText.indexOf(u"italic"_s);
+    EXPECT_TRUE(text.attributesAt(bold).value(attr::bold).toBool());
+    EXPECT_TRUE(text.attributesAt(bold + 3).value(attr::bold).toBool());
+    EXPECT_FALSE(text.attributesAt(bold + 4).value(attr::bold).toBool());
+    EXPECT_TRUE(text.attributesAt(italic).value(attr::italic).toBool());
+    EXPECT_FALSE(text.attributesAt(0).value(attr::italic).toBool());
+  }
+  QString contentBefore(test::DesktopApp& editor) override { return stateOf(editor); }
+  QString contentAfter(test::DesktopApp& editor) override { return stateOf(editor); }
+
+ private:
+  static QString stateOf(test::DesktopApp& editor) {
+    const auto state = static_cast<test::TestEditor&>(editor).state();
+    EXPECT_TRUE(state);
+    return state ? state->text + u"\n---\n"_s + state->html : QString();
+  }
+};
+
+// GTK offers plain text only, and with CR LF line ends under text/plain: the capture keeps the
+// text exactly as offered, and the caret offset counts the CR.
+class Mousepad : public RealEditorTest {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(u"mousepad"_s).isEmpty()) GTEST_SKIP() << "no mousepad";
+  }
+  std::unique_ptr<test::DesktopApp> startEditor() override {
+    return test::mousepad(plainFile(), kPlainCaretLine, kPlainCaretColumn);
+  }
+  QString expectedText() const override { return QString(kPlainText).replace(u"\n"_s, u"\r\n"_s); }
+  qsizetype expectedCaret() const override { return kPlainCaret + 1; }
+};
+
+class FeatherPad : public RealEditorTest {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(u"featherpad"_s).isEmpty()) GTEST_SKIP() << "no featherpad";
+  }
+  std::unique_ptr<test::DesktopApp> startEditor() override {
+    return test::featherPad(plainFile(), kPlainCaretLine, kPlainCaretColumn);
+  }
+};
+
+TEST_F(QtEditor, CaptureReadsTextCaretAndFormattingAndPutsFieldAndClipboardBack) {
+  capturesTheFieldAndPutsEverythingBack(false);
+}
+TEST_F(QtEditor, CaptureWithShiftStillHeldIsTheSame) {
+  capturesTheFieldAndPutsEverythingBack(true);
+}
+TEST_F(QtEditor, RefocusReturnsToTheStoredEditor) {
+  returnsToTheStoredEditor();
+}
+
+TEST_F(Mousepad, CaptureReadsTextAndCaretAndPutsFieldAndClipboardBack) {
+  capturesTheFieldAndPutsEverythingBack(false);
+}
+TEST_F(Mousepad, CaptureWithShiftStillHeldIsTheSame) {
+  capturesTheFieldAndPutsEverythingBack(true);
+}
+TEST_F(Mousepad, RefocusReturnsToTheStoredEditor) {
+  returnsToTheStoredEditor();
+}
+
+TEST_F(FeatherPad, CaptureReadsTextAndCaretAndPutsFieldAndClipboardBack) {
+  capturesTheFieldAndPutsEverythingBack(false);
+}
+TEST_F(FeatherPad, CaptureWithShiftStillHeldIsTheSame) {
+  capturesTheFieldAndPutsEverythingBack(true);
+}
+TEST_F(FeatherPad, RefocusReturnsToTheStoredEditor) {
+  returnsToTheStoredEditor();
+}
+
+}  // namespace
+}  // namespace velto

@@ -1,0 +1,154 @@
+#include <QtGui/qguiapplication_platform.h>
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "TestSupport.h"
+#include "X11TestDesktop.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11KeySender.h"
+
+// After the Qt headers: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+Display* display() {
+  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+}
+
+QCoro::Task<bool> stroke(KeySender& keys, Shortcut shortcut) {
+  const bool pressed = co_await keys.press(shortcut);
+  co_return pressed&& keys.release(shortcut);
+}
+
+class X11KeySenderTest : public testing::Test {
+ protected:
+  bool send(Shortcut shortcut) { return test::await(stroke(keys_, shortcut)); }
+
+  // Waits until the editor's text is the expected one; the text it has otherwise.
+  QString textBecomes(test::TestEditor& editor, const QString& expected) {
+    QString text;
+    test::waitUntil(
+        [&] {
+          text = editor.state().value_or(test::TestEditor::State{}).text;
+          return text == expected;
+        },
+        5s);
+    return text;
+  }
+
+  X11Clipboard clipboard_;
+  X11KeySender keys_;
+};
+
+TEST_F(X11KeySenderTest, SendsEachShortcutToTheFocusedWindow) {
+  test::TestEditor editor(u"<p>Hello world</p>"_s, 5);
+  ASSERT_TRUE(editor.startAndWaitUntilActive());
+  clipboard_.writeText(u"X"_s);
+
+  ASSERT_TRUE(send(Shortcut::paste));
+  EXPECT_EQ(textBecomes(editor, u"HelloX world"_s), u"HelloX world"_s);
+  ASSERT_TRUE(send(Shortcut::undo));
+  EXPECT_EQ(textBecomes(editor, u"Hello world"_s), u"Hello world"_s);
+
+  ASSERT_TRUE(send(Shortcut::selectAll));
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto state = editor.state();
+    return state && state->anchor == 0 && state->caret == 11;
+  }));
+  ASSERT_TRUE(send(Shortcut::copy));
+  EXPECT_TRUE(test::waitUntil([&] { return clipboard_.readText() == u"Hello world"_s; }));
+}
+
+// The hot key's Shift still down would turn the undo into Ctrl+Shift+Z, a redo.
+TEST_F(X11KeySenderTest, LetsHeldModifiersComeUpBeforeTheShortcut) {
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> releasedAfter;  // by hand; never when absent
+  };
+  const Case cases[] = {{"released by hand meanwhile", 200ms}, {"still held", std::nullopt}};
+  for (const Case& c : cases) {
+    test::TestEditor editor(u"<p>Hello</p>"_s, 5);
+    ASSERT_TRUE(editor.startAndWaitUntilActive()) << c.name;
+    clipboard_.writeText(u"X"_s);
+    ASSERT_TRUE(send(Shortcut::paste)) << c.name;
+    ASSERT_EQ(textBecomes(editor, u"HelloX"_s), u"HelloX"_s) << c.name;
+
+    test::fakeKey(XK_Shift_L, true);
+    if (c.releasedAfter) {
+      QTimer::singleShot(*c.releasedAfter, [] { test::fakeKey(XK_Shift_L, false); });
+    }
+    ASSERT_TRUE(send(Shortcut::undo)) << c.name;
+    EXPECT_FALSE(test::isKeyDown(XK_Shift_L)) << c.name;
+    EXPECT_EQ(textBecomes(editor, u"Hello"_s), u"Hello"_s) << c.name << ": an undo, not a redo";
+    test::fakeKey(XK_Shift_L, false);
+  }
+}
+
+// The core key map of every key, to compare before and after.
+QList<KeySym> keyMap() {
+  int first = 0, last = 0, perKey = 0;
+  XDisplayKeycodes(display(), &first, &last);
+  KeySym* symbols = XGetKeyboardMapping(display(), first, last - first + 1, &perKey);
+  QList<KeySym> map(symbols, symbols + (last - first + 1) * perKey);
+  XFree(symbols);
+  return map;
+}
+
+// Puts a layout without a Latin "a" in place for the test: the key of "a" gives "ф".
+class LayoutWithoutA {
+ public:
+  LayoutWithoutA() {
+    int first = 0, last = 0;
+    XDisplayKeycodes(display(), &first, &last);
+    int perKey = 0;
+    KeySym* symbols = XGetKeyboardMapping(display(), first, last - first + 1, &perKey);
+    for (int key = first; key <= last && key_ == 0; ++key) {
+      if (symbols[(key - first) * perKey] == XK_a) {
+        key_ = key;
+        original_ =
+            QList<KeySym>(symbols + (key - first) * perKey, symbols + (key - first + 1) * perKey);
+      }
+    }
+    XFree(symbols);
+    KeySym cyrillic[] = {XK_Cyrillic_ef, XK_Cyrillic_EF};
+    XChangeKeyboardMapping(display(), key_, 2, cyrillic, 1);
+    XSync(display(), False);
+  }
+  ~LayoutWithoutA() {
+    XChangeKeyboardMapping(display(), key_, static_cast<int>(original_.size()), original_.data(),
+                           1);
+    XSync(display(), False);
+  }
+  bool isInPlace() const { return key_ != 0; }
+
+ private:
+  int key_ = 0;
+  QList<KeySym> original_;
+};
+
+TEST_F(X11KeySenderTest, LendsAKeyToALetterTheLayoutLacksAndGivesItBack) {
+  test::TestEditor editor(u"<p>Hello world</p>"_s, 2);
+  ASSERT_TRUE(editor.startAndWaitUntilActive());
+  LayoutWithoutA layout;
+  ASSERT_TRUE(layout.isInPlace());
+  const QList<KeySym> before = keyMap();
+
+  ASSERT_TRUE(send(Shortcut::selectAll));
+  EXPECT_TRUE(keys_.isBorrowingKeys());
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto state = editor.state();
+    return state && state->anchor == 0 && state->caret == 11;
+  })) << "the editor saw Ctrl+A";
+  EXPECT_TRUE(test::waitUntil([&] { return !keys_.isBorrowingKeys(); }));
+  EXPECT_EQ(keyMap(), before) << "the lent key is given back";
+}
+
+}  // namespace
+}  // namespace velto

@@ -1,0 +1,186 @@
+#include "X11TestDesktop.h"
+
+#include <QtGui/qguiapplication_platform.h>
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "platform/x11/X11FocusProbe.h"
+
+// After the Qt headers: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace velto::test {
+
+namespace {
+
+constexpr auto kStartTimeout = 20s;
+
+Display* display() {
+  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+}
+
+// A moment for the application to handle the focus it was given before keys arrive.
+constexpr auto kSettle = 300ms;
+
+}  // namespace
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+}
+
+std::optional<QByteArray> readClipboardOutside(const QString& target) {
+  QProcess xclip;
+  QSignalSpy finished(&xclip, &QProcess::finished);
+  xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                        QStringLiteral("-o"), QStringLiteral("-t"), target});
+  if (!finished.wait(10'000) || xclip.exitStatus() != QProcess::NormalExit ||
+      xclip.exitCode() != 0) {
+    return std::nullopt;
+  }
+  return xclip.readAllStandardOutput();
+}
+
+void fakeKey(unsigned long keysym, bool down) {
+  Display* x = display();
+  XTestFakeKeyEvent(x, XKeysymToKeycode(x, keysym), down ? True : False, CurrentTime);
+  XSync(x, False);
+}
+
+bool isKeyDown(unsigned long keysym) {
+  Display* x = display();
+  char keys[32] = {};
+  XQueryKeymap(x, keys);
+  const KeyCode key = XKeysymToKeycode(x, keysym);
+  return key != 0 && (keys[key / 8] & (1 << (key % 8)));
+}
+
+DesktopApp::DesktopApp(QString program, QStringList arguments)
+    : program_(std::move(program)), arguments_(std::move(arguments)) {
+  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // GTK applications keep their settings in memory rather than in a dconf of the test's home.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+  process_.setProcessEnvironment(environment);
+}
+
+DesktopApp::~DesktopApp() {
+  stop();
+}
+
+testing::AssertionResult DesktopApp::startAndWaitUntilActive() {
+  process_.start(program_, arguments_);
+  if (!process_.waitForStarted()) {
+    return testing::AssertionFailure() << program_.toStdString() << " did not start";
+  }
+  if (!waitUntil([this] { return isActive(); }, kStartTimeout)) {
+    return testing::AssertionFailure()
+           << program_.toStdString() << " did not become the active window";
+  }
+  // The window manager has activated it; wait until the X input focus is inside it too.
+  X11FocusProbe probe;
+  const bool focused = waitUntil([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display(), &focus, &revert);
+    return focus > PointerRoot && probe.clientWindowOf(focus) == window_;
+  });
+  if (!focused) {
+    return testing::AssertionFailure() << program_.toStdString() << " has no input focus";
+  }
+  QTest::qWait(static_cast<int>(kSettle.count()));
+  return testing::AssertionSuccess();
+}
+
+QString DesktopApp::name() const {
+  return QFileInfo(program_).fileName();
+}
+
+bool DesktopApp::isActive() {
+  X11FocusProbe probe;
+  const auto focused = probe.focusedElement();
+  if (!focused || focused->pid != pid() || pid() == 0) return false;
+  window_ = focused->window;
+  return true;
+}
+
+void DesktopApp::stop() {
+  if (process_.state() != QProcess::NotRunning) {
+    process_.kill();
+    process_.waitForFinished();
+  }
+}
+
+TestEditor::TestEditor(const QString& html, qsizetype caret, const QString& title)
+    : DesktopApp(QStringLiteral(VELTO_TEST_EDITOR),
+                 {QStringLiteral("--html"), html, QStringLiteral("--caret"), QString::number(caret),
+                  QStringLiteral("--title"), title}) {}
+
+std::optional<TestEditor::State> TestEditor::state() {
+  process_.readAllStandardOutput();
+  process_.write("state\n");
+  if (!waitUntil([this] { return process_.canReadLine(); })) return std::nullopt;
+  const QJsonObject json = QJsonDocument::fromJson(process_.readLine()).object();
+  return State{json.value(QStringLiteral("text")).toString(),
+               json.value(QStringLiteral("html")).toString(),
+               json.value(QStringLiteral("caret")).toInteger(),
+               json.value(QStringLiteral("anchor")).toInteger()};
+}
+
+std::unique_ptr<DesktopApp> mousepad(const QString& file, int line, int column) {
+  // Its own process (no hand-over to a running one over D-Bus), so that the test can end it.
+  return std::make_unique<DesktopApp>(
+      QStringLiteral("mousepad"),
+      QStringList{QStringLiteral("--disable-server"), QStringLiteral("--line"),
+                  QString::number(line), QStringLiteral("--column"), QString::number(column),
+                  file});
+}
+
+std::unique_ptr<DesktopApp> featherPad(const QString& file, int line, int position) {
+  return std::make_unique<DesktopApp>(
+      QStringLiteral("featherpad"),
+      QStringList{QStringLiteral("--standalone"), QStringLiteral("+%1,%2").arg(line).arg(position),
+                  file});
+}
+
+ClipboardOwnerApp::ClipboardOwnerApp(const QTemporaryDir& folder,
+                                     const QList<std::pair<QString, QByteArray>>& data) {
+  for (qsizetype i = 0; i < data.size(); ++i) {
+    QFile file(folder.filePath(QStringLiteral("clipboard-%1").arg(i)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) &&
+                file.write(data[i].second) == data[i].second.size());
+    arguments_ << data[i].first << file.fileName();
+  }
+}
+
+ClipboardOwnerApp::~ClipboardOwnerApp() {
+  stop();
+}
+
+testing::AssertionResult ClipboardOwnerApp::takesClipboard() {
+  QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::changed);
+  process_.start(QStringLiteral(VELTO_CLIPBOARD_OWNER), arguments_);
+  if (!changed.wait(10'000)) {
+    return testing::AssertionFailure() << "the clipboard owner did not take the clipboard";
+  }
+  return testing::AssertionSuccess();
+}
+
+void ClipboardOwnerApp::stop() {
+  if (process_.state() != QProcess::NotRunning) {
+    process_.kill();
+    process_.waitForFinished();
+  }
+}
+
+}  // namespace velto::test

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QTemporaryDir;
+
+// Other applications on the test's X display (Xvfb with openbox), for the x11 tests.
+namespace velto::test {
+
+using namespace std::chrono_literals;
+
+// Turns the event loop until the condition holds; false when the time is up first.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
+
+// Reads the clipboard as another application does, through xclip; nothing when xclip fails (as
+// it does when nobody owns the clipboard). The event loop turns meanwhile, so that this process
+// can answer when it owns the clipboard.
+std::optional<QByteArray> readClipboardOutside(const QString& target);
+
+// A key pressed or released as a hand on the keyboard would (XTest), and whether it is down.
+void fakeKey(unsigned long keysym, bool down);
+bool isKeyDown(unsigned long keysym);
+
+// An application with a window, started for a test and killed with it.
+class DesktopApp {
+ public:
+  DesktopApp(QString program, QStringList arguments);
+  virtual ~DesktopApp();
+  DesktopApp(const DesktopApp&) = delete;
+  DesktopApp& operator=(const DesktopApp&) = delete;
+
+  // Starts it and waits until its window is the active one and has the input focus.
+  testing::AssertionResult startAndWaitUntilActive();
+  // Whether its window is the active one.
+  bool isActive();
+  void stop();
+
+  qint64 pid() const { return process_.processId(); }
+  quint64 window() const { return window_; }
+  // The program's file name.
+  QString name() const;
+
+ protected:
+  QProcess process_;
+
+ private:
+  QString program_;
+  QStringList arguments_;
+  quint64 window_ = 0;
+};
+
+// Our rich-text editor (a QTextEdit), which tells its text, HTML and caret when asked.
+class TestEditor : public DesktopApp {
+ public:
+  struct State {
+    QString text;
+    QString html;
+    qsizetype caret = 0;
+    qsizetype anchor = 0;
+  };
+
+  explicit TestEditor(const QString& html, qsizetype caret = 0,
+                      const QString& title = QStringLiteral("Velto test editor"));
+  std::optional<State> state();
+};
+
+// Mousepad (GTK) with a file, the caret at a line (from 1) and column (characters from 0).
+std::unique_ptr<DesktopApp> mousepad(const QString& file, int line, int column);
+// FeatherPad (Qt 5) with a file, the caret at a line (from 1) and position (from 0).
+std::unique_ptr<DesktopApp> featherPad(const QString& file, int line, int position);
+
+// Another process that owns the clipboard with the representations, as one item.
+class ClipboardOwnerApp {
+ public:
+  ClipboardOwnerApp(const QTemporaryDir& folder, const QList<std::pair<QString, QByteArray>>& data);
+  ~ClipboardOwnerApp();
+  // Starts it and waits until this process has heard that it owns the clipboard.
+  testing::AssertionResult takesClipboard();
+  void stop();
+
+ private:
+  QStringList arguments_;
+  QProcess process_;
+};
+
+}  // namespace velto::test
