@@ -95,6 +95,13 @@ ApiPath& ApiPath::append(const QString& literal) {
   return *this;
 }
 
+ApiPath& ApiPath::query(const QString& name, const QString& value) {
+  text_ += std::exchange(hasQuery_, true) ? u'&' : u'?';
+  text_ += QString::fromLatin1(QUrl::toPercentEncoding(name)) + u'=' +
+           QString::fromLatin1(QUrl::toPercentEncoding(value));
+  return *this;
+}
+
 BackendAPIClient::BackendAPIClient(QUrl baseUrl, TokenProvider& tokens)
     : baseUrl_(std::move(baseUrl)),
       tokens_(tokens),

@@ -22,12 +22,15 @@ class TokenProvider;
 
 // A path below the backend's base address. Ids are inserted as one percent-encoded segment
 // each; an empty id, "." or ".." makes the path invalid, and a request on it is not sent.
+// Query items follow the path; their names and values are percent-encoded in full, so a
+// search for "c++" or "a&b=c" arrives as written.
 class ApiPath {
  public:
   explicit ApiPath(QString literal) : text_(std::move(literal)) {}
 
   ApiPath& id(const QString& id);
   ApiPath& append(const QString& literal);
+  ApiPath& query(const QString& name, const QString& value);
 
   bool isValid() const { return valid_; }
   const QString& text() const { return text_; }
@@ -35,6 +38,7 @@ class ApiPath {
  private:
   QString text_;
   bool valid_ = true;
+  bool hasQuery_ = false;
 };
 
 struct BackendRequest {

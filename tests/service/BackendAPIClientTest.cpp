@@ -146,6 +146,19 @@ TEST_F(BackendAPIClientTest, InsertsAnIdAsOnePercentEncodedSegment) {
   EXPECT_EQ(requests[0].target, "/api/v1/edits/a%20b%2Fc%3Fd/status");
 }
 
+TEST_F(BackendAPIClientTest, EncodesQueryValuesInFull) {
+  ApiPath path(QStringLiteral("/documents"));
+  path.query(QStringLiteral("search"), QStringLiteral("c++ & a=b #1 100% é"))
+      .query(QStringLiteral("empty"), QString());
+  auto response = test::await(client.send({"GET", path, std::nullopt}));
+  ASSERT_TRUE(response);
+  const auto requests = standIn.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target,
+            "/api/v1/documents?search=c%2B%2B%20%26%20a%3Db%20%231%20100%25%20%C3%A9&empty=");
+  EXPECT_EQ(requests[0].path, "/api/v1/documents");
+}
+
 TEST_F(BackendAPIClientTest, RefusesEmptyAndDotIdsWithoutSending) {
   for (const char* id : {"", ".", ".."}) {
     auto result =

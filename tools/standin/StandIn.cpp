@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "AuthStandIn.h"
+#include "LibraryStandIn.h"
 #include "StreamEditor.h"
 
 namespace velto::standin {
@@ -79,6 +80,7 @@ struct StandIn::Impl {
   int releases = 0;
 
   AuthStandIn auth;  // shares the mutex
+  LibraryStandIn library{mutex};
   std::string testToken;
 
   // Waits, but gives up at once when the stand-in stops.
@@ -243,6 +245,12 @@ struct StandIn::Impl {
         [this](const std::string& method, const std::string& pattern,
                httplib::Server::Handler handler) { on(method, pattern, std::move(handler)); });
 
+    const UserRoute userRoute = [this](const std::string& method, const std::string& pattern,
+                                       UserHandler handler) {
+      on(method, pattern, authorized(std::move(handler)));
+    };
+    library.installRoutes(userRoute);
+
     // Anything else is unknown, but still recorded and scriptable.
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
       on(method, ".*", [](const httplib::Request&, httplib::Response& res) {
@@ -377,6 +385,12 @@ std::vector<RecordedRequest> StandIn::requests() const {
 void StandIn::clearRequests() {
   std::lock_guard lock(impl_->mutex);
   impl_->requests.clear();
+}
+
+void StandIn::seed(const std::string& seedJson) {
+  for (const auto& [userId, userSeed] : seedUsers(seedJson)) {
+    impl_->library.seed(userId, userSeed);
+  }
 }
 
 void StandIn::setUsage(const std::string& userId, UsageState usage) {

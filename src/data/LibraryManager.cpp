@@ -1,0 +1,277 @@
+#include "data/LibraryManager.h"
+
+#include <QPointer>
+#include <limits>
+
+namespace velto {
+
+namespace {
+
+qint64 saturatingIncrement(qint64 value) {
+  return value == std::numeric_limits<qint64>::max() ? value : value + 1;
+}
+
+}  // namespace
+
+LibraryManager::LibraryManager(BackendAPIClient& backend, AuthenticationManager& account)
+    : endpoints_(backend), user_(account, this, [this] { clear(); }) {}
+
+void LibraryManager::clear() {
+  setDocuments({});
+  setFolders({});
+  setSelectedDocumentId(std::nullopt);
+  setLoading(false);
+  setError(std::nullopt);
+  setTotalDocuments(0);
+  setCurrentOffset(0);
+}
+
+void LibraryManager::begin() {
+  setLoading(true);
+  setError(std::nullopt);
+}
+
+void LibraryManager::failed(const Error& error) {
+  setError(error.description());
+  setLoading(false);
+}
+
+void LibraryManager::replaceDocument(const Document& document) {
+  for (qsizetype i = 0; i < documents_.size(); ++i) {
+    if (documents_[i].id == document.id) {
+      QList<Document> documents = documents_;
+      documents[i] = document;
+      setDocuments(std::move(documents));
+      return;
+    }
+  }
+}
+
+QCoro::Task<> LibraryManager::loadFolders() {
+  QPointer<LibraryManager> self(this);
+  const quint64 generation = user_.generation();
+  begin();
+  auto folders = co_await endpoints_.getFolders();
+  if (!self || user_.generation() != generation) co_return;
+  if (!folders) {
+    failed(folders.error());
+    co_return;
+  }
+  setFolders(std::move(*folders));
+  setLoading(false);
+}
+
+QCoro::Task<std::optional<Folder>> LibraryManager::createFolder(QString name) {
+  QPointer<LibraryManager> self(this);
+  const quint64 generation = user_.generation();
+  begin();
+  auto folder = co_await endpoints_.createFolder(std::move(name));
+  if (!self || user_.generation() != generation) co_return std::nullopt;
+  if (!folder) {
+    failed(folder.error());
+    co_return std::nullopt;
+  }
+  QList<Folder> folders = folders_;
+  folders.append(*folder);
+  setFolders(std::move(folders));
+  setLoading(false);
+  co_return std::optional<Folder>(std::move(*folder));
+}
+
+QCoro::Task<bool> LibraryManager::renameFolder(QString id, QString name) {
+  QPointer<LibraryManager> self(this);
+  const quint64 generation = user_.generation();
+  begin();
+  auto folder = co_await endpoints_.updateFolder(id, std::move(name));
+  if (!self || user_.generation() != generation) co_return false;
+  if (!folder) {
+    failed(folder.error());
+    co_return false;
+  }
+  for (qsizetype i = 0; i < folders_.size(); ++i) {
+    if (folders_[i].id == id) {
+      QList<Folder> folders = folders_;
+      folders[i] = *folder;
+      setFolders(std::move(folders));
+      break;
+    }
+  }
+  setLoading(false);
+  co_return true;
+}
+
+QCoro::Task<bool> LibraryManager::deleteFolder(QString id) {
+  QPointer<LibraryManager> self(this);
+  const quint64 generation = user_.generation();
+  begin();
+  auto deleted = co_await endpoints_.deleteFolder(id);
+  if (!self || user_.generation() != generation) co_return false;
+  if (!deleted) {
+    failed(deleted.error());
+    co_return false;
+  }
+  QList<Folder> folders = folders_;
+  folders.removeIf([&](const Folder& folder) { return folder.id == id; });
+  setFolders(std::move(folders));
+  // The server keeps the folder's documents at the root; the loaded copies follow in place.
+  const qsizetype count = documents_.size();
+  for (qsizetype i = 0; i < count; ++i) {
+    if (documents_[i].folderId != id) continue;
+    QList<Document> documents = documents_;
+    documents[i].folderId.reset();
+    documents[i].folder.reset();
+    setDocuments(std::move(documents));
+  }
+  setLoading(false);
+  co_return true;
+}
+
+QCoro::Task<> LibraryManager::loadDocuments(std::optional<QString> folderId,
+                                            std::optional<QString> search,
+                                            DocumentQueryParameters::DocumentOrderBy orderBy) {
+  QPointer<LibraryManager> self(this);
+  const quint64 generation = user_.generation();
+  begin();
+  setCurrentOffset(0);
+  DocumentQueryParameters parameters;
+  parameters.folderId = std::move(folderId);
+  parameters.search = std::move(search);
+  parameters.limit = pageSize;
+  parameters.offset = 0;
+  parameters.orderBy = orderBy;
+  auto page = co_await endpoints_.getDocuments(std::move(parameters));
+  if (!self || user_.generation() != generation) co_return;
+  if (!page) {
+    failed(page.error());
+    co_return;
+  }
+  setDocuments(std::move(page->documents));
+  setTotalDocuments(std::max<qint64>(0, page->pagination.total));
+  setLoading(false);
+}
+
+QCoro::Task<std::optional<Document>> LibraryManager::createDocument(
+    ContentMap contentJson, std::optional<QString> folderId) {
+  QPointer<LibraryManager> self(this);
+  const quint64 generation = user_.generation();
+  begin();
+  auto document = co_await endpoints_.createDocument(std::move(contentJson), std::move(folderId));
+  if (!self || user_.generation() != generation) co_return std::nullopt;
+  if (!document) {
+    failed(document.error());
+    co_return std::nullopt;
+  }
+  QList<Document> documents = documents_;
+  documents.prepend(*document);
+  setDocuments(std::move(documents));
+  setSelectedDocumentId(document->id);
+  setTotalDocuments(saturatingIncrement(totalDocuments_));
+  setLoading(false);
+  co_return std::optional<Document>(std::move(*document));
+}
+
+QCoro::Task<bool> LibraryManager::updateDocument(QString id, ContentMap contentJson) {
+  QPointer<LibraryManager> self(this);
+  const quint64 generation = user_.generation();
+  begin();
+  auto document = co_await endpoints_.updateDocument(std::move(id), std::move(contentJson),
+                                                     std::nullopt, false);
+  if (!self || user_.generation() != generation) co_return false;
+  if (!document) {
+    failed(document.error());
+    co_return false;
+  }
+  replaceDocument(*document);
+  setLoading(false);
+  co_return true;
+}
+
+QCoro::Task<bool> LibraryManager::moveDocument(QString id, std::optional<QString> folderId) {
+  QPointer<LibraryManager> self(this);
+  const quint64 generation = user_.generation();
+  begin();
+  auto document =
+      co_await endpoints_.updateDocument(std::move(id), std::nullopt, std::move(folderId), true);
+  if (!self || user_.generation() != generation) co_return false;
+  if (!document) {
+    failed(document.error());
+    co_return false;
+  }
+  replaceDocument(*document);
+  setLoading(false);
+  co_return true;
+}
+
+QCoro::Task<bool> LibraryManager::deleteDocument(QString id) {
+  QPointer<LibraryManager> self(this);
+  const quint64 generation = user_.generation();
+  begin();
+  auto deleted = co_await endpoints_.deleteDocument(id);
+  if (!self || user_.generation() != generation) co_return false;
+  if (!deleted) {
+    failed(deleted.error());
+    co_return false;
+  }
+  QList<Document> documents = documents_;
+  documents.removeIf([&](const Document& document) { return document.id == id; });
+  setDocuments(std::move(documents));
+  if (selectedDocumentId_ == id) {
+    setSelectedDocumentId(std::nullopt);
+  }
+  // The server's total went down by one even when the document was not loaded here.
+  setTotalDocuments(std::max<qint64>(0, totalDocuments_ - 1));
+  setLoading(false);
+  co_return true;
+}
+
+QCoro::Task<std::optional<Document>> LibraryManager::getDocument(QString id) {
+  QPointer<LibraryManager> self(this);
+  const quint64 generation = user_.generation();
+  begin();
+  auto document = co_await endpoints_.getDocument(std::move(id));
+  if (!self || user_.generation() != generation) co_return std::nullopt;
+  if (!document) {
+    failed(document.error());
+    co_return std::nullopt;
+  }
+  replaceDocument(*document);
+  setLoading(false);
+  co_return std::optional<Document>(std::move(*document));
+}
+
+void LibraryManager::setDocuments(QList<Document> value) {
+  documents_ = std::move(value);
+  emit documentsChanged(documents_);
+}
+
+void LibraryManager::setFolders(QList<Folder> value) {
+  folders_ = std::move(value);
+  emit foldersChanged(folders_);
+}
+
+void LibraryManager::setSelectedDocumentId(std::optional<QString> value) {
+  selectedDocumentId_ = std::move(value);
+  emit selectedDocumentIdChanged(selectedDocumentId_);
+}
+
+void LibraryManager::setLoading(bool value) {
+  isLoading_ = value;
+  emit isLoadingChanged(value);
+}
+
+void LibraryManager::setError(std::optional<QString> value) {
+  error_ = std::move(value);
+  emit errorChanged(error_);
+}
+
+void LibraryManager::setTotalDocuments(qint64 value) {
+  totalDocuments_ = value;
+  emit totalDocumentsChanged(value);
+}
+
+void LibraryManager::setCurrentOffset(qint64 value) {
+  currentOffset_ = value;
+  emit currentOffsetChanged(value);
+}
+
+}  // namespace velto

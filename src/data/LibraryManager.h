@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "data/LibraryEndpoints.h"
+#include "data/LibraryRecords.h"
+#include "data/LibraryRequests.h"
+#include "data/UserScope.h"
+
+namespace velto {
+
+class AuthenticationManager;
+class BackendAPIClient;
+
+// The signed-in user's library in memory: the folders, the last document list loaded (with
+// local changes applied), the selected document and the server's total. Operations never fail
+// to their caller: they return nothing or false and keep the failure's text in error(), which
+// every operation clears as it starts. Everything is cleared when the user leaves.
+class LibraryManager : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr qint64 pageSize = 20;
+
+  LibraryManager(BackendAPIClient& backend, AuthenticationManager& account);
+
+  const QList<Document>& documents() const { return documents_; }
+  const QList<Folder>& folders() const { return folders_; }
+  const std::optional<QString>& selectedDocumentId() const { return selectedDocumentId_; }
+  // A plain flag: the first of two overlapping operations to end clears it.
+  bool isLoading() const { return isLoading_; }
+  const std::optional<QString>& error() const { return error_; }
+  qint64 totalDocuments() const { return totalDocuments_; }
+  qint64 currentOffset() const { return currentOffset_; }
+
+  QCoro::Task<> loadFolders();
+  QCoro::Task<std::optional<Folder>> createFolder(QString name);
+  QCoro::Task<bool> renameFolder(QString id, QString name);
+  // Documents of the folder that are loaded move to the root in place; nothing is reloaded.
+  QCoro::Task<bool> deleteFolder(QString id);
+  // Always the first page of pageSize documents.
+  QCoro::Task<> loadDocuments(std::optional<QString> folderId, std::optional<QString> search,
+                              DocumentQueryParameters::DocumentOrderBy orderBy);
+  // The new document goes to the front of the list and becomes the selected one.
+  QCoro::Task<std::optional<Document>> createDocument(ContentMap contentJson,
+                                                      std::optional<QString> folderId);
+  // Changes the content only; the folder stays.
+  QCoro::Task<bool> updateDocument(QString id, ContentMap contentJson);
+  // No folder: to the root of the library.
+  QCoro::Task<bool> moveDocument(QString id, std::optional<QString> folderId);
+  QCoro::Task<bool> deleteDocument(QString id);
+  // Replaces the listed copy; a document that is not listed is not added.
+  QCoro::Task<std::optional<Document>> getDocument(QString id);
+
+ signals:
+  void documentsChanged(const QList<velto::Document>& documents);
+  void foldersChanged(const QList<velto::Folder>& folders);
+  void selectedDocumentIdChanged(const std::optional<QString>& selectedDocumentId);
+  void isLoadingChanged(bool isLoading);
+  void errorChanged(const std::optional<QString>& error);
+  void totalDocumentsChanged(qint64 totalDocuments);
+  void currentOffsetChanged(qint64 currentOffset);
+
+ private:
+  void clear();
+  void begin();
+  void failed(const Error& error);
+  void replaceDocument(const Document& document);
+
+  void setDocuments(QList<Document> value);
+  void setFolders(QList<Folder> value);
+  void setSelectedDocumentId(std::optional<QString> value);
+  void setLoading(bool value);
+  void setError(std::optional<QString> value);
+  void setTotalDocuments(qint64 value);
+  void setCurrentOffset(qint64 value);
+
+  LibraryEndpoints endpoints_;
+  QList<Document> documents_;
+  QList<Folder> folders_;
+  std::optional<QString> selectedDocumentId_;
+  bool isLoading_ = false;
+  std::optional<QString> error_;
+  qint64 totalDocuments_ = 0;
+  qint64 currentOffset_ = 0;
+  UserScope user_;
+};
+
+}  // namespace velto
