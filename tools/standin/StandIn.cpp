@@ -15,8 +15,10 @@
 #include <thread>
 
 #include "AuthStandIn.h"
+#include "HistoryStandIn.h"
 #include "LibraryStandIn.h"
 #include "StreamEditor.h"
+#include "VoiceStandIn.h"
 
 namespace velto::standin {
 namespace {
@@ -81,6 +83,8 @@ struct StandIn::Impl {
 
   AuthStandIn auth;  // shares the mutex
   LibraryStandIn library{mutex};
+  VoiceStandIn voices{mutex};
+  HistoryStandIn history{mutex};
   std::string testToken;
 
   // Waits, but gives up at once when the stand-in stops.
@@ -250,6 +254,8 @@ struct StandIn::Impl {
       on(method, pattern, authorized(std::move(handler)));
     };
     library.installRoutes(userRoute);
+    voices.installRoutes(userRoute);
+    history.installRoutes(userRoute);
 
     // Anything else is unknown, but still recorded and scriptable.
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
@@ -390,6 +396,8 @@ void StandIn::clearRequests() {
 void StandIn::seed(const std::string& seedJson) {
   for (const auto& [userId, userSeed] : seedUsers(seedJson)) {
     impl_->library.seed(userId, userSeed);
+    impl_->voices.seed(userId, userSeed);
+    impl_->history.seed(userId, userSeed);
   }
 }
 

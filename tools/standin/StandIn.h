@@ -89,10 +89,11 @@ class StandIn {
   std::vector<RecordedRequest> requests() const;
   void clearRequests();
 
-  // Adds library records from a JSON text of the form
-  // {"users": {"<user id>": {"folders": [...], "documents": [...]}}}, each record in the
-  // backend's wire form. Missing ids, user ids and times are filled in. Throws
-  // std::invalid_argument when the text is not of that form.
+  // Adds library, voice and history records from a JSON text of the form
+  // {"users": {"<user id>": {"folders": [...], "documents": [...], "voices": [...],
+  // "voice_builders": [...], "history": [...]}}}, each record in the backend's wire form.
+  // Missing ids, user ids and times are filled in. Throws std::invalid_argument when the text
+  // is not of that form.
   void seed(const std::string& seedJson);
 
   void setUsage(const std::string& userId, UsageState usage);

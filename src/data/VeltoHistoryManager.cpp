@@ -1,0 +1,110 @@
+#include "data/VeltoHistoryManager.h"
+
+#include <QPointer>
+#include <QSet>
+#include <limits>
+
+#include "core/Log.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 saturatingAdd(qint64 a, qint64 b) {
+  qint64 sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+}  // namespace
+
+VeltoHistoryManager::VeltoHistoryManager(BackendAPIClient& backend, AuthenticationManager& account)
+    : endpoints_(backend, account), user_(account, this, [this] { clear(); }) {}
+
+void VeltoHistoryManager::clear() {
+  currentOffset_ = 0;
+  setRecords({});
+  setHasMore(true);
+  setLoading(false);
+  setLoadingMore(false);
+  setError(std::nullopt);
+}
+
+QCoro::Task<> VeltoHistoryManager::refresh() {
+  QPointer<VeltoHistoryManager> self(this);
+  const quint64 generation = user_.generation();
+  currentOffset_ = 0;
+  setRecords({});
+  setHasMore(true);
+  setLoading(true);
+  setError(std::nullopt);
+  co_await loadMore();
+  if (!self || user_.generation() != generation) co_return;
+  setLoading(false);
+}
+
+QCoro::Task<> VeltoHistoryManager::loadMore() {
+  if (isLoadingMore_ || !hasMore_) {
+    co_return;
+  }
+  QPointer<VeltoHistoryManager> self(this);
+  const quint64 generation = user_.generation();
+  // The first page shows as isLoading, set by refresh.
+  if (currentOffset_ > 0) {
+    setLoadingMore(true);
+  }
+  auto page = co_await fetchHistory(currentOffset_);
+  if (!self || user_.generation() != generation) co_return;
+  if (!page) {
+    setError(page.error().description());
+    Log::write(u"Error loading history: "_s + page.error().description());
+    setLoadingMore(false);
+    co_return;
+  }
+  // Only entries already held are left out; a page may name one id twice.
+  QSet<QUuid> known;
+  for (const VeltoHistoryEntry& entry : records_)
+    known.insert(entry.id);
+  QList<VeltoHistoryEntry> records = records_;
+  for (const VeltoHistoryRecord& record : page->history) {
+    if (!known.contains(record.id)) records.append(VeltoHistoryEntry::fromRecord(record));
+  }
+  setRecords(std::move(records));
+  setHasMore(page->pagination.hasMore);
+  // The server's page size, not the number of records received.
+  currentOffset_ = saturatingAdd(currentOffset_, page->pagination.limit);
+  setLoadingMore(false);
+}
+
+QCoro::Task<Result<VeltoHistoryData>> VeltoHistoryManager::fetchHistory(qint64 offset) {
+  co_return co_await endpoints_.fetchHistory(offset);
+}
+
+void VeltoHistoryManager::setRecords(QList<VeltoHistoryEntry> value) {
+  records_ = std::move(value);
+  emit recordsChanged(records_);
+}
+
+void VeltoHistoryManager::setHasMore(bool value) {
+  hasMore_ = value;
+  emit hasMoreChanged(value);
+}
+
+void VeltoHistoryManager::setLoading(bool value) {
+  isLoading_ = value;
+  emit isLoadingChanged(value);
+}
+
+void VeltoHistoryManager::setLoadingMore(bool value) {
+  isLoadingMore_ = value;
+  emit isLoadingMoreChanged(value);
+}
+
+void VeltoHistoryManager::setError(std::optional<QString> value) {
+  error_ = std::move(value);
+  emit errorChanged(error_);
+}
+
+}  // namespace velto

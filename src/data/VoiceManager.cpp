@@ -1,0 +1,317 @@
+#include "data/VoiceManager.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QPointer>
+#include <algorithm>
+#include <chrono>
+
+#include "core/Log.h"
+#include "core/NotificationCenter.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// UTF-16 units sort surrogates below U+E000..U+FFFF; moving them above gives code point order.
+char32_t codePointKey(char16_t unit) {
+  if (unit >= 0xe000) return unit - 0x800;
+  if (unit >= 0xd800) return unit + 0x2000;
+  return unit;
+}
+
+bool codePointLess(QStringView a, QStringView b) {
+  const qsizetype common = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < common; ++i) {
+    if (a[i] != b[i]) return codePointKey(a[i].unicode()) < codePointKey(b[i].unicode());
+  }
+  return a.size() < b.size();
+}
+
+// Most recently changed first, by updatedAt as text; equal texts keep their order.
+QList<VoiceBuilder> sortedByUpdate(QList<VoiceBuilder> builders) {
+  std::stable_sort(builders.begin(), builders.end(),
+                   [](const VoiceBuilder& a, const VoiceBuilder& b) {
+                     return codePointLess(b.updatedAt, a.updatedAt);
+                   });
+  return builders;
+}
+
+QString shortId(const QString& id) {
+  return id.left(8);
+}
+
+}  // namespace
+
+VoiceManager::VoiceManager(BackendAPIClient& backend, AuthenticationManager& account,
+                           NotificationCenter& notifications)
+    : endpoints_(backend),
+      notifications_(notifications),
+      user_(account, this, [this] { clear(); }) {}
+
+void VoiceManager::clear() {
+  setVoices({});
+  setVoiceBuilders({});
+  setLoading(false);
+  setError(std::nullopt);
+}
+
+QCoro::Task<Result<QList<Voice>>> VoiceManager::fetchVoices() {
+  QPointer<VoiceManager> self(this);
+  const quint64 generation = user_.generation();
+  auto voices = co_await endpoints_.fetchVoices();
+  if (voices && self && user_.generation() == generation) {
+    setVoices(*voices);
+  }
+  co_return voices;
+}
+
+QCoro::Task<Result<QList<VoiceBuilder>>> VoiceManager::fetchVoiceBuilders() {
+  QPointer<VoiceManager> self(this);
+  const quint64 generation = user_.generation();
+  auto builders = co_await endpoints_.fetchVoiceBuilders();
+  if (!builders) co_return builders;
+  auto sorted = Result<QList<VoiceBuilder>>(sortedByUpdate(std::move(*builders)));
+  if (self && user_.generation() == generation) {
+    setVoiceBuilders(*sorted);
+  }
+  co_return sorted;
+}
+
+QCoro::Task<Result<QString>> VoiceManager::createVoiceBuilder() {
+  co_return co_await endpoints_.createVoiceBuilder();
+}
+
+QCoro::Task<Result<QString>> VoiceManager::generateVoice(QString voiceBuilderId) {
+  co_return co_await endpoints_.generateVoice(std::move(voiceBuilderId));
+}
+
+QCoro::Task<Result<>> VoiceManager::updateVoiceBuilder(QString voiceBuilderId,
+                                                       std::optional<QString> name,
+                                                       std::optional<RawData> rawData) {
+  QPointer<VoiceManager> self(this);
+  const quint64 generation = user_.generation();
+  auto updated = co_await endpoints_.updateVoiceBuilder(voiceBuilderId, std::move(name), rawData);
+  if (updated && self && user_.generation() == generation) {
+    applyBuilderUpdateLocally(voiceBuilderId, rawData);
+  }
+  co_return updated;
+}
+
+QCoro::Task<Result<>> VoiceManager::updateVoice(QString voiceVersionId, RawData rawData) {
+  QPointer<VoiceManager> self(this);
+  const quint64 generation = user_.generation();
+  auto updated = co_await endpoints_.updateVoice(voiceVersionId, rawData);
+  if (updated && self && user_.generation() == generation) {
+    applyVoiceUpdateLocally(voiceVersionId, rawData);
+  }
+  co_return updated;
+}
+
+QCoro::Task<Result<>> VoiceManager::deleteVoice(QString voiceVersionId) {
+  QPointer<VoiceManager> self(this);
+  const quint64 generation = user_.generation();
+  auto deleted = co_await endpoints_.deleteVoice(voiceVersionId);
+  if (deleted && self && user_.generation() == generation) {
+    QList<Voice> voices = voices_;
+    voices.removeIf([&](const Voice& voice) { return voice.id == voiceVersionId; });
+    setVoices(std::move(voices));
+  }
+  co_return deleted;
+}
+
+QCoro::Task<Result<>> VoiceManager::deleteVoiceBuilder(QString voiceBuilderId) {
+  QPointer<VoiceManager> self(this);
+  const quint64 generation = user_.generation();
+  auto deleted = co_await endpoints_.deleteVoiceBuilder(voiceBuilderId);
+  if (deleted && self && user_.generation() == generation) {
+    QList<VoiceBuilder> builders = voiceBuilders_;
+    builders.removeIf([&](const VoiceBuilder& builder) { return builder.id == voiceBuilderId; });
+    setVoiceBuilders(std::move(builders));
+  }
+  co_return deleted;
+}
+
+QCoro::Task<> VoiceManager::loadVoices() {
+  QPointer<VoiceManager> self(this);
+  const quint64 generation = user_.generation();
+  if (voices_.isEmpty()) {
+    setLoading(true);
+  }
+  setError(std::nullopt);
+  const auto voices = co_await fetchVoices();
+  if (!self || user_.generation() != generation) co_return;
+  if (!voices) {
+    setError(voices.error().description());
+  }
+  setLoading(false);
+}
+
+QCoro::Task<> VoiceManager::refreshVoiceBuilders() {
+  QPointer<VoiceManager> self(this);
+  const quint64 generation = user_.generation();
+  Log::write(u"🔄 refreshVoiceBuilders called"_s);
+  if (voiceBuilders_.isEmpty()) {
+    Log::write(u"📊 Empty state - showing loading"_s);
+    setLoading(true);
+  }
+  setError(std::nullopt);
+  Log::write(u"🌐 Fetching voice builders from API"_s);
+  auto builders = co_await fetchVoiceBuilders();
+  if (!self || user_.generation() != generation) co_return;
+  if (builders) {
+    Log::write(u"✅ API returned %1 builders"_s.arg(builders->size()));
+    mergeVoiceBuilders(std::move(*builders));
+  } else {
+    Log::write(u"❌ Error fetching voice builders: "_s + builders.error().description());
+    setError(builders.error().description());
+  }
+  setLoading(false);
+}
+
+void VoiceManager::mergeVoiceBuilders(QList<VoiceBuilder> builders) {
+  const QList<VoiceBuilder> incoming = sortedByUpdate(std::move(builders));
+  Log::write(u"🔄 mergeVoiceBuilders called"_s);
+  Log::write(u"📊 Current builders count: %1"_s.arg(voiceBuilders_.size()));
+  Log::write(u"📊 New builders count: %1"_s.arg(incoming.size()));
+  if (voiceBuilders_.isEmpty()) {
+    Log::write(u"✅ First load - setting %1 builders"_s.arg(incoming.size()));
+    setVoiceBuilders(incoming);
+    return;
+  }
+
+  // The list comes from outside and may name one id twice: the first copy stands for it.
+  QHash<QString, VoiceBuilder> current;
+  for (const VoiceBuilder& builder : voiceBuilders_) {
+    if (!current.contains(builder.id)) current.insert(builder.id, builder);
+  }
+  int added = 0;
+  int updated = 0;
+  int unchanged = 0;
+  QList<VoiceBuilder> merged;
+  for (const VoiceBuilder& builder : incoming) {
+    const auto found = current.constFind(builder.id);
+    if (found == current.constEnd()) {
+      Log::write(u"➕ New builder added: "_s + shortId(builder.id));
+      merged.append(builder);
+      ++added;
+      continue;
+    }
+    if (found->updatedAt == builder.updatedAt) {
+      Log::write(u"✅ Builder "_s + shortId(builder.id) + u" unchanged"_s);
+      merged.append(*found);
+      ++unchanged;
+    } else {
+      Log::write(u"🔄 Builder "_s + shortId(builder.id) + u" updated: "_s + found->updatedAt +
+                 u" -> "_s + builder.updatedAt);
+      merged.append(builder);
+      ++updated;
+    }
+    current.erase(found);
+  }
+  const qsizetype removed = current.size();
+  if (removed > 0) {
+    Log::write(u"➖ Builders removed: %1"_s.arg(removed));
+  }
+  Log::write(u"📈 Summary: +%1 ~%2 =%3 -%4"_s.arg(added).arg(updated).arg(unchanged).arg(removed));
+  if (added > 0 || updated > 0 || removed > 0) {
+    Log::write(u"🎬 Applying changes with animation"_s);
+    setVoiceBuilders(std::move(merged));
+  } else {
+    Log::write(u"⏭️ No changes detected - skipping update"_s);
+  }
+}
+
+void VoiceManager::addVoiceBuilder(const VoiceBuilder& builder) {
+  Log::write(u"➕ addVoiceBuilder called for: "_s + shortId(builder.id));
+  QList<VoiceBuilder> builders = voiceBuilders_;
+  builders.append(builder);
+  setVoiceBuilders(builders);
+  setVoiceBuilders(sortedByUpdate(std::move(builders)));
+}
+
+void VoiceManager::updateVoiceBuilderLocally(const VoiceBuilder& builder) {
+  Log::write(u"🔄 updateVoiceBuilderLocally called for: "_s + shortId(builder.id));
+  QList<VoiceBuilder> builders = voiceBuilders_;
+  builders.removeIf([&](const VoiceBuilder& existing) { return existing.id == builder.id; });
+  setVoiceBuilders(builders);
+  builders.append(builder);
+  setVoiceBuilders(builders);
+  setVoiceBuilders(sortedByUpdate(std::move(builders)));
+  Log::write(u"✅ Builder updated and re-sorted"_s);
+}
+
+void VoiceManager::updateVoiceLocally(const Voice& voice) {
+  Log::write(u"🔄 updateVoiceLocally called for: "_s + shortId(voice.id));
+  for (qsizetype i = 0; i < voices_.size(); ++i) {
+    if (voices_[i].id == voice.id) {
+      QList<Voice> voices = voices_;
+      voices[i] = voice;
+      setVoices(std::move(voices));
+      break;
+    }
+  }
+  Log::write(u"✅ Voice updated locally"_s);
+}
+
+void VoiceManager::applyBuilderUpdateLocally(const QString& voiceBuilderId,
+                                             const std::optional<RawData>& rawData) {
+  const auto found = std::find_if(voiceBuilders_.cbegin(), voiceBuilders_.cend(),
+                                  [&](const VoiceBuilder& b) { return b.id == voiceBuilderId; });
+  if (found == voiceBuilders_.cend()) {
+    return;
+  }
+  VoiceBuilder updated = *found;
+  RawData merged = updated.rawData.value_or(RawData());
+  if (rawData) merged.insert(*rawData);
+  updated.rawData = std::move(merged);
+  updated.updatedAt = currentTimestamp();
+  updateVoiceBuilderLocally(updated);
+}
+
+void VoiceManager::applyVoiceUpdateLocally(const QString& voiceVersionId, const RawData& rawData) {
+  const auto found = std::find_if(voices_.cbegin(), voices_.cend(),
+                                  [&](const Voice& v) { return v.id == voiceVersionId; });
+  if (found == voices_.cend()) {
+    return;
+  }
+  Voice updated = *found;
+  updated.rawData.insert(rawData);
+  updated.updatedAt = currentTimestamp();
+  updateVoiceLocally(updated);
+}
+
+QString VoiceManager::currentTimestamp() {
+  using namespace std::chrono;
+  const qint64 micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+  const QDateTime time = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
+  return QLocale::c().toString(time, u"yyyy-MM-dd'T'HH:mm:ss."_s) +
+         u"%1Z"_s.arg(micros % 1'000'000, 6, 10, QLatin1Char('0'));
+}
+
+void VoiceManager::setVoices(QList<Voice> value) {
+  voices_ = std::move(value);
+  emit voicesChanged(voices_);
+  notifications_.post(kVoicesChangedNotification);
+}
+
+void VoiceManager::setVoiceBuilders(QList<VoiceBuilder> value) {
+  voiceBuilders_ = std::move(value);
+  emit voiceBuildersChanged(voiceBuilders_);
+  notifications_.post(kVoiceBuildersChangedNotification);
+}
+
+void VoiceManager::setLoading(bool value) {
+  isLoading_ = value;
+  emit isLoadingChanged(value);
+}
+
+void VoiceManager::setError(std::optional<QString> value) {
+  error_ = std::move(value);
+  emit errorChanged(error_);
+}
+
+}  // namespace velto
