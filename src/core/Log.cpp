@@ -1,5 +1,7 @@
 #include "core/Log.h"
 
+#include <syslog.h>
+
 #include <cstdio>
 #include <mutex>
 
@@ -29,6 +31,20 @@ void Log::write(const QString& line) {
   std::fflush(stdout);
 }
 
+void Log::writeSystem(const QString& line) {
+  std::lock_guard lock(sinkMutex());
+  if (auto* capture = currentCapture()) {
+    capture->systemLines_.append(line);
+    return;
+  }
+  static const bool opened = [] {
+    openlog("velto", LOG_PID, LOG_USER);
+    return true;
+  }();
+  (void)opened;
+  syslog(LOG_INFO, "%s", line.toUtf8().constData());
+}
+
 QString Log::redactUrl(const QUrl& url) {
   return url
       .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
@@ -44,6 +60,11 @@ Log::Capture::Capture() {
 Log::Capture::~Capture() {
   std::lock_guard lock(sinkMutex());
   currentCapture() = previous_;
+}
+
+QStringList Log::Capture::systemLines() const {
+  std::lock_guard lock(sinkMutex());
+  return systemLines_;
 }
 
 QStringList Log::Capture::lines() const {

@@ -14,6 +14,9 @@ class Log {
   static void write(const QString& line);
   static void detail(const QString& text) { write(QStringLiteral("  - ") + text); }
 
+  // A line for the system log (journald), not standard output: records kept for later review.
+  static void writeSystem(const QString& line);
+
   // Scheme, host and port only: paths, queries and fragments may carry tokens.
   static QString redactUrl(const QUrl& url);
 
@@ -27,10 +30,12 @@ class Log {
 
     QStringList lines() const;
     bool contains(const QString& line) const { return lines().contains(line); }
+    QStringList systemLines() const;
 
    private:
     Capture* previous_ = nullptr;
     QStringList lines_;
+    QStringList systemLines_;
     friend class Log;
   };
 };

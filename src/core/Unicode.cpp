@@ -52,6 +52,12 @@ QList<qsizetype> graphemeBoundaries(QStringView text) {
   return boundaries;
 }
 
+QString graphemePrefix(QStringView text, qsizetype count) {
+  const QList<qsizetype> boundaries = graphemeBoundaries(text);
+  if (count + 1 >= boundaries.size()) return text.toString();
+  return text.left(boundaries.at(count)).toString();
+}
+
 bool isStrictUuid(QStringView text) {
   if (text.size() != 36) {
     return false;

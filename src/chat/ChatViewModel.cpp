@@ -1,0 +1,470 @@
+#include "chat/ChatViewModel.h"
+
+#include <QCoroTask>
+#include <QTimer>
+
+#include "chat/DocumentTextProcessor.h"
+#include "core/Log.h"
+#include "core/Unicode.h"
+#include "data/LibraryManager.h"
+#include "pickers/LibraryContextExtractor.h"
+#include "service/BackendAPIClient.h"
+#include "service/BackendAPIError.h"
+#include "service/CompletionStream.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString orNil(const std::optional<QString>& value) {
+  return value.value_or(u"nil"_s);
+}
+
+QString caseName(EditType type) {
+  switch (type) {
+    case EditType::remove:
+      return u"remove"_s;
+    case EditType::insert:
+      return u"insert"_s;
+    case EditType::replace:
+      return u"replace"_s;
+  }
+  return {};
+}
+
+void logStreamedEdits(const QList<StreamingEdit>& edits) {
+  Log::writeSystem(u"🤖 AI EDITS RECEIVED: Got %1 streaming edits"_s.arg(edits.size()));
+  for (qsizetype i = 0; i < edits.size(); ++i) {
+    const StreamingEdit& edit = edits[i];
+    Log::writeSystem(u"🤖 Edit #%1:"_s.arg(i + 1));
+    Log::writeSystem(u"  - Operation: "_s + edit.operation);
+    Log::writeSystem(u"  - ID: "_s + orNil(edit.id));
+    Log::writeSystem(u"  - Position: "_s + orNil(edit.position));
+    Log::writeSystem(u"  - Text: "_s + (edit.text ? graphemePrefix(*edit.text, 100) : u"nil"_s));
+    Log::writeSystem(u"  - FormatSameAs: "_s + orNil(edit.formatSameAs));
+    Log::writeSystem(u"  - Reason: "_s + edit.reason);
+    Log::writeSystem(u"  - DB ID: "_s + orNil(edit.dbId));
+  }
+}
+
+void logTextEdits(const QList<TextEdit>& edits) {
+  Log::writeSystem(u"📝 TEXTEDIT OBJECTS: Got %1 converted TextEdit objects"_s.arg(edits.size()));
+  for (qsizetype i = 0; i < edits.size(); ++i) {
+    const TextEdit& edit = edits[i];
+    Log::writeSystem(u"📝 TextEdit #%1:"_s.arg(i + 1));
+    Log::writeSystem(u"  - Type: "_s + caseName(edit.type));
+    Log::writeSystem(u"  - Range: {%1, %2}"_s.arg(edit.range.location).arg(edit.range.length));
+    Log::writeSystem(u"  - Original: "_s +
+                     (edit.originalText ? graphemePrefix(*edit.originalText, 50) : u"nil"_s));
+    Log::writeSystem(u"  - Replacement: "_s + (edit.replacementText
+                                                   ? graphemePrefix(*edit.replacementText, 100)
+                                                   : u"nil"_s));
+    Log::writeSystem(u"  - FormatSameAs: "_s + orNil(edit.formatSameAs));
+    Log::writeSystem(u"  - Reasoning: "_s + orNil(edit.reasoning));
+    Log::writeSystem(u"  - DB ID: "_s + orNil(edit.dbId));
+  }
+}
+
+// Each report runs on its own and holds only the client, which lives as long as the program.
+QCoro::Task<> sendStatus(BackendAPIClient& backend, QString dbId, QString status) {
+  auto reported = co_await backend.updateEditStatus(dbId, status);
+  if (!reported) {
+    Log::write(u"Failed to update edit status: "_s + reported.error().description());
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<ChatViewModel> ChatViewModel::create(PromptInputs& inputs,
+                                                     BackendAPIClient& backend,
+                                                     LibraryManager& libraryManager) {
+  return std::shared_ptr<ChatViewModel>(new ChatViewModel(inputs, backend, libraryManager));
+}
+
+ChatViewModel::ChatViewModel(PromptInputs& inputs, BackendAPIClient& backend,
+                             LibraryManager& libraryManager)
+    : inputs_(inputs), backend_(backend), libraryManager_(libraryManager) {}
+
+// --- published state -------------------------------------------------------------------------
+
+void ChatViewModel::setState(ChatState state) {
+  currentChatState_ = state;
+  emit currentChatStateChanged(state);
+}
+
+void ChatViewModel::setError(std::optional<QString> error) {
+  currentError_ = std::move(error);
+  emit currentErrorChanged(currentError_);
+}
+
+void ChatViewModel::setThinking(std::optional<QString> thinking) {
+  currentThinking_ = std::move(thinking);
+  emit currentThinkingChanged(currentThinking_);
+}
+
+void ChatViewModel::setMessageToUser(std::optional<QString> message) {
+  currentMsgToUser_ = std::move(message);
+  emit currentMsgToUserChanged(currentMsgToUser_);
+}
+
+void ChatViewModel::setCurrentRedlineDocument(std::optional<RedlineDocument> document) {
+  currentRedlineDocument_ = std::move(document);
+  emit currentRedlineDocumentChanged();
+}
+
+void ChatViewModel::setCurrentEditIndex(qsizetype index) {
+  currentEditIndex_ = index;
+  emit currentEditIndexChanged(index);
+}
+
+void ChatViewModel::setTextEditorFocused(bool focused) {
+  isTextEditorFocused_ = focused;
+  emit isTextEditorFocusedChanged(focused);
+}
+
+void ChatViewModel::setCurrentAdditionalInfo(QString info) {
+  currentAdditionalInfo_ = std::move(info);
+  emit currentAdditionalInfoChanged(currentAdditionalInfo_);
+}
+
+void ChatViewModel::setDocumentSource(QString appName, QDateTime captureTime) {
+  documentSourceApp_ = std::move(appName);
+  documentCaptureTime_ = std::move(captureTime);
+  emit documentSourceChanged();
+}
+
+void ChatViewModel::setInitialDocument(std::optional<AttributedText> document) {
+  initialDocument_ = std::move(document);
+}
+
+// --- derived -----------------------------------------------------------------------------------
+
+AttributedText ChatViewModel::currentDocument() const {
+  if (currentVersionIndex_ >= 0 && currentVersionIndex_ < documentVersions_.size()) {
+    return documentVersions_[currentVersionIndex_].document;
+  }
+  return initialDocument_.value_or(AttributedText());
+}
+
+bool ChatViewModel::canSendMessage() const {
+  const bool ready = currentChatState_ == ChatState::idle ||
+                     currentChatState_ == ChatState::reviewing ||
+                     currentChatState_ == ChatState::reviewed;
+  return ready && !inputs_.userPrompt.isEmpty();
+}
+
+bool ChatViewModel::hasAcceptedEdits() const {
+  if (!currentRedlineDocument_) return false;
+  return std::any_of(currentRedlineDocument_->edits.begin(), currentRedlineDocument_->edits.end(),
+                     [](const TextEdit& edit) { return edit.isAccepted == true; });
+}
+
+bool ChatViewModel::canApply() const {
+  return currentRedlineDocument_ &&
+         (currentChatState_ == ChatState::reviewing || currentChatState_ == ChatState::reviewed) &&
+         hasAcceptedEdits();
+}
+
+bool ChatViewModel::canUndo() const {
+  return (currentChatState_ == ChatState::reviewed || currentChatState_ == ChatState::idle) &&
+         !messages_.isEmpty() && !documentVersions_.isEmpty() && currentVersionIndex_ >= 0;
+}
+
+// --- sending -----------------------------------------------------------------------------------
+
+void ChatViewModel::sendMessage() {
+  if (!canSendMessage()) {
+    Log::write(u"⚠️ ChatViewModel: Cannot send message - state: "_s +
+               rawValue(currentChatState_) + u", prompt empty: "_s +
+               (inputs_.userPrompt.isEmpty() ? u"true"_s : u"false"_s));
+    return;
+  }
+  if ((currentChatState_ == ChatState::reviewing || currentChatState_ == ChatState::reviewed) &&
+      currentRedlineDocument_) {
+    Log::write(
+        u"🔵 ChatViewModel: Rejecting all current edits due to new message from review state"_s);
+    setCurrentRedlineDocument(std::nullopt);
+    setCurrentEditIndex(0);
+  }
+  setState(ChatState::composing);
+  Log::write(u"🔵 ChatViewModel: State changed to composing"_s);
+
+  RequestParams params{
+      inputs_.userPrompt,       inputs_.libraryContext,
+      inputs_.librarySelection, inputs_.screenshotIncluded ? inputs_.screenshotURL : std::nullopt,
+      inputs_.voiceIds,         currentDocument()};
+  currentUserPrompt_ = params.prompt;
+  emit currentUserPromptChanged(currentUserPrompt_);
+  lastRequestParams_ = params;
+
+  setError(std::nullopt);
+  inputs_.userPrompt.clear();
+  inputs_.screenshotIncluded = false;
+  emit inputsChanged();
+  if (onToggleDocumentExpansion) onToggleDocumentExpansion(false);
+
+  setState(ChatState::thinking);
+  Log::write(u"🔵 ChatViewModel: State changed to thinking"_s);
+  setThinking(std::nullopt);
+  setMessageToUser(std::nullopt);
+  currentStreamingEdits_.clear();
+  editOrderCounter_ = 0;
+
+  startStream(params.prompt, params.context, params.screenshot, params.voiceIds, params.document);
+}
+
+void ChatViewModel::retryLastMessage() {
+  if (!lastRequestParams_) {
+    Log::write(u"⚠️ ChatViewModel: No previous request to retry"_s);
+    return;
+  }
+  Log::write(u"🔵 ChatViewModel: Retrying last message"_s);
+  setError(std::nullopt);
+  setState(ChatState::idle);
+  const RequestParams& params = *lastRequestParams_;
+  inputs_.userPrompt = params.prompt;
+  inputs_.libraryContext = params.context;
+  inputs_.librarySelection = params.selection;
+  inputs_.screenshotIncluded = params.screenshot.has_value();
+  inputs_.screenshotURL = params.screenshot;
+  inputs_.voiceIds = params.voiceIds;
+  emit inputsChanged();
+  sendMessage();
+}
+
+void ChatViewModel::cancelStream() {
+  ++streamGeneration_;
+  if (currentStream_) {
+    currentStream_->stop();
+    currentStream_->disconnect(this);
+  }
+}
+
+void ChatViewModel::startStream(QString prompt, std::optional<LibraryContextNode> libraryNode,
+                                std::optional<QUrl> screenshotURL, QStringList voiceIds,
+                                AttributedText document) {
+  cancelStream();
+  const auto annotated = DocumentTextProcessor::makeTextBlocks(document);
+  currentTextBlocks_ = annotated.blocks;
+  streamDocument_ = document;
+  doneReceived_ = false;
+  const quint64 generation = streamGeneration_;
+  // The request goes out on the next turn, holding the session until its stream ends.
+  QTimer::singleShot(0, this,
+                     [self = shared_from_this(), generation, prompt, libraryNode, screenshotURL,
+                      text = annotated.annotatedText, voiceIds] {
+                       self->runStreamRequest(generation, prompt, libraryNode, screenshotURL, text,
+                                              voiceIds);
+                     });
+}
+
+std::optional<QString> ChatViewModel::buildLibraryContext(
+    const std::optional<LibraryContextNode>& node) const {
+  if (!inputs_.librarySelection.isEmpty()) {
+    return LibraryContextExtractor::extractContext(inputs_.librarySelection,
+                                                   libraryManager_.documents());
+  }
+  if (node) return LibraryContextExtractor::extractNodeContent(*node, libraryManager_.documents());
+  return std::nullopt;
+}
+
+void ChatViewModel::runStreamRequest(quint64 generation, QString prompt,
+                                     std::optional<LibraryContextNode> libraryNode,
+                                     std::optional<QUrl> screenshotURL, QString annotatedText,
+                                     QStringList voiceIds) {
+  const std::optional<QString> library = buildLibraryContext(libraryNode);
+  const std::optional<QString> screenshot =
+      screenshotURL ? DocumentTextProcessor::screenshotDataURL(*screenshotURL) : std::nullopt;
+  QString context = annotatedText;
+  if (library && !library->isEmpty()) {
+    context = annotatedText.isEmpty() ? *library : *library + u"\n\n"_s + annotatedText;
+  }
+  if (generation != streamGeneration_) return;  // cancelled before it was sent
+
+  const std::optional<QString> sessionId =
+      currentChatSessionId_ && isStrictUuid(*currentChatSessionId_) ? currentChatSessionId_
+                                                                    : std::nullopt;
+  Log::write(u"🔵 ChatViewModel: Sending stream request:"_s);
+  Log::detail(u"Prompt length: %1"_s.arg(graphemeCount(prompt)));
+  Log::detail(u"Context length: %1"_s.arg(graphemeCount(context)));
+  Log::detail(u"Has screenshot: "_s + (screenshot ? u"true"_s : u"false"_s));
+  Log::detail(u"Voice IDs count: %1"_s.arg(voiceIds.size()));
+  Log::detail(u"Chat session ID: "_s + orNil(sessionId));
+
+  CompletionRequest request{
+      .userPrompt = prompt,
+      .userContext = context,
+      .screenshot = screenshot,
+      .voiceVersionIds = voiceIds.isEmpty() ? std::nullopt : std::optional<QStringList>(voiceIds),
+      .chatSessionId = sessionId};
+  currentStream_ = backend_.createStream(std::move(request));
+  const auto self = shared_from_this();
+  connect(currentStream_.get(), &CompletionStream::event, this,
+          [self, generation](const StreamEvent& event) {
+            if (generation == self->streamGeneration_) self->handleStreamEvent(event);
+          });
+  connect(currentStream_.get(), &CompletionStream::finished, this,
+          [self, generation, stream = currentStream_.get()](const std::optional<Error>& error) {
+            // The stream's connections held the session; they go with the stream's end.
+            stream->disconnect(self.get());
+            if (generation == self->streamGeneration_) self->streamFinished(error);
+          });
+}
+
+void ChatViewModel::streamFinished(const std::optional<Error>& error) {
+  if (error) {
+    applyProcessedEvent({.kind = ProcessedStreamEvent::Kind::error, .error = error});
+  } else if (!doneReceived_) {
+    // A response that never finished would leave the window thinking with no way out.
+    setError(u"No response received. Please try again."_s);
+  }
+}
+
+void ChatViewModel::handleStreamEvent(const StreamEvent& event) {
+  if (const auto* session = event.as<StreamEvent::Session>()) {
+    currentChatSessionId_ = session->chatSessionId;
+    Log::write(u"🔵 ChatViewModel: Received chat session ID: "_s + session->chatSessionId);
+  } else if (const auto* message = event.as<StreamEvent::Message>()) {
+    applyProcessedEvent({.kind = ProcessedStreamEvent::Kind::message, .text = message->delta});
+  } else if (const auto* thinking = event.as<StreamEvent::Thinking>()) {
+    applyProcessedEvent({.kind = ProcessedStreamEvent::Kind::thinking, .text = thinking->delta});
+  } else if (const auto* edits = event.as<StreamEvent::Edits>()) {
+    logStreamedEdits(edits->edits);
+    const auto converted = DocumentTextProcessor::convertStreamingEdits(
+        edits->edits, currentTextBlocks_, streamDocument_, editOrderCounter_);
+    editOrderCounter_ = converted.nextOrderIndex;
+    if (converted.edits.size() < edits->edits.size()) {
+      Log::write(u"⚠️ ChatViewModel: Some edits failed to convert - received %1, converted %2"_s
+                     .arg(edits->edits.size())
+                     .arg(converted.edits.size()));
+      if (converted.edits.isEmpty()) {
+        Log::write(
+            u"⚠️ ChatViewModel: All edits failed to convert - likely invalid format from server"_s);
+      }
+    }
+    applyProcessedEvent({.kind = ProcessedStreamEvent::Kind::edits, .edits = converted.edits});
+  } else if (const auto* usage = event.as<StreamEvent::Usage>()) {
+    currentUsageTokens_ = UsageTokens{usage->inputTokens, usage->outputTokens};
+  } else if (const auto* error = event.as<StreamEvent::Error>()) {
+    const QString text = BackendAPIError::serverError(error->message).description();
+    Log::write(u"Streaming error: "_s + text);
+    setError(text);
+  } else if (event.as<StreamEvent::Done>()) {
+    doneReceived_ = true;
+    setError(std::nullopt);
+    finishResponse();
+  }
+}
+
+void ChatViewModel::applyProcessedEvent(const ProcessedStreamEvent& event) {
+  switch (event.kind) {
+    case ProcessedStreamEvent::Kind::thinking:
+      setThinking(currentThinking_.value_or(QString()) + event.text);
+      break;
+    case ProcessedStreamEvent::Kind::message:
+      setMessageToUser(currentMsgToUser_.value_or(QString()) + event.text);
+      break;
+    case ProcessedStreamEvent::Kind::edits:
+      logTextEdits(event.edits);
+      currentStreamingEdits_.append(event.edits);
+      break;
+    case ProcessedStreamEvent::Kind::error: {
+      const QString text = event.error ? event.error->description() : QString();
+      Log::write(u"Streaming error: "_s + text);
+      setError(text);
+      break;
+    }
+    case ProcessedStreamEvent::Kind::done:
+      doneReceived_ = true;
+      setError(std::nullopt);
+      finishResponse();
+      break;
+  }
+}
+
+void ChatViewModel::finishResponse() {
+  const AttributedText document = currentDocument();
+  const RedlineDocument redline(document, currentStreamingEdits_, currentTextBlocks_);
+  ChatMessage message{
+      .timestamp = QDateTime::currentDateTime(),
+      .userPrompt = currentUserPrompt_,
+      .thinkingContent = currentThinking_,
+      .messageToUser = currentMsgToUser_,
+      .redlineDocument = redline,
+      .voiceIds = inputs_.voiceIds,
+      .screenshotURL = inputs_.screenshotIncluded ? inputs_.screenshotURL : std::nullopt,
+      .librarySelection = inputs_.librarySelection};
+  messages_.append(message);
+  emit messagesChanged();
+
+  if (!currentStreamingEdits_.isEmpty()) {
+    setCurrentRedlineDocument(redline);
+    setCurrentEditIndex(0);
+    setState(ChatState::reviewing);
+    if (onToggleDocumentExpansion) onToggleDocumentExpansion(true);
+  } else {
+    setCurrentRedlineDocument(std::nullopt);
+    setCurrentEditIndex(0);
+    setState(ChatState::idle);
+    if (!message.thinkingContent && !message.messageToUser) {
+      setError(u"No response received. Please try again."_s);
+    } else {
+      Log::write(
+          u"ℹ️ ChatViewModel: Response completed without edits - informational response"_s);
+    }
+    Log::write(u"⚠️ ChatViewModel: No valid edits generated, staying in idle state"_s);
+  }
+  setMessageToUser(std::nullopt);
+  currentStreamingEdits_.clear();
+}
+
+// --- review decisions --------------------------------------------------------------------------
+
+void ChatViewModel::reportStatus(const QString& dbId, bool accepted) {
+  sendStatus(backend_, dbId, accepted ? u"accepted"_s : u"rejected"_s);
+}
+
+void ChatViewModel::setEditDecision(const QUuid& id, bool accepted) {
+  if (!currentRedlineDocument_) return;
+  RedlineDocument redline = *currentRedlineDocument_;
+  const auto edit = std::find_if(redline.edits.begin(), redline.edits.end(),
+                                 [&id](const TextEdit& e) { return e.id == id; });
+  if (edit == redline.edits.end()) return;
+  edit->isAccepted = accepted;
+  const std::optional<QString> dbId = edit->dbId;
+  setCurrentRedlineDocument(redline);
+  if (dbId) reportStatus(*dbId, accepted);
+  checkReviewComplete();
+}
+
+void ChatViewModel::acceptEdit(const QUuid& id) {
+  setEditDecision(id, true);
+}
+
+void ChatViewModel::rejectEdit(const QUuid& id) {
+  setEditDecision(id, false);
+}
+
+void ChatViewModel::acceptAllEdits() {
+  if (!currentRedlineDocument_) return;
+  RedlineDocument redline = *currentRedlineDocument_;
+  for (TextEdit& edit : redline.edits) {
+    edit.isAccepted = true;
+    if (edit.dbId) reportStatus(*edit.dbId, true);
+  }
+  setCurrentRedlineDocument(redline);
+  checkReviewComplete();
+}
+
+void ChatViewModel::checkReviewComplete() {
+  if (!currentRedlineDocument_) return;
+  const auto& edits = currentRedlineDocument_->edits;
+  if (std::any_of(edits.begin(), edits.end(), [](const TextEdit& e) { return !e.isAccepted; })) {
+    return;
+  }
+  if (currentChatState_ == ChatState::reviewing) setState(ChatState::reviewed);
+}
+
+}  // namespace velto

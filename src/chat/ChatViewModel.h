@@ -1,0 +1,196 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "chat/ChatMessage.h"
+#include "chat/ChatState.h"
+#include "chat/LibrarySelection.h"
+#include "chat/RedlineDocument.h"
+#include "core/Error.h"
+#include "pickers/LibraryContextNode.h"
+#include "service/StreamEvent.h"
+
+namespace velto {
+
+class BackendAPIClient;
+class CompletionStream;
+class LibraryManager;
+
+// What the prompt window owns and the session reads and writes: the prompt being typed and the
+// context chosen for it.
+struct PromptInputs {
+  QString userPrompt;
+  QStringList voiceIds;
+  bool screenshotIncluded = false;
+  std::optional<QUrl> screenshotURL;
+  std::optional<LibraryContextNode> libraryContext;
+  LibrarySelection librarySelection;
+};
+
+// The chat session of one prompt window: the captured document, the conversation, the one
+// streaming request, and the redline under review. Made with create(): a running stream holds
+// its session until the stream ends, even after its window is gone.
+class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatViewModel> {
+  Q_OBJECT
+
+ public:
+  struct RefreshInfo {
+    qsizetype wordCount = 0;
+    QString appName;
+    QDateTime timestamp;
+  };
+  struct UsageTokens {
+    qint64 input = 0;
+    qint64 output = 0;
+  };
+  // One step of a response, as the session applies it.
+  struct ProcessedStreamEvent {
+    enum class Kind { thinking, message, edits, error, done };
+    Kind kind = Kind::done;
+    QString text;
+    QList<TextEdit> edits;
+    std::optional<Error> error;
+  };
+
+  static std::shared_ptr<ChatViewModel> create(PromptInputs& inputs, BackendAPIClient& backend,
+                                               LibraryManager& libraryManager);
+
+  // Published state.
+  const QList<ChatMessage>& messages() const { return messages_; }
+  const std::optional<QString>& currentThinking() const { return currentThinking_; }
+  const std::optional<QString>& currentMsgToUser() const { return currentMsgToUser_; }
+  ChatState currentChatState() const { return currentChatState_; }
+  const std::optional<RedlineDocument>& currentRedlineDocument() const {
+    return currentRedlineDocument_;
+  }
+  qsizetype currentEditIndex() const { return currentEditIndex_; }
+  bool isTextEditorFocused() const { return isTextEditorFocused_; }
+  const std::optional<QString>& currentError() const { return currentError_; }
+  const QString& documentSourceApp() const { return documentSourceApp_; }
+  const QDateTime& documentCaptureTime() const { return documentCaptureTime_; }
+  const std::optional<RefreshInfo>& lastRefreshInfo() const { return lastRefreshInfo_; }
+  const QString& currentUserPrompt() const { return currentUserPrompt_; }
+  const QString& currentAdditionalInfo() const { return currentAdditionalInfo_; }
+  PromptInputs& inputs() const { return inputs_; }
+
+  void setCurrentRedlineDocument(std::optional<RedlineDocument> document);
+  void setCurrentEditIndex(qsizetype index);
+  void setTextEditorFocused(bool focused);
+  void setCurrentAdditionalInfo(QString info);
+  void setDocumentSource(QString appName, QDateTime captureTime);
+  void setInitialDocument(std::optional<AttributedText> document);
+
+  // Called with false when a prompt goes out and with true when a response brings edits.
+  std::function<void(bool)> onToggleDocumentExpansion;
+
+  // Derived.
+  AttributedText currentDocument() const;
+  bool canSendMessage() const;
+  bool hasAcceptedEdits() const;
+  bool canApply() const;
+  bool canUndo() const;
+  const std::optional<AttributedText>& initialDocument() const { return initialDocument_; }
+  const QList<DocumentVersion>& documentVersions() const { return documentVersions_; }
+  qsizetype currentVersionIndex() const { return currentVersionIndex_; }
+  const std::optional<QString>& currentChatSessionId() const { return currentChatSessionId_; }
+  const std::optional<UsageTokens>& currentUsageTokens() const { return currentUsageTokens_; }
+
+  void sendMessage();
+  void retryLastMessage();
+  void startStream(QString prompt, std::optional<LibraryContextNode> libraryNode,
+                   std::optional<QUrl> screenshotURL, QStringList voiceIds,
+                   AttributedText document);
+  void applyProcessedEvent(const ProcessedStreamEvent& event);
+  void finishResponse();
+
+  // Review decisions: recorded on the redline under review and reported to the backend when
+  // the edit carries the server's id (not awaited; a failure is only logged).
+  void acceptEdit(const QUuid& id);
+  void rejectEdit(const QUuid& id);
+  void acceptAllEdits();
+  void checkReviewComplete();
+
+ signals:
+  void messagesChanged();
+  void currentThinkingChanged(const std::optional<QString>& thinking);
+  void currentMsgToUserChanged(const std::optional<QString>& message);
+  void currentChatStateChanged(velto::ChatState state);
+  void currentRedlineDocumentChanged();
+  void currentEditIndexChanged(qsizetype index);
+  void isTextEditorFocusedChanged(bool focused);
+  void currentErrorChanged(const std::optional<QString>& error);
+  void documentSourceChanged();
+  void lastRefreshInfoChanged();
+  void currentUserPromptChanged(const QString& prompt);
+  void currentAdditionalInfoChanged(const QString& info);
+  // The session wrote the prompt window's inputs.
+  void inputsChanged();
+
+ private:
+  struct RequestParams {
+    QString prompt;
+    std::optional<LibraryContextNode> context;
+    LibrarySelection selection;
+    std::optional<QUrl> screenshot;
+    QStringList voiceIds;
+    AttributedText document;
+  };
+
+  ChatViewModel(PromptInputs& inputs, BackendAPIClient& backend, LibraryManager& libraryManager);
+
+  void setState(ChatState state);
+  void setError(std::optional<QString> error);
+  void setThinking(std::optional<QString> thinking);
+  void setMessageToUser(std::optional<QString> message);
+  void runStreamRequest(quint64 generation, QString prompt,
+                        std::optional<LibraryContextNode> libraryNode,
+                        std::optional<QUrl> screenshotURL, QString annotatedText,
+                        QStringList voiceIds);
+  void handleStreamEvent(const StreamEvent& event);
+  void streamFinished(const std::optional<Error>& error);
+  std::optional<QString> buildLibraryContext(const std::optional<LibraryContextNode>& node) const;
+  void setEditDecision(const QUuid& id, bool accepted);
+  void reportStatus(const QString& dbId, bool accepted);
+  void cancelStream();
+
+  PromptInputs& inputs_;
+  BackendAPIClient& backend_;
+  LibraryManager& libraryManager_;
+
+  QList<ChatMessage> messages_;
+  std::optional<QString> currentThinking_;
+  std::optional<QString> currentMsgToUser_;
+  ChatState currentChatState_ = ChatState::idle;
+  std::optional<RedlineDocument> currentRedlineDocument_;
+  qsizetype currentEditIndex_ = 0;
+  bool isTextEditorFocused_ = false;
+  std::optional<QString> currentError_;
+  QString documentSourceApp_;
+  QDateTime documentCaptureTime_ = QDateTime::currentDateTime();
+  std::optional<RefreshInfo> lastRefreshInfo_;
+  QString currentUserPrompt_;
+  QString currentAdditionalInfo_;
+
+  QList<DocumentVersion> documentVersions_;
+  qsizetype currentVersionIndex_ = -1;
+  std::optional<AttributedText> initialDocument_;
+  QList<TextEdit> currentStreamingEdits_;
+  QList<DocumentTextProcessor::TextBlock> currentTextBlocks_;
+  AttributedText streamDocument_;  // the document the running request was made from
+  std::shared_ptr<CompletionStream> currentStream_;
+  quint64 streamGeneration_ = 0;  // grows with every request; older streams are cancelled
+  bool doneReceived_ = false;
+  std::optional<UsageTokens> currentUsageTokens_;
+  std::optional<QString> currentChatSessionId_;
+  qint64 editOrderCounter_ = 0;
+  std::optional<RequestParams> lastRequestParams_;
+};
+
+}  // namespace velto

@@ -1,0 +1,294 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include "../service/AccountFixture.h"
+#include "TestSupport.h"
+#include "chat/ChatViewModel.h"
+#include "data/LibraryManager.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using standin::ScriptedResponse;
+using standin::StandIn;
+
+const std::string kStream = "/api/v1/stream";
+
+std::string sse(const char* name, const QJsonObject& data) {
+  return std::string("event: ") + name +
+         "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
+}
+
+std::string editsEvent(const QList<QJsonObject>& edits) {
+  QJsonArray array;
+  for (const QJsonObject& edit : edits)
+    array.append(edit);
+  return sse("edits", {{"edits", array}});
+}
+
+QJsonObject replaceBlock(int block, const char* text, const char* dbId = nullptr) {
+  QJsonObject edit{{"operation", "replace"},
+                   {"id", QStringLiteral("<<id:%1>>").arg(block)},
+                   {"text", text},
+                   {"reason", "Better."}};
+  if (dbId) edit.insert("dbId", dbId);
+  return edit;
+}
+
+class ChatViewModelTest : public test::AccountFixture {
+ protected:
+  void SetUp() override {
+    storeSession(StandIn::kTestUserId);
+    launchAccount();
+    library = std::make_unique<LibraryManager>(*backend, *account);
+    settle();
+    session = ChatViewModel::create(inputs, *backend, *library);
+    session->setInitialDocument(AttributedText(u"Hello wrold\n\nSecond line"_s));
+    session->onToggleDocumentExpansion = [this](bool expanded) { expansions.append(expanded); };
+  }
+
+  void TearDown() override { settle(); }
+
+  void script(std::vector<std::string> chunks) {
+    standIn.scriptNext("POST", kStream,
+                       {.contentType = "text/event-stream", .chunks = std::move(chunks)});
+  }
+
+  void send(const QString& prompt) {
+    inputs.userPrompt = prompt;
+    session->sendMessage();
+  }
+
+  bool settled() {
+    return QTest::qWaitFor([&] { return session->currentChatState() != ChatState::thinking; },
+                           10000);
+  }
+
+  QJsonObject lastRequestBody() const {
+    const auto requests = standIn.requests();
+    for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+      if (it->path == kStream)
+        return QJsonDocument::fromJson(QByteArray::fromStdString(it->body)).object();
+    }
+    return {};
+  }
+
+  PromptInputs inputs;
+  std::unique_ptr<LibraryManager> library;
+  std::shared_ptr<ChatViewModel> session;
+  QList<bool> expansions;
+};
+
+TEST_F(ChatViewModelTest, AResponseWithEditsGoesToReview) {
+  script({sse("session", {{"chatSessionId", "123e4567-e89b-12d3-a456-426614174000"}}),
+          sse("thinking", {{"delta", "Look"}}), sse("thinking", {{"delta", "ing."}}),
+          sse("message", {{"delta", "One "}}), sse("message", {{"delta", "fix."}}),
+          editsEvent({replaceBlock(1, "Hello world", "db-1")}), sse("done", {})});
+  send(u"Fix typos"_s);
+  EXPECT_EQ(session->currentChatState(), ChatState::thinking);
+  EXPECT_EQ(inputs.userPrompt, QString()) << "the prompt field empties as the request goes";
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; }, 10000));
+
+  EXPECT_EQ(session->messages().size(), 1);
+  const ChatMessage& message = session->messages().first();
+  EXPECT_EQ(message.thinkingContent, u"Looking."_s);
+  EXPECT_EQ(message.messageToUser, u"One fix."_s);
+  EXPECT_EQ(session->currentMsgToUser(), std::nullopt);
+  EXPECT_EQ(session->currentThinking(), u"Looking."_s);
+  ASSERT_TRUE(session->currentRedlineDocument());
+  ASSERT_EQ(session->currentRedlineDocument()->edits.size(), 1);
+  EXPECT_EQ(session->currentRedlineDocument()->edits[0].replacementText, u"Hello world"_s);
+  EXPECT_EQ(expansions, (QList<bool>{false, true}));
+  EXPECT_EQ(session->currentChatSessionId(), u"123e4567-e89b-12d3-a456-426614174000"_s);
+  EXPECT_TRUE(log.systemLines().contains(u"🤖 AI EDITS RECEIVED: Got 1 streaming edits"_s));
+  EXPECT_TRUE(log.systemLines().contains(u"  - DB ID: db-1"_s));
+
+  // The annotated document alone is the context; no voices, no session id yet.
+  const QJsonObject body = lastRequestBody();
+  EXPECT_EQ(body.value("userContext").toString(),
+            u"<<id:1>> Hello wrold\n\n<<id:2>> Second line\n"_s);
+  EXPECT_FALSE(body.contains("voiceVersionIds"));
+  EXPECT_FALSE(body.contains("chatSessionId"));
+
+  // The next request carries the session id and the voices.
+  script({sse("message", {{"delta", "ok"}}), sse("done", {})});
+  inputs.voiceIds = {u"v1"_s};
+  send(u"   "_s);  // blanks are a prompt
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(lastRequestBody().value("chatSessionId").toString(),
+            u"123e4567-e89b-12d3-a456-426614174000"_s);
+  EXPECT_EQ(lastRequestBody().value("voiceVersionIds").toArray().size(), 1);
+  EXPECT_EQ(lastRequestBody().value("userPrompt").toString(), u"   "_s);
+  EXPECT_FALSE(session->currentRedlineDocument()) << "a new prompt drops the open review";
+}
+
+TEST_F(ChatViewModelTest, EditsThatDoNotConvertAreCountedAndTheCounterGrows) {
+  QJsonObject unknown{{"operation", "replace"}, {"id", "<<id:9>>"}, {"text", "x"}, {"reason", "r"}};
+  script({editsEvent({replaceBlock(1, "A"), unknown}), editsEvent({unknown}),
+          editsEvent({replaceBlock(2, "B")}), sse("done", {})});
+  send(u"Go"_s);
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(log.contains(
+      u"⚠️ ChatViewModel: Some edits failed to convert - received 2, converted 1"_s));
+  EXPECT_TRUE(log.contains(
+      u"⚠️ ChatViewModel: All edits failed to convert - likely invalid format from server"_s));
+  ASSERT_TRUE(session->currentRedlineDocument());
+  const auto& edits = session->currentRedlineDocument()->edits;
+  ASSERT_EQ(edits.size(), 2);
+  EXPECT_EQ(edits[0].orderIndex, 0);
+  EXPECT_EQ(edits[1].orderIndex, 1);
+}
+
+TEST_F(ChatViewModelTest, ErrorsAndEmptyResponses) {
+  // An error event followed by done: the error clears.
+  script({sse("error", {{"message", "Model busy"}}), sse("message", {{"delta", "ok"}}),
+          sse("done", {})});
+  send(u"One"_s);
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(log.contains(u"Streaming error: Model busy"_s));
+  EXPECT_EQ(session->currentError(), std::nullopt);
+  EXPECT_EQ(session->currentChatState(), ChatState::idle);
+  EXPECT_TRUE(log.contains(
+      u"ℹ️ ChatViewModel: Response completed without edits - informational response"_s));
+
+  // Done with nothing at all.
+  script({sse("done", {})});
+  send(u"Two"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->messages().size() == 2; }, 10000));
+  EXPECT_EQ(session->currentError(), u"No response received. Please try again."_s);
+  EXPECT_EQ(session->currentChatState(), ChatState::idle);
+
+  // A stream that ends without done: the error is shown, the state stays thinking until a retry.
+  script({sse("message", {{"delta", "partial"}})});
+  send(u"Three"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentError().has_value(); }, 10000));
+  EXPECT_EQ(session->currentError(), u"No response received. Please try again."_s);
+  EXPECT_EQ(session->currentChatState(), ChatState::thinking);
+
+  // A failed request: its text, and a retry sends it again.
+  standIn.scriptNext("POST", kStream, {.status = 429});
+  session->retryLastMessage();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return session->currentError() == u"Monthly usage limit exceeded"_s; }, 10000));
+  script({sse("message", {{"delta", "fine"}}), sse("done", {})});
+  session->retryLastMessage();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(session->messages().last().userPrompt, u"Three"_s);
+  EXPECT_EQ(session->currentError(), std::nullopt);
+}
+
+TEST_F(ChatViewModelTest, ANewRequestCancelsTheRunningOne) {
+  standIn.scriptNext("POST", kStream,
+                     {.contentType = "text/event-stream",
+                      .chunks = {sse("message", {{"delta", "old "}}),
+                                 editsEvent({replaceBlock(1, "old")}) + sse("done", {})},
+                      .holdBeforeChunk = 1});
+  send(u"First"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentMsgToUser().has_value(); }, 10000));
+  // Only a finished or failed response lets the user send again; a retry does it at once.
+  session->retryLastMessage();
+  standIn.releaseHeld();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->messages().size() == 1; }, 10000));
+  QTest::qWait(200);
+  EXPECT_EQ(session->messages().size(), 1);
+}
+
+TEST_F(ChatViewModelTest, ReviewDecisionsAreRecordedAndReported) {
+  script({editsEvent(
+              {replaceBlock(1, "A", "db-1"), replaceBlock(2, "B", "db-2"), replaceBlock(2, "C")}),
+          sse("done", {})});
+  send(u"Go"_s);
+  ASSERT_TRUE(settled());
+  const QList<TextEdit> edits = session->currentRedlineDocument()->edits;
+
+  session->rejectEdit(edits[0].id);
+  session->acceptEdit(edits[0].id);
+  session->rejectEdit(edits[0].id);
+  EXPECT_EQ(session->currentRedlineDocument()->edits[0].isAccepted, false);
+  session->acceptEdit(edits[2].id);  // no server id: decided here only
+  EXPECT_EQ(session->currentChatState(), ChatState::reviewing);
+  session->acceptEdit(edits[1].id);
+  EXPECT_EQ(session->currentChatState(), ChatState::reviewed);
+  EXPECT_FALSE(session->messages().last().redlineDocument.edits[0].isAccepted)
+      << "the kept message is as it was received";
+
+  session->acceptAllEdits();
+  for (const TextEdit& edit : session->currentRedlineDocument()->edits)
+    EXPECT_EQ(edit.isAccepted, true);
+  session->acceptEdit(QUuid::createUuid());  // unknown: ignored
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.editStatus("db-2") == "accepted"; }, 5000));
+  settle();
+  QStringList reports;
+  for (const auto& request : standIn.requests()) {
+    if (request.method == "PATCH") {
+      reports.append(QString::fromStdString(request.path) + u' ' +
+                     QJsonDocument::fromJson(QByteArray::fromStdString(request.body))
+                         .object()
+                         .value("status")
+                         .toString());
+    }
+  }
+  reports.sort();
+  EXPECT_EQ(
+      reports,
+      (QStringList{"/api/v1/edits/db-1/status accepted", "/api/v1/edits/db-1/status accepted",
+                   "/api/v1/edits/db-1/status rejected", "/api/v1/edits/db-1/status rejected",
+                   "/api/v1/edits/db-2/status accepted", "/api/v1/edits/db-2/status accepted"}));
+}
+
+TEST_F(ChatViewModelTest, AFailedReportKeepsTheDecision) {
+  script({editsEvent({replaceBlock(1, "A", "db-1")}), sse("done", {})});
+  send(u"Go"_s);
+  ASSERT_TRUE(settled());
+  standIn.scriptNext("PATCH", "/api/v1/edits/db-1/status",
+                     {.status = 500, .body = "x", .contentType = "text/plain"});
+  session->acceptEdit(session->currentRedlineDocument()->edits[0].id);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return log.contains(u"Failed to update edit status: Internal server error"_s); },
+      5000));
+  EXPECT_EQ(session->currentRedlineDocument()->edits[0].isAccepted, true);
+  EXPECT_EQ(session->currentChatState(), ChatState::reviewed);
+}
+
+TEST_F(ChatViewModelTest, TheLibrarySelectionComesBeforeTheNodeAndTheDocumentAfterBoth) {
+  const QJsonObject guide =
+      QJsonDocument::fromJson(
+          R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"Guide text"}]}]})")
+          .object();
+  const auto created = test::await(library->createDocument(guide, std::nullopt));
+  ASSERT_TRUE(created);
+  const LibraryContextNode node = LibraryContextNode::documentNode(*created);
+
+  script({sse("message", {{"delta", "ok"}}), sse("done", {})});
+  inputs.libraryContext = node;
+  send(u"With the node"_s);
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(lastRequestBody().value("userContext").toString(),
+            u"Guide text\n\n<<id:1>> Hello wrold\n\n<<id:2>> Second line\n"_s);
+
+  script({sse("message", {{"delta", "ok"}}), sse("done", {})});
+  inputs.librarySelection.selections[created->id] = LibrarySelection::DocumentSelection::full();
+  send(u"With the selection"_s);
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(lastRequestBody()
+                  .value("userContext")
+                  .toString()
+                  .startsWith(u"<library_context>\n<document name=\""_s + created->name +
+                              u"\">\nGuide text\n</document>\n</library_context>\n\n<<id:1>>"_s));
+}
+
+TEST_F(ChatViewModelTest, AnEmptyPromptIsRefused) {
+  send(QString());
+  EXPECT_TRUE(log.contains(
+      u"⚠️ ChatViewModel: Cannot send message - state: idle, prompt empty: true"_s));
+  EXPECT_EQ(session->currentChatState(), ChatState::idle);
+  session->retryLastMessage();
+  EXPECT_EQ(log.lines().last(), u"⚠️ ChatViewModel: No previous request to retry"_s);
+}
+
+}  // namespace
+}  // namespace velto
