@@ -1,8 +1,15 @@
 #include "chat/ChatViewModel.h"
 
 #include <QCoroTask>
+#include <QCoroTimer>
+#include <QPointer>
 #include <QTimer>
 
+#include "capture/AccessibilityManager.h"
+#include "capture/DesktopOperation.h"
+#include "capture/Keystroke.h"
+#include "capture/StoredFocusManager.h"
+#include "chat/AttributedTextPasteboard.h"
 #include "chat/DocumentTextProcessor.h"
 #include "core/Log.h"
 #include "core/Unicode.h"
@@ -15,8 +22,13 @@
 namespace velto {
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
+
+// How long the source window may take to come to the front before Velto types into it.
+constexpr auto kActivationWait = 500ms;
+constexpr auto kActivationPoll = 20ms;
 
 QString orNil(const std::optional<QString>& value) {
   return value.value_or(u"nil"_s);
@@ -79,13 +91,18 @@ QCoro::Task<> sendStatus(BackendAPIClient& backend, QString dbId, QString status
 
 std::shared_ptr<ChatViewModel> ChatViewModel::create(PromptInputs& inputs,
                                                      BackendAPIClient& backend,
-                                                     LibraryManager& libraryManager) {
-  return std::shared_ptr<ChatViewModel>(new ChatViewModel(inputs, backend, libraryManager));
+                                                     LibraryManager& libraryManager,
+                                                     ChatDesktop desktop) {
+  return std::shared_ptr<ChatViewModel>(
+      new ChatViewModel(inputs, backend, libraryManager, std::move(desktop)));
 }
 
 ChatViewModel::ChatViewModel(PromptInputs& inputs, BackendAPIClient& backend,
-                             LibraryManager& libraryManager)
-    : inputs_(inputs), backend_(backend), libraryManager_(libraryManager) {}
+                             LibraryManager& libraryManager, ChatDesktop desktop)
+    : inputs_(inputs),
+      backend_(backend),
+      libraryManager_(libraryManager),
+      desktop_(std::move(desktop)) {}
 
 // --- published state -------------------------------------------------------------------------
 
@@ -465,6 +482,177 @@ void ChatViewModel::checkReviewComplete() {
     return;
   }
   if (currentChatState_ == ChatState::reviewing) setState(ChatState::reviewed);
+}
+
+// --- apply, undo and refresh --------------------------------------------------------------------
+
+QCoro::Task<> ChatViewModel::applyChanges() {
+  if (!currentRedlineDocument_ || !canApply()) co_return;
+  RedlineDocument redline = *currentRedlineDocument_;
+  for (TextEdit& edit : redline.edits) {
+    if (!edit.isAccepted) {
+      edit.isAccepted = false;
+      Log::write(u"🔵 ChatViewModel: Marking unreviewed edit "_s + edit.canonicalId() +
+                 u" as rejected"_s);
+    }
+  }
+  setCurrentRedlineDocument(redline);
+  // From the redline's own original: the document it was made for.
+  const AttributedText finalText = redline.finalAttributedText();
+  documentVersions_.append(DocumentVersion{
+      .document = finalText,
+      .timestamp = QDateTime::currentDateTime(),
+      .sourceMessageId = messages_.isEmpty() ? std::nullopt : std::optional(messages_.last().id),
+      .appliedRedlineDocument = redline});
+  currentVersionIndex_ = documentVersions_.size() - 1;
+
+  setCurrentRedlineDocument(std::nullopt);
+  setCurrentEditIndex(0);
+  currentUserPrompt_.clear();
+  emit currentUserPromptChanged(currentUserPrompt_);
+  setState(ChatState::idle);
+  co_await applyDocumentToExternalApp(finalText);
+}
+
+void ChatViewModel::undoLastApply() {
+  if (!canUndo()) return;
+  const qsizetype k = currentVersionIndex_;
+  const auto messageWithId = [this](const std::optional<QUuid>& id) -> const ChatMessage* {
+    if (!id) return nullptr;
+    for (const ChatMessage& message : messages_) {
+      if (message.id == *id) return &message;
+    }
+    return nullptr;
+  };
+  RedlineDocument reopened;
+  if (k == 0) {
+    // Back to the captured document, with the edits of the response that was applied to it,
+    // undecided.
+    const ChatMessage* source = messageWithId(documentVersions_.first().sourceMessageId);
+    if (!source) source = &messages_.first();
+    reopened = source->redlineDocument;
+  } else {
+    const DocumentVersion& previous = documentVersions_[k - 1];
+    const ChatMessage* source = messageWithId(previous.sourceMessageId);
+    if (!source) return;
+    // The redline as it was applied, whole: its edits never meet another document's text.
+    reopened = previous.appliedRedlineDocument.value_or(source->redlineDocument);
+  }
+  setCurrentRedlineDocument(reopened);
+  currentVersionIndex_ = k - 1;
+  setState(ChatState::reviewing);
+}
+
+QCoro::Task<> ChatViewModel::refreshDocumentFromSource() {
+  Log::write(u"🔄 ChatViewModel: Refreshing document from user's open page"_s);
+  if (currentChatState_ != ChatState::idle) {
+    Log::write(
+        u"⚠️ ChatViewModel: Cannot refresh document - only allowed in idle state, current state: "_s +
+        rawValue(currentChatState_));
+    co_return;
+  }
+  if (!desktop_.storedFocus.getStoredElement()) {
+    Log::write(u"⚠️ ChatViewModel: No stored element to refresh from"_s);
+    co_return;
+  }
+  const auto refocused = desktop_.storedFocus.refocusStoredElement();
+  if (!refocused) {
+    // Reading whatever has the focus now could be Velto's own prompt field.
+    Log::write(u"⚠️ ChatViewModel: Failed to refocus stored element: "_s +
+               refocused.error().description());
+    co_return;
+  }
+  Log::write(u"✅ ChatViewModel: Refocused on original application"_s);
+  QPointer<ChatViewModel> self(this);
+  co_await QCoro::sleepFor(100ms);
+  if (!self) co_return;
+  const auto captured = co_await desktop_.capture.getNSAttributedStringAllWithCursor();
+  if (!self) co_return;
+  const qsizetype length = captured.text ? captured.text->length() : 0;
+  Log::write(u"🔵 ChatViewModel: Got NSAttributedString - length: %1, cursor: %2"_s.arg(length).arg(
+      captured.caretOffset.value_or(-1)));
+  initialDocument_ = captured.text;
+  if (captured.text) setCurrentRedlineDocument(RedlineDocument(*captured.text));
+  documentCaptureTime_ = QDateTime::currentDateTime();
+  emit documentSourceChanged();
+  if (!captured.text) {
+    Log::write(u"⚠️ ChatViewModel: No text found - the focused element may not contain text"_s);
+    co_return;
+  }
+  const qsizetype words = captured.text->text().split(u' ', Qt::SkipEmptyParts).size();
+  lastRefreshInfo_ = RefreshInfo{words, documentSourceApp_, QDateTime::currentDateTime()};
+  emit lastRefreshInfoChanged();
+  const quint64 generation = ++refreshGeneration_;
+  QTimer::singleShot(kRefreshBadgeMs, this, [this, generation] {
+    if (generation != refreshGeneration_ || !lastRefreshInfo_) return;
+    lastRefreshInfo_.reset();
+    emit lastRefreshInfoChanged();
+  });
+  Log::write(
+      u"✅ ChatViewModel: Refreshed shadow document with %1 characters (%2 words)"_s.arg(length).arg(
+          words));
+}
+
+QCoro::Task<> ChatViewModel::applyDocumentToExternalApp(AttributedText document) {
+  Log::write(u"🔵 ChatViewModel: Applying document to external app..."_s);
+  copyToPasteboard(document, desktop_.clipboard);
+  Log::write(u"✅ ChatViewModel: Document copied to pasteboard with formatting"_s);
+
+  const auto operation = DesktopOperation::begin();
+  if (!operation) {
+    Log::write(
+        u"⚠️ ChatViewModel: Another desktop operation is running; the document stays on the clipboard"_s);
+    co_return;
+  }
+  const auto stored = desktop_.storedFocus.getStoredElement();
+  if (!stored) {
+    Log::write(u"🔴 ChatViewModel: No stored element available for text replacement"_s);
+    co_return;
+  }
+  const auto refocused = desktop_.storedFocus.refocusStoredElement();
+  if (!refocused) {
+    Log::write(u"🔴 ChatViewModel: Failed to refocus stored element - element no longer valid"_s);
+    co_return;
+  }
+  Log::write(u"✅ ChatViewModel: Successfully refocused stored element"_s);
+
+  // Select-all and paste go only into the window the document came from: anywhere else they
+  // would replace another field's whole content.
+  QPointer<ChatViewModel> self(this);
+  co_await QCoro::sleepFor(100ms);
+  auto waited = 100ms;
+  const auto isActive = [&] {
+    const auto active = desktop_.focus.focusedElement();
+    return active && active->window == stored->window;
+  };
+  while (self && !isActive() && waited < kActivationWait) {
+    co_await QCoro::sleepFor(kActivationPoll);
+    waited += kActivationPoll;
+  }
+  if (!self) co_return;
+  if (!isActive()) {
+    Log::write(u"🔴 ChatViewModel: Failed to refocus stored element - element no longer valid"_s);
+    co_return;
+  }
+
+  const bool selected = co_await strokeShortcut(desktop_.keys, Shortcut::selectAll, 50ms, 100ms);
+  if (!selected) {
+    Log::write(u"🔴 ChatViewModel: Failed to create Cmd+A events"_s);
+    co_return;
+  }
+  Log::write(u"✅ ChatViewModel: Sent Cmd+A to select all text"_s);
+  const bool pasted = co_await strokeShortcut(desktop_.keys, Shortcut::paste, 50ms, 100ms);
+  if (!pasted) {
+    Log::write(u"🔴 ChatViewModel: Failed to create Cmd+V events"_s);
+    co_return;
+  }
+  Log::write(u"✅ ChatViewModel: Sent Cmd+V to paste new content"_s);
+  if (self) QTimer::singleShot(0, this, &ChatViewModel::returnFocusToApp);
+}
+
+void ChatViewModel::returnFocusToApp() {
+  if (desktop_.activateVelto) desktop_.activateVelto();
+  Log::write(u"✅ ChatViewModel: Returned focus to velto app"_s);
 }
 
 }  // namespace velto

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
@@ -19,9 +20,25 @@
 
 namespace velto {
 
+class AccessibilityManager;
 class BackendAPIClient;
+class Clipboard;
 class CompletionStream;
+class FocusProbe;
+class KeySender;
 class LibraryManager;
+class StoredFocusManager;
+
+// What the session drives on the desktop to read the document again and to write the result
+// back into the application it came from.
+struct ChatDesktop {
+  Clipboard& clipboard;
+  KeySender& keys;
+  FocusProbe& focus;
+  StoredFocusManager& storedFocus;
+  AccessibilityManager& capture;
+  std::function<void()> activateVelto;  // brings Velto's own window back to the front
+};
 
 // What the prompt window owns and the session reads and writes: the prompt being typed and the
 // context chosen for it.
@@ -60,7 +77,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   };
 
   static std::shared_ptr<ChatViewModel> create(PromptInputs& inputs, BackendAPIClient& backend,
-                                               LibraryManager& libraryManager);
+                                               LibraryManager& libraryManager, ChatDesktop desktop);
 
   // Published state.
   const QList<ChatMessage>& messages() const { return messages_; }
@@ -117,6 +134,18 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void acceptAllEdits();
   void checkReviewComplete();
 
+  // Apply, undo and refresh. Applying records a new version and writes it into the source
+  // application; undoing reopens the review of the version before; refreshing reads the source
+  // field again while idle.
+  QCoro::Task<> applyChanges();
+  void undoLastApply();
+  QCoro::Task<> refreshDocumentFromSource();
+  // Puts the document on the clipboard and pastes it over the whole content of the field it
+  // came from, but only into that window. The clipboard keeps the document.
+  QCoro::Task<> applyDocumentToExternalApp(AttributedText document);
+
+  static constexpr int kRefreshBadgeMs = 3000;
+
  signals:
   void messagesChanged();
   void currentThinkingChanged(const std::optional<QString>& thinking);
@@ -143,7 +172,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
     AttributedText document;
   };
 
-  ChatViewModel(PromptInputs& inputs, BackendAPIClient& backend, LibraryManager& libraryManager);
+  ChatViewModel(PromptInputs& inputs, BackendAPIClient& backend, LibraryManager& libraryManager,
+                ChatDesktop desktop);
+  void returnFocusToApp();
 
   void setState(ChatState state);
   void setError(std::optional<QString> error);
@@ -163,6 +194,8 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   PromptInputs& inputs_;
   BackendAPIClient& backend_;
   LibraryManager& libraryManager_;
+  ChatDesktop desktop_;
+  quint64 refreshGeneration_ = 0;  // the refresh badge is cleared only by its own timer
 
   QList<ChatMessage> messages_;
   std::optional<QString> currentThinking_;

@@ -4,8 +4,12 @@
 
 #include "../service/AccountFixture.h"
 #include "TestSupport.h"
+#include "capture/AccessibilityManager.h"
+#include "capture/StoredFocusManager.h"
 #include "chat/ChatViewModel.h"
 #include "data/LibraryManager.h"
+#include "platform/sim/MemoryClipboard.h"
+#include "platform/sim/SimDesktop.h"
 
 namespace velto {
 namespace {
@@ -44,8 +48,12 @@ class ChatViewModelTest : public test::AccountFixture {
     launchAccount();
     library = std::make_unique<LibraryManager>(*backend, *account);
     settle();
-    session = ChatViewModel::create(inputs, *backend, *library);
-    session->setInitialDocument(AttributedText(u"Hello wrold\n\nSecond line"_s));
+    field = &desktop.open(u"Mousepad"_s, AttributedText(kDocument), 3);
+    storedFocus.storeFocusedElement();
+    session = ChatViewModel::create(inputs, *backend, *library,
+                                    ChatDesktop{clipboard, desktop, desktop, storedFocus, capture,
+                                                [this] { ++veltoActivations; }});
+    session->setInitialDocument(AttributedText(kDocument));
     session->onToggleDocumentExpansion = [this](bool expanded) { expansions.append(expanded); };
   }
 
@@ -75,6 +83,13 @@ class ChatViewModelTest : public test::AccountFixture {
     return {};
   }
 
+  const QString kDocument = u"Hello wrold\n\nSecond line"_s;
+  MemoryClipboard clipboard;
+  SimDesktop desktop{clipboard};
+  StoredFocusManager storedFocus{desktop, desktop, {}};
+  AccessibilityManager capture{clipboard, desktop, desktop, {}};
+  SimTextField* field = nullptr;
+  int veltoActivations = 0;
   PromptInputs inputs;
   std::unique_ptr<LibraryManager> library;
   std::shared_ptr<ChatViewModel> session;
@@ -279,6 +294,112 @@ TEST_F(ChatViewModelTest, TheLibrarySelectionComesBeforeTheNodeAndTheDocumentAft
                   .toString()
                   .startsWith(u"<library_context>\n<document name=\""_s + created->name +
                               u"\">\nGuide text\n</document>\n</library_context>\n\n<<id:1>>"_s));
+}
+
+TEST_F(ChatViewModelTest, ApplyRejectsWhatIsUndecidedAndWritesTheResultBack) {
+  script({editsEvent({replaceBlock(1, "Hello world"), replaceBlock(2, "Second LINE")}),
+          sse("done", {})});
+  send(u"Fix"_s);
+  ASSERT_TRUE(settled());
+  const QList<TextEdit> edits = session->currentRedlineDocument()->edits;
+  session->acceptEdit(edits[0].id);
+  SimTextField& velto = desktop.open(u"velto"_s);  // the prompt window is in front
+  velto.ownWindow = true;
+
+  test::await(session->applyChanges());
+  EXPECT_TRUE(log.contains(u"🔵 ChatViewModel: Marking unreviewed edit "_s + edits[1].canonicalId() +
+                           u" as rejected"_s));
+  ASSERT_EQ(session->documentVersions().size(), 1);
+  const DocumentVersion& version = session->documentVersions().first();
+  EXPECT_EQ(version.document.text(), u"Hello world\n\nSecond line"_s);
+  EXPECT_EQ(version.sourceMessageId, session->messages().last().id);
+  EXPECT_EQ(version.appliedRedlineDocument->edits[1].isAccepted, false);
+  EXPECT_EQ(session->currentVersionIndex(), 0);
+  EXPECT_EQ(session->currentChatState(), ChatState::idle);
+  EXPECT_FALSE(session->currentRedlineDocument());
+
+  EXPECT_EQ(field->text.text(), u"Hello world\n\nSecond line"_s) << "pasted over the whole field";
+  EXPECT_TRUE(velto.received.isEmpty());
+  EXPECT_EQ(clipboard.readText(), u"Hello world\n\nSecond line"_s)
+      << "the clipboard keeps the document";
+  EXPECT_EQ(clipboard.formats(), (QStringList{"text/plain", "text/rtf", "text/html"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return veltoActivations == 1; }, 2000));
+  EXPECT_EQ(log.lines().last(), u"✅ ChatViewModel: Returned focus to velto app"_s);
+  EXPECT_TRUE(session->canUndo());
+}
+
+TEST_F(ChatViewModelTest, UndoNeverPairsOneMessagesEditsWithAnotherText) {
+  const auto respondAndApply = [&](const char* block1, const char* block2) {
+    script({editsEvent({replaceBlock(1, block1), replaceBlock(2, block2)}), sse("done", {})});
+    send(u"Edit"_s);
+    ASSERT_TRUE(settled());
+    session->acceptAllEdits();
+    test::await(session->applyChanges());
+  };
+  // Every edit of a reopened redline fits that redline's own text.
+  const auto expectConsistent = [&](const char* when) {
+    ASSERT_TRUE(session->currentRedlineDocument()) << when;
+    const RedlineDocument& redline = *session->currentRedlineDocument();
+    for (const TextEdit& edit : redline.edits) {
+      EXPECT_EQ(redline.originalText.mid(edit.range.location, edit.range.length),
+                edit.originalText.value_or(QString()))
+          << when;
+    }
+    EXPECT_EQ(session->currentChatState(), ChatState::reviewing) << when;
+  };
+
+  respondAndApply("First one", "First two");                    // m0 → version 0
+  respondAndApply("Second one, longer", "Second two, longer");  // m1 → version 1
+  session->undoLastApply();
+  expectConsistent("undo to version 0");
+  // Version 0's own redline, made on the captured document, with the decisions it was applied with.
+  EXPECT_EQ(session->currentRedlineDocument()->originalText, kDocument);
+  EXPECT_EQ(session->currentRedlineDocument()->edits[0].isAccepted, true);
+  test::await(session->applyChanges());  // version 2
+  session->undoLastApply();
+  expectConsistent("undo to version 1");
+  test::await(session->applyChanges());  // version 3
+  EXPECT_EQ(session->documentVersions().size(), 4);
+  session->undoLastApply();
+  expectConsistent("undo to version 2");
+  EXPECT_EQ(field->text.text(), session->documentVersions().last().document.text());
+  EXPECT_FALSE(session->canUndo()) << "until the reopened review is decided or applied";
+}
+
+TEST_F(ChatViewModelTest, WriteBackGoesOnlyIntoTheCapturedWindow) {
+  script({editsEvent({replaceBlock(1, "Changed")}), sse("done", {})});
+  send(u"Fix"_s);
+  ASSERT_TRUE(settled());
+  session->acceptAllEdits();
+  SimTextField& other = desktop.open(u"Notes"_s, AttributedText(u"someone else's text"_s));
+  desktop.focusStaysWith = &other;
+
+  test::await(session->applyChanges());
+  EXPECT_EQ(log.lines().last(),
+            u"🔴 ChatViewModel: Failed to refocus stored element - element no longer valid"_s);
+  EXPECT_EQ(other.text.text(), u"someone else's text"_s);
+  EXPECT_TRUE(other.received.isEmpty());
+  EXPECT_EQ(field->text.text(), kDocument);
+  EXPECT_EQ(clipboard.readText(), u"Changed\n\nSecond line"_s) << "left for pasting by hand";
+  EXPECT_EQ(veltoActivations, 0);
+}
+
+TEST_F(ChatViewModelTest, RefreshReadsTheSourceAgainOnlyWhereItCanReturn) {
+  field->text = AttributedText(u"New  text\nhere"_s);
+  test::await(session->refreshDocumentFromSource());
+  EXPECT_EQ(session->initialDocument()->text(), u"New  text\nhere"_s);
+  ASSERT_TRUE(session->lastRefreshInfo());
+  EXPECT_EQ(session->lastRefreshInfo()->wordCount, 2);
+  EXPECT_TRUE(
+      log.contains(u"✅ ChatViewModel: Refreshed shadow document with 14 characters (2 words)"_s));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !session->lastRefreshInfo(); }, 4000));
+
+  field->windowOpen = false;
+  SimTextField& prompt = desktop.open(u"velto"_s, AttributedText(u"my prompt"_s));
+  test::await(session->refreshDocumentFromSource());
+  EXPECT_EQ(log.lines().last(), u"⚠️ ChatViewModel: No stored element to refresh from"_s);
+  EXPECT_TRUE(prompt.received.isEmpty());
+  EXPECT_EQ(session->initialDocument()->text(), u"New  text\nhere"_s);
 }
 
 TEST_F(ChatViewModelTest, AnEmptyPromptIsRefused) {

@@ -145,7 +145,7 @@ bool SimDesktop::activate(quint64 window) {
   activations.append(window);
   SimTextField* field = find(window);
   if (!field || !field->windowOpen) return false;
-  focused_ = field;
+  focused_ = focusStaysWith ? focusStaysWith : field;
   return true;
 }
 

@@ -76,6 +76,9 @@ class SimDesktop final : public KeySender, public FocusProbe, public PermissionP
   bool isScreenRecordingGranted() override { return screenRecordingGranted; }
 
   QList<quint64> activations;  // windows activate() was asked for
+  // When set, activation leaves the focus with this field instead, as a window manager that
+  // refuses to hand over the focus does.
+  SimTextField* focusStaysWith = nullptr;
 
  private:
   SimTextField* find(quint64 window) const;
