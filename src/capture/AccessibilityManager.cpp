@@ -141,7 +141,10 @@ AccessibilityManager::getNSAttributedStringAllWithCursor() {
     const ClipboardContents user = clipboard_.save();
     Log::write(u"🔍 Inserting cursor marker"_s);
     co_await insertText(QString(QChar(kMarker)));
-    co_await QCoro::sleepFor(20ms);
+    // Time for the application to fetch the marker from us before the clipboard changes: under
+    // load that took tens of milliseconds, and a Qt application whose paste source changed
+    // under it crashed.
+    co_await QCoro::sleepFor(100ms);
 
     const Copy marked = co_await copyAll();
     if (marked.text) {
