@@ -1,0 +1,142 @@
+// The engine end to end on a real X display (Xvfb with openbox under .ci/run): a real editor's
+// field is captured, a prompt goes to the stand-in, its edits are accepted and applied, and the
+// result is written back into the editor.
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include "../service/AccountFixture.h"
+#include "TestSupport.h"
+#include "X11TestDesktop.h"
+#include "capture/AccessibilityManager.h"
+#include "capture/StoredFocusManager.h"
+#include "chat/ChatViewModel.h"
+#include "data/LibraryManager.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11FocusProbe.h"
+#include "platform/x11/X11KeySender.h"
+#include "platform/x11/X11PermissionProbe.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using standin::StandIn;
+
+// The stand-in's editor fixes the spelling, the doubled word and the sentence start.
+const QString kFinalFirstLine = u"The cat sat on the mat."_s;
+
+class X11EngineTest : public test::AccountFixture {
+ protected:
+  void SetUp() override {
+    storeSession(StandIn::kTestUserId);
+    launchAccount();
+    library = std::make_unique<LibraryManager>(*backend, *account);
+    settle();
+  }
+
+  // Captures the active editor, answers a prompt, accepts everything and applies it; the final
+  // document, or nothing when a step failed the test.
+  std::optional<AttributedText> runEngine() {
+    StoredFocusManager stored(probe, permissions, {u"xterm"_s});
+    stored.storeFocusedElement();
+    AccessibilityManager capture(clipboard, keys, probe, {u"xterm"_s});
+    const auto captured = test::await(capture.getNSAttributedStringAllWithCursor());
+    EXPECT_TRUE(captured.text && captured.caretOffset);
+    if (!captured.text) return std::nullopt;
+
+    // The prompt window comes to the front, as it does after the capture.
+    QWidget prompt;
+    prompt.resize(400, 300);
+    prompt.show();
+    probe.activate(prompt.winId());
+    test::waitUntil([&] {
+      const auto focused = probe.focusedElement();
+      return focused && focused->window == prompt.winId();
+    });
+
+    PromptInputs inputs;
+    int returned = 0;
+    auto session = ChatViewModel::create(
+        inputs, *backend, *library,
+        ChatDesktop{clipboard, keys, probe, stored, capture, [&] { ++returned; }});
+    session->setInitialDocument(captured.text);
+    session->setCurrentRedlineDocument(RedlineDocument(*captured.text));
+    inputs.userPrompt = u"Fix the typos"_s;
+    session->sendMessage();
+    EXPECT_TRUE(
+        test::waitUntil([&] { return session->currentChatState() == ChatState::reviewing; }));
+    session->acceptAllEdits();
+    test::await(session->applyChanges());
+    EXPECT_TRUE(test::waitUntil([&] { return returned == 1; }));
+    EXPECT_EQ(session->documentVersions().size(), 1);
+    return session->documentVersions().isEmpty()
+               ? std::nullopt
+               : std::optional(session->documentVersions().first().document);
+  }
+
+  // What the clipboard offers to another application now, as text.
+  static QString clipboardText() {
+    return QString::fromUtf8(test::readClipboardOutside(u"text/plain"_s).value_or(QByteArray()));
+  }
+
+  QTemporaryDir folder;
+  X11Clipboard clipboard;
+  X11KeySender keys;
+  X11FocusProbe probe;
+  X11PermissionProbe permissions;
+  std::unique_ptr<LibraryManager> library;
+};
+
+TEST_F(X11EngineTest, QtEditorGetsTheFinalTextWithItsFormatting) {
+  test::TestEditor editor(u"<p><b>teh</b> cat sat on on the mat.</p><p>second line stays.</p>"_s,
+                          9);
+  ASSERT_TRUE(editor.startAndWaitUntilActive());
+  const auto final = runEngine();
+  ASSERT_TRUE(final);
+  EXPECT_TRUE(final->text().startsWith(kFinalFirstLine));
+
+  std::optional<test::TestEditor::State> state;
+  ASSERT_TRUE(test::waitUntil([&] {
+    state = editor.state();
+    return state && state->text == final->text();
+  })) << (state ? state->text.toStdString() : "no state");
+  EXPECT_TRUE(state->html.contains(u"font-weight:700"_s)) << "the bold of the first block stays";
+  EXPECT_EQ(clipboardText(), final->text()) << "the clipboard keeps the applied document";
+}
+
+TEST_F(X11EngineTest, MousepadGetsTheFinalText) {
+  if (QStandardPaths::findExecutable(u"mousepad"_s).isEmpty()) GTEST_SKIP() << "no mousepad";
+  QFile file(folder.filePath(u"document.txt"_s));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("teh cat sat on on the mat.\nsecond line stays.");
+  file.close();
+  auto editor = test::mousepad(file.fileName(), 1, 4);
+  ASSERT_TRUE(editor->startAndWaitUntilActive());
+  const auto final = runEngine();
+  ASSERT_TRUE(final);
+  const QString expected = QString(final->text()).replace(u"\r\n"_s, u"\n"_s);
+  EXPECT_TRUE(expected.startsWith(kFinalFirstLine));
+
+  // Read the field back as a copy gives it.
+  QString content;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        clipboard.clear();
+        test::await(keys.press(Shortcut::selectAll));
+        keys.release(Shortcut::selectAll);
+        QTest::qWait(100);
+        test::await(keys.press(Shortcut::copy));
+        keys.release(Shortcut::copy);
+        QTest::qWait(200);
+        content = clipboardText().replace(u"\r\n"_s, u"\n"_s);
+        return content == expected;
+      },
+      std::chrono::seconds(15)))
+      << content.toStdString();
+}
+
+}  // namespace
+}  // namespace velto
