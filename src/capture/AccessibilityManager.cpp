@@ -4,6 +4,7 @@
 
 #include "capture/DesktopOperation.h"
 #include "capture/DrivableWindow.h"
+#include "capture/Keystroke.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "core/Rtf.h"
@@ -51,23 +52,11 @@ bool AccessibilityManager::focusIsDrivable() {
   return false;
 }
 
-QCoro::Task<bool> AccessibilityManager::stroke(Shortcut shortcut, std::chrono::milliseconds hold,
-                                               std::chrono::milliseconds after) {
-  const bool pressed = co_await keys_.press(shortcut);
-  if (!pressed) {
-    co_return false;
-  }
-  if (hold.count() > 0) co_await QCoro::sleepFor(hold);
-  keys_.release(shortcut);
-  if (after.count() > 0) co_await QCoro::sleepFor(after);
-  co_return true;
-}
-
 QCoro::Task<> AccessibilityManager::insertText(QString text) {
   Log::write(u"🔵 AccessibilityManager: insertText called with: "_s + text);
   clipboard_.clear();
   clipboard_.writeText(text);
-  const bool pasted = co_await stroke(Shortcut::paste, 0ms, 0ms);
+  const bool pasted = co_await strokeShortcut(keys_, Shortcut::paste, 0ms, 0ms);
   if (!pasted) {
     Log::write(u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"_s);
   }
@@ -98,14 +87,14 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
 
   Copy copy;
   Log::write(u"🔍 Selecting all text with Cmd+A"_s);
-  const bool selected = co_await stroke(Shortcut::selectAll, 50ms, 100ms);
+  const bool selected = co_await strokeShortcut(keys_, Shortcut::selectAll, 50ms, 100ms);
   if (!selected) {
     Log::write(u"❌ Failed to create Cmd+A events"_s);
     clipboard_.restore(saved);
     co_return copy;
   }
   Log::write(u"🔍 Copying with Cmd+C"_s);
-  const bool copied = co_await stroke(Shortcut::copy, 50ms, 200ms);
+  const bool copied = co_await strokeShortcut(keys_, Shortcut::copy, 50ms, 200ms);
   if (!copied) {
     Log::write(u"❌ Failed to create Cmd+C events"_s);
     clipboard_.restore(saved);
@@ -160,7 +149,7 @@ AccessibilityManager::getNSAttributedStringAllWithCursor() {
     // Undo only what certainly landed: otherwise the undo would take back the user's own edit.
     if (capture.caretOffset || offersMarker(marked.offered)) {
       Log::write(u"🔍 Undoing marker insertion"_s);
-      const bool undone = co_await stroke(Shortcut::undo, 30ms, 30ms);
+      const bool undone = co_await strokeShortcut(keys_, Shortcut::undo, 30ms, 30ms);
       if (undone) {
         Log::write(u"✅ Undo command sent"_s);
       } else {

@@ -44,8 +44,6 @@ class AccessibilityManager {
   };
 
   bool focusIsDrivable();
-  QCoro::Task<bool> stroke(Shortcut shortcut, std::chrono::milliseconds hold,
-                           std::chrono::milliseconds after);
   QCoro::Task<Copy> copyAll();
   std::optional<AttributedText> readCopiedText();
 
