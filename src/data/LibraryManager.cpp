@@ -1,6 +1,5 @@
 #include "data/LibraryManager.h"
 
-#include <QPointer>
 #include <limits>
 
 namespace velto {
@@ -48,29 +47,19 @@ void LibraryManager::replaceDocument(const Document& document) {
 }
 
 QCoro::Task<> LibraryManager::loadFolders() {
-  QPointer<LibraryManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   begin();
   auto folders = co_await endpoints_.getFolders();
-  if (!self || user_.generation() != generation) co_return;
-  if (!folders) {
-    failed(folders.error());
-    co_return;
-  }
+  if (!ticket.current() || !succeeded(folders)) co_return;
   setFolders(std::move(*folders));
   setLoading(false);
 }
 
 QCoro::Task<std::optional<Folder>> LibraryManager::createFolder(QString name) {
-  QPointer<LibraryManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   begin();
   auto folder = co_await endpoints_.createFolder(std::move(name));
-  if (!self || user_.generation() != generation) co_return std::nullopt;
-  if (!folder) {
-    failed(folder.error());
-    co_return std::nullopt;
-  }
+  if (!ticket.current() || !succeeded(folder)) co_return std::nullopt;
   QList<Folder> folders = folders_;
   folders.append(*folder);
   setFolders(std::move(folders));
@@ -79,15 +68,10 @@ QCoro::Task<std::optional<Folder>> LibraryManager::createFolder(QString name) {
 }
 
 QCoro::Task<bool> LibraryManager::renameFolder(QString id, QString name) {
-  QPointer<LibraryManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   begin();
   auto folder = co_await endpoints_.updateFolder(id, std::move(name));
-  if (!self || user_.generation() != generation) co_return false;
-  if (!folder) {
-    failed(folder.error());
-    co_return false;
-  }
+  if (!ticket.current() || !succeeded(folder)) co_return false;
   for (qsizetype i = 0; i < folders_.size(); ++i) {
     if (folders_[i].id == id) {
       QList<Folder> folders = folders_;
@@ -101,15 +85,10 @@ QCoro::Task<bool> LibraryManager::renameFolder(QString id, QString name) {
 }
 
 QCoro::Task<bool> LibraryManager::deleteFolder(QString id) {
-  QPointer<LibraryManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   begin();
   auto deleted = co_await endpoints_.deleteFolder(id);
-  if (!self || user_.generation() != generation) co_return false;
-  if (!deleted) {
-    failed(deleted.error());
-    co_return false;
-  }
+  if (!ticket.current() || !succeeded(deleted)) co_return false;
   QList<Folder> folders = folders_;
   folders.removeIf([&](const Folder& folder) { return folder.id == id; });
   setFolders(std::move(folders));
@@ -129,8 +108,7 @@ QCoro::Task<bool> LibraryManager::deleteFolder(QString id) {
 QCoro::Task<> LibraryManager::loadDocuments(std::optional<QString> folderId,
                                             std::optional<QString> search,
                                             DocumentQueryParameters::DocumentOrderBy orderBy) {
-  QPointer<LibraryManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   begin();
   setCurrentOffset(0);
   DocumentQueryParameters parameters;
@@ -140,11 +118,7 @@ QCoro::Task<> LibraryManager::loadDocuments(std::optional<QString> folderId,
   parameters.offset = 0;
   parameters.orderBy = orderBy;
   auto page = co_await endpoints_.getDocuments(std::move(parameters));
-  if (!self || user_.generation() != generation) co_return;
-  if (!page) {
-    failed(page.error());
-    co_return;
-  }
+  if (!ticket.current() || !succeeded(page)) co_return;
   setDocuments(std::move(page->documents));
   setTotalDocuments(std::max<qint64>(0, page->pagination.total));
   setLoading(false);
@@ -152,15 +126,10 @@ QCoro::Task<> LibraryManager::loadDocuments(std::optional<QString> folderId,
 
 QCoro::Task<std::optional<Document>> LibraryManager::createDocument(
     ContentMap contentJson, std::optional<QString> folderId) {
-  QPointer<LibraryManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   begin();
   auto document = co_await endpoints_.createDocument(std::move(contentJson), std::move(folderId));
-  if (!self || user_.generation() != generation) co_return std::nullopt;
-  if (!document) {
-    failed(document.error());
-    co_return std::nullopt;
-  }
+  if (!ticket.current() || !succeeded(document)) co_return std::nullopt;
   QList<Document> documents = documents_;
   documents.prepend(*document);
   setDocuments(std::move(documents));
@@ -171,47 +140,32 @@ QCoro::Task<std::optional<Document>> LibraryManager::createDocument(
 }
 
 QCoro::Task<bool> LibraryManager::updateDocument(QString id, ContentMap contentJson) {
-  QPointer<LibraryManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   begin();
   auto document = co_await endpoints_.updateDocument(std::move(id), std::move(contentJson),
                                                      std::nullopt, false);
-  if (!self || user_.generation() != generation) co_return false;
-  if (!document) {
-    failed(document.error());
-    co_return false;
-  }
+  if (!ticket.current() || !succeeded(document)) co_return false;
   replaceDocument(*document);
   setLoading(false);
   co_return true;
 }
 
 QCoro::Task<bool> LibraryManager::moveDocument(QString id, std::optional<QString> folderId) {
-  QPointer<LibraryManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   begin();
   auto document =
       co_await endpoints_.updateDocument(std::move(id), std::nullopt, std::move(folderId), true);
-  if (!self || user_.generation() != generation) co_return false;
-  if (!document) {
-    failed(document.error());
-    co_return false;
-  }
+  if (!ticket.current() || !succeeded(document)) co_return false;
   replaceDocument(*document);
   setLoading(false);
   co_return true;
 }
 
 QCoro::Task<bool> LibraryManager::deleteDocument(QString id) {
-  QPointer<LibraryManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   begin();
   auto deleted = co_await endpoints_.deleteDocument(id);
-  if (!self || user_.generation() != generation) co_return false;
-  if (!deleted) {
-    failed(deleted.error());
-    co_return false;
-  }
+  if (!ticket.current() || !succeeded(deleted)) co_return false;
   QList<Document> documents = documents_;
   documents.removeIf([&](const Document& document) { return document.id == id; });
   setDocuments(std::move(documents));
@@ -225,15 +179,10 @@ QCoro::Task<bool> LibraryManager::deleteDocument(QString id) {
 }
 
 QCoro::Task<std::optional<Document>> LibraryManager::getDocument(QString id) {
-  QPointer<LibraryManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   begin();
   auto document = co_await endpoints_.getDocument(std::move(id));
-  if (!self || user_.generation() != generation) co_return std::nullopt;
-  if (!document) {
-    failed(document.error());
-    co_return std::nullopt;
-  }
+  if (!ticket.current() || !succeeded(document)) co_return std::nullopt;
   replaceDocument(*document);
   setLoading(false);
   co_return std::optional<Document>(std::move(*document));

@@ -69,6 +69,12 @@ class LibraryManager : public QObject {
   void clear();
   void begin();
   void failed(const Error& error);
+  // Publishes a failed answer as the error; true when the answer holds a value.
+  template <typename T>
+  bool succeeded(const Result<T>& answer) {
+    if (!answer) failed(answer.error());
+    return answer.has_value();
+  }
   void replaceDocument(const Document& document);
 
   void setDocuments(QList<Document> value);

@@ -5,7 +5,7 @@
 namespace velto {
 
 UserScope::UserScope(AuthenticationManager& account, QObject* owner, std::function<void()> clear)
-    : userId_(account.signedInUserId()) {
+    : owner_(owner), userId_(account.signedInUserId()) {
   QObject::connect(&account, &AuthenticationManager::signedInUserChanged, owner,
                    [this, clear = std::move(clear)](const std::optional<QString>& userId) {
                      const bool userLeft = userId_.has_value() && userId_ != userId;

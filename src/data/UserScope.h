@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
-
-class QObject;
 
 namespace velto {
 
@@ -18,9 +17,26 @@ class UserScope {
  public:
   UserScope(AuthenticationManager& account, QObject* owner, std::function<void()> clear);
 
-  quint64 generation() const { return generation_; }
+  // Taken before a request is sent; current() tells, when its answer arrives, whether the
+  // answer still belongs to the manager: the manager lives and its user has not left since.
+  // Safe to ask after the manager is gone.
+  class Ticket {
+   public:
+    bool current() const { return owner_ && scope_->generation_ == generation_; }
+
+   private:
+    friend class UserScope;
+    Ticket(const UserScope& scope)
+        : owner_(scope.owner_), scope_(&scope), generation_(scope.generation_) {}
+    QPointer<QObject> owner_;
+    const UserScope* scope_;
+    quint64 generation_;
+  };
+
+  Ticket ticket() const { return Ticket(*this); }
 
  private:
+  QObject* owner_;
   std::optional<QString> userId_;
   quint64 generation_ = 0;
 };

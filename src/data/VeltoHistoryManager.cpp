@@ -1,6 +1,5 @@
 #include "data/VeltoHistoryManager.h"
 
-#include <QPointer>
 #include <QSet>
 #include <limits>
 
@@ -33,15 +32,14 @@ void VeltoHistoryManager::clear() {
 }
 
 QCoro::Task<> VeltoHistoryManager::refresh() {
-  QPointer<VeltoHistoryManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   currentOffset_ = 0;
   setRecords({});
   setHasMore(true);
   setLoading(true);
   setError(std::nullopt);
   co_await loadMore();
-  if (!self || user_.generation() != generation) co_return;
+  if (!ticket.current()) co_return;
   setLoading(false);
 }
 
@@ -49,14 +47,13 @@ QCoro::Task<> VeltoHistoryManager::loadMore() {
   if (isLoadingMore_ || !hasMore_) {
     co_return;
   }
-  QPointer<VeltoHistoryManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   // The first page shows as isLoading, set by refresh.
   if (currentOffset_ > 0) {
     setLoadingMore(true);
   }
   auto page = co_await fetchHistory(currentOffset_);
-  if (!self || user_.generation() != generation) co_return;
+  if (!ticket.current()) co_return;
   if (!page) {
     setError(page.error().description());
     Log::write(u"Error loading history: "_s + page.error().description());

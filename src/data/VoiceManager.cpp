@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
-#include <QPointer>
 #include <algorithm>
 #include <chrono>
 
@@ -60,22 +59,20 @@ void VoiceManager::clear() {
 }
 
 QCoro::Task<Result<QList<Voice>>> VoiceManager::fetchVoices() {
-  QPointer<VoiceManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   auto voices = co_await endpoints_.fetchVoices();
-  if (voices && self && user_.generation() == generation) {
+  if (voices && ticket.current()) {
     setVoices(*voices);
   }
   co_return voices;
 }
 
 QCoro::Task<Result<QList<VoiceBuilder>>> VoiceManager::fetchVoiceBuilders() {
-  QPointer<VoiceManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   auto builders = co_await endpoints_.fetchVoiceBuilders();
   if (!builders) co_return builders;
   auto sorted = Result<QList<VoiceBuilder>>(sortedByUpdate(std::move(*builders)));
-  if (self && user_.generation() == generation) {
+  if (ticket.current()) {
     setVoiceBuilders(*sorted);
   }
   co_return sorted;
@@ -92,30 +89,27 @@ QCoro::Task<Result<QString>> VoiceManager::generateVoice(QString voiceBuilderId)
 QCoro::Task<Result<>> VoiceManager::updateVoiceBuilder(QString voiceBuilderId,
                                                        std::optional<QString> name,
                                                        std::optional<RawData> rawData) {
-  QPointer<VoiceManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   auto updated = co_await endpoints_.updateVoiceBuilder(voiceBuilderId, std::move(name), rawData);
-  if (updated && self && user_.generation() == generation) {
+  if (updated && ticket.current()) {
     applyBuilderUpdateLocally(voiceBuilderId, rawData);
   }
   co_return updated;
 }
 
 QCoro::Task<Result<>> VoiceManager::updateVoice(QString voiceVersionId, RawData rawData) {
-  QPointer<VoiceManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   auto updated = co_await endpoints_.updateVoice(voiceVersionId, rawData);
-  if (updated && self && user_.generation() == generation) {
+  if (updated && ticket.current()) {
     applyVoiceUpdateLocally(voiceVersionId, rawData);
   }
   co_return updated;
 }
 
 QCoro::Task<Result<>> VoiceManager::deleteVoice(QString voiceVersionId) {
-  QPointer<VoiceManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   auto deleted = co_await endpoints_.deleteVoice(voiceVersionId);
-  if (deleted && self && user_.generation() == generation) {
+  if (deleted && ticket.current()) {
     QList<Voice> voices = voices_;
     voices.removeIf([&](const Voice& voice) { return voice.id == voiceVersionId; });
     setVoices(std::move(voices));
@@ -124,10 +118,9 @@ QCoro::Task<Result<>> VoiceManager::deleteVoice(QString voiceVersionId) {
 }
 
 QCoro::Task<Result<>> VoiceManager::deleteVoiceBuilder(QString voiceBuilderId) {
-  QPointer<VoiceManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   auto deleted = co_await endpoints_.deleteVoiceBuilder(voiceBuilderId);
-  if (deleted && self && user_.generation() == generation) {
+  if (deleted && ticket.current()) {
     QList<VoiceBuilder> builders = voiceBuilders_;
     builders.removeIf([&](const VoiceBuilder& builder) { return builder.id == voiceBuilderId; });
     setVoiceBuilders(std::move(builders));
@@ -136,14 +129,13 @@ QCoro::Task<Result<>> VoiceManager::deleteVoiceBuilder(QString voiceBuilderId) {
 }
 
 QCoro::Task<> VoiceManager::loadVoices() {
-  QPointer<VoiceManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   if (voices_.isEmpty()) {
     setLoading(true);
   }
   setError(std::nullopt);
   const auto voices = co_await fetchVoices();
-  if (!self || user_.generation() != generation) co_return;
+  if (!ticket.current()) co_return;
   if (!voices) {
     setError(voices.error().description());
   }
@@ -151,8 +143,7 @@ QCoro::Task<> VoiceManager::loadVoices() {
 }
 
 QCoro::Task<> VoiceManager::refreshVoiceBuilders() {
-  QPointer<VoiceManager> self(this);
-  const quint64 generation = user_.generation();
+  const auto ticket = user_.ticket();
   Log::write(u"🔄 refreshVoiceBuilders called"_s);
   if (voiceBuilders_.isEmpty()) {
     Log::write(u"📊 Empty state - showing loading"_s);
@@ -161,7 +152,7 @@ QCoro::Task<> VoiceManager::refreshVoiceBuilders() {
   setError(std::nullopt);
   Log::write(u"🌐 Fetching voice builders from API"_s);
   auto builders = co_await fetchVoiceBuilders();
-  if (!self || user_.generation() != generation) co_return;
+  if (!ticket.current()) co_return;
   if (builders) {
     Log::write(u"✅ API returned %1 builders"_s.arg(builders->size()));
     mergeVoiceBuilders(std::move(*builders));

@@ -33,7 +33,8 @@ class AccountFixture : public testing::Test {
   void signIn(const std::string& userId) {
     const auto minted = standIn.mintSession(userId);
     auto signedIn = account->setSession(toQ(minted.accessToken), toQ(minted.refreshToken));
-    QTest::qWaitFor([&] { return account->isAuthenticated(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return account->isAuthenticated(); }, 5000))
+        << "sign-in as " << userId << " did not complete";
   }
 
   size_t requestsTo(const std::string& method, const std::string& path) const {
