@@ -80,6 +80,20 @@ std::optional<AttributedText> AccessibilityManager::readCopiedText() {
   return std::nullopt;
 }
 
+// The application must fetch the marker from us before the clipboard changes again, or its paste
+// fails (and a Qt application whose paste source changed under it crashed). A busy application
+// takes tens of milliseconds and more; a clipboard manager may fetch first, so the wait is never
+// shorter than 100 ms, and a paste that never comes costs at most half a second.
+QCoro::Task<> AccessibilityManager::awaitMarkerFetch() {
+  constexpr auto least = 100ms;
+  constexpr auto most = 500ms;
+  constexpr auto step = 10ms;
+  co_await QCoro::sleepFor(least);
+  for (auto waited = least; waited < most && !clipboard_.wasFetched(); waited += step) {
+    co_await QCoro::sleepFor(step);
+  }
+}
+
 QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
   Log::write(u"🔵 AccessibilityManager: getNSAttributedStringAll called"_s);
   const ClipboardContents saved = clipboard_.save();
@@ -130,10 +144,7 @@ AccessibilityManager::getNSAttributedStringAllWithCursor() {
     const ClipboardContents user = clipboard_.save();
     Log::write(u"🔍 Inserting cursor marker"_s);
     co_await insertText(QString(QChar(kMarker)));
-    // Time for the application to fetch the marker from us before the clipboard changes: under
-    // load that took tens of milliseconds, and a Qt application whose paste source changed
-    // under it crashed.
-    co_await QCoro::sleepFor(100ms);
+    co_await awaitMarkerFetch();
 
     const Copy marked = co_await copyAll();
     if (marked.text) {

@@ -45,6 +45,7 @@ class AccessibilityManager {
 
   bool focusIsDrivable();
   QCoro::Task<Copy> copyAll();
+  QCoro::Task<> awaitMarkerFetch();
   std::optional<AttributedText> readCopiedText();
 
   Clipboard& clipboard_;

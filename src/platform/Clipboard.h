@@ -43,6 +43,11 @@ class Clipboard {
   virtual void writeText(const QString& text) = 0;
   // Several representations of one piece of content, offered together as one item.
   virtual void write(const QList<ClipboardRepresentation>& representations) = 0;
+
+  // Whether another application has fetched the bytes of what this process last wrote (its
+  // paste has them). False again after the next write, or once another application owns the
+  // clipboard.
+  virtual bool wasFetched() const = 0;
 };
 
 }  // namespace velto

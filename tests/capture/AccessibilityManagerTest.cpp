@@ -112,6 +112,19 @@ TEST_F(AccessibilityManagerTest, APasteThatDidNotLandIsNotUndone) {
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
+TEST_F(AccessibilityManagerTest, WaitsForALatePasteBeforeTouchingTheClipboardAgain) {
+  SimTextField& field =
+      desktop.open(QStringLiteral("Mousepad"), AttributedText(QStringLiteral("Hello")), 2);
+  field.pasteDelay = std::chrono::milliseconds(300);
+  const auto result = capture();
+  ASSERT_TRUE(result.text);
+  EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
+  EXPECT_EQ(result.caretOffset, 2) << "the marker was still on offer when the paste came";
+  EXPECT_EQ(field.text.text(), QStringLiteral("Hello"));
+  EXPECT_EQ(field.received.count(Shortcut::undo), 1);
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+}
+
 TEST_F(AccessibilityManagerTest, NothingCopiedGivesNothing) {
   SimTextField& field =
       desktop.open(QStringLiteral("Canvas"), AttributedText(QStringLiteral("Hello")), 2);

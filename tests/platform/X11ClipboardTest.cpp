@@ -257,5 +257,26 @@ TEST_F(X11ClipboardTest, RestoringAClipboardNobodyOwnedLeavesItWithoutOwner) {
   EXPECT_EQ(readOutside(u"TARGETS"_s), std::nullopt);
 }
 
+// Only another application's request for the bytes counts as a fetch: not the list of
+// formats, not this process's own reads, and not once the clipboard changed hands.
+TEST_F(X11ClipboardTest, TellsWhenAnotherApplicationFetchedItsWrite) {
+  clipboard_.writeText(u"marker"_s);
+  EXPECT_FALSE(clipboard_.wasFetched());
+  EXPECT_EQ(clipboard_.readText(), u"marker"_s);
+  EXPECT_EQ(clipboard_.save().representations.size(), 1);
+  ASSERT_FALSE(targetsOutside().isEmpty());
+  EXPECT_FALSE(clipboard_.wasFetched());
+
+  ASSERT_EQ(readOutside(u"UTF8_STRING"_s), "marker");
+  EXPECT_TRUE(clipboard_.wasFetched());
+
+  clipboard_.writeText(u"next"_s);
+  EXPECT_FALSE(clipboard_.wasFetched()) << "a new write starts unfetched";
+  ASSERT_EQ(readOutside(u"UTF8_STRING"_s), "next");
+  Xclip other(folder_, u"UTF8_STRING"_s, "theirs");
+  ASSERT_TRUE(other.takesClipboard());
+  EXPECT_FALSE(clipboard_.wasFetched()) << "another application owns the clipboard";
+}
+
 }  // namespace
 }  // namespace velto

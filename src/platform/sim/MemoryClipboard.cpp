@@ -67,10 +67,12 @@ void MemoryClipboard::writeText(const QString& text) {
 void MemoryClipboard::write(const QList<ClipboardRepresentation>& representations) {
   contents_ = item(representations);
   writes_.append(contents_);
+  fetched_ = false;
 }
 
 void MemoryClipboard::offer(const QList<ClipboardRepresentation>& representations) {
   contents_ = item(representations);
+  fetched_ = false;
 }
 
 }  // namespace velto

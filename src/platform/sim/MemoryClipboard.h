@@ -21,7 +21,10 @@ class MemoryClipboard final : public Clipboard {
   void clear() override;
   void writeText(const QString& text) override;
   void write(const QList<ClipboardRepresentation>& representations) override;
+  bool wasFetched() const override { return fetched_; }
 
+  // Another application fetched the content on offer (its paste).
+  void noteFetched() { fetched_ = true; }
   // Another application takes the clipboard with these representations (none: it lets go).
   // Not one of writes().
   void offer(const QList<ClipboardRepresentation>& representations);
@@ -34,6 +37,7 @@ class MemoryClipboard final : public Clipboard {
  private:
   ClipboardContents contents_;
   QList<ClipboardContents> writes_;
+  bool fetched_ = false;
 };
 
 }  // namespace velto

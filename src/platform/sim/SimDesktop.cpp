@@ -107,6 +107,7 @@ void SimDesktop::paste(SimTextField& field) {
   } else {
     return;
   }
+  clipboard_.noteFetched();
   undo_[&field].append({field.text, field.caret, field.selection});
   qsizetype at = field.caret;
   if (field.selection) {

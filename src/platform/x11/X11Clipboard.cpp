@@ -40,6 +40,17 @@ bool isDecodablePlainText(const QString& format) {
   return format == u"text/plain"_s || format == u"text/plain;charset=utf-8"_s;
 }
 
+// Set while this process reads the clipboard itself: Qt then answers from our own offer, and
+// that is no fetch by another application.
+thread_local int ownReads = 0;
+
+struct OwnRead {
+  OwnRead() { ++ownReads; }
+  ~OwnRead() { --ownReads; }
+  OwnRead(const OwnRead&) = delete;
+  OwnRead& operator=(const OwnRead&) = delete;
+};
+
 QClipboard& clipboard() {
   return *QGuiApplication::clipboard();
 }
@@ -77,10 +88,17 @@ class RawMimeData final : public QMimeData {
 
   bool hasFormat(const QString& mimeType) const override { return find(mimeType) != nullptr; }
 
+  bool wasFetched() const { return fetched_; }
+
  protected:
   // Always the bytes: QMimeData converts them when a caller asks for text.
+  // Qt asks for bytes here to answer another application's request for them (the list of
+  // formats it serves from formats()).
   QVariant retrieveData(const QString& mimeType, QMetaType) const override {
     const QByteArray* bytes = find(mimeType);
+    if (bytes && ownReads == 0) {
+      fetched_ = true;
+    }
     return bytes ? QVariant(*bytes) : QVariant();
   }
 
@@ -92,6 +110,7 @@ class RawMimeData final : public QMimeData {
   }
 
   QList<ClipboardRepresentation> representations_;
+  mutable bool fetched_ = false;
 };
 
 }  // namespace
@@ -102,6 +121,7 @@ QStringList X11Clipboard::formats() const {
 }
 
 std::optional<QByteArray> X11Clipboard::read(const QString& mimeType) const {
+  const OwnRead own;
   const QMimeData* data = clipboard().mimeData();
   if (!data) {
     return std::nullopt;
@@ -117,6 +137,7 @@ std::optional<QByteArray> X11Clipboard::read(const QString& mimeType) const {
 }
 
 std::optional<QString> X11Clipboard::readText() const {
+  const OwnRead own;
   const QMimeData* data = clipboard().mimeData();
   if (!data || !std::ranges::any_of(offeredFormats(*data), isDecodablePlainText)) {
     return std::nullopt;
@@ -126,6 +147,7 @@ std::optional<QString> X11Clipboard::readText() const {
 
 ClipboardContents X11Clipboard::save() const {
   ClipboardContents contents;
+  const OwnRead own;
   const QMimeData* data = clipboard().mimeData();
   if (!data) {
     return contents;
@@ -154,7 +176,15 @@ void X11Clipboard::write(const QList<ClipboardRepresentation>& representations) 
     clear();
     return;
   }
-  clipboard().setMimeData(new RawMimeData(representations));
+  auto* data = new RawMimeData(representations);
+  written_ = data;
+  clipboard().setMimeData(data);
+}
+
+bool X11Clipboard::wasFetched() const {
+  // Only ever a RawMimeData; gone or no longer ours once another application took over.
+  return written_ && clipboard().ownsClipboard() &&
+         static_cast<const RawMimeData*>(written_.data())->wasFetched();
 }
 
 }  // namespace velto

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QPointer>
+
 #include "platform/Clipboard.h"
+
+class QMimeData;
 
 namespace velto {
 
@@ -21,6 +25,12 @@ class X11Clipboard final : public Clipboard {
   void clear() override;
   void writeText(const QString& text) override;
   void write(const QList<ClipboardRepresentation>& representations) override;
+  bool wasFetched() const override;
+
+ private:
+  // What this process last put on the clipboard; Qt deletes it once another application owns
+  // the clipboard.
+  QPointer<QMimeData> written_;
 };
 
 }  // namespace velto
