@@ -1,6 +1,6 @@
 #include "data/HistoryEndpoints.h"
 
-#include "data/StatusTable.h"
+#include "service/StatusTable.h"
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
 #include "service/BackendAPIError.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "data/StatusTable.h"
+#include "service/StatusTable.h"
 #include "service/BackendAPIClient.h"
 
 namespace velto {

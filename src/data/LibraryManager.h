@@ -9,7 +9,7 @@
 #include "data/LibraryEndpoints.h"
 #include "data/LibraryRecords.h"
 #include "data/LibraryRequests.h"
-#include "data/UserScope.h"
+#include "service/UserScope.h"
 
 namespace velto {
 

@@ -9,7 +9,7 @@
 #include "core/Result.h"
 #include "data/HistoryEndpoints.h"
 #include "data/HistoryRecords.h"
-#include "data/UserScope.h"
+#include "service/UserScope.h"
 
 namespace velto {
 

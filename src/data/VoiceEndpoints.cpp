@@ -1,6 +1,6 @@
 #include "data/VoiceEndpoints.h"
 
-#include "data/StatusTable.h"
+#include "service/StatusTable.h"
 #include "service/BackendAPIClient.h"
 
 namespace velto {

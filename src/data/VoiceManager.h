@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/Result.h"
-#include "data/UserScope.h"
+#include "service/UserScope.h"
 #include "data/VoiceEndpoints.h"
 #include "data/VoiceRecords.h"
 

@@ -85,8 +85,10 @@ void AuthenticationManager::handleAuthStateChange(const std::optional<AuthSessio
 QCoro::Task<> AuthenticationManager::applyAuthStateChange(std::optional<AuthSession> session) {
   QPointer<AuthenticationManager> self(this);
   updateAuthState(session);
+  const std::optional<QString> userId = signedInUserId_;
   auto name = co_await fetchUserDisplayName();
-  if (self && name) {
+  // The name belongs to the user it was fetched for; another may have signed in meanwhile.
+  if (self && name && userId && signedInUserId_ == userId) {
     setUserDisplayName(*name);
   }
 }
@@ -126,8 +128,11 @@ QCoro::Task<Result<QString>> AuthenticationManager::fetchUserDisplayName() {
   if (!user) {
     co_return fail(user.error());
   }
-  auto row = co_await supabaseClient_->selectSingle(u"user_details"_s, u"display_name"_s,
-                                                    u"user_id"_s, user->id);
+  QString table = u"user_details"_s;
+  QString columns = u"display_name"_s;
+  QString filterColumn = u"user_id"_s;
+  auto row = co_await supabaseClient_->selectSingle(std::move(table), std::move(columns),
+                                                    std::move(filterColumn), user->id);
   if (!row) {
     co_return fail(row.error());
   }
@@ -172,7 +177,10 @@ QCoro::Task<Result<>> AuthenticationManager::signInWithGoogle() {
     co_return fail(clientNotInitialized());
   }
   Log::write(u"🔄 Starting Google sign-in flow..."_s);
-  auto session = co_await supabaseClient_->signInWithOAuth(u"google"_s, QUrl(kRedirect));
+  QString provider = u"google"_s;
+  QUrl redirect(kRedirect);
+  auto session =
+      co_await supabaseClient_->signInWithOAuth(std::move(provider), std::move(redirect));
   if (!session) {
     Log::write(u"❌ Google sign-in failed: "_s + session.error().description());
     co_return fail(session.error());

@@ -14,6 +14,7 @@
 #include "service/BackendAPIError.h"
 #include "service/CompletionStreamReader.h"
 #include "service/HttpExchange.h"
+#include "service/StatusTable.h"
 #include "service/TokenProvider.h"
 #include "service/TransportError.h"
 
@@ -27,10 +28,12 @@ constexpr int kTimeoutMs = 60'000;
 constexpr qsizetype kMaxContextLength = 50'000;
 constexpr qsizetype kMaxPromptLength = 300'000;
 
-QString errorMessage(QByteArrayView body, const QString& fallback) {
-  const auto detail = APIError::fromBody(body);
-  return detail ? detail->message : fallback;
-}
+const StatusTable kFetchUsageLimits{.serverErrorFallback =
+                                        u"Failed to retrieve usage information"_s};
+const StatusTable kUpdateEditStatus{.invalidRequestOn400 = true,
+                                    .invalidRequestFallback = u"Invalid request"_s,
+                                    .notFound = u"Edit not found"_s,
+                                    .serverErrorFallback = u"Internal server error"_s};
 
 // The request limits, checked in this order; the first that fails is logged and reported.
 std::optional<BackendAPIError> checkLimits(const CompletionRequest& request) {
@@ -143,7 +146,8 @@ QCoro::Task<Result<BackendResponse>> BackendAPIClient::send(BackendRequest reque
   }
   const QNetworkRequest http =
       buildRequest(request.path.text(), *token, request.jsonBody.has_value());
-  auto reply = co_await exchange(*network_, http, request.method, jsonBytes(request.jsonBody));
+  auto body = jsonBytes(request.jsonBody);
+  auto reply = co_await exchange(*network_, http, request.method, std::move(body));
   if (!reply) {
     co_return fail(reply.error());
   }
@@ -178,28 +182,13 @@ QCoro::Task<> BackendAPIClient::runStream(CompletionRequest request,
 }
 
 QCoro::Task<Result<UsageLimitData>> BackendAPIClient::fetchUsageLimits() {
-  auto response = co_await send({"GET"_ba, ApiPath(u"/usage/limit"_s), std::nullopt});
-  if (!response) {
-    co_return fail(response.error());
+  BackendRequest request{"GET"_ba, ApiPath(u"/usage/limit"_s), std::nullopt};
+  auto response = co_await send(std::move(request));
+  auto decoded = decodeResponse<UsageLimitResponse>(response, kFetchUsageLimits);
+  if (!decoded) {
+    co_return fail(decoded.error());
   }
-  switch (response->statusCode) {
-    case 200: {
-      auto decoded = json::decodeBytes<UsageLimitResponse>(response->body);
-      if (!decoded) {
-        co_return fail(decoded.error());
-      }
-      co_return decoded->data;
-    }
-    case 401:
-      co_return fail(BackendAPIError::unauthorized());
-    case 403:
-      co_return fail(BackendAPIError::forbidden());
-    case 500:
-      co_return fail(BackendAPIError::serverError(
-          errorMessage(response->body, u"Failed to retrieve usage information"_s)));
-    default:
-      co_return fail(BackendAPIError::unexpectedStatusCode(response->statusCode));
-  }
+  co_return decoded->data;
 }
 
 QCoro::Task<Result<>> BackendAPIClient::updateEditStatus(QString editId, QString status) {
@@ -207,29 +196,7 @@ QCoro::Task<Result<>> BackendAPIClient::updateEditStatus(QString editId, QString
   body.insert(u"status"_s, status);
   BackendRequest request{"PATCH"_ba, ApiPath(u"/edits/"_s).id(editId).append(u"/status"_s), body};
   auto response = co_await send(std::move(request));
-  if (!response) {
-    co_return fail(response.error());
-  }
-  switch (response->statusCode) {
-    case 200:
-      co_return Result<>{};
-    case 400: {
-      const auto detail = APIError::fromBody(response->body);
-      co_return fail(detail ? BackendAPIError::invalidRequest(detail->message, detail->details)
-                            : BackendAPIError::invalidRequest(u"Invalid request"_s));
-    }
-    case 401:
-      co_return fail(BackendAPIError::unauthorized());
-    case 403:
-      co_return fail(BackendAPIError::forbidden());
-    case 404:
-      co_return fail(BackendAPIError::notFound(u"Edit not found"_s));
-    case 500:
-      co_return fail(
-          BackendAPIError::serverError(errorMessage(response->body, u"Internal server error"_s)));
-    default:
-      co_return fail(BackendAPIError::unexpectedStatusCode(response->statusCode));
-  }
+  co_return checkResponse(response, kUpdateEditStatus);
 }
 
 }  // namespace velto

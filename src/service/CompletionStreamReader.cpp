@@ -2,30 +2,15 @@
 
 #include <QNetworkReply>
 
-#include "service/APIError.h"
 #include "service/BackendAPIError.h"
+#include "service/StatusTable.h"
 #include "service/TransportError.h"
 
 namespace velto {
 namespace {
 
-BackendAPIError statusError(int status, const QByteArray& body) {
-  switch (status) {
-    case 401:
-      return BackendAPIError::unauthorized();
-    case 403:
-      return BackendAPIError::forbidden();
-    case 429:
-      return BackendAPIError::rateLimitExceeded();
-    case 500: {
-      const auto detail = APIError::fromBody(body);
-      return BackendAPIError::serverError(detail ? detail->message
-                                                 : QStringLiteral("Internal server error"));
-    }
-    default:
-      return BackendAPIError::unexpectedStatusCode(status);
-  }
-}
+const StatusTable kStream{.rateLimitOn429 = true,
+                          .serverErrorFallback = QStringLiteral("Internal server error")};
 
 }  // namespace
 
@@ -66,7 +51,7 @@ void CompletionStreamReader::finish() {
   } else if (!status.isValid()) {
     continuation_.finish(BackendAPIError::invalidResponse());
   } else if (status.toInt() != 200) {
-    continuation_.finish(statusError(status.toInt(), reply_->readAll()));
+    continuation_.finish(kStream.check(status.toInt(), reply_->readAll()).error());
   } else {
     readAvailable();
     splitter_.finish();

@@ -146,27 +146,24 @@ bool HostedAuthClient::isExpiring(qint64 expiresAt) const {
   return expiresAt - QDateTime::currentSecsSinceEpoch() <= options_.refreshMargin.count();
 }
 
-QCoro::Task<Result<HttpReply>> HostedAuthClient::request(QByteArray method, QString pathAndQuery,
-                                                         std::optional<QString> bearer,
-                                                         std::optional<QJsonObject> body,
-                                                         QByteArray accept) {
+QCoro::Task<Result<HttpReply>> HostedAuthClient::request(ServiceRequest outgoing) {
   if (!isSecureServiceUrl(projectUrl_)) {
     co_return fail(ConfigurationError{
         u"The sign-in service address must use https: %1"_s.arg(Log::redactUrl(projectUrl_))});
   }
-  QNetworkRequest http(QUrl(serviceBase() + pathAndQuery, QUrl::StrictMode));
+  QNetworkRequest http(QUrl(serviceBase() + outgoing.pathAndQuery, QUrl::StrictMode));
   http.setTransferTimeout(kTimeoutMs);
   http.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                     QNetworkRequest::ManualRedirectPolicy);
   http.setRawHeader("apikey", anonKey_.toUtf8());
-  http.setRawHeader("Authorization", "Bearer " + bearer.value_or(anonKey_).toUtf8());
-  http.setRawHeader("Accept", accept.isEmpty() ? "application/json"_ba : accept);
+  http.setRawHeader("Authorization", "Bearer " + outgoing.bearer.value_or(anonKey_).toUtf8());
+  http.setRawHeader("Accept", outgoing.accept.isEmpty() ? "application/json"_ba : outgoing.accept);
   std::optional<QByteArray> bytes;
-  if (body) {
+  if (outgoing.body) {
     http.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
-    bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    bytes = QJsonDocument(*outgoing.body).toJson(QJsonDocument::Compact);
   }
-  auto reply = co_await exchange(*network_, http, method, bytes);
+  auto reply = co_await exchange(*network_, http, outgoing.method, std::move(bytes));
   if (!reply) {
     co_return fail(reply.error());
   }
@@ -185,8 +182,12 @@ QString HostedAuthClient::serviceBase() const {
 }
 
 QCoro::Task<Result<AuthSession>> HostedAuthClient::tokenGrant(QString grantType, QJsonObject body) {
-  auto reply = co_await request("POST"_ba, u"/auth/v1/token?grant_type="_s + encoded(grantType),
-                                std::nullopt, std::move(body), {});
+  ServiceRequest grant{"POST"_ba,
+                       u"/auth/v1/token?grant_type="_s + encoded(grantType),
+                       std::nullopt,
+                       std::move(body),
+                       {}};
+  auto reply = co_await request(std::move(grant));
   if (!reply) {
     co_return fail(reply.error());
   }
@@ -270,7 +271,8 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::renew(AuthSession current) {
   const quint64 generation = generation_;
   QJsonObject body;
   body.insert(u"refresh_token"_s, current.refreshToken);
-  auto renewed = co_await tokenGrant(u"refresh_token"_s, body);
+  QString grantType = u"refresh_token"_s;
+  auto renewed = co_await tokenGrant(std::move(grantType), std::move(body));
   if (!self) {
     co_return fail(clientGone());
   }
@@ -298,8 +300,8 @@ QCoro::Task<Result<AuthUser>> HostedAuthClient::user() {
   if (!self) {
     co_return fail(clientGone());
   }
-  auto reply =
-      co_await request("GET"_ba, u"/auth/v1/user"_s, current->accessToken, std::nullopt, {});
+  ServiceRequest fetchUser{"GET"_ba, u"/auth/v1/user"_s, current->accessToken, std::nullopt, {}};
+  auto reply = co_await request(std::move(fetchUser));
   if (!reply) {
     co_return fail(reply.error());
   }
@@ -321,13 +323,15 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::setSession(QString accessToke
   if (*expiry <= QDateTime::currentSecsSinceEpoch()) {
     QJsonObject body;
     body.insert(u"refresh_token"_s, refreshToken);
-    auto renewed = co_await tokenGrant(u"refresh_token"_s, body);
+    QString grantType = u"refresh_token"_s;
+    auto renewed = co_await tokenGrant(std::move(grantType), std::move(body));
     if (!renewed) {
       co_return fail(renewed.error());
     }
     session = *renewed;
   } else {
-    auto reply = co_await request("GET"_ba, u"/auth/v1/user"_s, accessToken, std::nullopt, {});
+    ServiceRequest fetchUser{"GET"_ba, u"/auth/v1/user"_s, accessToken, std::nullopt, {}};
+    auto reply = co_await request(std::move(fetchUser));
     if (!reply) {
       co_return fail(reply.error());
     }
@@ -357,8 +361,9 @@ QCoro::Task<Result<>> HostedAuthClient::signOut() {
     co_return Result<>{};
   }
   // The answer does not matter: the session ends here whatever the service says.
-  co_await request("POST"_ba, u"/auth/v1/logout?scope=local"_s, current->accessToken, std::nullopt,
-                   {});
+  ServiceRequest logout{
+      "POST"_ba, u"/auth/v1/logout?scope=local"_s, current->accessToken, std::nullopt, {}};
+  co_await request(std::move(logout));
   if (!self) {
     co_return fail(clientGone());
   }
@@ -420,7 +425,8 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::signInWithOAuth(QString provi
   QJsonObject body;
   body.insert(u"auth_code"_s, code);
   body.insert(u"code_verifier"_s, QString::fromLatin1(verifier));
-  auto session = co_await tokenGrant(u"pkce"_s, body);
+  QString grantType = u"pkce"_s;
+  auto session = co_await tokenGrant(std::move(grantType), std::move(body));
   if (!session) {
     co_return fail(session.error());
   }
@@ -454,8 +460,9 @@ QCoro::Task<Result<QJsonObject>> HostedAuthClient::selectSingle(QString table, Q
       current ? std::optional<QString>(current->accessToken) : std::nullopt;
   const QString path = u"/rest/v1/"_s + encoded(table) + u"?select="_s + encoded(columns) + u'&' +
                        encoded(filterColumn) + u"=eq."_s + encoded(filterValue);
-  auto reply = co_await request("GET"_ba, path, bearer, std::nullopt,
-                                "application/vnd.pgrst.object+json"_ba);
+  ServiceRequest select{"GET"_ba, path, bearer, std::nullopt,
+                        "application/vnd.pgrst.object+json"_ba};
+  auto reply = co_await request(std::move(select));
   if (!reply) {
     co_return fail(reply.error());
   }

@@ -92,9 +92,16 @@ class HostedAuthClient : public QObject {
                                                 QString filterColumn, QString filterValue);
 
  private:
-  QCoro::Task<Result<HttpReply>> request(QByteArray method, QString pathAndQuery,
-                                         std::optional<QString> bearer,
-                                         std::optional<QJsonObject> body, QByteArray accept);
+  // One request to the service; the anonymous key is the bearer when there is none.
+  struct ServiceRequest {
+    QByteArray method;
+    QString pathAndQuery;
+    std::optional<QString> bearer;
+    std::optional<QJsonObject> body;
+    QByteArray accept;
+  };
+
+  QCoro::Task<Result<HttpReply>> request(ServiceRequest outgoing);
   QCoro::Task<Result<AuthSession>> tokenGrant(QString grantType, QJsonObject body);
   QCoro::Task<Result<AuthSession>> renew(AuthSession current);
   QCoro::Task<std::optional<AuthSession>> storedSession();

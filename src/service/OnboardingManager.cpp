@@ -5,10 +5,9 @@
 
 #include "core/Json.h"
 #include "core/Log.h"
-#include "service/APIError.h"
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
-#include "service/BackendAPIError.h"
+#include "service/StatusTable.h"
 
 namespace velto {
 
@@ -17,6 +16,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kCompletedKey = u"has_completed_onboarding"_s;
+
+// The load reads 400 as any other unexpected status; the store reads its error body.
+const StatusTable kLoad{.serverErrorFallback = u"Failed to retrieve onboarding status"_s};
+const StatusTable kStore{.invalidRequestOn400 = true,
+                         .serverErrorFallback = u"Failed to update onboarding status"_s};
 
 QString boolText(bool value) {
   return value ? u"true"_s : u"false"_s;
@@ -55,19 +59,23 @@ QJsonObject UpdateOnboardingRequest::toJson() const {
 }
 
 OnboardingManager::OnboardingManager(BackendAPIClient& backend, AuthenticationManager& account)
-    : backend_(backend) {
+    : backend_(backend), user_(account, this, [this] { clearUserState(); }) {
   connect(&account, &AuthenticationManager::signedInUserChanged, this,
           &OnboardingManager::signedInUserChanged);
   QTimer::singleShot(0, this, [this] { loadOnboardingState(); });
 }
 
+void OnboardingManager::clearUserState() {
+  setHasCompletedOnboarding(false);
+  setError(std::nullopt);
+}
+
 void OnboardingManager::signedInUserChanged(const std::optional<QString>& userId) {
   if (!userId) {
-    setHasCompletedOnboarding(false);
     return;
   }
   // The load that runs now may have started before this user's session was there.
-  if (isLoading_) {
+  if (loadRunning_) {
     reloadAfterLoad_ = true;
     return;
   }
@@ -76,40 +84,34 @@ void OnboardingManager::signedInUserChanged(const std::optional<QString>& userId
 
 QCoro::Task<> OnboardingManager::loadOnboardingState() {
   QPointer<OnboardingManager> self(this);
+  const auto ticket = user_.ticket();
+  loadRunning_ = true;
   setLoading(true);
   setError(std::nullopt);
 
-  auto response =
-      co_await backend_.send({"GET"_ba, ApiPath(u"/onboarding-status"_s), std::nullopt});
+  BackendRequest request{"GET"_ba, ApiPath(u"/onboarding-status"_s), std::nullopt};
+  const auto response = co_await backend_.send(std::move(request));
   if (!self) {
     co_return;
   }
-  Result<bool> completed = response ? Result<bool>(false) : fail(response.error());
-  if (response) {
-    switch (response->statusCode) {
-      case 200: {
-        auto decoded = json::decodeBytes<OnboardingStatusResponse>(response->body);
-        completed =
-            decoded ? Result<bool>(decoded->data.hasCompletedOnboarding) : fail(decoded.error());
-        break;
-      }
-      case 401:
-        completed = fail(BackendAPIError::unauthorized());
-        break;
-      case 403:
-        completed = fail(BackendAPIError::forbidden());
-        break;
-      case 500: {
-        const auto detail = APIError::fromBody(response->body);
-        completed = fail(BackendAPIError::serverError(
-            detail ? detail->message : u"Failed to retrieve onboarding status"_s));
-        break;
-      }
-      default:
-        completed = fail(BackendAPIError::unexpectedStatusCode(response->statusCode));
-    }
+  loadRunning_ = false;
+  bool answered = false;
+  if (ticket.current()) {
+    const auto decoded = decodeResponse<OnboardingStatusResponse>(response, kLoad);
+    answered = decoded.has_value();
+    publishLoad(decoded ? Result<bool>(decoded->data.hasCompletedOnboarding)
+                        : Result<bool>(fail(decoded.error())));
   }
+  // A user who signed in during the load still needs their flag unless this answer is theirs:
+  // with the ticket still current, nobody else was signed in since the load began.
+  if (std::exchange(reloadAfterLoad_, false) && !answered) {
+    loadOnboardingState();
+  } else {
+    setLoading(false);
+  }
+}
 
+void OnboardingManager::publishLoad(const Result<bool>& completed) {
   if (completed) {
     setHasCompletedOnboarding(*completed);
     Log::write(u"✅ Loaded onboarding state from API: "_s + boolText(*completed));
@@ -118,52 +120,25 @@ QCoro::Task<> OnboardingManager::loadOnboardingState() {
     setError(completed.error().description());
     setHasCompletedOnboarding(false);
   }
-  setLoading(false);
-
-  if (std::exchange(reloadAfterLoad_, false) && !completed) {
-    loadOnboardingState();
-  }
 }
 
 QCoro::Task<Result<>> OnboardingManager::updateOnboardingStatus(bool value) {
-  QPointer<OnboardingManager> self(this);
-  auto response = co_await backend_.send(
-      {"POST"_ba, ApiPath(u"/onboarding-status"_s), UpdateOnboardingRequest{value}.toJson()});
-  if (!response) {
-    co_return fail(response.error());
+  const auto ticket = user_.ticket();
+  const QJsonObject body = UpdateOnboardingRequest{value}.toJson();
+  BackendRequest request{"POST"_ba, ApiPath(u"/onboarding-status"_s), body};
+  const auto response = co_await backend_.send(std::move(request));
+  auto stored = checkResponse(response, kStore);
+  if (stored && ticket.current()) {
+    setHasCompletedOnboarding(value);
+    Log::write(u"✅ Onboarding status updated to: "_s + boolText(value));
   }
-  switch (response->statusCode) {
-    case 200:
-      if (self) {
-        setHasCompletedOnboarding(value);
-        Log::write(u"✅ Onboarding status updated to: "_s + boolText(value));
-      }
-      co_return Result<>{};
-    case 400: {
-      auto detail = json::decodeBytes<APIError>(response->body);
-      if (!detail) {
-        co_return fail(detail.error());
-      }
-      co_return fail(BackendAPIError::invalidRequest(detail->error.message, detail->error.details));
-    }
-    case 401:
-      co_return fail(BackendAPIError::unauthorized());
-    case 403:
-      co_return fail(BackendAPIError::forbidden());
-    case 500: {
-      const auto detail = APIError::fromBody(response->body);
-      co_return fail(BackendAPIError::serverError(
-          detail ? detail->message : u"Failed to update onboarding status"_s));
-    }
-    default:
-      co_return fail(BackendAPIError::unexpectedStatusCode(response->statusCode));
-  }
+  co_return stored;
 }
 
 QCoro::Task<> OnboardingManager::completeOnboarding() {
-  QPointer<OnboardingManager> self(this);
-  auto stored = co_await updateOnboardingStatus(true);
-  if (!stored && self) {
+  const auto ticket = user_.ticket();
+  const auto stored = co_await updateOnboardingStatus(true);
+  if (!stored && ticket.current()) {
     Log::write(u"❌ Error completing onboarding: "_s + stored.error().description());
     setError(stored.error().description());
   }

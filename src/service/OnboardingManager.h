@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/Result.h"
+#include "service/UserScope.h"
 
 namespace velto {
 
@@ -32,7 +33,9 @@ struct UpdateOnboardingRequest {
 };
 
 // Whether the signed-in user has finished onboarding, as the backend remembers it. Loaded when
-// the manager is created and again whenever another user signs in; reset when the session ends.
+// the manager is created and again whenever a user signs in; reset when the session ends. One
+// load runs at a time: a sign-in during a load loads again after it, and an answer for a user
+// who has left is dropped.
 class OnboardingManager : public QObject {
   Q_OBJECT
 
@@ -54,6 +57,8 @@ class OnboardingManager : public QObject {
 
  private:
   void signedInUserChanged(const std::optional<QString>& userId);
+  void clearUserState();
+  void publishLoad(const Result<bool>& completed);
   void setHasCompletedOnboarding(bool value);
   void setLoading(bool value);
   void setError(std::optional<QString> value);
@@ -62,7 +67,9 @@ class OnboardingManager : public QObject {
   bool hasCompletedOnboarding_ = false;
   bool isLoading_ = true;
   std::optional<QString> error_;
+  bool loadRunning_ = true;       // the first load is scheduled at creation
   bool reloadAfterLoad_ = false;  // a user signed in while a load was running
+  UserScope user_;
 };
 
 }  // namespace velto

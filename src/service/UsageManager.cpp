@@ -1,7 +1,5 @@
 #include "service/UsageManager.h"
 
-#include <QPointer>
-
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
 
@@ -10,24 +8,25 @@ namespace velto {
 using namespace Qt::StringLiterals;
 
 UsageManager::UsageManager(BackendAPIClient& backend, AuthenticationManager& account)
-    : backend_(backend) {
-  // The figures belong to one user.
-  connect(&account, &AuthenticationManager::signedInUserChanged, this,
-          [this] { setUsageData(std::nullopt); });
-}
+    : backend_(backend), user_(account, this, [this] {
+        setUsageData(std::nullopt);
+        setError(std::nullopt);
+      }) {}
 
 QCoro::Task<> UsageManager::fetchUsage() {
-  QPointer<UsageManager> self(this);
+  const auto ticket = user_.ticket();
   setLoading(true);
   setError(std::nullopt);
-  auto usage = co_await backend_.fetchUsageLimits();
-  if (!self) {
+  const auto usage = co_await backend_.fetchUsageLimits();
+  if (!ticket.alive()) {
     co_return;
   }
-  if (usage) {
-    setUsageData(*usage);
-  } else {
-    setError(usage.error().description());
+  if (ticket.current()) {
+    if (usage) {
+      setUsageData(*usage);
+    } else {
+      setError(usage.error().description());
+    }
   }
   setLoading(false);
 }

@@ -6,13 +6,16 @@
 #include <optional>
 
 #include "service/UsageLimitResponse.h"
+#include "service/UserScope.h"
 
 namespace velto {
 
 class AuthenticationManager;
 class BackendAPIClient;
 
-// The signed-in user's usage against the quota, with the summaries the workspace shows.
+// The signed-in user's usage against the quota, with the summaries the workspace shows. The
+// figures and the error belong to one user: they are cleared when that user leaves, and an
+// answer for a user who has left is dropped.
 class UsageManager : public QObject {
   Q_OBJECT
 
@@ -47,6 +50,7 @@ class UsageManager : public QObject {
   std::optional<UsageLimitData> usageData_;
   bool isLoading_ = false;
   std::optional<QString> error_;
+  UserScope user_;
 };
 
 }  // namespace velto

@@ -10,7 +10,8 @@ namespace velto {
 namespace {
 
 QCoro::Task<> nextTurn() {
-  co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+  constexpr std::chrono::milliseconds now{0};
+  co_await QCoro::sleepFor(now);
 }
 
 SecretStoreError gone() {

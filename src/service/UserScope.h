@@ -23,6 +23,8 @@ class UserScope {
   class Ticket {
    public:
     bool current() const { return owner_ && scope_->generation_ == generation_; }
+    // Whether the manager still lives, whoever its user is now.
+    bool alive() const { return !owner_.isNull(); }
 
    private:
     friend class UserScope;

@@ -15,12 +15,18 @@ namespace velto {
 struct StatusTable {
   int success = 200;
   bool invalidRequestOn400 = false;  // else 400 is unexpected and the body is not read
-  std::optional<QString> notFound;   // the 404 text; without it 404 is unexpected
-  QString serverErrorFallback;       // the 500 text when the body is no APIError
+  // The 400 text when the body is no APIError; without it such a 400 fails with the decoding
+  // error.
+  std::optional<QString> invalidRequestFallback;
+  std::optional<QString> notFound;  // the 404 text; without it 404 is unexpected
+  bool rateLimitOn429 = false;      // else 429 is unexpected
+  QString serverErrorFallback;      // the 500 text when the body is no APIError
 
-  // Nothing on the success status, else the table's error. A 400 whose body is no APIError
-  // fails with the decoding error.
-  Result<> check(const BackendResponse& response) const;
+  // Nothing on the success status, else the table's error.
+  Result<> check(int statusCode, QByteArrayView body) const;
+  Result<> check(const BackendResponse& response) const {
+    return check(response.statusCode, response.body);
+  }
 };
 
 // The body of a successful response, decoded. Bodies that carry documents are parsed to the

@@ -1,4 +1,4 @@
-#include "data/UserScope.h"
+#include "service/UserScope.h"
 
 #include "service/AuthenticationManager.h"
 
