@@ -20,6 +20,7 @@ namespace {
 const QString kRtf = u"text/rtf"_s;
 const QString kHtml = u"text/html"_s;
 const QString kPlain = u"text/plain"_s;
+const QString kAllCalled = u"🔵 AccessibilityManager: getNSAttributedStringAll called"_s;
 
 // Whether any text form on offer shows the marker: evidence that its paste landed.
 bool offersMarker(const ClipboardContents& offered) {
@@ -34,6 +35,25 @@ bool offersMarker(const ClipboardContents& offered) {
     }
   }
   return false;
+}
+
+enum class Paste { notWritten, notSent, sent };
+
+// The text on the clipboard, then Ctrl+V. A refused write sends no paste: it would put whatever
+// the clipboard still holds into the field.
+QCoro::Task<Paste> pasteText(Clipboard& clipboard, KeySender& keys, QString text) {
+  Log::write(u"🔵 AccessibilityManager: insertText called with: "_s + text);
+  const bool written = clipboard.writeText(text);
+  if (!written) {
+    Log::write(u"🔴 AccessibilityManager: Unable to set string in pasteboard"_s);
+    co_return Paste::notWritten;
+  }
+  const bool pasted = co_await strokeShortcut(keys, Shortcut::paste, 0ms, 0ms);
+  if (!pasted) {
+    Log::write(u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"_s);
+    co_return Paste::notSent;
+  }
+  co_return Paste::sent;
 }
 
 }  // namespace
@@ -53,13 +73,7 @@ bool AccessibilityManager::focusIsDrivable() {
 }
 
 QCoro::Task<> AccessibilityManager::insertText(QString text) {
-  Log::write(u"🔵 AccessibilityManager: insertText called with: "_s + text);
-  clipboard_.clear();
-  clipboard_.writeText(text);
-  const bool pasted = co_await strokeShortcut(keys_, Shortcut::paste, 0ms, 0ms);
-  if (!pasted) {
-    Log::write(u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"_s);
-  }
+  co_await pasteText(clipboard_, keys_, text);
 }
 
 std::optional<AttributedText> AccessibilityManager::readCopiedText() {
@@ -95,7 +109,6 @@ QCoro::Task<> AccessibilityManager::awaitMarkerFetch() {
 }
 
 QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
-  Log::write(u"🔵 AccessibilityManager: getNSAttributedStringAll called"_s);
   const ClipboardContents saved = clipboard_.save();
   clipboard_.clear();
 
@@ -114,13 +127,28 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
     clipboard_.restore(saved);
     co_return copy;
   }
+  copy.sent = true;
   copy.offered = clipboard_.save();
   copy.text = readCopiedText();
   clipboard_.restore(saved);
   co_return copy;
 }
 
+// Left undone, the marker stays in the user's text. A press that could not be made sent nothing,
+// so one more try cannot undo twice.
+QCoro::Task<bool> AccessibilityManager::undoMarker() {
+  Log::write(u"🔍 Undoing marker insertion"_s);
+  bool undone = co_await strokeShortcut(keys_, Shortcut::undo, 30ms, 30ms);
+  if (!undone) {
+    co_await QCoro::sleepFor(30ms);
+    undone = co_await strokeShortcut(keys_, Shortcut::undo, 30ms, 30ms);
+  }
+  Log::write(undone ? u"✅ Undo command sent"_s : u"❌ Failed to create undo events"_s);
+  co_return undone;
+}
+
 QCoro::Task<std::optional<AttributedText>> AccessibilityManager::getNSAttributedStringAll() {
+  Log::write(kAllCalled);
   const auto operation = DesktopOperation::begin();
   if (!operation) {
     Log::write(u"⚠️ AccessibilityManager: Another desktop operation is running"_s);
@@ -133,6 +161,56 @@ QCoro::Task<std::optional<AttributedText>> AccessibilityManager::getNSAttributed
   co_return copy.text;
 }
 
+QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMarker() {
+  Capture capture;
+  const ClipboardContents user = clipboard_.save();
+  Log::write(u"🔍 Inserting cursor marker"_s);
+  const auto marker = QString(QChar(kMarker));
+  const Paste paste = co_await pasteText(clipboard_, keys_, marker);
+  // Refused, the clipboard still holds the user's content, or a newer copy that putting the saved
+  // one back would lose.
+  if (paste == Paste::notWritten) co_return capture;
+  if (paste == Paste::notSent) {
+    clipboard_.restore(user);
+    co_return capture;
+  }
+  co_await awaitMarkerFetch();
+  const bool fetched = clipboard_.wasFetched();
+
+  Log::write(kAllCalled);
+  const Copy marked = co_await copyAll();
+  if (marked.text) {
+    const qsizetype at = marked.text->text().indexOf(QChar(kMarker));
+    if (at >= 0) {
+      capture.caretOffset = at;
+      Log::write(u"✅ Found cursor position at: %1"_s.arg(at));
+    } else {
+      Log::write(u"⚠️ Marker not found in text"_s);
+    }
+  }
+
+  // Undo only what certainly landed: otherwise the undo would take back the user's own edit.
+  // When no copy could be made, the application's fetch of the marker is the evidence left.
+  const bool landed =
+      capture.caretOffset || offersMarker(marked.offered) || (!marked.sent && fetched);
+  bool markerGone = true;
+  if (landed) {
+    markerGone = co_await undoMarker();
+  } else {
+    Log::write(u"⚠️ AccessibilityManager: The marker did not arrive; no undo sent"_s);
+  }
+
+  // After a key that could not be sent nothing more goes to the field: a copy would select all
+  // of it, or read the marker as the user's text.
+  if (marked.sent && markerGone) {
+    Log::write(kAllCalled);
+    const Copy result = co_await copyAll();
+    capture.text = result.text;
+  }
+  clipboard_.restore(user);
+  co_return capture;
+}
+
 QCoro::Task<AccessibilityManager::Capture>
 AccessibilityManager::getNSAttributedStringAllWithCursor() {
   Log::write(u"🔵 AccessibilityManager: getNSAttributedStringAllWithCursor called"_s);
@@ -141,38 +219,7 @@ AccessibilityManager::getNSAttributedStringAllWithCursor() {
   if (!operation) {
     Log::write(u"⚠️ AccessibilityManager: Another desktop operation is running"_s);
   } else if (focusIsDrivable()) {
-    const ClipboardContents user = clipboard_.save();
-    Log::write(u"🔍 Inserting cursor marker"_s);
-    co_await insertText(QString(QChar(kMarker)));
-    co_await awaitMarkerFetch();
-
-    const Copy marked = co_await copyAll();
-    if (marked.text) {
-      const qsizetype at = marked.text->text().indexOf(QChar(kMarker));
-      if (at >= 0) {
-        capture.caretOffset = at;
-        Log::write(u"✅ Found cursor position at: %1"_s.arg(at));
-      } else {
-        Log::write(u"⚠️ Marker not found in text"_s);
-      }
-    }
-
-    // Undo only what certainly landed: otherwise the undo would take back the user's own edit.
-    if (capture.caretOffset || offersMarker(marked.offered)) {
-      Log::write(u"🔍 Undoing marker insertion"_s);
-      const bool undone = co_await strokeShortcut(keys_, Shortcut::undo, 30ms, 30ms);
-      if (undone) {
-        Log::write(u"✅ Undo command sent"_s);
-      } else {
-        Log::write(u"❌ Failed to create undo events"_s);
-      }
-    } else {
-      Log::write(u"⚠️ AccessibilityManager: The marker did not arrive; no undo sent"_s);
-    }
-
-    const Copy result = co_await copyAll();
-    capture.text = result.text;
-    clipboard_.restore(user);
+    capture = co_await captureAroundMarker();
   }
   Log::write(u"🔵 Returning NSAttributedString (length: %1) with cursor position: %2"_s
                  .arg(capture.text ? capture.text->length() : 0)

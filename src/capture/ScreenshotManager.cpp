@@ -89,7 +89,9 @@ bool ScreenshotManager::saveScreenshot(const QImage& image, const QString& path)
   if (!file.open(QIODevice::WriteOnly)) return false;
   file.setPermissions(kOwnerOnlyFile);
   QImageWriter writer(&file, "png");
-  if (!writer.write(written)) {
+  // commit() overlooks a failure to write out the last buffered bytes: on a full disk it would
+  // put a cut-off PNG in place of the screenshot.
+  if (!writer.write(written) || !file.flush()) {
     file.cancelWriting();
     return false;
   }

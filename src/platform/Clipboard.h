@@ -40,9 +40,12 @@ class Clipboard {
   virtual void restore(const ClipboardContents& contents) = 0;
 
   virtual void clear() = 0;
-  virtual void writeText(const QString& text) = 0;
-  // Several representations of one piece of content, offered together as one item.
-  virtual void write(const QList<ClipboardRepresentation>& representations) = 0;
+  // Replaces whatever is on offer. False when the desktop refused the write and the clipboard
+  // still holds what it held (another application took it meanwhile).
+  virtual bool writeText(const QString& text) = 0;
+  // Several representations of one piece of content, offered together as one item; false as for
+  // writeText().
+  virtual bool write(const QList<ClipboardRepresentation>& representations) = 0;
 
   // Whether another application has fetched the bytes of what this process last wrote (its
   // paste has them). False again after the next write, or once another application owns the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestSupport.h"
 #include "capture/AccessibilityManager.h"
 #include "core/Log.h"
@@ -125,6 +127,100 @@ TEST_F(AccessibilityManagerTest, WaitsForALatePasteBeforeTouchingTheClipboardAga
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
+// Whichever step fails, the field keeps its text, caret and selection, and the clipboard what it
+// held, nobody owning it included.
+TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
+  using enum Shortcut;
+  struct Case {
+    const char* step;
+    std::function<void()> fail;
+    QList<Shortcut> reached;  // what reached the field
+    const char16_t* line;
+    bool readsText = false;
+    std::optional<qsizetype> caretOffset;
+    bool selectsAll = false;  // a select-all went through after the undo, as in every capture
+  };
+  const Case cases[] = {
+      {"the marker's clipboard write",
+       [&] { clipboard.failNextWrite(); },
+       {},
+       u"🔴 AccessibilityManager: Unable to set string in pasteboard"},
+      {"the marker's paste",
+       [&] { desktop.failPress(paste); },
+       {},
+       u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"},
+      {"select all",
+       [&] { desktop.failPress(selectAll); },
+       {paste, undo},
+       u"❌ Failed to create Cmd+A events"},
+      {"copy",
+       [&] { desktop.failPress(copy); },
+       {paste, selectAll, undo},
+       u"❌ Failed to create Cmd+C events"},
+      {"undo, tried again",
+       [&] { desktop.failPress(undo); },
+       {paste, selectAll, copy, undo, selectAll, copy},
+       u"✅ Undo command sent",
+       true,
+       6,
+       true},
+      {"the second select all",
+       [&] { desktop.failPress(selectAll, 2); },
+       {paste, selectAll, copy, undo},
+       u"❌ Failed to create Cmd+A events",
+       false,
+       6},
+      {"the second copy",
+       [&] { desktop.failPress(copy, 2); },
+       {paste, selectAll, copy, undo, selectAll},
+       u"❌ Failed to create Cmd+C events",
+       false,
+       6,
+       true},
+  };
+  const AttributedText text(QStringLiteral("Hello world"), {{attr::bold, true}});
+  const TextRange world{6, 5};
+  const TextRange everything{0, 11};
+  for (const Case& c : cases) {
+    for (const auto& user : {kUserClipboard, QList<ClipboardRepresentation>()}) {
+      SCOPED_TRACE(testing::Message() << c.step << (user.isEmpty() ? ", clipboard unowned" : ""));
+      clipboard.offer(user);
+      SimTextField& field = desktop.open(QStringLiteral("Mousepad"), text, 11);
+      field.selection = world;
+      Log::Capture lines;
+      c.fail();
+
+      const auto result = capture();
+      EXPECT_EQ(result.text.has_value(), c.readsText);
+      EXPECT_EQ(result.caretOffset, c.caretOffset);
+      EXPECT_TRUE(lines.contains(QString::fromUtf16(c.line)));
+      EXPECT_EQ(field.received, c.reached);
+      EXPECT_EQ(field.text, text);
+      EXPECT_EQ(field.caret, 11);
+      EXPECT_EQ(field.selection, c.selectsAll ? everything : world);
+      EXPECT_EQ(clipboard.contents().representations, user);
+      EXPECT_EQ(clipboard.hasOwner(), !user.isEmpty());
+    }
+  }
+}
+
+// With no undo key to be had the marker stays in the field, but never in the captured text: the
+// write-back would make it the user's.
+TEST_F(AccessibilityManagerTest, AnUndoThatCannotBeSentKeepsTheMarkerOutOfTheText) {
+  SimTextField& field =
+      desktop.open(QStringLiteral("Mousepad"), AttributedText(QStringLiteral("Hello")), 2);
+  desktop.failPress(Shortcut::undo);
+  desktop.failPress(Shortcut::undo, 2);
+  const auto result = capture();
+  EXPECT_FALSE(result.text);
+  EXPECT_EQ(result.caretOffset, 2);
+  EXPECT_EQ(field.text.text(), QStringLiteral("He\u25CAllo"));
+  EXPECT_EQ(field.received,
+            (QList<Shortcut>{Shortcut::paste, Shortcut::selectAll, Shortcut::copy}));
+  EXPECT_TRUE(log.contains(QStringLiteral("❌ Failed to create undo events")));
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+}
+
 TEST_F(AccessibilityManagerTest, NothingCopiedGivesNothing) {
   SimTextField& field =
       desktop.open(QStringLiteral("Canvas"), AttributedText(QStringLiteral("Hello")), 2);
@@ -145,11 +241,18 @@ TEST_F(AccessibilityManagerTest, NeverTypesIntoOwnOrExcludedWindows) {
   EXPECT_FALSE(capture().text);
   desktop.focus(nullptr);
   EXPECT_FALSE(capture().text);
+  desktop.focus(&terminal);
+  EXPECT_FALSE(test::await(manager.getNSAttributedStringAll()));
+  EXPECT_EQ(
+      log.lines().mid(log.lines().size() - 2),
+      (QStringList{QStringLiteral("🔵 AccessibilityManager: getNSAttributedStringAll called"),
+                   QStringLiteral(
+                       "⚠️ AccessibilityManager: No focused field that Velto may type into")}));
   EXPECT_TRUE(own.received.isEmpty());
   EXPECT_TRUE(terminal.received.isEmpty());
   EXPECT_EQ(log.lines().count(QStringLiteral(
                 "⚠️ AccessibilityManager: No focused field that Velto may type into")),
-            3);
+            4);
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 
 #include "TestSupport.h"
 #include "capture/ScreenshotManager.h"
@@ -22,6 +25,34 @@ mode_t modeOf(const QString& path) {
   EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
   return status.st_mode & 0777;
 }
+
+QByteArray contentsOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// While alive, no file of the process grows past a few bytes, as on a full disk: a write past the
+// limit fails (instead of the signal ending the process).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
 
 QDateTime afternoon() {
   return QDateTime(QDate(2026, 12, 12), QTime(15, 7, 42));
@@ -89,6 +120,35 @@ TEST_F(ScreenshotManagerTest, NoPermissionOrNoPictureGivesNoFile) {
   EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
   EXPECT_EQ(log.lines().last(),
             QStringLiteral("❌ ScreenshotManager: Failed to capture screenshot"));
+}
+
+// A save that fails halfway leaves no half-written PNG, and the same minute's earlier screenshot
+// stays whole; a folder that cannot be had gets nothing.
+TEST_F(ScreenshotManagerTest, AFailedSaveLeavesNoPartialFile) {
+  const auto earlier = test::await(screenshots.captureScreenshot());
+  ASSERT_TRUE(earlier);
+  const QByteArray earlierBytes = contentsOf(*earlier);
+  screen.screenSize = {1000, 1000};
+  {
+    const FileSizeLimit diskFull(512);
+    EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
+  }
+  EXPECT_EQ(log.lines().last(), QStringLiteral("❌ ScreenshotManager: Failed to save screenshot"));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("Screen at 3:07 pm.png")});
+  EXPECT_EQ(contentsOf(*earlier), earlierBytes);
+
+  // A file where the folder should be.
+  const QString blocked = root.filePath(QStringLiteral("blocked"));
+  QFile file(blocked);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  ScreenshotManager nowhere(screen, desktop, blocked, afternoon, QLocale(QLocale::English));
+  EXPECT_FALSE(test::await(nowhere.captureScreenshot()));
+  EXPECT_EQ(log.lines().last(), QStringLiteral("❌ ScreenshotManager: Failed to save screenshot"));
+  EXPECT_TRUE(QFileInfo(blocked).isFile());
+  EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral("blocked"), QStringLiteral("velto")}));
 }
 
 TEST_F(ScreenshotManagerTest, KeepsTheTenNewestScreenshotsAndNothingElseIsTouched) {

@@ -2,19 +2,26 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 
 #include "TestSupport.h"
 #include "platform/x11/X11Clipboard.h"
+
+// After the Qt headers: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
 
 namespace velto {
 namespace {
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using Representations = QList<ClipboardRepresentation>;
 
 constexpr int kWaitMs = 10'000;
@@ -57,7 +64,7 @@ class OtherApplication {
   // of another owner from an event.
   testing::AssertionResult takesClipboard() {
     QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::changed);
-    process_.start(program_, arguments_);
+    start();
     if (!changed.wait(kWaitMs)) {
       return testing::AssertionFailure()
              << program_.toStdString()
@@ -77,6 +84,9 @@ class OtherApplication {
     }
     return testing::AssertionSuccess();
   }
+
+  // Starts it; nothing waits for its ownership.
+  void start() { process_.start(program_, arguments_); }
 
   void stop() {
     if (process_.state() != QProcess::NotRunning) {
@@ -276,6 +286,35 @@ TEST_F(X11ClipboardTest, TellsWhenAnotherApplicationFetchedItsWrite) {
   Xclip other(folder_, u"UTF8_STRING"_s, "theirs");
   ASSERT_TRUE(other.takesClipboard());
   EXPECT_FALSE(clipboard_.wasFetched()) << "another application owns the clipboard";
+}
+
+// The server ignores a new owner whose time is older than the current owner's: an application
+// that took the clipboard before Qt handled its event keeps it, and the write says so.
+TEST_F(X11ClipboardTest, AWriteTheServerRefusesReportsIt) {
+  ASSERT_TRUE(clipboard_.writeText(u"ours"_s));
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_TRUE(display);
+  const Atom selection = XInternAtom(display, "CLIPBOARD", False);
+  const Window ours = XGetSelectionOwner(display, selection);
+
+  // Waits on a connection of its own, without turning the event loop: Qt does not hear of it.
+  Xclip theirs(folder_, u"UTF8_STRING"_s, "theirs");
+  theirs.start();
+  QElapsedTimer waited;
+  waited.start();
+  while (XGetSelectionOwner(display, selection) == ours && waited.elapsed() < kWaitMs) {
+    std::this_thread::sleep_for(10ms);
+  }
+  XCloseDisplay(display);
+
+  QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::changed);
+  EXPECT_FALSE(clipboard_.writeText(u"refused"_s));
+  EXPECT_EQ(readOutside(u"UTF8_STRING"_s), "theirs");
+
+  // Once Qt has heard of the new owner, writing works again.
+  ASSERT_TRUE(changed.count() > 0 || changed.wait(kWaitMs));
+  EXPECT_TRUE(clipboard_.writeText(u"ours again"_s));
+  EXPECT_EQ(readOutside(u"UTF8_STRING"_s), "ours again");
 }
 
 }  // namespace

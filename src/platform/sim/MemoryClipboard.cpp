@@ -1,6 +1,7 @@
 #include "platform/sim/MemoryClipboard.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velto {
 
@@ -60,14 +61,16 @@ void MemoryClipboard::clear() {
   write({});
 }
 
-void MemoryClipboard::writeText(const QString& text) {
-  write({{u"text/plain"_s, text.toUtf8()}});
+bool MemoryClipboard::writeText(const QString& text) {
+  return write({{u"text/plain"_s, text.toUtf8()}});
 }
 
-void MemoryClipboard::write(const QList<ClipboardRepresentation>& representations) {
+bool MemoryClipboard::write(const QList<ClipboardRepresentation>& representations) {
+  if (std::exchange(failNextWrite_, false)) return false;
   contents_ = item(representations);
   writes_.append(contents_);
   fetched_ = false;
+  return true;
 }
 
 void MemoryClipboard::offer(const QList<ClipboardRepresentation>& representations) {

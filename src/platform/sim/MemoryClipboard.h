@@ -19,8 +19,8 @@ class MemoryClipboard final : public Clipboard {
   void restore(const ClipboardContents& contents) override;
 
   void clear() override;
-  void writeText(const QString& text) override;
-  void write(const QList<ClipboardRepresentation>& representations) override;
+  bool writeText(const QString& text) override;
+  bool write(const QList<ClipboardRepresentation>& representations) override;
   bool wasFetched() const override { return fetched_; }
 
   // Another application fetched the content on offer (its paste).
@@ -28,6 +28,10 @@ class MemoryClipboard final : public Clipboard {
   // Another application takes the clipboard with these representations (none: it lets go).
   // Not one of writes().
   void offer(const QList<ClipboardRepresentation>& representations);
+  // The next write (a restore or a clear is one too) is refused, as when another application
+  // took the clipboard first: the clipboard keeps what it holds and the write is not one of
+  // writes().
+  void failNextWrite() { failNextWrite_ = true; }
 
   bool hasOwner() const { return !contents_.isEmpty(); }
   const ClipboardContents& contents() const { return contents_; }
@@ -38,6 +42,7 @@ class MemoryClipboard final : public Clipboard {
   ClipboardContents contents_;
   QList<ClipboardContents> writes_;
   bool fetched_ = false;
+  bool failNextWrite_ = false;
 };
 
 }  // namespace velto

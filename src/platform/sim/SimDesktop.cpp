@@ -40,7 +40,28 @@ SimTextField* SimDesktop::find(quint64 window) const {
   return nullptr;
 }
 
+void SimDesktop::failPress(Shortcut shortcut, int occurrence) {
+  failures_.append({shortcut, occurrence - 1});
+}
+
+bool SimDesktop::takeFailure(Shortcut shortcut) {
+  bool fails = false;
+  for (auto failure = failures_.begin(); failure != failures_.end();) {
+    if (failure->shortcut != shortcut) {
+      ++failure;
+    } else if (failure->pressesBefore == 0) {
+      fails = true;
+      failure = failures_.erase(failure);
+    } else {
+      --failure->pressesBefore;
+      ++failure;
+    }
+  }
+  return fails;
+}
+
 QCoro::Task<bool> SimDesktop::press(Shortcut shortcut) {
+  if (takeFailure(shortcut)) co_return false;
   SimTextField* field = focused_;
   if (!field || !field->windowOpen) co_return true;  // keys to nobody are lost, as on a desktop
   field->received.append(shortcut);

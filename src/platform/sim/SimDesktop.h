@@ -60,6 +60,10 @@ class SimDesktop final : public KeySender, public FocusProbe, public PermissionP
   bool accessibilityGranted = true;
   bool screenRecordingGranted = true;
 
+  // The occurrence-th press of the shortcut from now (1: the next) cannot be made: press()
+  // gives false and nothing reaches any field, as when XTest cannot make a key.
+  void failPress(Shortcut shortcut, int occurrence = 1);
+
   // KeySender
   QCoro::Task<bool> press(Shortcut shortcut) override;
   bool release(Shortcut shortcut) override;
@@ -82,6 +86,7 @@ class SimDesktop final : public KeySender, public FocusProbe, public PermissionP
 
  private:
   SimTextField* find(quint64 window) const;
+  bool takeFailure(Shortcut shortcut);
   void paste(SimTextField& field);
   void copy(SimTextField& field);
 
@@ -89,6 +94,12 @@ class SimDesktop final : public KeySender, public FocusProbe, public PermissionP
   std::list<std::unique_ptr<SimTextField>> fields_;
   SimTextField* focused_ = nullptr;
   quint64 nextWindow_ = 0x1000;
+
+  struct Failure {
+    Shortcut shortcut;
+    int pressesBefore;  // presses of the shortcut that still go through first
+  };
+  QList<Failure> failures_;
 
   struct Snapshot {
     AttributedText text;

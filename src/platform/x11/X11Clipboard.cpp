@@ -166,19 +166,23 @@ void X11Clipboard::clear() {
   clipboard().clear();
 }
 
-void X11Clipboard::writeText(const QString& text) {
-  write({{u"text/plain"_s, text.toUtf8()}});
+bool X11Clipboard::writeText(const QString& text) {
+  return write({{u"text/plain"_s, text.toUtf8()}});
 }
 
 // Nothing to offer leaves the clipboard without an owner rather than owned and empty.
-void X11Clipboard::write(const QList<ClipboardRepresentation>& representations) {
+bool X11Clipboard::write(const QList<ClipboardRepresentation>& representations) {
   if (representations.isEmpty()) {
     clear();
-    return;
+    return true;
   }
   auto* data = new RawMimeData(representations);
   written_ = data;
   clipboard().setMimeData(data);
+  // The server ignores an owner whose time is older than the current owner's (one that took the
+  // clipboard before Qt handled its event). Qt keeps the data all the same and only warns, but
+  // it answers with our data only while the server names us the owner.
+  return clipboard().mimeData() == data;
 }
 
 bool X11Clipboard::wasFetched() const {

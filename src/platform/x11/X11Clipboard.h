@@ -23,8 +23,8 @@ class X11Clipboard final : public Clipboard {
   void restore(const ClipboardContents& contents) override;
 
   void clear() override;
-  void writeText(const QString& text) override;
-  void write(const QList<ClipboardRepresentation>& representations) override;
+  bool writeText(const QString& text) override;
+  bool write(const QList<ClipboardRepresentation>& representations) override;
   bool wasFetched() const override;
 
  private:
