@@ -64,12 +64,13 @@ void AuthenticationManager::configureClient(const Configuration& configuration, 
 
 QCoro::Task<> AuthenticationManager::setupAuthStateListener() {
   if (!supabaseClient_) {
+    emit sessionRestored();
     co_return;
   }
   QPointer<AuthenticationManager> self(this);
   authStateListenerHandle_ = supabaseClient_->onAuthStateChange(
-      [self](AuthChangeEvent, const std::optional<AuthSession>& session) {
-        if (self) self->handleAuthStateChange(session);
+      [self](AuthChangeEvent event, const std::optional<AuthSession>& session) {
+        if (self) self->handleAuthStateChange(event, session);
       });
   auto session = co_await supabaseClient_->session();
   if (!self) {
@@ -78,19 +79,25 @@ QCoro::Task<> AuthenticationManager::setupAuthStateListener() {
   updateAuthState(session ? std::optional<AuthSession>(*session) : std::nullopt);
 }
 
-void AuthenticationManager::handleAuthStateChange(const std::optional<AuthSession>& session) {
-  QTimer::singleShot(0, this, [this, session] { applyAuthStateChange(session); });
+void AuthenticationManager::handleAuthStateChange(AuthChangeEvent event,
+                                                  const std::optional<AuthSession>& session) {
+  QTimer::singleShot(0, this, [this, event, session] { applyAuthStateChange(event, session); });
 }
 
-QCoro::Task<> AuthenticationManager::applyAuthStateChange(std::optional<AuthSession> session) {
+QCoro::Task<> AuthenticationManager::applyAuthStateChange(AuthChangeEvent event,
+                                                          std::optional<AuthSession> session) {
   QPointer<AuthenticationManager> self(this);
   updateAuthState(session);
   const std::optional<QString> userId = signedInUserId_;
   auto name = co_await fetchUserDisplayName();
+  if (!self) {
+    co_return;
+  }
   // The name belongs to the user it was fetched for; another may have signed in meanwhile.
-  if (self && name && userId && signedInUserId_ == userId) {
+  if (name && userId && signedInUserId_ == userId) {
     setUserDisplayName(*name);
   }
+  if (event == AuthChangeEvent::initialSession) emit sessionRestored();
 }
 
 void AuthenticationManager::updateAuthState(const std::optional<AuthSession>& session) {

@@ -67,13 +67,15 @@ class AuthenticationManager : public QObject, public TokenProvider {
   void userDisplayNameChanged(const std::optional<QString>& userDisplayName);
   // Only when the user changes: someone signs in, out, or another user takes over.
   void signedInUserChanged(const std::optional<QString>& userId);
+  // Once after creation, when the stored session (or none) is published and its name looked up.
+  void sessionRestored();
 
  private:
   void configureClient(const Configuration& configuration, SecretStore& store, UrlOpener& browser,
                        HostedAuthClient::Options clientOptions);
   QCoro::Task<> setupAuthStateListener();
-  void handleAuthStateChange(const std::optional<AuthSession>& session);
-  QCoro::Task<> applyAuthStateChange(std::optional<AuthSession> session);
+  void handleAuthStateChange(AuthChangeEvent event, const std::optional<AuthSession>& session);
+  QCoro::Task<> applyAuthStateChange(AuthChangeEvent event, std::optional<AuthSession> session);
   void setUserDisplayName(std::optional<QString> name);
 
   bool isAuthenticated_ = false;

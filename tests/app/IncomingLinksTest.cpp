@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include "StandIn.h"
@@ -23,7 +24,10 @@ QString toQ(const std::string& text) {
 class IncomingLinksTest : public testing::Test {
  protected:
   // The account looks for a stored session first; let that finish.
-  void SetUp() override { QTest::qWait(200); }
+  void SetUp() override {
+    QSignalSpy restored(&account, &AuthenticationManager::sessionRestored);
+    ASSERT_TRUE(restored.wait(10000)) << "the account was not restored";
+  }
 
   QUrl callbackLink() {
     const auto minted = standIn.mintSession(StandIn::kTestUserId);
@@ -42,17 +46,18 @@ class IncomingLinksTest : public testing::Test {
 
 TEST_F(IncomingLinksTest, ACallbackLinkSignsInOnlyWhileAHostedSignInIsPending) {
   links.handle(callbackLink());
-  QTest::qWait(300);
-  EXPECT_FALSE(account.isAuthenticated());
   EXPECT_TRUE(log.contains(QStringLiteral(
       "⚠️ IncomingLinks: Ignored a sign-in link: no sign-in from this Velto is pending")));
 
   ASSERT_TRUE(pages.open(HostedSignInPages::Page::signIn));
   EXPECT_EQ(browser.requestedUrls().last(), QUrl(toQ(standIn.baseUrl() + "/login")));
   links.handle(callbackLink());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return account.userDisplayName().has_value(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return account.userDisplayName().has_value(); }, 10000));
   EXPECT_TRUE(account.isAuthenticated());
   EXPECT_FALSE(pages.isPending()) << "a pending sign-in is used once";
+  // Had the first link been taken, its sign-in would have started before this one.
+  EXPECT_EQ(log.lines().count(QStringLiteral("🔄 Setting session with provided tokens...")), 1)
+      << "only the link that came while the sign-in was pending is used";
   for (const QString& line : log.lines()) {
     EXPECT_FALSE(line.contains(QStringLiteral("access_token"))) << line.toStdString();
   }
@@ -79,8 +84,9 @@ TEST(HostedSignInPages, OpensTheHostedPagesOverHttpsOrLoopbackOnly) {
   HostedSignInPages brief(QUrl(QStringLiteral("https://signin.example")), browser,
                           std::chrono::milliseconds(50));
   ASSERT_TRUE(brief.open(HostedSignInPages::Page::signIn));
-  QTest::qWait(100);
-  EXPECT_FALSE(brief.takePending()) << "a pending sign-in runs out";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !brief.isPending(); }, 10000))
+      << "a pending sign-in runs out";
+  EXPECT_FALSE(brief.takePending());
 }
 
 }  // namespace

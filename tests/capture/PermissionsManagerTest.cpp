@@ -3,18 +3,31 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "TestSupport.h"
 #include "capture/PermissionsManager.h"
 #include "core/Log.h"
-#include "platform/sim/MemoryClipboard.h"
-#include "platform/sim/SimDesktop.h"
+#include "platform/PermissionProbe.h"
 
 namespace velto {
 namespace {
 
+// Answers as told and counts the checks (each check asks about accessibility once).
+class CountingProbe final : public PermissionProbe {
+ public:
+  bool isAccessibilityGranted() override {
+    ++checks;
+    return accessibilityGranted;
+  }
+  bool isScreenRecordingGranted() override { return screenRecordingGranted; }
+
+  bool accessibilityGranted = true;
+  bool screenRecordingGranted = true;
+  int checks = 0;
+};
+
 class PermissionsManagerTest : public testing::Test {
  protected:
-  MemoryClipboard clipboard;
-  SimDesktop desktop{clipboard};
+  CountingProbe probe;
   Log::Capture log;
   QList<std::pair<QString, QStringList>> launched;
   bool launchSucceeds = true;
@@ -26,13 +39,13 @@ class PermissionsManagerTest : public testing::Test {
 };
 
 TEST_F(PermissionsManagerTest, PublishesOnlyChangesFromTheFirstQueuedCheckOn) {
-  PermissionsManager permissions(desktop, launcher);
+  PermissionsManager permissions(probe, launcher);
   QSignalSpy accessibility(&permissions, &PermissionsManager::accessibilityPermissionStatusChanged);
   QSignalSpy screen(&permissions, &PermissionsManager::screenRecordingPermissionStatusChanged);
   EXPECT_EQ(permissions.accessibilityPermissionStatus(), PermissionStatus::unknown);
   EXPECT_EQ(permissions.screenRecordingPermissionStatus(), PermissionStatus::unknown);
 
-  QTest::qWait(50);  // the queued first check
+  test::runQueued();  // the first check
   EXPECT_EQ(permissions.accessibilityPermissionStatus(), PermissionStatus::granted);
   EXPECT_TRUE(permissions.allPermissionsGranted());
   EXPECT_EQ(log.lines(),
@@ -41,15 +54,16 @@ TEST_F(PermissionsManagerTest, PublishesOnlyChangesFromTheFirstQueuedCheckOn) {
                 "🔐 PermissionsManager: Accessibility permission status changed to: granted",
                 "🔐 PermissionsManager: Screen recording permission status changed to: granted"}));
 
-  QTest::qWait(1200);  // a quiet tick
+  const int firstChecks = probe.checks;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return probe.checks > firstChecks; }, 10000));  // a quiet tick
   EXPECT_EQ(accessibility.count(), 1);
   EXPECT_EQ(screen.count(), 1);
   EXPECT_EQ(log.lines().size(), 3);
 
-  desktop.accessibilityGranted = false;
+  probe.accessibilityGranted = false;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return permissions.accessibilityPermissionStatus() == PermissionStatus::denied; },
-      2000));
+      10000));
   EXPECT_EQ(
       log.lines().last(),
       QStringLiteral("🔐 PermissionsManager: Accessibility permission status changed to: denied"));
@@ -58,19 +72,31 @@ TEST_F(PermissionsManagerTest, PublishesOnlyChangesFromTheFirstQueuedCheckOn) {
   EXPECT_FALSE(permissions.allPermissionsGranted());
 }
 
-TEST_F(PermissionsManagerTest, RequestsLookAgainHalfASecondLater) {
-  desktop.screenRecordingGranted = false;
-  PermissionsManager permissions(desktop, launcher);
-  QTest::qWait(50);
+TEST_F(PermissionsManagerTest, RequestsLookAgainBeforeTheNextPeriodicCheck) {
+  probe.screenRecordingGranted = false;
+  PermissionsManager permissions(probe, launcher);
+  test::runQueued();
   ASSERT_EQ(permissions.screenRecordingPermissionStatus(), PermissionStatus::denied);
 
-  desktop.screenRecordingGranted = true;
+  // The request looks again half a second later, before the periodic check (restarted here, so
+  // a second away). Timers fire in the order of their deadlines however late the loop gets to
+  // them, and each check runs as a queued call: a mark at 0.75 s that queues its count behind
+  // the checks already queued sees the request's check and not the periodic one.
+  probe.screenRecordingGranted = true;
+  permissions.startPermissionMonitoring();
   permissions.requestScreenRecordingPermission();
+  const int before = probe.checks;
+  std::optional<int> checksBeforeTheMark;
+  QObject context;
+  QTimer::singleShot(750, Qt::PreciseTimer, &context, [&] {
+    QMetaObject::invokeMethod(
+        &context, [&] { checksBeforeTheMark = probe.checks - before; }, Qt::QueuedConnection);
+  });
   EXPECT_TRUE(log.contains(
       QStringLiteral("🔐 PermissionsManager: Screen recording permission request result: true")));
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return permissions.screenRecordingPermissionStatus() == PermissionStatus::granted; },
-      900));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return checksBeforeTheMark.has_value(); }, 10000));
+  EXPECT_EQ(checksBeforeTheMark, 1);
+  EXPECT_EQ(permissions.screenRecordingPermissionStatus(), PermissionStatus::granted);
 
   permissions.requestAccessibilityPermission();
   EXPECT_EQ(log.lines().last(),
@@ -78,7 +104,7 @@ TEST_F(PermissionsManagerTest, RequestsLookAgainHalfASecondLater) {
 }
 
 TEST_F(PermissionsManagerTest, OpensTheDesktopsSettingsWhereThereAreAny) {
-  PermissionsManager permissions(desktop, launcher);
+  PermissionsManager permissions(probe, launcher);
   permissions.openSystemPreferences(PermissionType::accessibility);
   EXPECT_EQ(log.lines().last(),
             QStringLiteral("🔐 PermissionsManager: Opening system preferences for accessibility"));

@@ -47,7 +47,7 @@ class ChatViewModelTest : public test::AccountFixture {
     storeSession(StandIn::kTestUserId);
     launchAccount();
     library = std::make_unique<LibraryManager>(*backend, *account);
-    settle();
+    waitUntilRestored();
     field = &desktop.open(u"Mousepad"_s, AttributedText(kDocument), 3);
     storedFocus.storeFocusedElement();
     session = ChatViewModel::create(inputs, *backend, *library,
@@ -56,8 +56,6 @@ class ChatViewModelTest : public test::AccountFixture {
     session->setInitialDocument(AttributedText(kDocument));
     session->onToggleDocumentExpansion = [this](bool expanded) { expansions.append(expanded); };
   }
-
-  void TearDown() override { settle(); }
 
   void script(std::vector<std::string> chunks) {
     standIn.scriptNext("POST", kStream,
@@ -196,22 +194,30 @@ TEST_F(ChatViewModelTest, ErrorsAndEmptyResponses) {
 }
 
 TEST_F(ChatViewModelTest, ANewRequestCancelsTheRunningOne) {
-  standIn.scriptNext("POST", kStream,
-                     {.contentType = "text/event-stream",
-                      .chunks = {sse("message", {{"delta", "old "}}),
-                                 editsEvent({replaceBlock(1, "old")}) + sse("done", {})},
-                      .holdBeforeChunk = 1});
+  // The old response arrives in one piece. Only a finished or failed response lets the user send
+  // again; a retry does it at once, here as the old response's first words show, while the rest
+  // of it still waits in its stream.
+  script({sse("message", {{"delta", "old "}}) + editsEvent({replaceBlock(1, "old")}) +
+          sse("done", {})});
+  script({sse("message", {{"delta", "new"}}), sse("done", {})});
+  QObject::connect(session.get(), &ChatViewModel::currentMsgToUserChanged, session.get(),
+                   [this](const std::optional<QString>& message) {
+                     if (message == u"old "_s) session->retryLastMessage();
+                   });
   send(u"First"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentMsgToUser().has_value(); }, 10000));
-  // Only a finished or failed response lets the user send again; a retry does it at once.
-  session->retryLastMessage();
-  standIn.releaseHeld();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return session->messages().size() == 1; }, 10000));
-  QTest::qWait(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !session->messages().isEmpty(); }, 10000));
   EXPECT_EQ(session->messages().size(), 1);
+  EXPECT_EQ(session->messages().first().messageToUser, u"new"_s);
+  EXPECT_FALSE(session->currentRedlineDocument()) << "the old response's edits are dropped";
 }
 
 TEST_F(ChatViewModelTest, ReviewDecisionsAreRecordedAndReported) {
+  // Every report is refused, so that each one's end shows in the log.
+  const ScriptedResponse refused{.status = 500, .body = "x", .contentType = "text/plain"};
+  for (int i = 0; i < 4; ++i)
+    standIn.scriptNext("PATCH", "/api/v1/edits/db-1/status", refused);
+  for (int i = 0; i < 2; ++i)
+    standIn.scriptNext("PATCH", "/api/v1/edits/db-2/status", refused);
   script({editsEvent(
               {replaceBlock(1, "A", "db-1"), replaceBlock(2, "B", "db-2"), replaceBlock(2, "C")}),
           sse("done", {})});
@@ -235,8 +241,11 @@ TEST_F(ChatViewModelTest, ReviewDecisionsAreRecordedAndReported) {
     EXPECT_EQ(edit.isAccepted, true);
   session->acceptEdit(QUuid::createUuid());  // unknown: ignored
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.editStatus("db-2") == "accepted"; }, 5000));
-  settle();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return log.lines().count(u"Failed to update edit status: Internal server error"_s) == 6;
+      },
+      10000));
   QStringList reports;
   for (const auto& request : standIn.requests()) {
     if (request.method == "PATCH") {
@@ -264,7 +273,7 @@ TEST_F(ChatViewModelTest, AFailedReportKeepsTheDecision) {
   session->acceptEdit(session->currentRedlineDocument()->edits[0].id);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return log.contains(u"Failed to update edit status: Internal server error"_s); },
-      5000));
+      10000));
   EXPECT_EQ(session->currentRedlineDocument()->edits[0].isAccepted, true);
   EXPECT_EQ(session->currentChatState(), ChatState::reviewed);
 }
@@ -323,7 +332,7 @@ TEST_F(ChatViewModelTest, ApplyRejectsWhatIsUndecidedAndWritesTheResultBack) {
   EXPECT_EQ(clipboard.readText(), u"Hello world\n\nSecond line"_s)
       << "the clipboard keeps the document";
   EXPECT_EQ(clipboard.formats(), (QStringList{"text/plain", "text/rtf", "text/html"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return veltoActivations == 1; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return veltoActivations == 1; }, 10000));
   EXPECT_EQ(log.lines().last(), u"✅ ChatViewModel: Returned focus to velto app"_s);
   EXPECT_TRUE(session->canUndo());
 }
@@ -392,7 +401,7 @@ TEST_F(ChatViewModelTest, RefreshReadsTheSourceAgainOnlyWhereItCanReturn) {
   EXPECT_EQ(session->lastRefreshInfo()->wordCount, 2);
   EXPECT_TRUE(
       log.contains(u"✅ ChatViewModel: Refreshed shadow document with 14 characters (2 words)"_s));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !session->lastRefreshInfo(); }, 4000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !session->lastRefreshInfo(); }, 10000));
 
   field->windowOpen = false;
   SimTextField& prompt = desktop.open(u"velto"_s, AttributedText(u"my prompt"_s));

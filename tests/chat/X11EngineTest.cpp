@@ -34,7 +34,7 @@ class X11EngineTest : public test::AccountFixture {
     storeSession(StandIn::kTestUserId);
     launchAccount();
     library = std::make_unique<LibraryManager>(*backend, *account);
-    settle();
+    waitUntilRestored();
   }
 
   // Captures the active editor, answers a prompt, accepts everything and applies it; the final

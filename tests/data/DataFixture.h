@@ -40,7 +40,8 @@ class DataFixture : public AccountFixture {
                  "}}}");
     storeSession(StandIn::kTestUserId);
     launchAccount();
-    settle();
+    waitUntilRestored();
+    ASSERT_TRUE(account->isAuthenticated());
   }
 
   // Requests to this method and path, in order.

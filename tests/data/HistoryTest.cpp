@@ -196,8 +196,7 @@ TEST_F(HistoryTest, AnotherUserStartsWithoutTheHistory) {
   launch(3);
   test::await(history->refresh());
   ASSERT_EQ(history->records().size(), 3);
-  ASSERT_TRUE(test::await(account->signOut()));
-  settle();
+  signOut();
   EXPECT_TRUE(history->records().isEmpty());
   EXPECT_TRUE(history->hasMore());
   EXPECT_EQ(history->currentOffset(), 0);

@@ -288,8 +288,7 @@ TEST_F(LibraryEndpointsTest, IdsAreOneSegmentAndUnusableIdsAreNotSent) {
 }
 
 TEST_F(LibraryEndpointsTest, SignedOutSendsNothing) {
-  ASSERT_TRUE(test::await(account->signOut()));
-  settle();
+  signOut();
   standIn.clearRequests();
   for (auto operation :
        {Operation::getFolders, Operation::createFolder, Operation::updateFolder,

@@ -191,8 +191,7 @@ TEST_F(LibraryManagerTest, FailuresShowTheirTextUntilTheNextOperation) {
   test::await(library->loadFolders());
   EXPECT_EQ(library->error(), std::nullopt);
 
-  ASSERT_TRUE(test::await(account->signOut()));
-  settle();
+  signOut();
   standIn.clearRequests();
   EXPECT_FALSE(test::await(library->deleteDocument(u"d1"_s)));
   EXPECT_EQ(library->error(), u"User is not authenticated. Please sign in."_s);
@@ -210,12 +209,7 @@ TEST_F(LibraryManagerTest, AnotherUserNeverSeesTheLibrary) {
                       .holdBeforeChunk = 0});
   auto late = library->loadDocuments(std::nullopt, std::nullopt, OrderBy::recent);
 
-  const std::string other = standIn.createUser({.email = "other@velto.invalid"});
-  const auto minted = standIn.mintSession(other);
-  ASSERT_TRUE(test::await(
-      account->setSession(test::toQ(minted.accessToken), test::toQ(minted.refreshToken))));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return account->signedInUserId() == test::toQ(other); }));
-  settle();  // the account's own follow-up work for the new user
+  signIn(standIn.createUser({.email = "other@velto.invalid", .displayName = "Other"}));
   EXPECT_TRUE(library->documents().isEmpty());
   EXPECT_TRUE(library->folders().isEmpty());
   EXPECT_EQ(library->selectedDocumentId(), std::nullopt);

@@ -212,8 +212,7 @@ TEST_F(VoiceManagerTest, MapsStatusesByTheOperationsTables) {
 }
 
 TEST_F(VoiceManagerTest, WithoutATokenNothingIsSent) {
-  ASSERT_TRUE(test::await(account->signOut()));
-  settle();
+  signOut();
   standIn.clearRequests();
   for (auto operation :
        {Operation::fetchVoices, Operation::createVoiceBuilder, Operation::deleteVoiceBuilder}) {
@@ -376,8 +375,7 @@ TEST_F(VoiceManagerTest, AnotherUserStartsWithoutTheLists) {
   test::await(voices->loadVoices());
   test::await(voices->refreshVoiceBuilders());
   voicesPosted = buildersPosted = 0;
-  ASSERT_TRUE(test::await(account->signOut()));
-  settle();
+  signOut();
   EXPECT_TRUE(voices->voices().isEmpty());
   EXPECT_TRUE(voices->voiceBuilders().isEmpty());
   EXPECT_EQ(voicesPosted, 1);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "StandIn.h"
+#include "TestSupport.h"
 #include "core/Log.h"
 #include "platform/sim/MemorySecretStore.h"
 #include "platform/sim/RecordingUrlOpener.h"
@@ -30,11 +32,29 @@ class AccountFixture : public testing::Test {
                  QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
   }
 
+  // Waits until the account has published the session stored at launch (or none) and looked up
+  // the user's display name.
+  void waitUntilRestored() {
+    ASSERT_TRUE(!restored->isEmpty() || restored->wait(10000)) << "the account was not restored";
+  }
+
+  // Signs in a user who is not signed in yet and waits for the account's work that follows: the
+  // user is published and the display name fetched (every user of these tests has one).
   void signIn(const std::string& userId) {
     const auto minted = standIn.mintSession(userId);
     auto signedIn = account->setSession(toQ(minted.accessToken), toQ(minted.refreshToken));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return account->isAuthenticated(); }, 5000))
+    ASSERT_TRUE(test::await(std::move(signedIn))) << "sign-in as " << userId << " failed";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return account->signedInUserId() == toQ(userId) && account->userDisplayName(); },
+        10000))
         << "sign-in as " << userId << " did not complete";
+  }
+
+  // Signs out and waits until the account has published it; the managers clear at once.
+  void signOut() {
+    ASSERT_TRUE(test::await(account->signOut()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !account->signedInUserId(); }, 10000))
+        << "the sign-out was not published";
   }
 
   size_t requestsTo(const std::string& method, const std::string& path) const {
@@ -45,20 +65,20 @@ class AccountFixture : public testing::Test {
     return count;
   }
 
-  // Lets the account and whatever follows it finish their pending work.
-  static void settle() { QTest::qWait(300); }
-
   standin::StandIn standIn;
   MemorySecretStore store;
   RecordingUrlOpener browser;
   Log::Capture log;
   std::unique_ptr<AuthenticationManager> account;
   std::unique_ptr<BackendAPIClient> backend;
+  std::unique_ptr<QSignalSpy> restored;
 
+  // The account starts restoring the stored session on the next turn of the event loop.
   void launchAccount() {
     account = std::make_unique<AuthenticationManager>(
         AuthenticationManager::Configuration{toQ(standIn.baseUrl()), toQ(standIn.anonKey())}, store,
         browser);
+    restored = std::make_unique<QSignalSpy>(account.get(), &AuthenticationManager::sessionRestored);
     backend = std::make_unique<BackendAPIClient>(QUrl(toQ(standIn.apiBaseUrl())), *account);
   }
 };

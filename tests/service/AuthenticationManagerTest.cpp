@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "StandIn.h"
@@ -35,14 +36,15 @@ class AuthenticationManagerTest : public testing::Test {
                  QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
   }
 
+  // The account, once it has restored the stored session (state, then display name).
   std::unique_ptr<AuthenticationManager> launch(QString projectUrl = {}) {
     if (projectUrl.isNull()) projectUrl = toQ(standIn.baseUrl());
-    return std::make_unique<AuthenticationManager>(
+    auto account = std::make_unique<AuthenticationManager>(
         AuthenticationManager::Configuration{projectUrl, toQ(standIn.anonKey())}, store, browser);
+    QSignalSpy restored(account.get(), &AuthenticationManager::sessionRestored);
+    EXPECT_TRUE(restored.wait(10000)) << "the account was not restored";
+    return account;
   }
-
-  // Spins the event loop until the listener's work (state, then display name) has settled.
-  static void settle() { QTest::qWait(300); }
 
   StandIn standIn;
   MemorySecretStore store;
@@ -52,7 +54,6 @@ class AuthenticationManagerTest : public testing::Test {
 
 TEST_F(AuthenticationManagerTest, APlaceholderAddressLeavesTheAccountWithoutAClient) {
   auto account = launch(QStringLiteral("YOUR_SUPABASE_URL"));
-  settle();
   EXPECT_EQ(log.lines(), QStringList{"Supabase credentials not configured"});
   EXPECT_FALSE(account->isAuthenticated());
 
@@ -70,7 +71,6 @@ TEST_F(AuthenticationManagerTest, APlaceholderAddressLeavesTheAccountWithoutACli
 TEST_F(AuthenticationManagerTest, AStoredSessionSignsInAtLaunchWithTheDisplayName) {
   storeSession(StandIn::kTestUserId, 1h, QStringLiteral("test@velto.invalid"));
   auto account = launch();
-  settle();
   EXPECT_TRUE(account->isAuthenticated());
   EXPECT_EQ(account->userEmail(), QStringLiteral("test@velto.invalid"));
   EXPECT_EQ(account->userDisplayName(), QStringLiteral("Test User"));
@@ -87,7 +87,6 @@ TEST_F(AuthenticationManagerTest, AUserWithoutEmailOrDetailsIsAuthenticatedAsUnk
   const auto user = standIn.createUser({.hasDetails = false});
   storeSession(user);
   auto account = launch();
-  settle();
   EXPECT_TRUE(account->isAuthenticated());
   EXPECT_EQ(account->userEmail(), std::nullopt);
   EXPECT_EQ(account->userDisplayName(), std::nullopt) << "a missing row leaves the name alone";
@@ -101,7 +100,6 @@ TEST_F(AuthenticationManagerTest, ANullDisplayNameLeavesTheNameAlone) {
   const auto user = standIn.createUser({.email = "n@velto.invalid"});  // a row with a null name
   storeSession(user);
   auto account = launch();
-  settle();
   EXPECT_TRUE(account->isAuthenticated());
   EXPECT_EQ(account->userDisplayName(), std::nullopt);
   auto name = test::await(account->fetchUserDisplayName());
@@ -111,7 +109,6 @@ TEST_F(AuthenticationManagerTest, ANullDisplayNameLeavesTheNameAlone) {
 
 TEST_F(AuthenticationManagerTest, SignedOutTheTokenIsNotAuthenticatedAndTheUserIdTheClientsError) {
   auto account = launch();
-  settle();
   EXPECT_FALSE(account->isAuthenticated());
   EXPECT_TRUE(log.contains(QStringLiteral("🔐 Auth state updated: Not authenticated")));
 
@@ -129,27 +126,24 @@ TEST_F(AuthenticationManagerTest, ARefusedRenewalSignsOut) {
   standIn.scriptNext("POST", "/auth/v1/token",
                      {.status = 400, .body = R"({"error":"invalid_grant"})"});
   auto account = launch();
-  settle();
-  EXPECT_FALSE(account->isAuthenticated());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !account->isAuthenticated(); }, 10000));
   EXPECT_EQ(test::await(account->getAccessToken()).error(),
             Error(AuthError{AuthError::Kind::notAuthenticated}));
 }
 
 TEST_F(AuthenticationManagerTest, SessionFromTokensThenSignOutClearsTheUser) {
   auto account = launch();
-  settle();
   const auto minted = standIn.mintSession(StandIn::kTestUserId);
   log.lines();  // what launching printed is not looked at here
   ASSERT_TRUE(test::await(account->setSession(toQ(minted.accessToken), toQ(minted.refreshToken))));
   EXPECT_TRUE(log.contains(QStringLiteral("🔄 Setting session with provided tokens...")));
   EXPECT_TRUE(log.contains(QStringLiteral("✅ Session set successfully")));
-  settle();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return account->userDisplayName() == QStringLiteral("Test User"); }, 10000));
   EXPECT_TRUE(account->isAuthenticated());
-  EXPECT_EQ(account->userDisplayName(), QStringLiteral("Test User"));
 
   ASSERT_TRUE(test::await(account->signOut()));
-  settle();
-  EXPECT_FALSE(account->isAuthenticated());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !account->isAuthenticated(); }, 10000));
   EXPECT_EQ(account->userEmail(), std::nullopt);
   EXPECT_EQ(account->userDisplayName(), std::nullopt) << "the name goes with the session";
   for (const QString& line : log.lines()) {
@@ -159,7 +153,6 @@ TEST_F(AuthenticationManagerTest, SessionFromTokensThenSignOutClearsTheUser) {
 
 TEST_F(AuthenticationManagerTest, GoogleSignInLogsItsOutcome) {
   auto account = launch();
-  settle();
   standIn.denyNextAuthorize();
   auto signIn = account->signInWithGoogle();
   ASSERT_EQ(browser.requestedUrls().size(), 1);

@@ -276,7 +276,9 @@ TEST_F(CompletionStreamTest, AStoppedConsumerHearsNothingMore) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.outcome().events.isEmpty(); }, 10000));
   recorder.stream().stop();
   standIn.releaseHeld();
-  QTest::qWait(200);
+  // The request runs to its end; whatever its end would deliver is queued by then.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.stream().isFinished(); }, 10000));
+  test::runQueued();
   EXPECT_EQ(recorder.outcome().events.size(), 1);
   EXPECT_FALSE(recorder.outcome().finished);
 }

@@ -16,11 +16,18 @@ const std::string kPath = "/api/v1/onboarding-status";
 
 class OnboardingManagerTest : public test::AccountFixture {
  protected:
+  // Launches the account with the manager, which loads on creation, and waits until both settle.
   void launch() {
     launchAccount();
     onboarding = std::make_unique<OnboardingManager>(*backend, *account);
     loading = std::make_unique<QSignalSpy>(onboarding.get(), &OnboardingManager::isLoadingChanged);
-    settle();
+    waitUntilRestored();
+    waitUntilLoaded(*onboarding);
+  }
+
+  static void waitUntilLoaded(const OnboardingManager& manager) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 10000))
+        << "the onboarding state did not load";
   }
 
   std::unique_ptr<OnboardingManager> onboarding;
@@ -37,14 +44,13 @@ TEST_F(OnboardingManagerTest, SignedOutAtLaunchSendsNothingAndSignInLoadsTheStat
   EXPECT_EQ(loading->count(), 2);  // true again as the load starts, then false
 
   signIn(StandIn::kTestUserId);
-  settle();
+  waitUntilLoaded(*onboarding);
   EXPECT_EQ(requestsTo("GET", kPath), 1u);
   EXPECT_TRUE(onboarding->hasCompletedOnboarding());
   EXPECT_EQ(onboarding->error(), std::nullopt);
   EXPECT_TRUE(log.contains(QStringLiteral("✅ Loaded onboarding state from API: true")));
 
-  ASSERT_TRUE(test::await(account->signOut()));
-  settle();
+  signOut();
   EXPECT_FALSE(onboarding->hasCompletedOnboarding()) << "the flag belongs to the user who left";
 }
 
@@ -121,7 +127,7 @@ TEST_F(OnboardingManagerTest, CompletingWithTheBackendDownKeepsTheFlagAndShowsTh
   launch();
   BackendAPIClient unreachable(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1")), *account);
   OnboardingManager offline(unreachable, *account);
-  settle();
+  waitUntilLoaded(offline);
   test::await(offline.completeOnboarding());
   EXPECT_FALSE(offline.hasCompletedOnboarding());
   ASSERT_TRUE(offline.error());

@@ -13,7 +13,7 @@ class UsageManagerTest : public test::AccountFixture {
     storeSession(StandIn::kTestUserId);
     launchAccount();
     usage = std::make_unique<UsageManager>(*backend, *account);
-    settle();
+    waitUntilRestored();
   }
   std::unique_ptr<UsageManager> usage;
 };
@@ -40,8 +40,7 @@ TEST_F(UsageManagerTest, SummarisesTheUsage) {
                                               .currentUsage = c.data->currentUsage});
       test::await(usage->fetchUsage());
     } else {
-      ASSERT_TRUE(test::await(account->signOut()));
-      settle();
+      signOut();
     }
     EXPECT_EQ(usage->usageData(), c.data) << c.text;
     EXPECT_DOUBLE_EQ(usage->usagePercentage(), c.percentage) << c.text;

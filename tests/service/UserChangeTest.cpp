@@ -10,6 +10,7 @@ namespace velto {
 namespace {
 
 using standin::ScriptedResponse;
+using namespace Qt::StringLiterals;
 
 // A manager's request for user A is held at the stand-in while A leaves, either to user B or
 // to nobody; A's answer then arrives. It must never be shown: B's own state loads, and after a
@@ -38,18 +39,16 @@ class UserChangeTest : public test::AccountFixture,
     standIn.setUsage(userA, {.remaining = 3, .quota = 10, .currentUsage = 7});
     standIn.setUsage(userB, {.remaining = 49, .quota = 50, .currentUsage = 1});
     launchAccount();
+    waitUntilRestored();
   }
 
-  void switchTo(const std::optional<std::string>& userId) {
-    if (!userId) {
-      ASSERT_TRUE(test::await(account->signOut()));
-      return;
-    }
-    const auto minted = standIn.mintSession(*userId);
+  // A user takes over without signing out first; their display name may still be on its way.
+  void switchTo(const std::string& userId) {
+    const auto minted = standIn.mintSession(userId);
     auto task = account->setSession(test::toQ(minted.accessToken), test::toQ(minted.refreshToken));
     ASSERT_TRUE(test::await(std::move(task)));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return account->signedInUserId() == test::toQ(*userId); }, 10000));
+        QTest::qWaitFor([&] { return account->signedInUserId() == test::toQ(userId); }, 10000));
   }
 
   static std::vector<Subject> subjects() {
@@ -149,15 +148,16 @@ TEST_P(UserChangeTest, AnAnswerForAUserWhoLeftNeverShows) {
   if (toAnotherUser) {
     switchTo(userB);
     standIn.releaseHeld();
-    subject.loadForB(*this);
-    EXPECT_EQ(subject.shown(*this), subject.shownForB);
   } else {
-    switchTo(std::nullopt);
+    signOut();
     standIn.releaseHeld();
     // Signing B in afterwards takes several round trips more than A's answer needs to land.
     switchTo(userB);
-    subject.loadForB(*this);
   }
+  subject.loadForB(*this);
+  // B's own display name has arrived too: nothing of the account is left in flight.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return account->userDisplayName() == u"Bob"_s; }, 10000));
+  EXPECT_EQ(subject.shown(*this), subject.shownForB);
   EXPECT_FALSE(published.contains(subject.shownForA)) << published.join(u", ").toStdString();
 }
 

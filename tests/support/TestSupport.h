@@ -78,5 +78,13 @@ inline void await(QCoro::Task<> task,
   }
 }
 
+// Runs the event loop until everything queued on it so far (queued calls, zero-time single
+// shots) has run: the loop's own quit is queued behind them.
+inline void runQueued() {
+  QEventLoop loop;
+  QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  loop.exec();
+}
+
 }  // namespace test
 }  // namespace velto
