@@ -2,6 +2,7 @@
 
 #include <QCoroTimer>
 
+#include "capture/CaptureError.h"
 #include "capture/DesktopOperation.h"
 #include "capture/DrivableWindow.h"
 #include "capture/Keystroke.h"
@@ -21,6 +22,10 @@ const QString kRtf = u"text/rtf"_s;
 const QString kHtml = u"text/html"_s;
 const QString kPlain = u"text/plain"_s;
 const QString kAllCalled = u"🔵 AccessibilityManager: getNSAttributedStringAll called"_s;
+const QString kWithCursorCalled =
+    u"🔵 AccessibilityManager: getNSAttributedStringAllWithCursor called"_s;
+// How long a window sent back to the front may take to become active.
+constexpr auto kActivationWait = 500ms;
 
 // Whether any text form on offer shows the marker: evidence that its paste landed.
 bool offersMarker(const ClipboardContents& offered) {
@@ -114,6 +119,10 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
 
   Copy copy;
   Log::write(u"🔍 Selecting all text with Cmd+A"_s);
+  if (!stillOnTarget()) {
+    clipboard_.restore(saved);
+    co_return copy;
+  }
   const bool selected = co_await strokeShortcut(keys_, Shortcut::selectAll, 50ms, 100ms);
   if (!selected) {
     Log::write(u"❌ Failed to create Cmd+A events"_s);
@@ -121,6 +130,10 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
     co_return copy;
   }
   Log::write(u"🔍 Copying with Cmd+C"_s);
+  if (!stillOnTarget()) {
+    clipboard_.restore(saved);
+    co_return copy;
+  }
   const bool copied = co_await strokeShortcut(keys_, Shortcut::copy, 50ms, 200ms);
   if (!copied) {
     Log::write(u"❌ Failed to create Cmd+C events"_s);
@@ -138,6 +151,8 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
 // so one more try cannot undo twice.
 QCoro::Task<bool> AccessibilityManager::undoMarker() {
   Log::write(u"🔍 Undoing marker insertion"_s);
+  const bool onTarget = co_await backOnTarget();
+  if (!onTarget) co_return false;
   bool undone = co_await strokeShortcut(keys_, Shortcut::undo, 30ms, 30ms);
   if (!undone) {
     co_await QCoro::sleepFor(30ms);
@@ -165,6 +180,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
   Capture capture;
   const ClipboardContents user = clipboard_.save();
   Log::write(u"🔍 Inserting cursor marker"_s);
+  if (!stillOnTarget()) co_return capture;
   const auto marker = QString(QChar(kMarker));
   const Paste paste = co_await pasteText(clipboard_, keys_, marker);
   // Refused, the clipboard still holds the user's content, or a newer copy that putting the saved
@@ -213,7 +229,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
 
 QCoro::Task<AccessibilityManager::Capture>
 AccessibilityManager::getNSAttributedStringAllWithCursor() {
-  Log::write(u"🔵 AccessibilityManager: getNSAttributedStringAllWithCursor called"_s);
+  Log::write(kWithCursorCalled);
   Capture capture;
   const auto operation = DesktopOperation::begin();
   if (!operation) {
@@ -221,10 +237,51 @@ AccessibilityManager::getNSAttributedStringAllWithCursor() {
   } else if (focusIsDrivable()) {
     capture = co_await captureAroundMarker();
   }
+  logResult(capture);
+  co_return capture;
+}
+
+QCoro::Task<Result<AccessibilityManager::Capture>> AccessibilityManager::captureWindow(
+    quint64 window) {
+  Log::write(kWithCursorCalled);
+  target_ = window;
+  targetLost_ = false;
+  const Capture capture = co_await captureAroundMarker();
+  target_.reset();
+  logResult(capture);
+  if (targetLost_) co_return fail(CaptureError{CaptureError::Kind::windowChanged});
+  co_return capture;
+}
+
+bool AccessibilityManager::stillOnTarget() {
+  if (!target_ || targetLost_) return !targetLost_;
+  const auto active = focus_.focusedElement();
+  if (active && active->window == *target_) return true;
+  Log::write(u"⚠️ AccessibilityManager: Another window came to the front; stopping"_s);
+  targetLost_ = true;
+  return false;
+}
+
+// With the marker in the field, a window that took over is sent back once: the undo must reach
+// the field the marker went into.
+QCoro::Task<bool> AccessibilityManager::backOnTarget() {
+  if (!target_) co_return true;
+  const auto active = focus_.focusedElement();
+  if (active && active->window == *target_) co_return true;
+  const quint64 window = *target_;
+  bool back = false;
+  if (focus_.activate(window)) back = co_await focus_.awaitActive(window, kActivationWait);
+  if (!back) {
+    Log::write(u"⚠️ AccessibilityManager: Another window came to the front; stopping"_s);
+    targetLost_ = true;
+  }
+  co_return back;
+}
+
+void AccessibilityManager::logResult(const Capture& capture) {
   Log::write(u"🔵 Returning NSAttributedString (length: %1) with cursor position: %2"_s
                  .arg(capture.text ? capture.text->length() : 0)
                  .arg(capture.caretOffset.value_or(-1)));
-  co_return capture;
 }
 
 }  // namespace velto

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/AttributedText.h"
+#include "core/Result.h"
 #include "platform/Clipboard.h"
 #include "platform/KeySender.h"
 
@@ -39,6 +40,11 @@ class AccessibilityManager {
   QCoro::Task<> insertText(QString text);
   QCoro::Task<std::optional<AttributedText>> getNSAttributedStringAll();
   QCoro::Task<Capture> getNSAttributedStringAllWithCursor();
+  // The same capture of one window, for a caller that holds the desktop guard: before every
+  // shortcut the window must still be the active one, or the capture stops (a window that took
+  // over after the marker was pasted is sent back once, so the marker can be undone) and fails
+  // with CaptureError::windowChanged.
+  QCoro::Task<Result<Capture>> captureWindow(quint64 window);
 
  private:
   struct Copy {
@@ -48,6 +54,9 @@ class AccessibilityManager {
   };
 
   bool focusIsDrivable();
+  bool stillOnTarget();
+  QCoro::Task<bool> backOnTarget();
+  void logResult(const Capture& capture);
   QCoro::Task<Capture> captureAroundMarker();
   QCoro::Task<Copy> copyAll();
   QCoro::Task<bool> undoMarker();
@@ -58,6 +67,8 @@ class AccessibilityManager {
   KeySender& keys_;
   FocusProbe& focus_;
   QStringList excludedWindowClasses_;
+  std::optional<quint64> target_;  // while captureWindow() runs
+  bool targetLost_ = false;
 };
 
 }  // namespace velto

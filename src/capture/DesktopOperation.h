@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroTask>
+#include <chrono>
 #include <optional>
 
 namespace velto {
@@ -11,6 +13,9 @@ class DesktopOperation {
  public:
   // Nothing while another operation runs.
   static std::optional<DesktopOperation> begin();
+  // Waits for the running operation to end, up to the timeout; nothing when it is still running
+  // then.
+  static QCoro::Task<std::optional<DesktopOperation>> awaitTurn(std::chrono::milliseconds timeout);
   static bool isRunning();
 
   DesktopOperation(DesktopOperation&& other) noexcept;

@@ -9,13 +9,17 @@ namespace velto {
 
 using namespace Qt::StringLiterals;
 
-void copyToPasteboard(const AttributedText& text, Clipboard& clipboard) {
-  clipboard.clear();
+QList<ClipboardRepresentation> pasteboardItem(const AttributedText& text) {
   QList<ClipboardRepresentation> item{{u"text/plain"_s, text.text().toUtf8()},
                                       {u"text/rtf"_s, rtf::write(text)}};
   const QString html = formats::toHtml(text);
   if (!html.isEmpty()) item.append({u"text/html"_s, html.toUtf8()});
-  clipboard.write(item);
+  return item;
+}
+
+void copyToPasteboard(const AttributedText& text, Clipboard& clipboard) {
+  clipboard.clear();
+  clipboard.write(pasteboardItem(text));
 }
 
 AttributedText insertCursorMarker(const AttributedText& text, qsizetype offset,

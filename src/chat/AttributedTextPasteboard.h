@@ -2,10 +2,13 @@
 
 #include "core/AttributedText.h"
 #include "core/Color.h"
+#include "platform/Clipboard.h"
 
 namespace velto {
 
-class Clipboard;
+// The text in every form another application may prefer (plain text, RTF and HTML), as one
+// clipboard item.
+QList<ClipboardRepresentation> pasteboardItem(const AttributedText& text);
 
 // Puts the text on the clipboard in every form another application may prefer (plain text, RTF
 // and HTML; one item), replacing what was there.

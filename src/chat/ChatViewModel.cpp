@@ -1,14 +1,10 @@
 #include "chat/ChatViewModel.h"
 
 #include <QCoroTask>
-#include <QCoroTimer>
-#include <QPointer>
 #include <QTimer>
 
-#include "capture/AccessibilityManager.h"
-#include "capture/DesktopOperation.h"
-#include "capture/Keystroke.h"
-#include "capture/StoredFocusManager.h"
+#include "capture/CaptureError.h"
+#include "capture/TargetWindow.h"
 #include "chat/AttributedTextPasteboard.h"
 #include "chat/DocumentTextProcessor.h"
 #include "core/Log.h"
@@ -25,10 +21,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// How long the source window may take to come to the front before Velto types into it.
-constexpr auto kActivationWait = 500ms;
-constexpr auto kActivationPoll = 20ms;
 
 QString orNil(const std::optional<QString>& value) {
   return value.value_or(u"nil"_s);
@@ -551,35 +543,32 @@ QCoro::Task<> ChatViewModel::refreshDocumentFromSource() {
         rawValue(currentChatState_));
     co_return;
   }
-  if (!desktop_.storedFocus.getStoredElement()) {
-    Log::write(u"⚠️ ChatViewModel: No stored element to refresh from"_s);
+  // The session stays alive until the capture has ended, whoever drops it meanwhile.
+  const auto self = shared_from_this();
+  const auto captured = co_await desktop_.target.capture();
+  if (!captured) {
+    const auto* reason = captured.error().as<CaptureError>();
+    if (reason && reason->kind == CaptureError::Kind::noDrivableWindow) {
+      Log::write(u"⚠️ ChatViewModel: No stored element to refresh from"_s);
+    } else {
+      // Reading whatever has the focus now could be another application's text.
+      Log::write(u"⚠️ ChatViewModel: Failed to refocus stored element: "_s +
+                 captured.error().description());
+    }
     co_return;
   }
-  const auto refocused = desktop_.storedFocus.refocusStoredElement();
-  if (!refocused) {
-    // Reading whatever has the focus now could be Velto's own prompt field.
-    Log::write(u"⚠️ ChatViewModel: Failed to refocus stored element: "_s +
-               refocused.error().description());
-    co_return;
-  }
-  Log::write(u"✅ ChatViewModel: Refocused on original application"_s);
-  QPointer<ChatViewModel> self(this);
-  co_await QCoro::sleepFor(100ms);
-  if (!self) co_return;
-  const auto captured = co_await desktop_.capture.getNSAttributedStringAllWithCursor();
-  if (!self) co_return;
-  const qsizetype length = captured.text ? captured.text->length() : 0;
+  const qsizetype length = captured->text ? captured->text->length() : 0;
   Log::write(u"🔵 ChatViewModel: Got NSAttributedString - length: %1, cursor: %2"_s.arg(length).arg(
-      captured.caretOffset.value_or(-1)));
-  initialDocument_ = captured.text;
-  if (captured.text) setCurrentRedlineDocument(RedlineDocument(*captured.text));
+      captured->caretOffset.value_or(-1)));
+  initialDocument_ = captured->text;
+  if (captured->text) setCurrentRedlineDocument(RedlineDocument(*captured->text));
   documentCaptureTime_ = QDateTime::currentDateTime();
   emit documentSourceChanged();
-  if (!captured.text) {
+  if (!captured->text) {
     Log::write(u"⚠️ ChatViewModel: No text found - the focused element may not contain text"_s);
     co_return;
   }
-  const qsizetype words = captured.text->text().split(u' ', Qt::SkipEmptyParts).size();
+  const qsizetype words = captured->text->text().split(u' ', Qt::SkipEmptyParts).size();
   lastRefreshInfo_ = RefreshInfo{words, documentSourceApp_, QDateTime::currentDateTime()};
   emit lastRefreshInfoChanged();
   const quint64 generation = ++refreshGeneration_;
@@ -595,59 +584,33 @@ QCoro::Task<> ChatViewModel::refreshDocumentFromSource() {
 
 QCoro::Task<> ChatViewModel::applyDocumentToExternalApp(AttributedText document) {
   Log::write(u"🔵 ChatViewModel: Applying document to external app..."_s);
-  copyToPasteboard(document, desktop_.clipboard);
-  Log::write(u"✅ ChatViewModel: Document copied to pasteboard with formatting"_s);
-
-  const auto operation = DesktopOperation::begin();
-  if (!operation) {
-    Log::write(
-        u"⚠️ ChatViewModel: Another desktop operation is running; the document stays on the clipboard"_s);
-    co_return;
-  }
-  const auto stored = desktop_.storedFocus.getStoredElement();
-  if (!stored) {
-    Log::write(u"🔴 ChatViewModel: No stored element available for text replacement"_s);
-    co_return;
-  }
-  const auto refocused = desktop_.storedFocus.refocusStoredElement();
-  if (!refocused) {
-    Log::write(u"🔴 ChatViewModel: Failed to refocus stored element - element no longer valid"_s);
-    co_return;
-  }
-  Log::write(u"✅ ChatViewModel: Successfully refocused stored element"_s);
-
-  // Select-all and paste go only into the window the document came from: anywhere else they
-  // would replace another field's whole content.
-  QPointer<ChatViewModel> self(this);
-  co_await QCoro::sleepFor(100ms);
-  auto waited = 100ms;
-  const auto isActive = [&] {
-    const auto active = desktop_.focus.focusedElement();
-    return active && active->window == stored->window;
-  };
-  while (self && !isActive() && waited < kActivationWait) {
-    co_await QCoro::sleepFor(kActivationPoll);
-    waited += kActivationPoll;
-  }
-  if (!self) co_return;
-  if (!isActive()) {
-    Log::write(u"🔴 ChatViewModel: Failed to refocus stored element - element no longer valid"_s);
-    co_return;
-  }
-
-  const bool selected = co_await strokeShortcut(desktop_.keys, Shortcut::selectAll, 50ms, 100ms);
-  if (!selected) {
-    Log::write(u"🔴 ChatViewModel: Failed to create Cmd+A events"_s);
-    co_return;
-  }
-  Log::write(u"✅ ChatViewModel: Sent Cmd+A to select all text"_s);
-  const bool pasted = co_await strokeShortcut(desktop_.keys, Shortcut::paste, 50ms, 100ms);
-  if (!pasted) {
-    Log::write(u"🔴 ChatViewModel: Failed to create Cmd+V events"_s);
+  // The session stays alive until the write-back has ended, whoever drops it meanwhile.
+  const auto self = shared_from_this();
+  auto item = pasteboardItem(document);
+  const auto written = co_await desktop_.target.writeBack(std::move(item));
+  if (!written) {
+    const auto* reason = written.error().as<CaptureError>();
+    const auto kind = reason ? reason->kind : CaptureError::Kind::keysRefused;
+    switch (kind) {
+      case CaptureError::Kind::busy:
+        Log::write(
+            u"⚠️ ChatViewModel: Another desktop operation is running; the document stays on the clipboard"_s);
+        break;
+      case CaptureError::Kind::noDrivableWindow:
+        Log::write(u"🔴 ChatViewModel: No stored element available for text replacement"_s);
+        break;
+      case CaptureError::Kind::windowChanged:
+        Log::write(
+            u"🔴 ChatViewModel: Failed to refocus stored element - element no longer valid"_s);
+        break;
+      default:
+        Log::write(u"🔴 ChatViewModel: Failed to paste the document: "_s +
+                   written.error().description());
+    }
     co_return;
   }
   Log::write(u"✅ ChatViewModel: Sent Cmd+V to paste new content"_s);
-  if (self) QTimer::singleShot(0, this, &ChatViewModel::returnFocusToApp);
+  QTimer::singleShot(0, this, &ChatViewModel::returnFocusToApp);
 }
 
 void ChatViewModel::returnFocusToApp() {

@@ -20,23 +20,15 @@
 
 namespace velto {
 
-class AccessibilityManager;
 class BackendAPIClient;
-class Clipboard;
 class CompletionStream;
-class FocusProbe;
-class KeySender;
 class LibraryManager;
-class StoredFocusManager;
+class TargetWindow;
 
-// What the session drives on the desktop to read the document again and to write the result
-// back into the application it came from.
+// What the session drives on the desktop: the window the document came from, read again on a
+// refresh and written back on Apply, and Velto's own window.
 struct ChatDesktop {
-  Clipboard& clipboard;
-  KeySender& keys;
-  FocusProbe& focus;
-  StoredFocusManager& storedFocus;
-  AccessibilityManager& capture;
+  TargetWindow& target;
   std::function<void()> activateVelto;  // brings Velto's own window back to the front
 };
 

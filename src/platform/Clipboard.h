@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -48,9 +51,21 @@ class Clipboard {
   virtual bool write(const QList<ClipboardRepresentation>& representations) = 0;
 
   // Whether another application has fetched the bytes of what this process last wrote (its
-  // paste has them). False again after the next write, or once another application owns the
-  // clipboard.
+  // paste has them). Fetches by this process and by a clipboard manager (which copies whatever
+  // is on offer) do not count. False again after the next write, or once another application
+  // owns the clipboard.
   virtual bool wasFetched() const = 0;
+  // Resolves true once wasFetched() holds (at once when it already does); false when the
+  // timeout passes first.
+  virtual QCoro::Task<bool> awaitFetch(std::chrono::milliseconds timeout) = 0;
+
+  // How many times another application has taken the clipboard so far: each copy in another
+  // application counts, also by the application that already owned it. This process's writes
+  // and an owner that goes away do not.
+  virtual quint64 ownerChanges() const = 0;
+  // Resolves true once ownerChanges() exceeds `after` (at once when it already does); false when
+  // the timeout passes first.
+  virtual QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) = 0;
 };
 
 }  // namespace velto

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <QtGlobal>
+#include <chrono>
 #include <optional>
 
 namespace velto {
@@ -15,12 +17,12 @@ struct TextRange {
 
 // The window that has keyboard focus, and what the desktop tells about it.
 struct FocusedElement {
-  quint64 window = 0;         // the top-level window
-  qint64 pid = 0;             // its process; 0 when the window does not say
-  QString windowClass;        // the application's class name ("Mousepad")
-  QString windowInstance;     // and its instance name ("mousepad")
-  std::optional<QString> role;                  // what kind of element has focus, when known
-  std::optional<TextRange> selectedRange;       // the caret or selection in it, when known
+  quint64 window = 0;                      // the top-level window
+  qint64 pid = 0;                          // its process; 0 when the window does not say
+  QString windowClass;                     // the application's class name ("Mousepad")
+  QString windowInstance;                  // and its instance name ("mousepad")
+  std::optional<QString> role;             // what kind of element has focus, when known
+  std::optional<TextRange> selectedRange;  // the caret or selection in it, when known
   bool operator==(const FocusedElement&) const = default;
 };
 
@@ -35,6 +37,9 @@ class FocusProbe {
   virtual bool isRunning(qint64 pid) = 0;
   // Raises the window and gives it the keyboard focus; false when that could not be asked.
   virtual bool activate(quint64 window) = 0;
+  // Resolves true once the window is the active one, as focusedElement() tells it (at once when
+  // it already is); false when the timeout passes first.
+  virtual QCoro::Task<bool> awaitActive(quint64 window, std::chrono::milliseconds timeout) = 0;
   // Whether the window is one of Velto's own.
   virtual bool isOwnWindow(quint64 window) = 0;
 };

@@ -203,8 +203,8 @@ class QtEditor : public RealEditorTest {
   }
 };
 
-// GTK offers plain text only, and with CR LF line ends under text/plain: the capture keeps the
-// text exactly as offered, and the caret offset counts the CR.
+// GTK offers plain text only, with CR LF line ends under text/plain: the capture reads
+// UTF8_STRING, which keeps the document's line feeds.
 class Mousepad : public RealEditorTest {
  protected:
   void SetUp() override {
@@ -213,8 +213,6 @@ class Mousepad : public RealEditorTest {
   std::unique_ptr<test::DesktopApp> startEditor() override {
     return test::mousepad(plainFile(), kPlainCaretLine, kPlainCaretColumn);
   }
-  QString expectedText() const override { return QString(kPlainText).replace(u"\n"_s, u"\r\n"_s); }
-  qsizetype expectedCaret() const override { return kPlainCaret + 1; }
 };
 
 class FeatherPad : public RealEditorTest {

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
+#include "capture/TargetWindow.h"
 #include "chat/ChatViewModel.h"
 #include "data/LibraryManager.h"
 #include "platform/sim/MemoryClipboard.h"
@@ -51,8 +52,7 @@ class ChatViewModelTest : public test::AccountFixture {
     field = &desktop.open(u"Mousepad"_s, AttributedText(kDocument), 3);
     storedFocus.storeFocusedElement();
     session = ChatViewModel::create(inputs, *backend, *library,
-                                    ChatDesktop{clipboard, desktop, desktop, storedFocus, capture,
-                                                [this] { ++veltoActivations; }});
+                                    ChatDesktop{target, [this] { ++veltoActivations; }});
     session->setInitialDocument(AttributedText(kDocument));
     session->onToggleDocumentExpansion = [this](bool expanded) { expansions.append(expanded); };
   }
@@ -86,6 +86,7 @@ class ChatViewModelTest : public test::AccountFixture {
   SimDesktop desktop{clipboard};
   StoredFocusManager storedFocus{desktop, desktop, {}};
   AccessibilityManager capture{clipboard, desktop, desktop, {}};
+  TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture}};
   SimTextField* field = nullptr;
   int veltoActivations = 0;
   PromptInputs inputs;

@@ -12,6 +12,7 @@
 #include "X11TestDesktop.h"
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
+#include "capture/TargetWindow.h"
 #include "chat/ChatViewModel.h"
 #include "data/LibraryManager.h"
 #include "platform/x11/X11Clipboard.h"
@@ -43,9 +44,10 @@ class X11EngineTest : public test::AccountFixture {
     StoredFocusManager stored(probe, permissions, {u"xterm"_s});
     stored.storeFocusedElement();
     AccessibilityManager capture(clipboard, keys, probe, {u"xterm"_s});
-    const auto captured = test::await(capture.getNSAttributedStringAllWithCursor());
-    EXPECT_TRUE(captured.text && captured.caretOffset);
-    if (!captured.text) return std::nullopt;
+    TargetWindow target({clipboard, keys, probe, stored, capture});
+    const auto captured = test::await(target.capture());
+    EXPECT_TRUE(captured && captured->text && captured->caretOffset);
+    if (!captured || !captured->text) return std::nullopt;
 
     // The prompt window comes to the front, as it does after the capture.
     QWidget prompt;
@@ -59,11 +61,10 @@ class X11EngineTest : public test::AccountFixture {
 
     PromptInputs inputs;
     int returned = 0;
-    auto session = ChatViewModel::create(
-        inputs, *backend, *library,
-        ChatDesktop{clipboard, keys, probe, stored, capture, [&] { ++returned; }});
-    session->setInitialDocument(captured.text);
-    session->setCurrentRedlineDocument(RedlineDocument(*captured.text));
+    auto session =
+        ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [&] { ++returned; }});
+    session->setInitialDocument(captured->text);
+    session->setCurrentRedlineDocument(RedlineDocument(*captured->text));
     inputs.userPrompt = u"Fix the typos"_s;
     session->sendMessage();
     EXPECT_TRUE(

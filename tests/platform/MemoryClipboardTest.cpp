@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "TestSupport.h"
 #include "platform/sim/MemoryClipboard.h"
 
 namespace velto {
 namespace {
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using Representations = QList<ClipboardRepresentation>;
 
 TEST(MemoryClipboard, SavesAnotherApplicationsItemAndPutsItBack) {
@@ -56,6 +60,28 @@ TEST(MemoryClipboard, EmptyContentsMeanNobodyOwnsTheClipboard) {
   clipboard.write({});
   EXPECT_FALSE(clipboard.hasOwner());
   EXPECT_EQ(clipboard.writes().size(), 4);
+}
+
+// Another application's copy is a new owner, also when it owned the clipboard already; our own
+// writes and an owner that lets go are not.
+TEST(MemoryClipboard, CountsTheNewOwnersTheDesktopReports) {
+  MemoryClipboard clipboard;
+  clipboard.writeText(u"ours"_s);
+  clipboard.offer({{u"text/plain"_s, "theirs"}});
+  clipboard.offer({{u"text/plain"_s, "theirs again"}});
+  clipboard.offer({});
+  clipboard.clear();
+  EXPECT_EQ(clipboard.ownerChanges(), 2u);
+
+  clipboard.offerUnreported({{u"text/plain"_s, "reported later"}});
+  EXPECT_EQ(clipboard.readText(), u"reported later"_s);
+  EXPECT_EQ(clipboard.ownerChanges(), 2u);
+  QCoro::Task<bool> waiting = clipboard.awaitOwnerChange(2, 10s);
+  EXPECT_FALSE(waiting.isReady());
+  clipboard.noteOwnerChange();
+  EXPECT_TRUE(test::await(std::move(waiting)));
+  EXPECT_TRUE(clipboard.awaitOwnerChange(2, 0ms).isReady()) << "already past it";
+  EXPECT_FALSE(test::await(clipboard.awaitOwnerChange(3, 0ms)));
 }
 
 }  // namespace

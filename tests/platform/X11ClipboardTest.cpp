@@ -1,3 +1,4 @@
+#include <QtGui/qguiapplication_platform.h>
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -5,14 +6,18 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <chrono>
 #include <thread>
 
 #include "TestSupport.h"
+#include "X11TestDesktop.h"
 #include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11KeySender.h"
 
 // After the Qt headers: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -133,6 +138,132 @@ class QtOwner : public OtherApplication {
     return arguments;
   }
 };
+
+// One of our helper programs, spoken to in lines on its standard input and output.
+class Helper {
+ public:
+  Helper(QString program, QStringList arguments)
+      : program_(std::move(program)), arguments_(std::move(arguments)) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  }
+  ~Helper() { stop(); }
+
+  // Starts it and waits until it says it is ready.
+  testing::AssertionResult start() {
+    process_.start(program_, arguments_);
+    const QByteArray answer = line();
+    if (answer != "ready") {
+      return testing::AssertionFailure()
+             << program_.toStdString() << " is not ready: " << process_.errorString().toStdString()
+             << " " << answer.toStdString();
+    }
+    return testing::AssertionSuccess();
+  }
+
+  // Starts it and waits until this process has heard that it owns the clipboard.
+  testing::AssertionResult takesClipboard() {
+    QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::changed);
+    if (auto started = start(); !started) return started;
+    if (!changed.count() && !changed.wait(kWaitMs)) {
+      return testing::AssertionFailure() << "this process did not hear of the new owner";
+    }
+    return testing::AssertionSuccess();
+  }
+
+  void send(const QByteArray& line) { process_.write(line + '\n'); }
+
+  // The next line it prints; empty when none comes.
+  QByteArray line() {
+    test::waitUntil([this] { return process_.canReadLine(); });
+    return process_.readLine().trimmed();
+  }
+
+  // Closes its standard input, which ends it; whether it ended well.
+  bool finish() {
+    process_.closeWriteChannel();
+    return test::waitUntil([this] { return process_.state() == QProcess::NotRunning; }) &&
+           process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+  }
+
+  void stop() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+
+ private:
+  QString program_;
+  QStringList arguments_;
+  QProcess process_;
+};
+
+// Our clipboard manager: it owns CLIPBOARD_MANAGER, keeps the clipboard of an application that
+// quits, and reads the clipboard when told.
+class ClipboardManager : public Helper {
+ public:
+  ClipboardManager() : Helper(QStringLiteral(VELTO_CLIPBOARD_MANAGER), {}) {}
+
+  std::optional<QByteArray> read(const QByteArray& target) {
+    send("read " + target);
+    const QByteArray answer = line();
+    if (!answer.startsWith("read ") || answer == "read none") return std::nullopt;
+    return QByteArray::fromBase64(answer.mid(5));
+  }
+
+  // What it saved of the clipboard of an application that quit, by target.
+  QMap<QByteArray, QByteArray> saved() {
+    QMap<QByteArray, QByteArray> saved;
+    for (QByteArray answer = line(); answer.startsWith("saved "); answer = line()) {
+      const QList<QByteArray> parts = answer.split(' ');
+      saved.insert(parts.value(1), QByteArray::fromBase64(parts.value(2)));
+    }
+    return saved;
+  }
+};
+
+// Files for a helper's arguments: each type followed by a file with its bytes.
+QStringList typesAndFiles(const QTemporaryDir& folder, const Representations& representations) {
+  QStringList arguments;
+  for (qsizetype i = 0; i < representations.size(); ++i) {
+    const auto& [type, bytes] = representations[i];
+    QFile file(folder.filePath(u"representation-%1"_s.arg(i)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    arguments << type << file.fileName();
+  }
+  return arguments;
+}
+
+Display* qtDisplay() {
+  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+}
+
+// Asks the X server for the clipboard from a window of this process's own connection, as code of
+// Velto that went past Qt would; the bytes once Qt has answered.
+std::optional<QByteArray> readAsThisProcess(const char* target) {
+  Display* display = qtDisplay();
+  const Window window =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  const Atom property = XInternAtom(display, "VELTO_OWN_READ", False);
+  XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False),
+                    XInternAtom(display, target, False), property, window, CurrentTime);
+  XFlush(display);
+  std::optional<QByteArray> bytes;
+  test::waitUntil([&] {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type, &format,
+                       &items, &left, &data);
+    if (type != 0) bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(items));
+    if (data) XFree(data);
+    return bytes.has_value();
+  });
+  XDestroyWindow(display, window);
+  return bytes;
+}
 
 QByteArray png() {
   QImage image(3, 2, QImage::Format_ARGB32);
@@ -286,6 +417,121 @@ TEST_F(X11ClipboardTest, TellsWhenAnotherApplicationFetchedItsWrite) {
   Xclip other(folder_, u"UTF8_STRING"_s, "theirs");
   ASSERT_TRUE(other.takesClipboard());
   EXPECT_FALSE(clipboard_.wasFetched()) << "another application owns the clipboard";
+}
+
+// A fetch is another application's paste: this process's own reads and the clipboard manager's
+// copy tell nothing about a paste.
+TEST_F(X11ClipboardTest, AwaitsThePasteOfAnotherApplicationAlone) {
+  ClipboardManager manager;
+  ASSERT_TRUE(manager.start());
+  ASSERT_TRUE(clipboard_.writeText(u"marker"_s));
+  EXPECT_FALSE(test::await(clipboard_.awaitFetch(50ms))) << "nobody pasted";
+  QCoro::Task<bool> fetch = clipboard_.awaitFetch(10s);
+
+  EXPECT_EQ(clipboard_.readText(), u"marker"_s);
+  EXPECT_EQ(readAsThisProcess("UTF8_STRING"), "marker");
+  EXPECT_EQ(manager.read("UTF8_STRING"), "marker");
+  EXPECT_FALSE(clipboard_.wasFetched());
+  EXPECT_FALSE(fetch.isReady());
+
+  QProcess paste;
+  paste.start(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s});
+  EXPECT_TRUE(test::await(std::move(fetch)));
+  EXPECT_TRUE(clipboard_.wasFetched());
+  EXPECT_TRUE(test::waitUntil([&] { return paste.state() == QProcess::NotRunning; }));
+  EXPECT_EQ(paste.readAllStandardOutput(), "marker");
+  EXPECT_TRUE(clipboard_.awaitFetch(0ms).isReady()) << "already fetched";
+}
+
+// Each copy in another application takes the clipboard anew, also in the one that owns it; our
+// own writes and an owner that goes away are no copies. Qt's signal for an event comes after the
+// port has seen it.
+TEST_F(X11ClipboardTest, CountsEveryCopyInAnotherApplication) {
+  const quint64 start = clipboard_.ownerChanges();
+  ASSERT_TRUE(clipboard_.writeText(u"ours"_s));
+  for (quint64 copy = 1; copy <= 2; ++copy) {
+    QCoro::Task<bool> changed = clipboard_.awaitOwnerChange(start + copy - 1, 10s);
+    Xclip xclip(folder_, u"UTF8_STRING"_s, "xclip");
+    ASSERT_TRUE(xclip.takesClipboard());
+    EXPECT_EQ(clipboard_.ownerChanges(), start + copy);
+    EXPECT_TRUE(test::await(std::move(changed)));
+    ASSERT_TRUE(xclip.letsGo());
+    EXPECT_EQ(clipboard_.ownerChanges(), start + copy) << "it went";
+  }
+
+  Helper owner(
+      QStringLiteral(VELTO_CLIPBOARD_OWNER),
+      QStringList{u"--x11"_s} + typesAndFiles(folder_, {{u"UTF8_STRING"_s, "copied twice"}}));
+  ASSERT_TRUE(owner.takesClipboard());
+  EXPECT_EQ(clipboard_.ownerChanges(), start + 3);
+  QCoro::Task<bool> again = clipboard_.awaitOwnerChange(start + 3, 10s);
+  owner.send("copy");
+  ASSERT_EQ(owner.line(), "copied");
+  EXPECT_TRUE(test::await(std::move(again)));
+  EXPECT_EQ(clipboard_.ownerChanges(), start + 4);
+  EXPECT_FALSE(test::await(clipboard_.awaitOwnerChange(start + 4, 50ms)));
+}
+
+// GTK writes CR LF into text/plain and text/plain;charset=utf-8 and keeps the document's own line
+// endings in UTF8_STRING.
+TEST_F(X11ClipboardTest, ReadsTextWithTheLineEndingsOfTheDocument) {
+  struct Case {
+    const char* name;
+    QByteArray document;  // UTF8_STRING
+    QByteArray crlf;      // text/plain and text/plain;charset=utf-8
+  };
+  const Case cases[] = {
+      {"line feeds", "one\ntwo ✓\n", "one\r\ntwo ✓\r\n"},
+      {"a document that has CR LF keeps them", "one\r\ntwo ✓\r\n", "one\r\ntwo ✓\r\n"},
+  };
+  for (const Case& c : cases) {
+    Helper owner(QStringLiteral(VELTO_CLIPBOARD_OWNER),
+                 QStringList{u"--x11"_s} +
+                     typesAndFiles(folder_, {
+                                                {u"UTF8_STRING"_s, c.document},
+                                                {u"text/plain;charset=utf-8"_s, c.crlf},
+                                                {u"text/plain"_s, c.crlf},
+                                            }));
+    ASSERT_TRUE(owner.takesClipboard()) << c.name;
+    EXPECT_EQ(clipboard_.readText(), QString::fromUtf8(c.document)) << c.name;
+    EXPECT_EQ(clipboard_.read(u"text/plain"_s), c.document) << c.name;
+  }
+}
+
+TEST_F(X11ClipboardTest, ReadsMousepadsCopyWithTheLineEndingsOfTheDocument) {
+  if (QStandardPaths::findExecutable(u"mousepad"_s).isEmpty()) GTEST_SKIP() << "no mousepad";
+  QFile file(folder_.filePath(u"lines.txt"_s));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("one\ntwo\n") == 8);
+  file.close();
+  const auto editor = test::mousepad(file.fileName(), 1, 0);
+  ASSERT_TRUE(editor->startAndWaitUntilActive());
+  X11KeySender keys;
+  const quint64 before = clipboard_.ownerChanges();
+  for (const Shortcut shortcut : {Shortcut::selectAll, Shortcut::copy}) {
+    ASSERT_TRUE(test::await(keys.press(shortcut)));
+    keys.release(shortcut);
+  }
+  ASSERT_TRUE(test::await(clipboard_.awaitOwnerChange(before, 10s)));
+  EXPECT_EQ(clipboard_.readText(), u"one\ntwo\n"_s);
+}
+
+// Qt hands what this process owns to the clipboard manager when the application object goes; the
+// port must leave it the clipboard until then.
+TEST_F(X11ClipboardTest, AClipboardManagerKeepsTheContentWhenVeltoQuits) {
+  ClipboardManager manager;
+  ASSERT_TRUE(manager.start());
+  Helper velto(
+      QStringLiteral(VELTO_CLIPBOARD_OWNER),
+      QStringList{u"--velto"_s} + typesAndFiles(folder_, {
+                                                             {u"text/plain"_s, "kept ✓"},
+                                                             {u"text/html"_s, "<b>kept</b>"},
+                                                         }));
+  ASSERT_TRUE(velto.takesClipboard());
+  ASSERT_TRUE(velto.finish());
+  const QMap<QByteArray, QByteArray> saved = manager.saved();
+  EXPECT_EQ(saved.value("UTF8_STRING"), "kept ✓");
+  EXPECT_EQ(saved.value("text/plain"), "kept ✓");
+  EXPECT_EQ(saved.value("text/html"), "<b>kept</b>");
 }
 
 // The server ignores a new owner whose time is older than the current owner's: an application

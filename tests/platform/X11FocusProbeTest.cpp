@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "TestSupport.h"
 #include "X11TestDesktop.h"
 #include "platform/x11/X11FocusProbe.h"
 
@@ -15,6 +16,7 @@ namespace velto {
 namespace {
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 Display* display() {
   return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
@@ -131,6 +133,25 @@ TEST_F(X11FocusProbeTest, ActivatesAnotherApplicationsWindowAndOurOwn) {
   EXPECT_TRUE(test::waitUntil([&] { return isActive(own.winId()); }));
   EXPECT_TRUE(probe_.activate(second.window()));
   EXPECT_TRUE(test::waitUntil([&] { return isActive(second.window()); }));
+}
+
+TEST_F(X11FocusProbeTest, AwaitsTheActivationOfAWindow) {
+  test::TestEditor first(u"<p>first</p>"_s, 0, u"first"_s);
+  ASSERT_TRUE(first.startAndWaitUntilActive());
+  test::TestEditor second(u"<p>second</p>"_s, 0, u"second"_s);
+  ASSERT_TRUE(second.startAndWaitUntilActive());
+
+  QCoro::Task<bool> already = probe_.awaitActive(second.window(), 10s);
+  EXPECT_TRUE(already.isReady());
+  EXPECT_TRUE(test::await(std::move(already)));
+
+  QCoro::Task<bool> activation = probe_.awaitActive(first.window(), 10s);
+  EXPECT_FALSE(activation.isReady());
+  ASSERT_TRUE(probe_.activate(first.window()));
+  EXPECT_TRUE(test::await(std::move(activation)));
+  EXPECT_TRUE(isActive(first.window()));
+
+  EXPECT_FALSE(test::await(probe_.awaitActive(second.window(), 200ms))) << "nobody activates it";
 }
 
 }  // namespace

@@ -73,9 +73,33 @@ bool MemoryClipboard::write(const QList<ClipboardRepresentation>& representation
   return true;
 }
 
+QCoro::Task<bool> MemoryClipboard::awaitFetch(std::chrono::milliseconds timeout) {
+  return fetches_.until([this] { return fetched_; }, timeout);
+}
+
+QCoro::Task<bool> MemoryClipboard::awaitOwnerChange(quint64 after,
+                                                    std::chrono::milliseconds timeout) {
+  return ownerChangeWaits_.until([this, after] { return ownerChanges_ > after; }, timeout);
+}
+
+void MemoryClipboard::noteFetched() {
+  fetched_ = true;
+  fetches_.check();
+}
+
 void MemoryClipboard::offer(const QList<ClipboardRepresentation>& representations) {
+  offerUnreported(representations);
+  if (!representations.isEmpty()) noteOwnerChange();
+}
+
+void MemoryClipboard::offerUnreported(const QList<ClipboardRepresentation>& representations) {
   contents_ = item(representations);
   fetched_ = false;
+}
+
+void MemoryClipboard::noteOwnerChange() {
+  ++ownerChanges_;
+  ownerChangeWaits_.check();
 }
 
 }  // namespace velto

@@ -3,12 +3,15 @@
 #include <QList>
 
 #include "platform/Clipboard.h"
+#include "platform/EventWaits.h"
 
 namespace velto {
 
 // A clipboard in memory for tests. Empty contents stand for a clipboard nobody owns, as on
 // the desktop, where writing nothing releases the clipboard. Tests put other applications'
-// content on it with offer() and see what the port put there in writes().
+// content on it with offer() and see what the port put there in writes(). The desktop's reports
+// (a fetch, a new owner) are calls too, so that a simulated desktop can make them late or leave
+// them out.
 class MemoryClipboard final : public Clipboard {
  public:
   QStringList formats() const override;
@@ -22,12 +25,19 @@ class MemoryClipboard final : public Clipboard {
   bool writeText(const QString& text) override;
   bool write(const QList<ClipboardRepresentation>& representations) override;
   bool wasFetched() const override { return fetched_; }
+  QCoro::Task<bool> awaitFetch(std::chrono::milliseconds timeout) override;
+  quint64 ownerChanges() const override { return ownerChanges_; }
+  QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) override;
 
-  // Another application fetched the content on offer (its paste).
-  void noteFetched() { fetched_ = true; }
-  // Another application takes the clipboard with these representations (none: it lets go).
-  // Not one of writes().
+  // The desktop reports that another application fetched the content on offer (its paste).
+  void noteFetched();
+  // Another application takes the clipboard with these representations (none: it lets go), and
+  // the desktop reports the new owner at once. Not one of writes().
   void offer(const QList<ClipboardRepresentation>& representations);
+  // The same without the report, which noteOwnerChange() gives later, if ever.
+  void offerUnreported(const QList<ClipboardRepresentation>& representations);
+  // The desktop reports that another application took the clipboard.
+  void noteOwnerChange();
   // The next write (a restore or a clear is one too) is refused, as when another application
   // took the clipboard first: the clipboard keeps what it holds and the write is not one of
   // writes().
@@ -43,6 +53,9 @@ class MemoryClipboard final : public Clipboard {
   QList<ClipboardContents> writes_;
   bool fetched_ = false;
   bool failNextWrite_ = false;
+  quint64 ownerChanges_ = 0;
+  EventWaits fetches_;
+  EventWaits ownerChangeWaits_;
 };
 
 }  // namespace velto

@@ -25,12 +25,23 @@ SimTextField& SimDesktop::open(const QString& windowClass, const AttributedText&
   field->text = text;
   field->caret = caret;
   fields_.push_back(std::move(field));
-  focused_ = fields_.back().get();
+  focus(fields_.back().get());
   return *fields_.back();
 }
 
 void SimDesktop::focus(SimTextField* field) {
   focused_ = field;
+  activeWaits_.check();
+}
+
+void SimDesktop::later(std::optional<std::chrono::milliseconds> delay,
+                       const std::function<void()>& run) {
+  if (!delay) return;
+  if (delay->count() <= 0) {
+    run();
+  } else {
+    QTimer::singleShot(*delay, &timers_, run);
+  }
 }
 
 SimTextField* SimDesktop::find(quint64 window) const {
@@ -114,7 +125,8 @@ void SimDesktop::copy(SimTextField& field) {
       offered.append({format, selected.text().toUtf8()});
     }
   }
-  clipboard_.offer(offered);
+  clipboard_.offerUnreported(offered);
+  if (!offered.isEmpty()) later(eventDelay_, [this] { clipboard_.noteOwnerChange(); });
 }
 
 void SimDesktop::paste(SimTextField& field) {
@@ -128,7 +140,9 @@ void SimDesktop::paste(SimTextField& field) {
   } else {
     return;
   }
-  clipboard_.noteFetched();
+  later(eventDelay_, [this, fetched = clipboard_.contents()] {
+    if (clipboard_.contents() == fetched) clipboard_.noteFetched();
+  });
   undo_[&field].append({field.text, field.caret, field.selection});
   qsizetype at = field.caret;
   if (field.selection) {
@@ -167,8 +181,17 @@ bool SimDesktop::activate(quint64 window) {
   activations.append(window);
   SimTextField* field = find(window);
   if (!field || !field->windowOpen) return false;
-  focused_ = focusStaysWith ? focusStaysWith : field;
+  later(activationDelay_, [this, field] { focus(focusStaysWith ? focusStaysWith : field); });
   return true;
+}
+
+QCoro::Task<bool> SimDesktop::awaitActive(quint64 window, std::chrono::milliseconds timeout) {
+  return activeWaits_.until(
+      [this, window] {
+        const auto element = focusedElement();
+        return element && element->window == window;
+      },
+      timeout);
 }
 
 bool SimDesktop::isOwnWindow(quint64 window) {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 
 #include "core/AttributedText.h"
+#include "platform/EventWaits.h"
 #include "platform/FocusProbe.h"
 #include "platform/KeySender.h"
 #include "platform/PermissionProbe.h"
@@ -45,6 +48,11 @@ struct SimTextField {
 
 // A desktop for headless tests: windows with text fields, the keyboard focus, and the shortcuts
 // Velto sends, over an in-memory clipboard.
+//
+// A key's effect comes at once: a paste changes the field, a copy the clipboard. The event that
+// reports it to Velto may come late or never (setEventDelay): a paste's fetch from the clipboard
+// (Clipboard::awaitFetch) and a copy's new clipboard owner (Clipboard::awaitOwnerChange). An
+// activation itself may come late or never (setActivationDelay).
 class SimDesktop final : public KeySender, public FocusProbe, public PermissionProbe {
  public:
   explicit SimDesktop(MemoryClipboard& clipboard);
@@ -56,6 +64,15 @@ class SimDesktop final : public KeySender, public FocusProbe, public PermissionP
   // Gives the keyboard focus to the field's window; nullptr leaves nothing focused.
   void focus(SimTextField* field);
   SimTextField* focused() const { return focused_; }
+
+  // How long after a paste or a copy the desktop reports it: zero (the default) at once, nothing
+  // never. A fetch reported late is dropped when the clipboard has changed meanwhile.
+  void setEventDelay(std::optional<std::chrono::milliseconds> delay) { eventDelay_ = delay; }
+  // How long after activate() the window becomes the active one: zero (the default) at once,
+  // nothing never (activate() still says it asked).
+  void setActivationDelay(std::optional<std::chrono::milliseconds> delay) {
+    activationDelay_ = delay;
+  }
 
   bool accessibilityGranted = true;
   bool screenRecordingGranted = true;
@@ -73,6 +90,7 @@ class SimDesktop final : public KeySender, public FocusProbe, public PermissionP
   std::optional<qint64> processOf(quint64 window) override;
   bool isRunning(qint64 pid) override;
   bool activate(quint64 window) override;
+  QCoro::Task<bool> awaitActive(quint64 window, std::chrono::milliseconds timeout) override;
   bool isOwnWindow(quint64 window) override;
 
   // PermissionProbe
@@ -89,8 +107,14 @@ class SimDesktop final : public KeySender, public FocusProbe, public PermissionP
   bool takeFailure(Shortcut shortcut);
   void paste(SimTextField& field);
   void copy(SimTextField& field);
+  // Runs now, after the delay or never.
+  void later(std::optional<std::chrono::milliseconds> delay, const std::function<void()>& run);
 
   MemoryClipboard& clipboard_;
+  std::optional<std::chrono::milliseconds> eventDelay_{std::chrono::milliseconds(0)};
+  std::optional<std::chrono::milliseconds> activationDelay_{std::chrono::milliseconds(0)};
+  EventWaits activeWaits_;
+  QObject timers_;  // what runs later dies with the desktop
   std::list<std::unique_ptr<SimTextField>> fields_;
   SimTextField* focused_ = nullptr;
   quint64 nextWindow_ = 0x1000;

@@ -1,10 +1,18 @@
 #include "platform/x11/X11Clipboard.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSet>
 #include <algorithm>
+#include <cstdlib>
+
+#include "platform/EventWaits.h"
+
+// After the Qt headers: it brings Xlib, whose macros clash with Qt's names.
+#include "platform/x11/X11Connection.h"
 
 namespace velto {
 
@@ -43,6 +51,11 @@ bool isDecodablePlainText(const QString& format) {
 // Set while this process reads the clipboard itself: Qt then answers from our own offer, and
 // that is no fetch by another application.
 thread_local int ownReads = 0;
+
+// Whether the event Qt is handling now is a request for the clipboard from another application
+// (neither this process nor the clipboard manager): the native event filter sees each event just
+// before Qt handles it, and Qt asks our QMimeData for the bytes while it answers.
+thread_local bool answeringAnotherApplication = false;
 
 struct OwnRead {
   OwnRead() { ++ownReads; }
@@ -96,7 +109,7 @@ class RawMimeData final : public QMimeData {
   // formats it serves from formats()).
   QVariant retrieveData(const QString& mimeType, QMetaType) const override {
     const QByteArray* bytes = find(mimeType);
-    if (bytes && ownReads == 0) {
+    if (bytes && ownReads == 0 && answeringAnotherApplication) {
       fetched_ = true;
     }
     return bytes ? QVariant(*bytes) : QVariant();
@@ -113,7 +126,103 @@ class RawMimeData final : public QMimeData {
   mutable bool fetched_ = false;
 };
 
+// XFixes' SelectionNotify event as it comes off the wire.
+struct XFixesSelectionNotify {
+  quint8 responseType;
+  quint8 subtype;
+  quint16 sequence;
+  quint32 window;
+  quint32 owner;
+  quint32 selection;
+  quint32 timestamp;
+  quint32 selectionTimestamp;
+};
+constexpr int kXFixesSelectionNotify = 0;  // the event's offset from the extension's first
+constexpr quint8 kSetSelectionOwner = 0;   // subtypes 1 and 2: the owner's window or client went
+
 }  // namespace
+
+// Watches the events on Qt's connection for fetches of our writes and for new owners. It never
+// takes an event away from Qt.
+class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFilter {
+ public:
+  Events() {
+    Display* display = x11::qtDisplay();
+    connection_ = x11::qtConnection();
+    if (!display || !connection_) return;
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    idMask_ = setup->resource_id_mask;
+    ownClient_ = clientOf(setup->resource_id_base);
+    clipboardAtom_ = x11::atom(display, "CLIPBOARD");
+    managerAtom_ = x11::atom(display, "CLIPBOARD_MANAGER");
+    int opcode = 0;
+    int firstError = 0;
+    if (!XQueryExtension(display, "XFIXES", &opcode, &xfixesEvent_, &firstError)) {
+      xfixesEvent_ = -1;
+    }
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const int type = event->response_type & ~0x80;
+    answeringAnotherApplication = false;
+    if (type == XCB_SELECTION_REQUEST) {
+      const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+      if (request->selection == clipboardAtom_ && isAnotherApplication(request->requestor)) {
+        answeringAnotherApplication = true;
+        // Qt answers after this filter returns, within the same turn of the event loop.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              answeringAnotherApplication = false;
+              fetches.check();
+            },
+            Qt::QueuedConnection);
+      }
+    } else if (xfixesEvent_ >= 0 && type == xfixesEvent_ + kXFixesSelectionNotify) {
+      const auto* notify = reinterpret_cast<const XFixesSelectionNotify*>(event);
+      if (notify->subtype == kSetSelectionOwner && notify->selection == clipboardAtom_ &&
+          notify->owner != XCB_NONE && clientOf(notify->owner) != ownClient_) {
+        ++ownerChanges;
+        ownerChangeWaits.check();
+      }
+    }
+    return false;
+  }
+
+  quint64 ownerChanges = 0;
+  EventWaits fetches;
+  EventWaits ownerChangeWaits;
+
+ private:
+  // The resource ids of one client share the bits outside the mask.
+  quint32 clientOf(quint32 resource) const { return resource & ~idMask_; }
+
+  // A client other than ours and the clipboard manager's. The manager fetches whatever is on
+  // offer to keep it, which tells nothing about a paste.
+  bool isAnotherApplication(xcb_window_t requestor) const {
+    const quint32 client = clientOf(requestor);
+    if (client == ownClient_) return false;
+    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, managerAtom_), nullptr);
+    const xcb_window_t manager = reply ? reply->owner : XCB_NONE;
+    std::free(reply);
+    return manager == XCB_NONE || clientOf(manager) != client;
+  }
+
+  xcb_connection_t* connection_ = nullptr;
+  quint32 idMask_ = 0;
+  quint32 ownClient_ = 0;
+  xcb_atom_t clipboardAtom_ = XCB_NONE;
+  xcb_atom_t managerAtom_ = XCB_NONE;
+  int xfixesEvent_ = -1;
+};
+
+X11Clipboard::X11Clipboard() : events_(std::make_unique<Events>()) {}
+
+X11Clipboard::~X11Clipboard() = default;
 
 QStringList X11Clipboard::formats() const {
   const QMimeData* data = clipboard().mimeData();
@@ -139,10 +248,14 @@ std::optional<QByteArray> X11Clipboard::read(const QString& mimeType) const {
 std::optional<QString> X11Clipboard::readText() const {
   const OwnRead own;
   const QMimeData* data = clipboard().mimeData();
-  if (!data || !std::ranges::any_of(offeredFormats(*data), isDecodablePlainText)) {
-    return std::nullopt;
-  }
-  return data->text();
+  if (!data) return std::nullopt;
+  // Qt reads text/plain from UTF8_STRING when it is on offer (then STRING, TEXT, the text/plain
+  // target). QMimeData::text() would ask for text/plain;charset=utf-8 first.
+  const QStringList offered = offeredFormats(*data);
+  const auto type = std::ranges::find_if(offered, isDecodablePlainText);
+  if (type == offered.end()) return std::nullopt;
+  const QString read = offered.contains(u"text/plain"_s) ? u"text/plain"_s : *type;
+  return QString::fromUtf8(data->data(read));
 }
 
 ClipboardContents X11Clipboard::save() const {
@@ -189,6 +302,18 @@ bool X11Clipboard::wasFetched() const {
   // Only ever a RawMimeData; gone or no longer ours once another application took over.
   return written_ && clipboard().ownsClipboard() &&
          static_cast<const RawMimeData*>(written_.data())->wasFetched();
+}
+
+QCoro::Task<bool> X11Clipboard::awaitFetch(std::chrono::milliseconds timeout) {
+  return events_->fetches.until([this] { return wasFetched(); }, timeout);
+}
+
+quint64 X11Clipboard::ownerChanges() const {
+  return events_->ownerChanges;
+}
+
+QCoro::Task<bool> X11Clipboard::awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) {
+  return events_->ownerChangeWaits.until([this, after] { return ownerChanges() > after; }, timeout);
 }
 
 }  // namespace velto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <memory>
 
 #include "platform/Clipboard.h"
 
@@ -13,10 +14,26 @@ namespace velto {
 // has taken the clipboard from an event: after an application copies, let the event loop turn
 // before reading or writing (until then Qt reports the previous owner's formats, and a write
 // may be refused by the X server as older than the other application's ownership).
+//
+// Fetches and new owners are read from the X events on Qt's connection, which Qt then handles
+// as before: a fetch is another client's SelectionRequest that Qt answers with our bytes, a new
+// owner XFixes' notice that another client has set the selection's owner (Qt asks the server
+// for these notices). Clients are told apart by the base of their resource ids.
+//
+// It leaves the clipboard as it is when it goes: at exit Qt hands what this process owns to a
+// running clipboard manager (the SAVE_TARGETS convention), so that a paste still works after
+// Velto has quit.
 class X11Clipboard final : public Clipboard {
  public:
+  X11Clipboard();
+  ~X11Clipboard() override;
+  X11Clipboard(const X11Clipboard&) = delete;
+  X11Clipboard& operator=(const X11Clipboard&) = delete;
+
   QStringList formats() const override;
   std::optional<QByteArray> read(const QString& mimeType) const override;
+  // Of the text targets, X11's UTF8_STRING comes first: it keeps the field's own line endings,
+  // where GTK turns them into CR LF in text/plain and text/plain;charset=utf-8.
   std::optional<QString> readText() const override;
 
   ClipboardContents save() const override;
@@ -26,8 +43,13 @@ class X11Clipboard final : public Clipboard {
   bool writeText(const QString& text) override;
   bool write(const QList<ClipboardRepresentation>& representations) override;
   bool wasFetched() const override;
+  QCoro::Task<bool> awaitFetch(std::chrono::milliseconds timeout) override;
+  quint64 ownerChanges() const override;
+  QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) override;
 
  private:
+  class Events;
+  std::unique_ptr<Events> events_;  // nothing when Qt does not run on X11
   // What this process last put on the clipboard; Qt deletes it once another application owns
   // the clipboard.
   QPointer<QMimeData> written_;

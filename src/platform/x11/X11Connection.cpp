@@ -19,6 +19,12 @@ Display* qtDisplay() {
   return application ? application->display() : nullptr;
 }
 
+xcb_connection_t* qtConnection() {
+  const auto* application =
+      qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return application ? application->connection() : nullptr;
+}
+
 Atom atom(Display* display, const char* name) {
   static QHash<QByteArray, Atom> atoms;
   const QByteArray key(name);

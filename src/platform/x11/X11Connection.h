@@ -10,11 +10,14 @@
 // After the Qt headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 namespace velto::x11 {
 
 // Qt's own connection to the X server; nullptr when Qt does not run on X11.
 Display* qtDisplay();
+// The same connection as xcb sees it, the form of the events Qt's native event filters get.
+xcb_connection_t* qtConnection();
 
 Atom atom(Display* display, const char* name);
 

@@ -2,13 +2,16 @@
 
 #include <signal.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QList>
+#include <QTimer>
 #include <QWindow>
 #include <cerrno>
 
+#include "platform/EventWaits.h"
 #include "platform/x11/X11Connection.h"
 
 namespace velto {
@@ -90,7 +93,63 @@ bool windowManagerActivates(Display* display) {
   return supported && supported->contains(x11::atom(display, "_NET_ACTIVE_WINDOW"));
 }
 
+constexpr auto kFocusPoll = std::chrono::milliseconds(10);
+
 }  // namespace
+
+// Tells the waits for an activation when to look again: the window manager's change of
+// _NET_ACTIVE_WINDOW (a PropertyNotify on the root window, on Qt's connection, left to Qt
+// as well), or, without a window manager, a poll of the input focus.
+class X11FocusProbe::Events final : public QAbstractNativeEventFilter {
+ public:
+  Events() {
+    Display* display = x11::qtDisplay();
+    if (!display) return;
+    root_ = DefaultRootWindow(display);
+    activeWindowAtom_ = x11::atom(display, "_NET_ACTIVE_WINDOW");
+    // Qt selects the root window's property changes itself. Should it not, they are added to
+    // its mask: a client has one mask per window, and selecting anew would replace Qt's.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, root_, &attributes) &&
+        !(attributes.your_event_mask & PropertyChangeMask)) {
+      XSelectInput(display, root_, attributes.your_event_mask | PropertyChangeMask);
+    }
+    poll_.setTimerType(Qt::PreciseTimer);
+    poll_.setInterval(kFocusPoll);
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      waits.check();
+      if (!waits.isWaiting()) poll_.stop();
+    });
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+
+  // Called as a wait begins.
+  void watch() {
+    Display* display = x11::qtDisplay();
+    if (display && !x11::windowManagerCheckWindow(display) && !poll_.isActive()) poll_.start();
+  }
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t" || !waits.isWaiting()) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+      const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      if (change->window == root_ && change->atom == activeWindowAtom_) waits.check();
+    }
+    return false;
+  }
+
+  EventWaits waits;
+
+ private:
+  xcb_window_t root_ = XCB_NONE;
+  xcb_atom_t activeWindowAtom_ = XCB_NONE;
+  QTimer poll_;
+};
+
+X11FocusProbe::X11FocusProbe() = default;
+
+X11FocusProbe::~X11FocusProbe() = default;
 
 quint64 X11FocusProbe::clientWindowOf(quint64 window) {
   Display* display = x11::qtDisplay();
@@ -181,6 +240,17 @@ bool X11FocusProbe::activate(quint64 window) {
   XRaiseWindow(display, window);
   XFlush(display);
   return !trap.failed();
+}
+
+QCoro::Task<bool> X11FocusProbe::awaitActive(quint64 window, std::chrono::milliseconds timeout) {
+  if (!events_) events_ = std::make_unique<Events>();
+  events_->watch();
+  return events_->waits.until(
+      [this, window] {
+        const auto focused = focusedElement();
+        return focused && focused->window == window;
+      },
+      timeout);
 }
 
 bool X11FocusProbe::isOwnWindow(quint64 window) {

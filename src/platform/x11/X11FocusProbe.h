@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/FocusProbe.h"
 
 namespace velto {
@@ -13,6 +15,11 @@ namespace velto {
 // fields there, and its calls block until the other application answers.
 class X11FocusProbe final : public FocusProbe {
  public:
+  X11FocusProbe();
+  ~X11FocusProbe() override;
+  X11FocusProbe(const X11FocusProbe&) = delete;
+  X11FocusProbe& operator=(const X11FocusProbe&) = delete;
+
   std::optional<FocusedElement> focusedElement() override;
   // 0 when the window does not say; nothing when it is gone (destroyed, or withdrawn by its
   // application).
@@ -22,12 +29,19 @@ class X11FocusProbe final : public FocusProbe {
   // Asks the window manager (_NET_ACTIVE_WINDOW, as a pager does) and raises the window; without
   // a window manager, gives it the input focus directly.
   bool activate(quint64 window) override;
+  // Looks again whenever the window manager changes _NET_ACTIVE_WINDOW on the root window;
+  // without a window manager nothing tells of a new input focus, and it looks every 10 ms.
+  QCoro::Task<bool> awaitActive(quint64 window, std::chrono::milliseconds timeout) override;
   bool isOwnWindow(quint64 window) override;
 
   // The application's top-level window that holds the window: toolkits report a child window as
   // focused, and window managers wrap the top-level window in a frame of their own. 0 when the
   // window is gone or is none of an application's.
   quint64 clientWindowOf(quint64 window);
+
+ private:
+  class Events;
+  std::unique_ptr<Events> events_;  // made by the first wait
 };
 
 }  // namespace velto

@@ -1,0 +1,23 @@
+#include "capture/CaptureError.h"
+
+namespace velto {
+
+QString CaptureError::description() const {
+  switch (kind) {
+    case Kind::noDrivableWindow:
+      return QStringLiteral("There is no text field that Velto may type into.");
+    case Kind::busy:
+      return QStringLiteral("Velto is already reading or writing another window.");
+    case Kind::windowChanged:
+      return QStringLiteral("Another window came to the front, so Velto stopped.");
+    case Kind::keysRefused:
+      return QStringLiteral("The keys could not be sent to the application.");
+    case Kind::clipboardRefused:
+      return QStringLiteral("The clipboard refused Velto's text.");
+    case Kind::timedOut:
+      return QStringLiteral("The application did not answer in time.");
+  }
+  return {};
+}
+
+}  // namespace velto

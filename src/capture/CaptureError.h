@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace velto {
+
+// Why Velto stopped driving the window a prompt was opened over. Whatever the step, the field is
+// left as it was and the user's clipboard is put back; after a failed write-back the document
+// stays on the clipboard.
+struct CaptureError {
+  enum class Kind {
+    noDrivableWindow,
+    busy,
+    windowChanged,
+    keysRefused,
+    clipboardRefused,
+    timedOut
+  };
+  Kind kind = Kind::noDrivableWindow;
+
+  QString description() const;
+  bool operator==(const CaptureError&) const = default;
+};
+
+}  // namespace velto

@@ -1,0 +1,110 @@
+#include "capture/TargetWindow.h"
+
+#include "capture/CaptureError.h"
+#include "capture/DesktopOperation.h"
+#include "capture/Keystroke.h"
+#include "capture/StoredFocusManager.h"
+#include "core/Log.h"
+#include "platform/FocusProbe.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// How long the target may take to become active once asked.
+constexpr auto kActivationWait = 500ms;
+// How long a write-back waits for a running capture or refresh to end.
+constexpr auto kTurnWait = 5s;
+
+Error captureError(CaptureError::Kind kind) {
+  return CaptureError{kind};
+}
+
+}  // namespace
+
+TargetWindow::TargetWindow(TargetDesktop desktop) : desktop_(desktop) {}
+
+QCoro::Task<Result<AccessibilityManager::Capture>> TargetWindow::capture() {
+  const auto operation = DesktopOperation::begin();
+  if (!operation) {
+    Log::write(u"⚠️ TargetWindow: Another desktop operation is running"_s);
+    co_return fail(captureError(CaptureError::Kind::busy));
+  }
+  const auto window = co_await activateTarget();
+  if (!window) co_return fail(window.error());
+  co_return co_await desktop_.capture.captureWindow(*window);
+}
+
+QCoro::Task<Result<>> TargetWindow::writeBack(QList<ClipboardRepresentation> document) {
+  // The guard first: a capture running now would put the user's old clipboard back over the
+  // document.
+  const auto operation = co_await DesktopOperation::awaitTurn(kTurnWait);
+  // On every path, so that the user can paste the document by hand.
+  const bool written = desktop_.clipboard.write(document);
+  if (!operation) {
+    Log::write(u"⚠️ TargetWindow: Another desktop operation is running"_s);
+    co_return fail(captureError(CaptureError::Kind::busy));
+  }
+  if (!written) {
+    Log::write(u"🔴 TargetWindow: Unable to set the document in the pasteboard"_s);
+    co_return fail(captureError(CaptureError::Kind::clipboardRefused));
+  }
+  Log::write(u"✅ TargetWindow: Document copied to pasteboard with formatting"_s);
+  const auto window = co_await activateTarget();
+  if (!window) co_return fail(window.error());
+  co_return co_await pasteOver(*window);
+}
+
+QCoro::Task<Result<>> TargetWindow::refocus() {
+  const auto operation = DesktopOperation::begin();
+  if (!operation) co_return fail(captureError(CaptureError::Kind::busy));
+  const auto window = co_await activateTarget();
+  if (!window) co_return fail(window.error());
+  co_return Result<>{};
+}
+
+QCoro::Task<Result<quint64>> TargetWindow::activateTarget() {
+  const auto stored = desktop_.storedFocus.getStoredElement();
+  if (!stored) co_return fail(captureError(CaptureError::Kind::noDrivableWindow));
+  const quint64 window = stored->window;
+  const auto active = desktop_.focus.focusedElement();
+  if (active && active->window == window) co_return window;
+  const auto refocused = desktop_.storedFocus.refocusStoredElement();
+  if (!refocused) co_return fail(captureError(CaptureError::Kind::noDrivableWindow));
+  const bool isActive = co_await desktop_.focus.awaitActive(window, kActivationWait);
+  if (!isActive) {
+    Log::write(u"🔴 TargetWindow: The target window did not come to the front"_s);
+    co_return fail(captureError(CaptureError::Kind::windowChanged));
+  }
+  Log::write(u"✅ TargetWindow: Refocused the target window"_s);
+  co_return window;
+}
+
+// Select-all and paste go only into the target: anywhere else they would replace another
+// field's whole content.
+QCoro::Task<Result<>> TargetWindow::pasteOver(quint64 window) {
+  const auto isTarget = [&] {
+    const auto active = desktop_.focus.focusedElement();
+    return active && active->window == window;
+  };
+  if (!isTarget()) co_return fail(captureError(CaptureError::Kind::windowChanged));
+  const bool selected = co_await strokeShortcut(desktop_.keys, Shortcut::selectAll, 50ms, 100ms);
+  if (!selected) {
+    Log::write(u"🔴 TargetWindow: Failed to create Ctrl+A events"_s);
+    co_return fail(captureError(CaptureError::Kind::keysRefused));
+  }
+  Log::write(u"✅ TargetWindow: Sent Ctrl+A to select all text"_s);
+  if (!isTarget()) co_return fail(captureError(CaptureError::Kind::windowChanged));
+  const bool pasted = co_await strokeShortcut(desktop_.keys, Shortcut::paste, 50ms, 100ms);
+  if (!pasted) {
+    Log::write(u"🔴 TargetWindow: Failed to create Ctrl+V events"_s);
+    co_return fail(captureError(CaptureError::Kind::keysRefused));
+  }
+  Log::write(u"✅ TargetWindow: Sent Ctrl+V to paste new content"_s);
+  co_return Result<>{};
+}
+
+}  // namespace velto
