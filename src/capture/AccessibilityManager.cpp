@@ -26,6 +26,10 @@ const QString kWithCursorCalled =
     u"🔵 AccessibilityManager: getNSAttributedStringAllWithCursor called"_s;
 // How long a window sent back to the front may take to become active.
 constexpr auto kActivationWait = 500ms;
+// The longest waits for the application's paste of the marker and for its copy: a slow
+// application gets the time the fixed pauses between the keys used to give it.
+constexpr auto kFetchWait = 500ms;
+constexpr auto kCopyWait = 400ms;
 
 // Whether any text form on offer shows the marker: evidence that its paste landed.
 bool offersMarker(const ClipboardContents& offered) {
@@ -100,22 +104,18 @@ std::optional<AttributedText> AccessibilityManager::readCopiedText() {
 }
 
 // The application must fetch the marker from us before the clipboard changes again, or its paste
-// fails (and a Qt application whose paste source changed under it crashed). A busy application
-// takes tens of milliseconds and more; a clipboard manager may fetch first, so the wait is never
-// shorter than 100 ms, and a paste that never comes costs at most half a second.
-QCoro::Task<> AccessibilityManager::awaitMarkerFetch() {
-  constexpr auto least = 100ms;
-  constexpr auto most = 500ms;
-  constexpr auto step = 10ms;
-  co_await QCoro::sleepFor(least);
-  for (auto waited = least; waited < most && !clipboard_.wasFetched(); waited += step) {
-    co_await QCoro::sleepFor(step);
-  }
+// fails (and a Qt application whose paste source changed under it crashed). The port reports the
+// application's fetch (not a clipboard manager's); a paste that never comes costs half a second.
+QCoro::Task<bool> AccessibilityManager::awaitMarkerFetch() {
+  co_return co_await clipboard_.awaitFetch(kFetchWait);
 }
 
+// Keys are handled in the order they arrive, so select all and copy go out together and the
+// copy's new clipboard owner shows that both have been handled.
 QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
   const ClipboardContents saved = clipboard_.save();
   clipboard_.clear();
+  const quint64 owners = clipboard_.ownerChanges();
 
   Copy copy;
   Log::write(u"🔍 Selecting all text with Cmd+A"_s);
@@ -123,7 +123,7 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
     clipboard_.restore(saved);
     co_return copy;
   }
-  const bool selected = co_await strokeShortcut(keys_, Shortcut::selectAll, 50ms, 100ms);
+  const bool selected = co_await strokeShortcut(keys_, Shortcut::selectAll, 0ms, 0ms);
   if (!selected) {
     Log::write(u"❌ Failed to create Cmd+A events"_s);
     clipboard_.restore(saved);
@@ -134,15 +134,23 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
     clipboard_.restore(saved);
     co_return copy;
   }
-  const bool copied = co_await strokeShortcut(keys_, Shortcut::copy, 50ms, 200ms);
+  const bool copied = co_await strokeShortcut(keys_, Shortcut::copy, 0ms, 0ms);
   if (!copied) {
     Log::write(u"❌ Failed to create Cmd+C events"_s);
     clipboard_.restore(saved);
     co_return copy;
   }
   copy.sent = true;
-  copy.offered = clipboard_.save();
-  copy.text = readCopiedText();
+  const bool arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
+  if (arrived) {
+    copy.text = readCopiedText();
+    const QChar marker(kMarker);
+    // The other forms are read only when the chosen one does not show the marker.
+    copy.showsMarker =
+        (copy.text && copy.text->text().contains(marker)) || offersMarker(clipboard_.save());
+  } else {
+    Log::write(u"⚠️ AccessibilityManager: The copy did not arrive in time"_s);
+  }
   clipboard_.restore(saved);
   co_return copy;
 }
@@ -153,10 +161,10 @@ QCoro::Task<bool> AccessibilityManager::undoMarker() {
   Log::write(u"🔍 Undoing marker insertion"_s);
   const bool onTarget = co_await backOnTarget();
   if (!onTarget) co_return false;
-  bool undone = co_await strokeShortcut(keys_, Shortcut::undo, 30ms, 30ms);
+  bool undone = co_await strokeShortcut(keys_, Shortcut::undo, 0ms, 0ms);
   if (!undone) {
     co_await QCoro::sleepFor(30ms);
-    undone = co_await strokeShortcut(keys_, Shortcut::undo, 30ms, 30ms);
+    undone = co_await strokeShortcut(keys_, Shortcut::undo, 0ms, 0ms);
   }
   Log::write(undone ? u"✅ Undo command sent"_s : u"❌ Failed to create undo events"_s);
   co_return undone;
@@ -190,8 +198,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     clipboard_.restore(user);
     co_return capture;
   }
-  co_await awaitMarkerFetch();
-  const bool fetched = clipboard_.wasFetched();
+  const bool fetched = co_await awaitMarkerFetch();
 
   Log::write(kAllCalled);
   const Copy marked = co_await copyAll();
@@ -207,8 +214,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
 
   // Undo only what certainly landed: otherwise the undo would take back the user's own edit.
   // When no copy could be made, the application's fetch of the marker is the evidence left.
-  const bool landed =
-      capture.caretOffset || offersMarker(marked.offered) || (!marked.sent && fetched);
+  const bool landed = marked.showsMarker || (!marked.sent && fetched);
   bool markerGone = true;
   if (landed) {
     markerGone = co_await undoMarker();

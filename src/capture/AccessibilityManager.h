@@ -50,7 +50,7 @@ class AccessibilityManager {
   struct Copy {
     bool sent = false;  // the keys of select all and copy went out
     std::optional<AttributedText> text;
-    ClipboardContents offered;  // every form the copy put on the clipboard
+    bool showsMarker = false;  // some form of the copy shows the marker
   };
 
   bool focusIsDrivable();
@@ -60,7 +60,7 @@ class AccessibilityManager {
   QCoro::Task<Capture> captureAroundMarker();
   QCoro::Task<Copy> copyAll();
   QCoro::Task<bool> undoMarker();
-  QCoro::Task<> awaitMarkerFetch();
+  QCoro::Task<bool> awaitMarkerFetch();
   std::optional<AttributedText> readCopiedText();
 
   Clipboard& clipboard_;

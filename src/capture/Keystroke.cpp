@@ -6,7 +6,7 @@ namespace velto {
 
 QCoro::Task<bool> strokeShortcut(KeySender& keys, Shortcut shortcut, std::chrono::milliseconds hold,
                                  std::chrono::milliseconds after) {
-  const bool pressed = co_await keys.press(shortcut);
+  const auto pressed = co_await keys.press(shortcut);
   if (!pressed) {
     co_return false;
   }

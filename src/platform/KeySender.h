@@ -2,6 +2,9 @@
 
 #include <QCoroTask>
 
+#include "core/Result.h"
+#include "platform/KeySenderError.h"
+
 namespace velto {
 
 // The editing shortcuts Velto sends to other applications. They are Command-style shortcuts:
@@ -13,8 +16,9 @@ class KeySender {
  public:
   virtual ~KeySender() = default;
 
-  // The shortcut's keys go down, modifier first; false when the key events cannot be made.
-  virtual QCoro::Task<bool> press(Shortcut shortcut) = 0;
+  // The shortcut's keys go down, modifier first; a KeySenderError when the key events cannot be
+  // made (then nothing was sent).
+  virtual QCoro::Task<Result<>> press(Shortcut shortcut) = 0;
   // The shortcut's keys come up, modifier last.
   virtual bool release(Shortcut shortcut) = 0;
 };

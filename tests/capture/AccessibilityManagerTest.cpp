@@ -259,6 +259,8 @@ TEST_F(AccessibilityManagerTest, NeverTypesIntoOwnOrExcludedWindows) {
 TEST_F(AccessibilityManagerTest, OneDesktopOperationAtATime) {
   SimTextField& field =
       desktop.open(QStringLiteral("Mousepad"), AttributedText(QStringLiteral("Hello")), 1);
+  // The first capture waits for the paste it reports late.
+  desktop.setEventDelay(std::chrono::milliseconds(50));
   auto first = manager.getNSAttributedStringAllWithCursor();
   const auto second = test::await(manager.getNSAttributedStringAllWithCursor());
   EXPECT_FALSE(second.text);

@@ -82,7 +82,7 @@ class RealEditorTest : public testing::Test {
 
   QCoro::Task<bool> selectAllAndCopy() {
     for (const Shortcut shortcut : {Shortcut::selectAll, Shortcut::copy}) {
-      const bool pressed = co_await keys_.press(shortcut);
+      const auto pressed = co_await keys_.press(shortcut);
       if (!pressed) co_return false;
       keys_.release(shortcut);
       co_await QCoro::sleepFor(100ms);

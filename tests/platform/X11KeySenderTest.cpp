@@ -23,8 +23,8 @@ Display* display() {
 }
 
 QCoro::Task<bool> stroke(KeySender& keys, Shortcut shortcut) {
-  const bool pressed = co_await keys.press(shortcut);
-  co_return pressed&& keys.release(shortcut);
+  const auto pressed = co_await keys.press(shortcut);
+  co_return pressed.has_value() && keys.release(shortcut);
 }
 
 class X11KeySenderTest : public testing::Test {

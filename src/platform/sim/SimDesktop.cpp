@@ -71,12 +71,15 @@ bool SimDesktop::takeFailure(Shortcut shortcut) {
   return fails;
 }
 
-QCoro::Task<bool> SimDesktop::press(Shortcut shortcut) {
-  if (takeFailure(shortcut)) co_return false;
+QCoro::Task<Result<>> SimDesktop::press(Shortcut shortcut) {
+  if (takeFailure(shortcut)) {
+    co_return fail(KeySenderError{QStringLiteral("The simulated desktop refused the keys")});
+  }
   SimTextField* field = focused_;
-  if (!field || !field->windowOpen) co_return true;  // keys to nobody are lost, as on a desktop
+  if (!field || !field->windowOpen)
+    co_return Result<>{};  // keys to nobody are lost, as on a desktop
   field->received.append(shortcut);
-  if (field->ignoredShortcuts.contains(shortcut)) co_return true;
+  if (field->ignoredShortcuts.contains(shortcut)) co_return Result<>{};
   switch (shortcut) {
     case Shortcut::selectAll:
       field->selection = TextRange{0, field->text.length()};
@@ -102,7 +105,7 @@ QCoro::Task<bool> SimDesktop::press(Shortcut shortcut) {
       break;
     }
   }
-  co_return true;
+  co_return Result<>{};
 }
 
 bool SimDesktop::release(Shortcut) {

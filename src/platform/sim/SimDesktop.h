@@ -82,7 +82,7 @@ class SimDesktop final : public KeySender, public FocusProbe, public PermissionP
   void failPress(Shortcut shortcut, int occurrence = 1);
 
   // KeySender
-  QCoro::Task<bool> press(Shortcut shortcut) override;
+  QCoro::Task<Result<>> press(Shortcut shortcut) override;
   bool release(Shortcut shortcut) override;
 
   // FocusProbe

@@ -15,6 +15,7 @@
 
 namespace velto {
 
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
@@ -140,9 +141,11 @@ quint8 X11KeySender::keyForLetter(Shortcut shortcut) {
   return spare;
 }
 
-QCoro::Task<bool> X11KeySender::press(Shortcut shortcut) {
+QCoro::Task<Result<>> X11KeySender::press(Shortcut shortcut) {
   Display* display = x11::qtDisplay();
-  if (!display || !hasXTest(display)) co_return false;
+  if (!display || !hasXTest(display)) {
+    co_return fail(KeySenderError{u"The X server offers no XTEST: keys cannot be sent"_s});
+  }
   if (pressed_) release(pressed_->shortcut);
 
   const std::weak_ptr<int> alive = alive_;
@@ -151,7 +154,7 @@ QCoro::Task<bool> X11KeySender::press(Shortcut shortcut) {
   QList<KeyCode> held = heldModifierKeys(display);
   while (!held.isEmpty() && waited.elapsed() < kModifierWait.count()) {
     co_await QCoro::sleepFor(kModifierPoll);
-    if (alive.expired()) co_return false;
+    if (alive.expired()) co_return fail(KeySenderError{u"The key sender is gone"_s});
     held = heldModifierKeys(display);
   }
   for (const KeyCode key : held) {
@@ -164,11 +167,11 @@ QCoro::Task<bool> X11KeySender::press(Shortcut shortcut) {
   const bool controlDown = letter && fakeKey(display, control, true);
   if (controlDown && fakeKey(display, letter, true)) {
     pressed_ = Pressed{shortcut, control, letter};
-    co_return true;
+    co_return Result<>{};
   }
   if (controlDown) fakeKey(display, control, false);
   if (!borrowed_.isEmpty()) giveBack_.start();
-  co_return false;
+  co_return fail(KeySenderError{u"No key of the keyboard can make the shortcut"_s});
 }
 
 bool X11KeySender::release(Shortcut shortcut) {

@@ -26,7 +26,7 @@ class X11KeySender final : public KeySender {
   X11KeySender(const X11KeySender&) = delete;
   X11KeySender& operator=(const X11KeySender&) = delete;
 
-  QCoro::Task<bool> press(Shortcut shortcut) override;
+  QCoro::Task<Result<>> press(Shortcut shortcut) override;
   bool release(Shortcut shortcut) override;
 
   // Whether a key is lent to a letter now.
