@@ -394,6 +394,24 @@ TEST_F(ChatViewModelTest, WriteBackGoesOnlyIntoTheCapturedWindow) {
   EXPECT_EQ(veltoActivations, 0);
 }
 
+TEST_F(ChatViewModelTest, ASessionDroppedDuringItsWriteBackFinishesIt) {
+  script({editsEvent({replaceBlock(1, "Changed")}), sse("done", {})});
+  send(u"Fix"_s);
+  ASSERT_TRUE(settled());
+  session->acceptAllEdits();
+  SimTextField& other = desktop.open(u"Notes"_s, AttributedText(u"someone else's text"_s));
+  desktop.setActivationDelay(std::chrono::milliseconds(50));  // the write-back waits for it
+
+  auto applying = session->applyChanges();
+  const std::weak_ptr<ChatViewModel> held = session;
+  session.reset();  // the prompt window closes meanwhile
+  test::await(std::move(applying));
+  test::runQueued();
+  EXPECT_TRUE(held.expired()) << "the session goes once its write-back has ended";
+  EXPECT_EQ(field->text.text(), u"Changed\n\nSecond line"_s);
+  EXPECT_TRUE(other.received.isEmpty());
+}
+
 TEST_F(ChatViewModelTest, RefreshReadsTheSourceAgainOnlyWhereItCanReturn) {
   field->text = AttributedText(u"New  text\nhere"_s);
   test::await(session->refreshDocumentFromSource());

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QCoroTimer>
+#include <chrono>
+
+#include "TestSupport.h"
+#include "capture/AccessibilityManager.h"
+#include "capture/CaptureError.h"
+#include "capture/StoredFocusManager.h"
+#include "capture/TargetWindow.h"
+#include "core/Log.h"
+#include "platform/sim/MemoryClipboard.h"
+#include "platform/sim/SimDesktop.h"
+
+namespace velto {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QList<ClipboardRepresentation> kUserClipboard{
+    {QStringLiteral("text/plain"), "the user's own text"}};
+const QString kDocument = QStringLiteral("Hello world");
+
+// Keys go to the desktop, but right after the chosen press of a shortcut another window comes to
+// the front, as when the user clicks elsewhere during a capture.
+class InterruptedKeys final : public KeySender {
+ public:
+  explicit InterruptedKeys(SimDesktop& desktop) : desktop_(desktop) {}
+
+  void interruptAfter(Shortcut shortcut, int occurrence, SimTextField* other) {
+    shortcut_ = shortcut;
+    pressesLeft_ = occurrence;
+    other_ = other;
+  }
+
+  QCoro::Task<Result<>> press(Shortcut shortcut) override {
+    auto pressed = co_await desktop_.press(shortcut);
+    if (other_ && shortcut == shortcut_ && --pressesLeft_ == 0) {
+      desktop_.focus(std::exchange(other_, nullptr));
+    }
+    co_return pressed;
+  }
+  bool release(Shortcut shortcut) override { return desktop_.release(shortcut); }
+
+ private:
+  SimDesktop& desktop_;
+  Shortcut shortcut_ = Shortcut::paste;
+  int pressesLeft_ = 0;
+  SimTextField* other_ = nullptr;
+};
+
+class TargetWindowTest : public testing::Test {
+ protected:
+  TargetWindowTest() {
+    clipboard.offer(kUserClipboard);
+    other = &desktop.open(QStringLiteral("Notes"), AttributedText(QStringLiteral("other text")), 2);
+    field = &desktop.open(QStringLiteral("Mousepad"), AttributedText(kDocument), 5);
+    storedFocus.storeFocusedElement();
+  }
+
+  static std::optional<CaptureError::Kind> kindOf(const Result<>& result) {
+    if (result) return std::nullopt;
+    const auto* error = result.error().as<CaptureError>();
+    return error ? std::optional(error->kind) : std::nullopt;
+  }
+
+  MemoryClipboard clipboard;
+  SimDesktop desktop{clipboard};
+  InterruptedKeys keys{desktop};
+  StoredFocusManager storedFocus{desktop, desktop, {}};
+  AccessibilityManager capture{clipboard, keys, desktop, {}};
+  TargetWindow target{{clipboard, keys, desktop, storedFocus, capture}};
+  SimTextField* other = nullptr;
+  SimTextField* field = nullptr;
+  Log::Capture log;
+};
+
+TEST_F(TargetWindowTest, CapturesTheStoredWindowEvenWhenAnotherIsInFront) {
+  desktop.focus(other);
+  const auto captured = test::await(target.capture());
+  ASSERT_TRUE(captured);
+  ASSERT_TRUE(captured->text);
+  EXPECT_EQ(captured->text->text(), kDocument);
+  EXPECT_EQ(captured->caretOffset, 5);
+  EXPECT_TRUE(other->received.isEmpty());
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+}
+
+// Another window in front of a shortcut stops the capture there: no key reaches that window, the
+// field keeps its text (a marker already pasted is undone in the target, brought back once) and
+// the user's clipboard comes back. Before the undo itself the target is brought back and the
+// capture goes on.
+TEST_F(TargetWindowTest, AnotherWindowInFrontStopsTheCaptureBeforeItsNextShortcut) {
+  struct Case {
+    Shortcut after;  // the window changes right after this key
+    int occurrence;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {Shortcut::paste, 1, false},      // before the first select all
+      {Shortcut::selectAll, 1, false},  // before the first copy
+      {Shortcut::copy, 1, true},        // before the undo
+      {Shortcut::undo, 1, false},       // before the second select all
+      {Shortcut::selectAll, 2, false},  // before the second copy
+  };
+  for (const Case& c : cases) {
+    const std::string name =
+        std::to_string(static_cast<int>(c.after)) + "#" + std::to_string(c.occurrence);
+    field->text = AttributedText(kDocument);
+    field->caret = 5;
+    field->selection.reset();
+    other->received.clear();
+    desktop.focus(field);
+    keys.interruptAfter(c.after, c.occurrence, other);
+
+    const auto captured = test::await(target.capture());
+    const Result<> outcome = captured ? Result<>{} : Result<>(fail(captured.error()));
+    EXPECT_EQ(kindOf(outcome),
+              c.succeeds ? std::nullopt : std::optional(CaptureError::Kind::windowChanged))
+        << name;
+    EXPECT_EQ(field->text.text(), kDocument) << name;
+    EXPECT_TRUE(other->received.isEmpty()) << name;
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << name;
+  }
+}
+
+TEST_F(TargetWindowTest, AWindowThatCannotBeBroughtBackIsNeverDriven) {
+  desktop.focus(other);
+  desktop.setActivationDelay(std::nullopt);
+  const auto captured = test::await(target.capture());
+  ASSERT_FALSE(captured);
+  EXPECT_EQ(captured.error().as<CaptureError>()->kind, CaptureError::Kind::windowChanged);
+  const auto written = test::await(target.writeBack({{QStringLiteral("text/plain"), "new"}}));
+  EXPECT_EQ(kindOf(written), CaptureError::Kind::windowChanged);
+  EXPECT_TRUE(other->received.isEmpty());
+  EXPECT_TRUE(field->received.isEmpty());
+  EXPECT_EQ(clipboard.contents().representations,
+            (QList<ClipboardRepresentation>{{QStringLiteral("text/plain"), "new"}}))
+      << "the document waits on the clipboard";
+}
+
+TEST_F(TargetWindowTest, AWriteBackWaitsForTheRunningCaptureAndPastesAfterIt) {
+  // The capture waits for each paste and copy it reports late.
+  desktop.setEventDelay(30ms);
+  auto capturing = target.capture();
+  const QList<ClipboardRepresentation> document{{QStringLiteral("text/plain"), "Hello there"}};
+  auto writing = target.writeBack(document);
+  const ClipboardContents written{document};
+  EXPECT_FALSE(clipboard.writes().contains(written)) << "the write-back waits for its turn";
+
+  const auto captured = test::await(std::move(capturing));
+  ASSERT_TRUE(captured);
+  EXPECT_EQ(captured->text->text(), kDocument);
+  EXPECT_TRUE(test::await(std::move(writing)));
+  EXPECT_EQ(field->text.text(), QStringLiteral("Hello there"));
+  EXPECT_EQ(clipboard.contents().representations, document) << "the clipboard keeps the document";
+}
+
+}  // namespace
+}  // namespace velto
