@@ -126,6 +126,7 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
   const bool selected = co_await strokeShortcut(keys_, Shortcut::selectAll, 0ms, 0ms);
   if (!selected) {
     Log::write(u"❌ Failed to create Cmd+A events"_s);
+    noteFailure(CaptureError::Kind::keysRefused);
     clipboard_.restore(saved);
     co_return copy;
   }
@@ -137,6 +138,7 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
   const bool copied = co_await strokeShortcut(keys_, Shortcut::copy, 0ms, 0ms);
   if (!copied) {
     Log::write(u"❌ Failed to create Cmd+C events"_s);
+    noteFailure(CaptureError::Kind::keysRefused);
     clipboard_.restore(saved);
     co_return copy;
   }
@@ -150,6 +152,7 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
         (copy.text && copy.text->text().contains(marker)) || offersMarker(clipboard_.save());
   } else {
     Log::write(u"⚠️ AccessibilityManager: The copy did not arrive in time"_s);
+    noteFailure(CaptureError::Kind::timedOut);
   }
   clipboard_.restore(saved);
   co_return copy;
@@ -167,6 +170,7 @@ QCoro::Task<bool> AccessibilityManager::undoMarker() {
     undone = co_await strokeShortcut(keys_, Shortcut::undo, 0ms, 0ms);
   }
   Log::write(undone ? u"✅ Undo command sent"_s : u"❌ Failed to create undo events"_s);
+  if (!undone) noteFailure(CaptureError::Kind::keysRefused);
   co_return undone;
 }
 
@@ -191,6 +195,10 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
   if (!stillOnTarget()) co_return capture;
   const auto marker = QString(QChar(kMarker));
   const Paste paste = co_await pasteText(clipboard_, keys_, marker);
+  if (paste != Paste::sent) {
+    noteFailure(paste == Paste::notWritten ? CaptureError::Kind::clipboardRefused
+                                           : CaptureError::Kind::keysRefused);
+  }
   // Refused, the clipboard still holds the user's content, or a newer copy that putting the saved
   // one back would lose.
   if (paste == Paste::notWritten) co_return capture;
@@ -213,8 +221,9 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
   }
 
   // Undo only what certainly landed: otherwise the undo would take back the user's own edit.
-  // When no copy could be made, the application's fetch of the marker is the evidence left.
-  const bool landed = marked.showsMarker || (!marked.sent && fetched);
+  // When no copy could be made or read, the application's fetch of the marker is the evidence
+  // left.
+  const bool landed = marked.showsMarker || (!marked.text && fetched);
   bool markerGone = true;
   if (landed) {
     markerGone = co_await undoMarker();
@@ -252,11 +261,17 @@ QCoro::Task<Result<AccessibilityManager::Capture>> AccessibilityManager::capture
   Log::write(kWithCursorCalled);
   target_ = window;
   targetLost_ = false;
+  failure_.reset();
   const Capture capture = co_await captureAroundMarker();
   target_.reset();
   logResult(capture);
   if (targetLost_) co_return fail(CaptureError{CaptureError::Kind::windowChanged});
+  if (!capture.text && failure_) co_return fail(CaptureError{*failure_});
   co_return capture;
+}
+
+void AccessibilityManager::noteFailure(CaptureError::Kind kind) {
+  if (!failure_) failure_ = kind;
 }
 
 bool AccessibilityManager::stillOnTarget() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 
+#include "capture/CaptureError.h"
 #include "core/AttributedText.h"
 #include "core/Result.h"
 #include "platform/Clipboard.h"
@@ -55,6 +56,7 @@ class AccessibilityManager {
 
   bool focusIsDrivable();
   bool stillOnTarget();
+  void noteFailure(CaptureError::Kind kind);
   QCoro::Task<bool> backOnTarget();
   void logResult(const Capture& capture);
   QCoro::Task<Capture> captureAroundMarker();
@@ -69,6 +71,7 @@ class AccessibilityManager {
   QStringList excludedWindowClasses_;
   std::optional<quint64> target_;  // while captureWindow() runs
   bool targetLost_ = false;
+  std::optional<CaptureError::Kind> failure_;  // the first step that failed
 };
 
 }  // namespace velto

@@ -2,6 +2,7 @@
 
 #include <QCoroTimer>
 #include <chrono>
+#include <functional>
 
 #include "TestSupport.h"
 #include "capture/AccessibilityManager.h"
@@ -154,6 +155,33 @@ TEST_F(TargetWindowTest, AWriteBackWaitsForTheRunningCaptureAndPastesAfterIt) {
   EXPECT_TRUE(test::await(std::move(writing)));
   EXPECT_EQ(field->text.text(), QStringLiteral("Hello there"));
   EXPECT_EQ(clipboard.contents().representations, document) << "the clipboard keeps the document";
+}
+
+// A capture that reads nothing says why; the field and the clipboard stay as they were.
+TEST_F(TargetWindowTest, ACaptureThatReadsNothingSaysWhy) {
+  struct Case {
+    const char* step;
+    std::function<void()> fail;
+    CaptureError::Kind kind;
+  };
+  const Case cases[] = {
+      {"the marker's write", [&] { clipboard.failNextWrite(); },
+       CaptureError::Kind::clipboardRefused},
+      {"the marker's paste", [&] { desktop.failPress(Shortcut::paste); },
+       CaptureError::Kind::keysRefused},
+      {"a copy that never comes", [&] { field->ignoredShortcuts.insert(Shortcut::copy); },
+       CaptureError::Kind::timedOut},
+  };
+  for (const Case& c : cases) {
+    field->ignoredShortcuts.clear();
+    c.fail();
+    const auto captured = test::await(target.capture());
+    ASSERT_FALSE(captured) << c.step;
+    ASSERT_TRUE(captured.error().as<CaptureError>()) << c.step;
+    EXPECT_EQ(captured.error().as<CaptureError>()->kind, c.kind) << c.step;
+    EXPECT_EQ(field->text.text(), kDocument) << c.step;
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << c.step;
+  }
 }
 
 }  // namespace
