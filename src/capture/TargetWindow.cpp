@@ -18,6 +18,8 @@ namespace {
 constexpr auto kActivationWait = 500ms;
 // How long a write-back waits for a running capture or refresh to end.
 constexpr auto kTurnWait = 5s;
+// How long the application may take to fetch the document it pastes (a long one takes a while).
+constexpr auto kPasteWait = 2s;
 
 Error captureError(CaptureError::Kind kind) {
   return CaptureError{kind};
@@ -84,26 +86,37 @@ QCoro::Task<Result<quint64>> TargetWindow::activateTarget() {
 }
 
 // Select-all and paste go only into the target: anywhere else they would replace another
-// field's whole content.
+// field's whole content. The keys go out together (an application handles them in order); the
+// application's fetch of the document shows that the paste happened.
 QCoro::Task<Result<>> TargetWindow::pasteOver(quint64 window) {
-  const auto isTarget = [&] {
-    const auto active = desktop_.focus.focusedElement();
-    return active && active->window == window;
+  struct Step {
+    Shortcut shortcut;
+    const char16_t* sent;
+    const char16_t* refused;
   };
-  if (!isTarget()) co_return fail(captureError(CaptureError::Kind::windowChanged));
-  const bool selected = co_await strokeShortcut(desktop_.keys, Shortcut::selectAll, 50ms, 100ms);
-  if (!selected) {
-    Log::write(u"🔴 TargetWindow: Failed to create Ctrl+A events"_s);
-    co_return fail(captureError(CaptureError::Kind::keysRefused));
+  static constexpr Step steps[] = {
+      {Shortcut::selectAll, u"✅ TargetWindow: Sent Ctrl+A to select all text",
+       u"🔴 TargetWindow: Failed to create Ctrl+A events"},
+      {Shortcut::paste, u"✅ TargetWindow: Sent Ctrl+V to paste new content",
+       u"🔴 TargetWindow: Failed to create Ctrl+V events"},
+  };
+  for (const Step& step : steps) {
+    const auto active = desktop_.focus.focusedElement();
+    if (!active || active->window != window) {
+      co_return fail(captureError(CaptureError::Kind::windowChanged));
+    }
+    const bool stroked = co_await strokeShortcut(desktop_.keys, step.shortcut, 0ms, 0ms);
+    if (!stroked) {
+      Log::write(QString::fromUtf16(step.refused));
+      co_return fail(captureError(CaptureError::Kind::keysRefused));
+    }
+    Log::write(QString::fromUtf16(step.sent));
   }
-  Log::write(u"✅ TargetWindow: Sent Ctrl+A to select all text"_s);
-  if (!isTarget()) co_return fail(captureError(CaptureError::Kind::windowChanged));
-  const bool pasted = co_await strokeShortcut(desktop_.keys, Shortcut::paste, 50ms, 100ms);
-  if (!pasted) {
-    Log::write(u"🔴 TargetWindow: Failed to create Ctrl+V events"_s);
-    co_return fail(captureError(CaptureError::Kind::keysRefused));
+  const bool fetched = co_await desktop_.clipboard.awaitFetch(kPasteWait);
+  if (!fetched) {
+    Log::write(u"⚠️ TargetWindow: The application did not take the document in time"_s);
+    co_return fail(captureError(CaptureError::Kind::timedOut));
   }
-  Log::write(u"✅ TargetWindow: Sent Ctrl+V to paste new content"_s);
   co_return Result<>{};
 }
 
