@@ -461,30 +461,14 @@ std::optional<Options> parseOptions(const QStringList& arguments) {
 }
 
 // Editors and owners write their settings into a private home, not the user's.
-bool usePrivateHome(const QTemporaryDir& home) {
+bool enterPrivateHome(const QTemporaryDir& home) {
   if (!home.isValid()) return false;
   // Xlib finds the display's cookie in the real home unless told where it is.
   if (qEnvironmentVariableIsEmpty("XAUTHORITY")) {
     const QString cookie = QDir::homePath() + u"/.Xauthority"_s;
     if (QFile::exists(cookie)) qputenv("XAUTHORITY", QFile::encodeName(cookie));
   }
-  const QByteArray root = QFile::encodeName(home.path());
-  const std::pair<const char*, const char*> folders[] = {
-      {"HOME", ""},
-      {"XDG_CONFIG_HOME", "/.config"},
-      {"XDG_DATA_HOME", "/.local/share"},
-      {"XDG_CACHE_HOME", "/.cache"},
-      {"XDG_STATE_HOME", "/.local/state"},
-      {"XDG_RUNTIME_DIR", "/runtime"},
-  };
-  for (const auto& [name, suffix] : folders) {
-    const QByteArray path = root + suffix;
-    QDir().mkpath(QFile::decodeName(path));
-    qputenv(name, path);
-  }
-  return QFile::setPermissions(QFile::decodeName(root + "/runtime"), QFileDevice::ReadOwner |
-                                                                         QFileDevice::WriteOwner |
-                                                                         QFileDevice::ExeOwner);
+  return test::usePrivateHome(home.path());
 }
 
 constexpr int kMaxSetupFailures = 5;  // in a row, per editor
@@ -583,7 +567,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QTemporaryDir home(QDir::tempPath() + u"/velto-bench-XXXXXX"_s);
-  if (!usePrivateHome(home)) {
+  if (!enterPrivateHome(home)) {
     std::fputs("velto_bench_capture: cannot make a private home\n", stderr);
     return 2;
   }

@@ -1,1 +1,29 @@
 #include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <utility>
+
+namespace velto::test {
+
+bool usePrivateHome(const QString& root) {
+  const QByteArray base = QFile::encodeName(root);
+  const std::pair<const char*, const char*> folders[] = {
+      {"HOME", ""},
+      {"XDG_CONFIG_HOME", "/.config"},
+      {"XDG_DATA_HOME", "/.local/share"},
+      {"XDG_CACHE_HOME", "/.cache"},
+      {"XDG_STATE_HOME", "/.local/state"},
+      {"XDG_RUNTIME_DIR", "/runtime"},
+  };
+  for (const auto& [name, suffix] : folders) {
+    const QByteArray path = base + suffix;
+    if (!QDir().mkpath(QFile::decodeName(path))) return false;
+    qputenv(name, path);
+  }
+  return QFile::setPermissions(QFile::decodeName(base + "/runtime"), QFileDevice::ReadOwner |
+                                                                         QFileDevice::WriteOwner |
+                                                                         QFileDevice::ExeOwner);
+}
+
+}  // namespace velto::test

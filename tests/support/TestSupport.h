@@ -40,6 +40,11 @@ inline void PrintTo(const AttributedText::Run& run, std::ostream* out) {
 
 namespace test {
 
+// Points HOME and the XDG folders into the folder (the runtime folder private to the user), so
+// that nothing a test or a program it starts writes reaches the real home; false when the folder
+// cannot be used.
+bool usePrivateHome(const QString& root);
+
 // Runs the event loop until the task has finished and returns its value. A task that never
 // finishes ends the test process: its continuation would outlive this frame.
 template <class T>
