@@ -29,7 +29,18 @@ QCoro::Task<Result<HttpReply>> exchange(QNetworkAccessManager& network, QNetwork
     co_return fail(*transport);
   }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  co_return HttpReply{status.isValid() ? status.toInt() : 0, reply->readAll()};
+  QByteArray bytes = reply->readAll();
+  // When the server closes the connection right after the headers, Qt may finish the reply
+  // without an error: a body shorter than its announced length is a lost connection, not an
+  // answer. (A compressed body's length is that of the compressed bytes.)
+  const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+  if (announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty() &&
+      bytes.size() < announced.toLongLong()) {
+    co_return fail(
+        TransportError{QNetworkReply::RemoteHostClosedError,
+                       QStringLiteral("The connection closed before the whole answer arrived")});
+  }
+  co_return HttpReply{status.isValid() ? status.toInt() : 0, std::move(bytes)};
 }
 
 }  // namespace velto

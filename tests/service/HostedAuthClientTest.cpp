@@ -130,7 +130,7 @@ TEST_F(HostedAuthClientTest, ARefusedRenewalSignsOutAndAFailedOneKeepsTheSession
   ASSERT_FALSE(serverError);
   EXPECT_EQ(serverError.error().description(), QStringLiteral("unavailable"));
   ASSERT_FALSE(dropped);
-  EXPECT_TRUE(dropped.error().is<TransportError>());
+  EXPECT_TRUE(dropped.error().is<TransportError>()) << dropped.error().description().toStdString();
   EXPECT_TRUE(stored()) << "a failure that is not a refusal keeps the session";
 
   standIn.scriptNext(
