@@ -55,16 +55,13 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-// The documents of tests/capture/X11EditorCaptureTest.cpp: plain text with an emoji before the
-// caret (two UTF-16 units) in the plain editors, rich text in ours.
-const QString kPlainText = u"Grüße 😀 first line\nsecond line, the caret mid-text"_s;
-constexpr int kPlainCaretLine = 2;    // from 1
-constexpr int kPlainCaretColumn = 7;  // characters from the start of the line
-const qsizetype kPlainCaret = kPlainText.indexOf(u'\n') + 1 + kPlainCaretColumn;
-const QString kRichHtml =
-    u"<p>Grüße <b>bold</b> 😀 and <i>italic</i> text</p><p>second paragraph</p>"_s;
-const QString kRichText = u"Grüße bold 😀 and italic text\nsecond paragraph"_s;
-const qsizetype kRichCaret = kRichText.indexOf(u"😀"_s) + 3;
+using test::kPlainCaret;
+using test::kPlainCaretColumn;
+using test::kPlainCaretLine;
+using test::kPlainText;
+using test::kRichCaret;
+using test::kRichHtml;
+using test::kRichText;
 
 // Typed into a plain editor after the capture to find its caret: the document has no digit.
 constexpr unsigned long kProbeKey = XK_0;

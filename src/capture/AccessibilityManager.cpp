@@ -275,9 +275,8 @@ void AccessibilityManager::noteFailure(CaptureError::Kind kind) {
 }
 
 bool AccessibilityManager::stillOnTarget() {
-  if (!target_ || targetLost_) return !targetLost_;
-  const auto active = focus_.focusedElement();
-  if (active && active->window == *target_) return true;
+  if (targetLost_) return false;
+  if (!target_ || isActiveWindow(focus_, *target_)) return true;
   Log::write(u"⚠️ AccessibilityManager: Another window came to the front; stopping"_s);
   targetLost_ = true;
   return false;
@@ -286,9 +285,7 @@ bool AccessibilityManager::stillOnTarget() {
 // With the marker in the field, a window that took over is sent back once: the undo must reach
 // the field the marker went into.
 QCoro::Task<bool> AccessibilityManager::backOnTarget() {
-  if (!target_) co_return true;
-  const auto active = focus_.focusedElement();
-  if (active && active->window == *target_) co_return true;
+  if (!target_ || isActiveWindow(focus_, *target_)) co_return true;
   const quint64 window = *target_;
   bool back = false;
   if (focus_.activate(window)) back = co_await focus_.awaitActive(window, kActivationWait);

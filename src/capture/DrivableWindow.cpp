@@ -9,4 +9,9 @@ bool isDrivableWindow(const FocusedElement& element, FocusProbe& probe,
          !excludedWindowClasses.contains(element.windowInstance.toLower());
 }
 
+bool isActiveWindow(FocusProbe& probe, quint64 window) {
+  const auto active = probe.focusedElement();
+  return active && active->window == window;
+}
+
 }  // namespace velto

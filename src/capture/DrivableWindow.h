@@ -11,4 +11,7 @@ namespace velto {
 bool isDrivableWindow(const FocusedElement& element, FocusProbe& probe,
                       const QStringList& excludedWindowClasses);
 
+// Whether the window has the keyboard focus now: the only window Velto's next key may go to.
+bool isActiveWindow(FocusProbe& probe, quint64 window);
+
 }  // namespace velto

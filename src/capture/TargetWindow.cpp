@@ -2,6 +2,7 @@
 
 #include "capture/CaptureError.h"
 #include "capture/DesktopOperation.h"
+#include "capture/DrivableWindow.h"
 #include "capture/Keystroke.h"
 #include "capture/StoredFocusManager.h"
 #include "core/Log.h"
@@ -72,8 +73,7 @@ QCoro::Task<Result<quint64>> TargetWindow::activateTarget() {
   const auto stored = desktop_.storedFocus.getStoredElement();
   if (!stored) co_return fail(captureError(CaptureError::Kind::noDrivableWindow));
   const quint64 window = stored->window;
-  const auto active = desktop_.focus.focusedElement();
-  if (active && active->window == window) co_return window;
+  if (isActiveWindow(desktop_.focus, window)) co_return window;
   const auto refocused = desktop_.storedFocus.refocusStoredElement();
   if (!refocused) co_return fail(captureError(CaptureError::Kind::noDrivableWindow));
   const bool isActive = co_await desktop_.focus.awaitActive(window, kActivationWait);
@@ -101,8 +101,7 @@ QCoro::Task<Result<>> TargetWindow::pasteOver(quint64 window) {
        u"🔴 TargetWindow: Failed to create Ctrl+V events"},
   };
   for (const Step& step : steps) {
-    const auto active = desktop_.focus.focusedElement();
-    if (!active || active->window != window) {
+    if (!isActiveWindow(desktop_.focus, window)) {
       co_return fail(captureError(CaptureError::Kind::windowChanged));
     }
     const bool stroked = co_await strokeShortcut(desktop_.keys, step.shortcut, 0ms, 0ms);

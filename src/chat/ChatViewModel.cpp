@@ -18,7 +18,6 @@
 namespace velto {
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "service/OnboardingManager.h"
 
-#include <QPointer>
 #include <QTimer>
 
 #include "core/Json.h"
@@ -74,8 +73,9 @@ void OnboardingManager::signedInUserChanged(const std::optional<QString>& userId
   if (!userId) {
     return;
   }
-  // The load that runs now may have started before this user's session was there.
-  if (loadRunning_) {
+  // The load that runs now (or is scheduled at creation) may have started before this user's
+  // session was there.
+  if (isLoading_) {
     reloadAfterLoad_ = true;
     return;
   }
@@ -83,18 +83,15 @@ void OnboardingManager::signedInUserChanged(const std::optional<QString>& userId
 }
 
 QCoro::Task<> OnboardingManager::loadOnboardingState() {
-  QPointer<OnboardingManager> self(this);
   const auto ticket = user_.ticket();
-  loadRunning_ = true;
   setLoading(true);
   setError(std::nullopt);
 
   BackendRequest request{"GET"_ba, ApiPath(u"/onboarding-status"_s), std::nullopt};
   const auto response = co_await backend_.send(std::move(request));
-  if (!self) {
+  if (!ticket.alive()) {
     co_return;
   }
-  loadRunning_ = false;
   bool answered = false;
   if (ticket.current()) {
     const auto decoded = decodeResponse<OnboardingStatusResponse>(response, kLoad);

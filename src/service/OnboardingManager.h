@@ -67,7 +67,6 @@ class OnboardingManager : public QObject {
   bool hasCompletedOnboarding_ = false;
   bool isLoading_ = true;
   std::optional<QString> error_;
-  bool loadRunning_ = true;       // the first load is scheduled at creation
   bool reloadAfterLoad_ = false;  // a user signed in while a load was running
   UserScope user_;
 };

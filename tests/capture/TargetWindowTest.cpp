@@ -85,6 +85,10 @@ TEST_F(TargetWindowTest, CapturesTheStoredWindowEvenWhenAnotherIsInFront) {
   EXPECT_EQ(captured->caretOffset, 5);
   EXPECT_TRUE(other->received.isEmpty());
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+
+  desktop.focus(other);
+  EXPECT_TRUE(test::await(target.refocus()));
+  EXPECT_EQ(desktop.focused(), field);
 }
 
 // Another window in front of a shortcut stops the capture there: no key reaches that window, the
@@ -133,6 +137,7 @@ TEST_F(TargetWindowTest, AWindowThatCannotBeBroughtBackIsNeverDriven) {
   EXPECT_EQ(captured.error().as<CaptureError>()->kind, CaptureError::Kind::windowChanged);
   const auto written = test::await(target.writeBack({{QStringLiteral("text/plain"), "new"}}));
   EXPECT_EQ(kindOf(written), CaptureError::Kind::windowChanged);
+  EXPECT_EQ(kindOf(test::await(target.refocus())), CaptureError::Kind::windowChanged);
   EXPECT_TRUE(other->received.isEmpty());
   EXPECT_TRUE(field->received.isEmpty());
   EXPECT_EQ(clipboard.contents().representations,

@@ -38,17 +38,13 @@ const QList<ClipboardRepresentation> kUserClipboard{
     {u"text/html"_s, "<b>the user's own</b> text"},
     {u"application/x-velto-test"_s, QByteArray("\x00\x01\xfe\xff", 4)}};
 
-// The plain text editors hold, in a file: the emoji before the caret counts two UTF-16 units.
-const QString kPlainText = u"Grüße 😀 first line\nsecond line, the caret mid-text"_s;
-constexpr int kPlainCaretLine = 2;    // from 1
-constexpr int kPlainCaretColumn = 7;  // characters from the start of the line
-const qsizetype kPlainCaret = kPlainText.indexOf(u'\n') + 1 + kPlainCaretColumn;
-
-// The rich text our editor holds; the caret after the emoji.
-const QString kRichHtml =
-    u"<p>Grüße <b>bold</b> 😀 and <i>italic</i> text</p><p>second paragraph</p>"_s;
-const QString kRichText = u"Grüße bold 😀 and italic text\nsecond paragraph"_s;
-const qsizetype kRichCaret = kRichText.indexOf(u"😀"_s) + 3;
+using test::kPlainCaret;
+using test::kPlainCaretColumn;
+using test::kPlainCaretLine;
+using test::kPlainText;
+using test::kRichCaret;
+using test::kRichHtml;
+using test::kRichText;
 
 class RealEditorTest : public testing::Test {
  protected:

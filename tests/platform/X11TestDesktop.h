@@ -93,4 +93,17 @@ class ClipboardOwnerApp {
   QProcess process_;
 };
 
+// The documents the capture tests and the capture benchmark put in the editors. The plain text
+// editors hold plain text with an emoji before the caret (two UTF-16 units); our editor holds
+// rich text with the caret after the emoji.
+inline const QString kPlainText =
+    QStringLiteral("Grüße 😀 first line\nsecond line, the caret mid-text");
+inline constexpr int kPlainCaretLine = 2;    // from 1
+inline constexpr int kPlainCaretColumn = 7;  // characters from the start of the line
+inline const qsizetype kPlainCaret = kPlainText.indexOf(u'\n') + 1 + kPlainCaretColumn;
+inline const QString kRichHtml =
+    QStringLiteral("<p>Grüße <b>bold</b> 😀 and <i>italic</i> text</p><p>second paragraph</p>");
+inline const QString kRichText = QStringLiteral("Grüße bold 😀 and italic text\nsecond paragraph");
+inline const qsizetype kRichCaret = kRichText.indexOf(QStringLiteral("😀")) + 3;
+
 }  // namespace velto::test
