@@ -7,8 +7,8 @@
 // Each capture gets a freshly started editor holding a known document with a known caret, and a
 // clipboard owned by another process: an image (xclip) on odd captures, text with HTML
 // (velto_clipboard_owner) on even ones. --busy keeps one spinning process per core running
-// meanwhile. --strict exits with 1 when a capture lost the text, got the text or caret wrong, or
-// changed the user's clipboard.
+// meanwhile. --strict exits with 1 when a capture lost the text, got the text or caret wrong,
+// changed the field (its text, caret or selection) or changed the user's clipboard.
 // Run it inside dbus-run-session on a display with a window manager, as .ci/run runs the x11
 // tests (Xvfb and openbox); CTest runs a few captures per editor as a smoke test. Times are
 // printed, never judged: take figures from an optimised build.
@@ -537,7 +537,8 @@ int runBenchmark(const Options& options) {
   if (!options.strict) return 0;
   bool failed = setupBroken;
   for (const Tally& t : tallies) {
-    failed = failed || t.lost || t.textWrong || t.caretWrong || t.clipboardChanged;
+    failed = failed || t.lost || t.textWrong || t.caretWrong || t.clipboardChanged ||
+             t.fieldChanged() > 0;
   }
   return failed ? 1 : 0;
 }

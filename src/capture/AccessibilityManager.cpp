@@ -24,6 +24,8 @@ const QString kPlain = u"text/plain"_s;
 const QString kAllCalled = u"🔵 AccessibilityManager: getNSAttributedStringAll called"_s;
 const QString kWithCursorCalled =
     u"🔵 AccessibilityManager: getNSAttributedStringAllWithCursor called"_s;
+const QString kUndoMarker = u"🔍 Undoing marker insertion"_s;
+const QString kUndoOwnCopy = u"🔍 Undoing the paste of the field's own copy"_s;
 // How long a window sent back to the front may take to become active.
 constexpr auto kActivationWait = 500ms;
 // The longest waits for the application's paste of the marker and for its copy: a slow
@@ -46,23 +48,24 @@ bool offersMarker(const ClipboardContents& offered) {
   return false;
 }
 
-enum class Paste { notWritten, notSent, sent };
-
-// The text on the clipboard, then Ctrl+V. A refused write sends no paste: it would put whatever
-// the clipboard still holds into the field.
-QCoro::Task<Paste> pasteText(Clipboard& clipboard, KeySender& keys, QString text) {
+// The text on the clipboard, ready for a paste; false when the desktop refused it.
+bool writeForPaste(Clipboard& clipboard, const QString& text) {
   Log::write(u"🔵 AccessibilityManager: insertText called with: "_s + text);
   const bool written = clipboard.writeText(text);
-  if (!written) {
-    Log::write(u"🔴 AccessibilityManager: Unable to set string in pasteboard"_s);
-    co_return Paste::notWritten;
-  }
+  if (!written) Log::write(u"🔴 AccessibilityManager: Unable to set string in pasteboard"_s);
+  return written;
+}
+
+QCoro::Task<bool> sendPaste(KeySender& keys) {
   const bool pasted = co_await strokeShortcut(keys, Shortcut::paste, 0ms, 0ms);
-  if (!pasted) {
-    Log::write(u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"_s);
-    co_return Paste::notSent;
-  }
-  co_return Paste::sent;
+  if (!pasted) Log::write(u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"_s);
+  co_return pasted;
+}
+
+// Whether what a copy in the field put on the clipboard holds anything a paste would insert.
+bool holdsContent(const Clipboard& clipboard) {
+  const auto text = clipboard.readText();
+  return text ? !text->isEmpty() : !clipboard.formats().isEmpty();
 }
 
 }  // namespace
@@ -82,7 +85,10 @@ bool AccessibilityManager::focusIsDrivable() {
 }
 
 QCoro::Task<> AccessibilityManager::insertText(QString text) {
-  co_await pasteText(clipboard_, keys_, text);
+  // A refused write sends no paste: it would put whatever the clipboard still holds into the
+  // field.
+  if (!writeForPaste(clipboard_, text)) co_return;
+  co_await sendPaste(keys_);
 }
 
 std::optional<AttributedText> AccessibilityManager::readCopiedText() {
@@ -103,11 +109,43 @@ std::optional<AttributedText> AccessibilityManager::readCopiedText() {
   return std::nullopt;
 }
 
-// The application must fetch the marker from us before the clipboard changes again, or its paste
-// fails (and a Qt application whose paste source changed under it crashed). The port reports the
-// application's fetch (not a clipboard manager's); a paste that never comes costs half a second.
-QCoro::Task<bool> AccessibilityManager::awaitMarkerFetch() {
-  co_return co_await clipboard_.awaitFetch(kFetchWait);
+// The marker on the clipboard, then the paste. The application must fetch the marker from us
+// before the clipboard changes again, or its paste fails (and a Qt application whose paste
+// source changed under it crashed); the port reports the application's fetch (not a clipboard
+// manager's), and a paste that never comes costs half a second.
+//
+// With copyFirst a copy goes out just before the paste. Keys are handled in the order they
+// come: a field with nothing selected copies nothing and then fetches the marker from us, which
+// shows its selection was empty. A field with a selection (or an editor that copies the caret's
+// line when nothing is selected) takes the clipboard with the copy and pastes its own copy back.
+QCoro::Task<AccessibilityManager::MarkerPaste> AccessibilityManager::pasteMarker(bool copyFirst) {
+  if (!writeForPaste(clipboard_, QString(QChar(kMarker)))) {
+    noteFailure(CaptureError::Kind::clipboardRefused);
+    co_return MarkerPaste::notWritten;
+  }
+  const quint64 owners = clipboard_.ownerChanges();
+  if (copyFirst) {
+    Log::write(u"🔍 Copying the selection, if any, with Cmd+C"_s);
+    const bool copied = co_await strokeShortcut(keys_, Shortcut::copy, 0ms, 0ms);
+    if (!copied) {
+      Log::write(u"❌ Failed to create Cmd+C events"_s);
+      noteFailure(CaptureError::Kind::keysRefused);
+      co_return MarkerPaste::notSent;
+    }
+    if (!stillOnTarget()) co_return MarkerPaste::notSent;
+  }
+  const bool pasted = co_await sendPaste(keys_);
+  if (!pasted) {
+    noteFailure(CaptureError::Kind::keysRefused);
+    co_return MarkerPaste::notSent;
+  }
+  const bool fetched = co_await clipboard_.awaitFetch(kFetchWait);
+  const bool fieldCopied = clipboard_.ownerChanges() > owners;
+  if (fetched) {
+    co_return copyFirst && !fieldCopied ? MarkerPaste::fetchedNothingSelected
+                                        : MarkerPaste::fetched;
+  }
+  co_return fieldCopied ? MarkerPaste::fieldPastedItsCopy : MarkerPaste::notFetched;
 }
 
 // Keys are handled in the order they arrive, so select all and copy go out together and the
@@ -158,10 +196,10 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
   co_return copy;
 }
 
-// Left undone, the marker stays in the user's text. A press that could not be made sent nothing,
-// so one more try cannot undo twice.
-QCoro::Task<bool> AccessibilityManager::undoMarker() {
-  Log::write(u"🔍 Undoing marker insertion"_s);
+// Left undone, a paste of ours stays in the user's text. A press that could not be made sent
+// nothing, so one more try cannot undo twice.
+QCoro::Task<bool> AccessibilityManager::undoPaste(QString line) {
+  Log::write(line);
   const bool onTarget = co_await backOnTarget();
   if (!onTarget) co_return false;
   bool undone = co_await strokeShortcut(keys_, Shortcut::undo, 0ms, 0ms);
@@ -193,25 +231,45 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
   const ClipboardContents user = clipboard_.save();
   Log::write(u"🔍 Inserting cursor marker"_s);
   if (!stillOnTarget()) co_return capture;
-  const auto marker = QString(QChar(kMarker));
-  const Paste paste = co_await pasteText(clipboard_, keys_, marker);
-  if (paste != Paste::sent) {
-    noteFailure(paste == Paste::notWritten ? CaptureError::Kind::clipboardRefused
-                                           : CaptureError::Kind::keysRefused);
-  }
+  MarkerPaste paste = co_await pasteMarker(true);
   // Refused, the clipboard still holds the user's content, or a newer copy that putting the saved
   // one back would lose.
-  if (paste == Paste::notWritten) co_return capture;
-  if (paste == Paste::notSent) {
+  if (paste == MarkerPaste::notWritten) co_return capture;
+
+  if (paste == MarkerPaste::fieldPastedItsCopy) {
+    // The field had a selection: its copy went back in over it. That paste is taken back (when
+    // it inserted anything), then the marker goes in as usual.
+    bool undone = true;
+    if (holdsContent(clipboard_)) {
+      undone = co_await undoPaste(kUndoOwnCopy);
+    }
+    if (!undone) {
+      clipboard_.restore(user);
+      co_return capture;
+    }
+    Log::write(u"🔍 Inserting cursor marker"_s);
+    if (!stillOnTarget()) {
+      clipboard_.restore(user);
+      co_return capture;
+    }
+    paste = co_await pasteMarker(false);
+    if (paste == MarkerPaste::notWritten) {
+      clipboard_.restore(user);
+      co_return capture;
+    }
+  }
+  if (paste == MarkerPaste::notSent) {
     clipboard_.restore(user);
     co_return capture;
   }
-  const bool fetched = co_await awaitMarkerFetch();
+  const bool fetched =
+      paste == MarkerPaste::fetched || paste == MarkerPaste::fetchedNothingSelected;
 
   Log::write(kAllCalled);
   const Copy marked = co_await copyAll();
+  const QChar marker(kMarker);
   if (marked.text) {
-    const qsizetype at = marked.text->text().indexOf(QChar(kMarker));
+    const qsizetype at = marked.text->text().indexOf(marker);
     if (at >= 0) {
       capture.caretOffset = at;
       Log::write(u"✅ Found cursor position at: %1"_s.arg(at));
@@ -226,7 +284,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
   const bool landed = marked.showsMarker || (!marked.text && fetched);
   bool markerGone = true;
   if (landed) {
-    markerGone = co_await undoMarker();
+    markerGone = co_await undoPaste(kUndoMarker);
   } else {
     Log::write(u"⚠️ AccessibilityManager: The marker did not arrive; no undo sent"_s);
   }
@@ -234,9 +292,22 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
   // After a key that could not be sent nothing more goes to the field: a copy would select all
   // of it, or read the marker as the user's text.
   if (marked.sent && markerGone) {
-    Log::write(kAllCalled);
-    const Copy result = co_await copyAll();
-    capture.text = result.text;
+    // Into an empty selection the marker added one character, so the marked copy without it is
+    // the field's text, and the undo left the field as it was: caret in place, nothing
+    // selected. A field that already held the marker's character is copied again, as is one
+    // whose selection the marker replaced (its text is no longer in the marked copy); that copy
+    // leaves the field's text selected.
+    if (paste == MarkerPaste::fetchedNothingSelected && marked.text &&
+        marked.text->text().count(marker) == 1 && capture.caretOffset) {
+      AttributedText text = *marked.text;
+      text.remove(*capture.caretOffset, 1);
+      capture.text = text;
+      Log::write(u"✅ AccessibilityManager: Nothing was selected; the text is the marked copy"_s);
+    } else {
+      Log::write(kAllCalled);
+      const Copy result = co_await copyAll();
+      capture.text = result.text;
+    }
   }
   clipboard_.restore(user);
   co_return capture;

@@ -18,11 +18,13 @@ class FocusProbe;
 
 // Reads the whole content of the focused text field of another application, with its
 // formatting and the caret position, by driving it as a user would: paste a marker at the
-// caret, select all and copy, find the marker, undo the paste, select all and copy again. The
-// user's clipboard is saved first and put back on every path. A key that cannot be sent ends the
-// capture, after the undo of a marker that landed, so the field is left as it was. The waits
-// between keys are timers on the event loop: Velto may own the clipboard meanwhile and must
-// answer the paste requests.
+// caret, select all and copy, find the marker, undo the paste. With nothing selected (a copy
+// just before the paste shows it) the marked copy without the marker is the text, and the field
+// is left as it was; otherwise it selects all and copies again. The user's clipboard is saved
+// first and put back on every path. A key that cannot be sent ends the capture, after the undo of
+// a marker that landed. Each step waits for the desktop's event that shows it done, within an
+// upper bound, on the event loop: Velto may own the clipboard meanwhile and must answer the paste
+// requests.
 class AccessibilityManager {
  public:
   struct Capture {
@@ -54,6 +56,16 @@ class AccessibilityManager {
     bool showsMarker = false;  // some form of the copy shows the marker
   };
 
+  // How the marker's paste went.
+  enum class MarkerPaste {
+    notWritten,              // the clipboard refused the marker
+    notSent,                 // a key could not be sent, or the window changed
+    fetchedNothingSelected,  // fetched right after a copy that copied nothing
+    fetched,
+    notFetched,          // no fetch in time: the copy that follows tells whether it landed
+    fieldPastedItsCopy,  // the copy took the clipboard, so the paste put the field's copy back
+  };
+
   bool focusIsDrivable();
   bool stillOnTarget();
   void noteFailure(CaptureError::Kind kind);
@@ -61,8 +73,8 @@ class AccessibilityManager {
   void logResult(const Capture& capture);
   QCoro::Task<Capture> captureAroundMarker();
   QCoro::Task<Copy> copyAll();
-  QCoro::Task<bool> undoMarker();
-  QCoro::Task<bool> awaitMarkerFetch();
+  QCoro::Task<MarkerPaste> pasteMarker(bool copyFirst);
+  QCoro::Task<bool> undoPaste(QString line);
   std::optional<AttributedText> readCopiedText();
 
   Clipboard& clipboard_;

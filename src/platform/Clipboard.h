@@ -56,7 +56,8 @@ class Clipboard {
   // owns the clipboard.
   virtual bool wasFetched() const = 0;
   // Resolves true once wasFetched() holds (at once when it already does); false when the
-  // timeout passes first.
+  // timeout passes first, or at once when another application takes the clipboard meanwhile
+  // (no fetch of ours can come after that).
   virtual QCoro::Task<bool> awaitFetch(std::chrono::milliseconds timeout) = 0;
 
   // How many times another application has taken the clipboard so far: each copy in another

@@ -30,34 +30,55 @@ class AccessibilityManagerTest : public testing::Test {
 };
 
 TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere) {
+  using enum Shortcut;
+  // With nothing selected the copy before the marker copies nothing, and the one marked copy
+  // gives the text: the undo leaves the field as it was.
+  const QList<Shortcut> oneCopy{copy, paste, selectAll, copy, undo};
   struct Case {
     const char16_t* text;
     qsizetype caret;
     std::optional<TextRange> selection;
     qsizetype expectedOffset;
+    QList<Shortcut> keys;
+    bool copiesLine = false;
   };
+  // A selection goes into the clipboard with the first copy and back into the field with the
+  // paste; that paste is undone and the marker pasted over the selection, and the text is read
+  // from a second copy after the undo, as when the field already holds the marker's character.
+  const QList<Shortcut> twoCopies{copy,  paste,     undo, paste,     selectAll,
+                                  copy,  undo,      selectAll, copy};
+  const QList<Shortcut> secondCopy{copy, paste, selectAll, copy, undo, selectAll, copy};
   const Case cases[] = {
-      {u"Hello", 0, std::nullopt, 0},
-      {u"Hello", 2, std::nullopt, 2},
-      {u"Hello", 5, std::nullopt, 5},
-      {u"Hello world", 0, TextRange{6, 5}, 6},  // the marker replaces the selection
-      {u"a\u25CAb", 3, std::nullopt, 1},        // an earlier marker character wins
-      {u"😀x", 2, std::nullopt, 2},              // the emoji counts two UTF-16 units
+      {u"Hello", 0, std::nullopt, 0, oneCopy},
+      {u"Hello", 2, std::nullopt, 2, oneCopy},
+      {u"Hello", 5, std::nullopt, 5, oneCopy},
+      {u"", 0, std::nullopt, 0, oneCopy},
+      {u"😀x", 2, std::nullopt, 2, oneCopy},  // the emoji counts two UTF-16 units
+      {u"Hello world", 0, TextRange{6, 5}, 6, twoCopies},  // the marker replaces the selection
+      {u"a\u25CAb", 3, std::nullopt, 1, secondCopy},       // an earlier marker character wins
+      // An editor that copies the caret's line when nothing is selected pastes it back too.
+      {u"one\ntwo", 5, std::nullopt, 5, twoCopies, true},
   };
   for (const Case& c : cases) {
     const QString text = QString::fromUtf16(c.text);
+    SCOPED_TRACE(text.toStdString());
     SimTextField& field = desktop.open(QStringLiteral("Mousepad"), AttributedText(text), c.caret);
     field.selection = c.selection;
+    field.copiesLineWithoutSelection = c.copiesLine;
     const auto result = capture();
-    ASSERT_TRUE(result.text) << text.toStdString();
+    ASSERT_TRUE(result.text);
     EXPECT_EQ(result.text->text(), text);
-    EXPECT_EQ(result.caretOffset, c.expectedOffset) << text.toStdString();
+    EXPECT_EQ(result.caretOffset, c.expectedOffset);
     EXPECT_EQ(field.text.text(), text) << "the undo took the marker back";
-    EXPECT_EQ(field.received.count(Shortcut::undo), 1);
+    EXPECT_EQ(field.received, c.keys);
+    if (c.keys == oneCopy) {
+      EXPECT_EQ(field.caret, c.caret);
+      EXPECT_EQ(field.selection, std::nullopt);
+    }
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << "the clipboard is put back";
   }
   EXPECT_EQ(log.lines().last(),
-            QStringLiteral("🔵 Returning NSAttributedString (length: 3) with cursor position: 2"));
+            QStringLiteral("🔵 Returning NSAttributedString (length: 7) with cursor position: 5"));
 }
 
 TEST_F(AccessibilityManagerTest, ReadsTheFirstFormatOnOffer) {
@@ -145,34 +166,42 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
        [&] { clipboard.failNextWrite(); },
        {},
        u"🔴 AccessibilityManager: Unable to set string in pasteboard"},
+      {"the copy before the marker",
+       [&] { desktop.failPress(copy); },
+       {},
+       u"❌ Failed to create Cmd+C events"},
       {"the marker's paste",
        [&] { desktop.failPress(paste); },
-       {},
+       {copy},
+       u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"},
+      {"the marker's paste after the selection's",
+       [&] { desktop.failPress(paste, 2); },
+       {copy, paste, undo},
        u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"},
       {"select all",
        [&] { desktop.failPress(selectAll); },
-       {paste, undo},
+       {copy, paste, undo, paste, undo},
        u"❌ Failed to create Cmd+A events"},
-      {"copy",
-       [&] { desktop.failPress(copy); },
-       {paste, selectAll, undo},
+      {"the marked copy",
+       [&] { desktop.failPress(copy, 2); },
+       {copy, paste, undo, paste, selectAll, undo},
        u"❌ Failed to create Cmd+C events"},
       {"undo, tried again",
-       [&] { desktop.failPress(undo); },
-       {paste, selectAll, copy, undo, selectAll, copy},
+       [&] { desktop.failPress(undo, 2); },
+       {copy, paste, undo, paste, selectAll, copy, undo, selectAll, copy},
        u"✅ Undo command sent",
        true,
        6,
        true},
       {"the second select all",
        [&] { desktop.failPress(selectAll, 2); },
-       {paste, selectAll, copy, undo},
+       {copy, paste, undo, paste, selectAll, copy, undo},
        u"❌ Failed to create Cmd+A events",
        false,
        6},
       {"the second copy",
-       [&] { desktop.failPress(copy, 2); },
-       {paste, selectAll, copy, undo, selectAll},
+       [&] { desktop.failPress(copy, 3); },
+       {copy, paste, undo, paste, selectAll, copy, undo, selectAll},
        u"❌ Failed to create Cmd+C events",
        false,
        6,
@@ -215,8 +244,8 @@ TEST_F(AccessibilityManagerTest, AnUndoThatCannotBeSentKeepsTheMarkerOutOfTheTex
   EXPECT_FALSE(result.text);
   EXPECT_EQ(result.caretOffset, 2);
   EXPECT_EQ(field.text.text(), QStringLiteral("He\u25CAllo"));
-  EXPECT_EQ(field.received,
-            (QList<Shortcut>{Shortcut::paste, Shortcut::selectAll, Shortcut::copy}));
+  EXPECT_EQ(field.received, (QList<Shortcut>{Shortcut::copy, Shortcut::paste, Shortcut::selectAll,
+                                              Shortcut::copy}));
   EXPECT_TRUE(log.contains(QStringLiteral("❌ Failed to create undo events")));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }

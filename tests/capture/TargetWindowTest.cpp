@@ -102,11 +102,11 @@ TEST_F(TargetWindowTest, AnotherWindowInFrontStopsTheCaptureBeforeItsNextShortcu
     bool succeeds;
   };
   const Case cases[] = {
-      {Shortcut::paste, 1, false},      // before the first select all
-      {Shortcut::selectAll, 1, false},  // before the first copy
-      {Shortcut::copy, 1, true},        // before the undo
-      {Shortcut::undo, 1, false},       // before the second select all
-      {Shortcut::selectAll, 2, false},  // before the second copy
+      {Shortcut::copy, 1, false},       // before the marker's paste
+      {Shortcut::paste, 1, false},      // before the select all
+      {Shortcut::selectAll, 1, false},  // before the copy
+      {Shortcut::copy, 2, true},        // before the undo: sent back once
+      {Shortcut::undo, 1, true},        // nothing selected: the marked copy was the last step
   };
   for (const Case& c : cases) {
     const std::string name =

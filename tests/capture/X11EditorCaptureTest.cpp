@@ -156,6 +156,64 @@ class RealEditorTest : public testing::Test {
     EXPECT_FALSE(stored.refocusStoredElement());
   }
 
+  // Captures in a row read the same caret, and leave the field's caret in place with nothing
+  // selected: a key typed next goes where the caret was. An empty field reads as one.
+  void leavesTheFieldAsItWas() {
+    for (const bool empty : {false, true}) {
+      SCOPED_TRACE(empty ? "empty field" : "text");
+      auto editor = empty ? startEmptyEditor() : startEditor();
+      ASSERT_TRUE(editor->startAndWaitUntilActive());
+      const QString text = empty ? QString() : expectedText();
+      const qsizetype caret = empty ? 0 : expectedCaret();
+      for (int round = 1; round <= 3; ++round) {
+        const auto capture = timedCapture(editor->name());
+        ASSERT_TRUE(capture.text) << "capture " << round;
+        EXPECT_EQ(capture.text->text(), text) << "capture " << round;
+        EXPECT_EQ(capture.caretOffset, caret) << "capture " << round;
+      }
+      test::fakeKey(XK_x, true);
+      test::fakeKey(XK_x, false);
+      QString typed = text;
+      typed.insert(caret, u'x');
+      EXPECT_TRUE(test::waitUntil([&] { return plainContent(*editor) == typed; }))
+          << plainContent(*editor).toStdString();
+      editor->stop();
+    }
+  }
+
+  // A selection goes into the clipboard with the copy in front of the marker and comes back with
+  // its paste, which is undone; the marker then replaces the selection (the caret is where it
+  // began, or where it ended in an editor whose undo drops the selection). The field keeps its
+  // text.
+  void readsAFieldWithASelection() {
+    auto editor = startEditor();
+    ASSERT_TRUE(editor->startAndWaitUntilActive());
+    test::fakeKey(XK_Shift_L, true);
+    for (int i = 0; i < 2; ++i) {
+      test::fakeKey(XK_Right, true);
+      test::fakeKey(XK_Right, false);
+    }
+    test::fakeKey(XK_Shift_L, false);
+
+    const auto capture = timedCapture(editor->name() + u" (selection)"_s);
+    ASSERT_TRUE(capture.text);
+    EXPECT_EQ(capture.text->text(), expectedText());
+    ASSERT_TRUE(capture.caretOffset);
+    const qsizetype caret = *capture.caretOffset;
+    EXPECT_TRUE(caret == expectedCaret() || caret == expectedCaret() + 2) << caret;
+    EXPECT_TRUE(log_.contains(u"🔍 Undoing the paste of the field's own copy"_s));
+    EXPECT_EQ(plainContent(*editor), expectedText());
+  }
+
+  QString emptyFile() {
+    QFile file(folder_.filePath(u"empty.txt"_s));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    return file.fileName();
+  }
+  virtual std::unique_ptr<test::DesktopApp> startEmptyEditor() = 0;
+  // The field's plain text, as the test can read it.
+  virtual QString plainContent(test::DesktopApp&) { return copiedContent(); }
+
   // The field's content before and after the capture, as the test can read it.
   virtual QString contentBefore(test::DesktopApp&) { return expectedText(); }
   virtual QString contentAfter(test::DesktopApp&) { return copiedContent(); }
@@ -188,6 +246,13 @@ class QtEditor : public RealEditorTest {
     EXPECT_TRUE(text.attributesAt(italic).value(attr::italic).toBool());
     EXPECT_FALSE(text.attributesAt(0).value(attr::italic).toBool());
   }
+  std::unique_ptr<test::DesktopApp> startEmptyEditor() override {
+    return std::make_unique<test::TestEditor>(QString(), 0);
+  }
+  QString plainContent(test::DesktopApp& editor) override {
+    const auto state = static_cast<test::TestEditor&>(editor).state();
+    return state ? state->text : QString();
+  }
   QString contentBefore(test::DesktopApp& editor) override { return stateOf(editor); }
   QString contentAfter(test::DesktopApp& editor) override { return stateOf(editor); }
 
@@ -209,6 +274,9 @@ class Mousepad : public RealEditorTest {
   std::unique_ptr<test::DesktopApp> startEditor() override {
     return test::mousepad(plainFile(), kPlainCaretLine, kPlainCaretColumn);
   }
+  std::unique_ptr<test::DesktopApp> startEmptyEditor() override {
+    return test::mousepad(emptyFile(), 1, 0);
+  }
 };
 
 class FeatherPad : public RealEditorTest {
@@ -218,6 +286,9 @@ class FeatherPad : public RealEditorTest {
   }
   std::unique_ptr<test::DesktopApp> startEditor() override {
     return test::featherPad(plainFile(), kPlainCaretLine, kPlainCaretColumn);
+  }
+  std::unique_ptr<test::DesktopApp> startEmptyEditor() override {
+    return test::featherPad(emptyFile(), 1, 0);
   }
 };
 
@@ -230,6 +301,12 @@ TEST_F(QtEditor, CaptureWithShiftStillHeldIsTheSame) {
 TEST_F(QtEditor, RefocusReturnsToTheStoredEditor) {
   returnsToTheStoredEditor();
 }
+TEST_F(QtEditor, CapturesLeaveTheFieldAsItWas) {
+  leavesTheFieldAsItWas();
+}
+TEST_F(QtEditor, ReadsAFieldWithASelection) {
+  readsAFieldWithASelection();
+}
 
 TEST_F(Mousepad, CaptureReadsTextAndCaretAndPutsFieldAndClipboardBack) {
   capturesTheFieldAndPutsEverythingBack(false);
@@ -240,6 +317,12 @@ TEST_F(Mousepad, CaptureWithShiftStillHeldIsTheSame) {
 TEST_F(Mousepad, RefocusReturnsToTheStoredEditor) {
   returnsToTheStoredEditor();
 }
+TEST_F(Mousepad, CapturesLeaveTheFieldAsItWas) {
+  leavesTheFieldAsItWas();
+}
+TEST_F(Mousepad, ReadsAFieldWithASelection) {
+  readsAFieldWithASelection();
+}
 
 TEST_F(FeatherPad, CaptureReadsTextAndCaretAndPutsFieldAndClipboardBack) {
   capturesTheFieldAndPutsEverythingBack(false);
@@ -249,6 +332,12 @@ TEST_F(FeatherPad, CaptureWithShiftStillHeldIsTheSame) {
 }
 TEST_F(FeatherPad, RefocusReturnsToTheStoredEditor) {
   returnsToTheStoredEditor();
+}
+TEST_F(FeatherPad, CapturesLeaveTheFieldAsItWas) {
+  leavesTheFieldAsItWas();
+}
+TEST_F(FeatherPad, ReadsAFieldWithASelection) {
+  readsAFieldWithASelection();
 }
 
 }  // namespace

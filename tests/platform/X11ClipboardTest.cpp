@@ -441,6 +441,14 @@ TEST_F(X11ClipboardTest, AwaitsThePasteOfAnotherApplicationAlone) {
   EXPECT_TRUE(test::waitUntil([&] { return paste.state() == QProcess::NotRunning; }));
   EXPECT_EQ(paste.readAllStandardOutput(), "marker");
   EXPECT_TRUE(clipboard_.awaitFetch(0ms).isReady()) << "already fetched";
+
+  // Once another application owns the clipboard no paste can fetch from us: the wait ends then.
+  ASSERT_TRUE(clipboard_.writeText(u"next"_s));
+  QCoro::Task<bool> abandoned = clipboard_.awaitFetch(60s);
+  Xclip other(folder_, u"UTF8_STRING"_s, "theirs");
+  ASSERT_TRUE(other.takesClipboard());
+  // (test::await gives up long before the wait's own bound.)
+  EXPECT_FALSE(test::await(std::move(abandoned)));
 }
 
 // Each copy in another application takes the clipboard anew, also in the one that owns it; our

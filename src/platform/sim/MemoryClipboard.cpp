@@ -69,12 +69,16 @@ bool MemoryClipboard::write(const QList<ClipboardRepresentation>& representation
   if (std::exchange(failNextWrite_, false)) return false;
   contents_ = item(representations);
   writes_.append(contents_);
+  written_ = !contents_.isEmpty();
   fetched_ = false;
   return true;
 }
 
 QCoro::Task<bool> MemoryClipboard::awaitFetch(std::chrono::milliseconds timeout) {
-  return fetches_.until([this] { return fetched_; }, timeout);
+  const quint64 owners = ownerChanges_;
+  const auto settled = [this, owners] { return fetched_ || ownerChanges_ > owners; };
+  const bool done = co_await fetches_.until(settled, timeout);
+  co_return done && fetched_;
 }
 
 QCoro::Task<bool> MemoryClipboard::awaitOwnerChange(quint64 after,
@@ -83,6 +87,8 @@ QCoro::Task<bool> MemoryClipboard::awaitOwnerChange(quint64 after,
 }
 
 void MemoryClipboard::noteFetched() {
+  // Only what this process wrote counts, as on the desktop.
+  if (!written_) return;
   fetched_ = true;
   fetches_.check();
 }
@@ -94,12 +100,14 @@ void MemoryClipboard::offer(const QList<ClipboardRepresentation>& representation
 
 void MemoryClipboard::offerUnreported(const QList<ClipboardRepresentation>& representations) {
   contents_ = item(representations);
+  written_ = false;
   fetched_ = false;
 }
 
 void MemoryClipboard::noteOwnerChange() {
   ++ownerChanges_;
   ownerChangeWaits_.check();
+  fetches_.check();
 }
 
 }  // namespace velto

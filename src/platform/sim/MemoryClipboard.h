@@ -51,6 +51,7 @@ class MemoryClipboard final : public Clipboard {
  private:
   ClipboardContents contents_;
   QList<ClipboardContents> writes_;
+  bool written_ = false;  // what is on offer came from this process
   bool fetched_ = false;
   bool failNextWrite_ = false;
   quint64 ownerChanges_ = 0;

@@ -113,9 +113,17 @@ bool SimDesktop::release(Shortcut) {
 }
 
 void SimDesktop::copy(SimTextField& field) {
-  if (!field.selection || field.selection->length == 0) return;
-  const AttributedText selected =
-      field.text.substring(field.selection->location, field.selection->length);
+  std::optional<TextRange> copied = field.selection;
+  if ((!copied || copied->length == 0) && field.copiesLineWithoutSelection) {
+    const QString& text = field.text.text();
+    // (lastIndexOf() from -1 would search from the end.)
+    const qsizetype start = field.caret == 0 ? 0 : text.lastIndexOf(u'\n', field.caret - 1) + 1;
+    const qsizetype newline = text.indexOf(u'\n', field.caret);
+    const qsizetype end = newline < 0 ? text.size() : newline + 1;
+    copied = TextRange{start, end - start};
+  }
+  if (!copied || copied->length == 0) return;
+  const AttributedText selected = field.text.substring(copied->location, copied->length);
   QList<ClipboardRepresentation> offered;
   for (const QString& format : field.copyFormats) {
     if (format == u"text/rtf") {

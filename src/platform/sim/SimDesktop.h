@@ -40,6 +40,8 @@ struct SimTextField {
   // What a copy offers, in order: "text/rtf", "text/html", "text/plain"; and "text/rtf;broken"
   // for RTF that no reader can read (offered as "text/rtf").
   QStringList copyFormats{QStringLiteral("text/html"), QStringLiteral("text/plain")};
+  // A copy with nothing selected copies the caret's line, as code editors do.
+  bool copiesLineWithoutSelection = false;
   std::set<Shortcut> ignoredShortcuts;
   std::chrono::milliseconds pasteDelay{0};  // a paste that lands late
 

@@ -187,6 +187,7 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
           notify->owner != XCB_NONE && clientOf(notify->owner) != ownClient_) {
         ++ownerChanges;
         ownerChangeWaits.check();
+        fetches.check();
       }
     }
     return false;
@@ -305,7 +306,10 @@ bool X11Clipboard::wasFetched() const {
 }
 
 QCoro::Task<bool> X11Clipboard::awaitFetch(std::chrono::milliseconds timeout) {
-  return events_->fetches.until([this] { return wasFetched(); }, timeout);
+  const quint64 owners = ownerChanges();
+  const auto settled = [this, owners] { return wasFetched() || ownerChanges() > owners; };
+  const bool done = co_await events_->fetches.until(settled, timeout);
+  co_return done && wasFetched();
 }
 
 quint64 X11Clipboard::ownerChanges() const {
