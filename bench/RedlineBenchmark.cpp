@@ -48,33 +48,33 @@ AttributedText makeDocument(qsizetype characters) {
   return lines.first();
 }
 
-// One streamed edit per block, of every kind.
-QList<velto::StreamingEdit> makeStreamedEdits(qsizetype blocks) {
-  QList<velto::StreamingEdit> edits;
+// One proposed edit per block, of every kind.
+QList<velto::ProposedEdit> makeStreamedEdits(qsizetype blocks) {
+  QList<velto::ProposedEdit> edits;
   for (qsizetype b = 1; b <= blocks; ++b) {
     const QString id = u"<<id:%1>>"_s.arg(b);
     switch (b % 4) {
       case 0:
-        edits.append({.operation = u"replace"_s,
-                      .id = id,
+        edits.append({.type = velto::EditType::replace,
+                      .blockId = id,
                       .formatSameAs = id,
                       .text = u"A clearer sentence in place of the old one."_s,
                       .reason = u"clarity"_s});
         break;
       case 1:
-        edits.append({.operation = u"remove"_s, .id = id, .reason = u"redundant"_s});
+        edits.append({.type = velto::EditType::remove, .blockId = id, .reason = u"redundant"_s});
         break;
       case 2:
-        edits.append({.operation = u"insert"_s,
-                      .position = u"after"_s,
-                      .id = id,
+        edits.append({.type = velto::EditType::insert,
+                      .position = velto::InsertPosition::after,
+                      .blockId = id,
                       .text = u"An added line."_s,
                       .reason = u"missing"_s});
         break;
       default:
-        edits.append({.operation = u"insert"_s,
-                      .position = u"before"_s,
-                      .id = id,
+        edits.append({.type = velto::EditType::insert,
+                      .position = velto::InsertPosition::before,
+                      .blockId = id,
                       .text = u"This sentence introduces the paragraph below it."_s,
                       .reason = u"flow"_s});
         break;
@@ -86,7 +86,7 @@ QList<velto::StreamingEdit> makeStreamedEdits(qsizetype blocks) {
 struct Response {
   AttributedText document;
   DocumentTextProcessor::AnnotatedDocument annotated;
-  QList<velto::StreamingEdit> streamed;
+  QList<velto::ProposedEdit> streamed;
   velto::RedlineDocument redline;
 };
 

@@ -2,17 +2,16 @@
 
 #include <QCoroTask>
 #include <QTimer>
+#include <numeric>
 
 #include "capture/CaptureError.h"
 #include "capture/TargetWindow.h"
 #include "chat/AttributedTextPasteboard.h"
 #include "chat/DocumentTextProcessor.h"
+#include "chat/RequestComposer.h"
 #include "core/Log.h"
-#include "core/Unicode.h"
 #include "data/LibraryManager.h"
-#include "pickers/LibraryContextExtractor.h"
 #include "service/BackendAPIClient.h"
-#include "service/BackendAPIError.h"
 #include "service/CompletionStream.h"
 
 namespace velto {
@@ -23,51 +22,6 @@ namespace {
 
 QString orNil(const std::optional<QString>& value) {
   return value.value_or(u"nil"_s);
-}
-
-QString caseName(EditType type) {
-  switch (type) {
-    case EditType::remove:
-      return u"remove"_s;
-    case EditType::insert:
-      return u"insert"_s;
-    case EditType::replace:
-      return u"replace"_s;
-  }
-  return {};
-}
-
-void logStreamedEdits(const QList<StreamingEdit>& edits) {
-  Log::writeSystem(u"🤖 AI EDITS RECEIVED: Got %1 streaming edits"_s.arg(edits.size()));
-  for (qsizetype i = 0; i < edits.size(); ++i) {
-    const StreamingEdit& edit = edits[i];
-    Log::writeSystem(u"🤖 Edit #%1:"_s.arg(i + 1));
-    Log::writeSystem(u"  - Operation: "_s + edit.operation);
-    Log::writeSystem(u"  - ID: "_s + orNil(edit.id));
-    Log::writeSystem(u"  - Position: "_s + orNil(edit.position));
-    Log::writeSystem(u"  - Text: "_s + (edit.text ? graphemePrefix(*edit.text, 100) : u"nil"_s));
-    Log::writeSystem(u"  - FormatSameAs: "_s + orNil(edit.formatSameAs));
-    Log::writeSystem(u"  - Reason: "_s + edit.reason);
-    Log::writeSystem(u"  - DB ID: "_s + orNil(edit.dbId));
-  }
-}
-
-void logTextEdits(const QList<TextEdit>& edits) {
-  Log::writeSystem(u"📝 TEXTEDIT OBJECTS: Got %1 converted TextEdit objects"_s.arg(edits.size()));
-  for (qsizetype i = 0; i < edits.size(); ++i) {
-    const TextEdit& edit = edits[i];
-    Log::writeSystem(u"📝 TextEdit #%1:"_s.arg(i + 1));
-    Log::writeSystem(u"  - Type: "_s + caseName(edit.type));
-    Log::writeSystem(u"  - Range: {%1, %2}"_s.arg(edit.range.location).arg(edit.range.length));
-    Log::writeSystem(u"  - Original: "_s +
-                     (edit.originalText ? graphemePrefix(*edit.originalText, 50) : u"nil"_s));
-    Log::writeSystem(u"  - Replacement: "_s + (edit.replacementText
-                                                   ? graphemePrefix(*edit.replacementText, 100)
-                                                   : u"nil"_s));
-    Log::writeSystem(u"  - FormatSameAs: "_s + orNil(edit.formatSameAs));
-    Log::writeSystem(u"  - Reasoning: "_s + orNil(edit.reasoning));
-    Log::writeSystem(u"  - DB ID: "_s + orNil(edit.dbId));
-  }
 }
 
 // Each report runs on its own and holds only the client, which lives as long as the program.
@@ -166,7 +120,7 @@ bool ChatViewModel::canSendMessage() const {
 bool ChatViewModel::hasAcceptedEdits() const {
   if (!currentRedlineDocument_) return false;
   return std::any_of(currentRedlineDocument_->edits.begin(), currentRedlineDocument_->edits.end(),
-                     [](const TextEdit& edit) { return edit.isAccepted == true; });
+                     [](const TextEdit& edit) { return edit.accepted(); });
 }
 
 bool ChatViewModel::canApply() const {
@@ -218,7 +172,6 @@ void ChatViewModel::sendMessage() {
   setThinking(std::nullopt);
   setMessageToUser(std::nullopt);
   currentStreamingEdits_.clear();
-  editOrderCounter_ = 0;
 
   startStream(params.prompt, params.context, params.screenshot, params.voiceIds, params.document);
 }
@@ -254,138 +207,83 @@ void ChatViewModel::startStream(QString prompt, std::optional<LibraryContextNode
                                 std::optional<QUrl> screenshotURL, QStringList voiceIds,
                                 AttributedText document) {
   cancelStream();
-  const auto annotated = DocumentTextProcessor::makeTextBlocks(document);
+  auto annotated = DocumentTextProcessor::makeTextBlocks(document);
   currentTextBlocks_ = annotated.blocks;
-  streamDocument_ = document;
-  doneReceived_ = false;
+  response_ = std::make_unique<ResponseAssembler>(document, annotated.blocks);
   const quint64 generation = streamGeneration_;
   // The request goes out on the next turn, holding the session until its stream ends.
   QTimer::singleShot(0, this,
                      [self = shared_from_this(), generation, prompt, libraryNode, screenshotURL,
-                      text = annotated.annotatedText, voiceIds] {
-                       self->runStreamRequest(generation, prompt, libraryNode, screenshotURL, text,
-                                              voiceIds);
+                      annotated = std::move(annotated), voiceIds] {
+                       self->runStreamRequest(generation, prompt, libraryNode, screenshotURL,
+                                              annotated, voiceIds);
                      });
 }
 
-std::optional<QString> ChatViewModel::buildLibraryContext(
-    const std::optional<LibraryContextNode>& node) const {
-  if (!inputs_.librarySelection.isEmpty()) {
-    return LibraryContextExtractor::extractContext(inputs_.librarySelection,
-                                                   libraryManager_.documents());
-  }
-  if (node) return LibraryContextExtractor::extractNodeContent(*node, libraryManager_.documents());
-  return std::nullopt;
-}
-
-void ChatViewModel::runStreamRequest(quint64 generation, QString prompt,
-                                     std::optional<LibraryContextNode> libraryNode,
-                                     std::optional<QUrl> screenshotURL, QString annotatedText,
-                                     QStringList voiceIds) {
-  const std::optional<QString> library = buildLibraryContext(libraryNode);
-  const std::optional<QString> screenshot =
-      screenshotURL ? DocumentTextProcessor::screenshotDataURL(*screenshotURL) : std::nullopt;
-  QString context = annotatedText;
-  if (library && !library->isEmpty()) {
-    context = annotatedText.isEmpty() ? *library : *library + u"\n\n"_s + annotatedText;
-  }
-  if (generation != streamGeneration_) return;  // cancelled before it was sent
-
-  const std::optional<QString> sessionId =
-      currentChatSessionId_ && isStrictUuid(*currentChatSessionId_) ? currentChatSessionId_
-                                                                    : std::nullopt;
-  Log::write(u"🔵 ChatViewModel: Sending stream request:"_s);
-  Log::detail(u"Prompt length: %1"_s.arg(graphemeCount(prompt)));
-  Log::detail(u"Context length: %1"_s.arg(graphemeCount(context)));
-  Log::detail(u"Has screenshot: "_s + (screenshot ? u"true"_s : u"false"_s));
-  Log::detail(u"Voice IDs count: %1"_s.arg(voiceIds.size()));
-  Log::detail(u"Chat session ID: "_s + orNil(sessionId));
-
-  CompletionRequest request{
-      .userPrompt = prompt,
-      .userContext = context,
-      .screenshot = screenshot,
-      .voiceVersionIds = voiceIds.isEmpty() ? std::nullopt : std::optional<QStringList>(voiceIds),
-      .chatSessionId = sessionId};
-  currentStream_ = backend_.createStream(std::move(request));
+QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation, QString prompt,
+                                              std::optional<LibraryContextNode> libraryNode,
+                                              std::optional<QUrl> screenshotURL,
+                                              DocumentTextProcessor::AnnotatedDocument document,
+                                              QStringList voiceIds) {
   const auto self = shared_from_this();
+  const std::optional<QString> library = RequestComposer::libraryContext(
+      inputs_.librarySelection, libraryNode, libraryManager_.documents());
+  std::optional<QString> screenshot;
+  if (screenshotURL) {
+    const QUrl file = *screenshotURL;
+    screenshot = co_await RequestComposer::screenshot(file);
+  }
+  if (generation != streamGeneration_) co_return;  // cancelled before it was sent
+
+  ComposedRequest composed = RequestComposer::compose(prompt, library, document,
+                                                      std::move(screenshot), voiceIds,
+                                                      currentChatSessionId_);
+  Log::write(u"🔵 ChatViewModel: Sending stream request:"_s);
+  Log::detail(u"Prompt length: %1"_s.arg(composed.lengths.prompt));
+  Log::detail(u"Context length: %1"_s.arg(composed.lengths.context));
+  Log::detail(u"Has screenshot: "_s + (composed.request.screenshot ? u"true"_s : u"false"_s));
+  Log::detail(u"Voice IDs count: %1"_s.arg(voiceIds.size()));
+  Log::detail(u"Chat session ID: "_s + orNil(composed.request.chatSessionId));
+
+  currentStream_ = backend_.createStream(std::move(composed.request), composed.lengths);
   connect(currentStream_.get(), &CompletionStream::event, this,
           [self, generation](const StreamEvent& event) {
-            if (generation == self->streamGeneration_) self->handleStreamEvent(event);
+            if (generation != self->streamGeneration_ || !self->response_) return;
+            self->applyStep(self->response_->take(event));
           });
   connect(currentStream_.get(), &CompletionStream::finished, this,
           [self, generation, stream = currentStream_.get()](const std::optional<Error>& error) {
             // The stream's connections held the session; they go with the stream's end.
             stream->disconnect(self.get());
-            if (generation == self->streamGeneration_) self->streamFinished(error);
+            if (generation != self->streamGeneration_ || !self->response_) return;
+            if (const auto step = self->response_->finish(error)) self->applyStep(*step);
           });
 }
 
-void ChatViewModel::streamFinished(const std::optional<Error>& error) {
-  if (error) {
-    applyProcessedEvent({.kind = ProcessedStreamEvent::Kind::error, .error = error});
-  } else if (!doneReceived_) {
-    // A response that never finished would leave the window thinking with no way out.
-    setError(u"No response received. Please try again."_s);
-  }
-}
-
-void ChatViewModel::handleStreamEvent(const StreamEvent& event) {
-  if (const auto* session = event.as<StreamEvent::Session>()) {
-    currentChatSessionId_ = session->chatSessionId;
-    Log::write(u"🔵 ChatViewModel: Received chat session ID: "_s + session->chatSessionId);
-  } else if (const auto* message = event.as<StreamEvent::Message>()) {
-    applyProcessedEvent({.kind = ProcessedStreamEvent::Kind::message, .text = message->delta});
-  } else if (const auto* thinking = event.as<StreamEvent::Thinking>()) {
-    applyProcessedEvent({.kind = ProcessedStreamEvent::Kind::thinking, .text = thinking->delta});
-  } else if (const auto* edits = event.as<StreamEvent::Edits>()) {
-    logStreamedEdits(edits->edits);
-    const auto converted = DocumentTextProcessor::convertStreamingEdits(
-        edits->edits, currentTextBlocks_, streamDocument_, editOrderCounter_);
-    editOrderCounter_ = converted.nextOrderIndex;
-    if (converted.edits.size() < edits->edits.size()) {
-      Log::write(u"⚠️ ChatViewModel: Some edits failed to convert - received %1, converted %2"_s
-                     .arg(edits->edits.size())
-                     .arg(converted.edits.size()));
-      if (converted.edits.isEmpty()) {
-        Log::write(
-            u"⚠️ ChatViewModel: All edits failed to convert - likely invalid format from server"_s);
-      }
-    }
-    applyProcessedEvent({.kind = ProcessedStreamEvent::Kind::edits, .edits = converted.edits});
-  } else if (const auto* usage = event.as<StreamEvent::Usage>()) {
-    currentUsageTokens_ = UsageTokens{usage->inputTokens, usage->outputTokens};
-  } else if (const auto* error = event.as<StreamEvent::Error>()) {
-    const QString text = BackendAPIError::serverError(error->message).description();
-    Log::write(u"Streaming error: "_s + text);
-    setError(text);
-  } else if (event.as<StreamEvent::Done>()) {
-    doneReceived_ = true;
-    setError(std::nullopt);
-    finishResponse();
-  }
-}
-
-void ChatViewModel::applyProcessedEvent(const ProcessedStreamEvent& event) {
-  switch (event.kind) {
-    case ProcessedStreamEvent::Kind::thinking:
-      setThinking(currentThinking_.value_or(QString()) + event.text);
+void ChatViewModel::applyStep(const ResponseAssembler::Step& step) {
+  using Kind = ResponseAssembler::Step::Kind;
+  switch (step.kind) {
+    case Kind::session:
+      currentChatSessionId_ = step.text;
+      Log::write(u"🔵 ChatViewModel: Received chat session ID: "_s + step.text);
       break;
-    case ProcessedStreamEvent::Kind::message:
-      setMessageToUser(currentMsgToUser_.value_or(QString()) + event.text);
+    case Kind::thinking:
+      setThinking(currentThinking_.value_or(QString()) + step.text);
       break;
-    case ProcessedStreamEvent::Kind::edits:
-      logTextEdits(event.edits);
-      currentStreamingEdits_.append(event.edits);
+    case Kind::message:
+      setMessageToUser(currentMsgToUser_.value_or(QString()) + step.text);
       break;
-    case ProcessedStreamEvent::Kind::error: {
-      const QString text = event.error ? event.error->description() : QString();
-      Log::write(u"Streaming error: "_s + text);
-      setError(text);
+    case Kind::edits:
+      currentStreamingEdits_.append(step.edits);
       break;
-    }
-    case ProcessedStreamEvent::Kind::done:
-      doneReceived_ = true;
+    case Kind::usage:
+      currentUsageTokens_ = UsageTokens{step.inputTokens, step.outputTokens};
+      break;
+    case Kind::failed:
+      Log::write(u"Streaming error: "_s + step.text);
+      setError(step.text);
+      break;
+    case Kind::done:
       setError(std::nullopt);
       finishResponse();
       break;
@@ -430,21 +328,32 @@ void ChatViewModel::finishResponse() {
 
 // --- review decisions --------------------------------------------------------------------------
 
-void ChatViewModel::reportStatus(const QString& dbId, bool accepted) {
-  sendStatus(backend_, dbId, accepted ? u"accepted"_s : u"rejected"_s);
+// One decision or many, in one way: the decision is set on each edit, the redline published,
+// each edit that carries the server's id reported (not awaited, a failure only logged), and the
+// review's end checked.
+void ChatViewModel::recordDecision(const QList<qsizetype>& editIndices, bool accepted) {
+  RedlineDocument redline = *currentRedlineDocument_;
+  QStringList reports;
+  for (const qsizetype index : editIndices) {
+    TextEdit& edit = redline.edits[index];
+    edit.isAccepted = accepted;
+    if (edit.dbId) reports.append(*edit.dbId);
+  }
+  setCurrentRedlineDocument(redline);
+  const QString status = accepted ? u"accepted"_s : u"rejected"_s;
+  for (const QString& dbId : std::as_const(reports)) {
+    sendStatus(backend_, dbId, status);
+  }
+  checkReviewComplete();
 }
 
 void ChatViewModel::setEditDecision(const QUuid& id, bool accepted) {
   if (!currentRedlineDocument_) return;
-  RedlineDocument redline = *currentRedlineDocument_;
-  const auto edit = std::find_if(redline.edits.begin(), redline.edits.end(),
-                                 [&id](const TextEdit& e) { return e.id == id; });
-  if (edit == redline.edits.end()) return;
-  edit->isAccepted = accepted;
-  const std::optional<QString> dbId = edit->dbId;
-  setCurrentRedlineDocument(redline);
-  if (dbId) reportStatus(*dbId, accepted);
-  checkReviewComplete();
+  const auto& edits = currentRedlineDocument_->edits;
+  const auto edit =
+      std::find_if(edits.begin(), edits.end(), [&id](const TextEdit& e) { return e.id == id; });
+  if (edit == edits.end()) return;
+  recordDecision({edit - edits.begin()}, accepted);
 }
 
 void ChatViewModel::acceptEdit(const QUuid& id) {
@@ -457,19 +366,15 @@ void ChatViewModel::rejectEdit(const QUuid& id) {
 
 void ChatViewModel::acceptAllEdits() {
   if (!currentRedlineDocument_) return;
-  RedlineDocument redline = *currentRedlineDocument_;
-  for (TextEdit& edit : redline.edits) {
-    edit.isAccepted = true;
-    if (edit.dbId) reportStatus(*edit.dbId, true);
-  }
-  setCurrentRedlineDocument(redline);
-  checkReviewComplete();
+  QList<qsizetype> all(currentRedlineDocument_->edits.size());
+  std::iota(all.begin(), all.end(), 0);
+  recordDecision(all, true);
 }
 
 void ChatViewModel::checkReviewComplete() {
   if (!currentRedlineDocument_) return;
   const auto& edits = currentRedlineDocument_->edits;
-  if (std::any_of(edits.begin(), edits.end(), [](const TextEdit& e) { return !e.isAccepted; })) {
+  if (std::any_of(edits.begin(), edits.end(), [](const TextEdit& e) { return e.pending(); })) {
     return;
   }
   if (currentChatState_ == ChatState::reviewing) setState(ChatState::reviewed);
@@ -481,7 +386,7 @@ QCoro::Task<> ChatViewModel::applyChanges() {
   if (!currentRedlineDocument_ || !canApply()) co_return;
   RedlineDocument redline = *currentRedlineDocument_;
   for (TextEdit& edit : redline.edits) {
-    if (!edit.isAccepted) {
+    if (edit.pending()) {
       edit.isAccepted = false;
       Log::write(u"🔵 ChatViewModel: Marking unreviewed edit "_s + edit.canonicalId() +
                  u" as rejected"_s);

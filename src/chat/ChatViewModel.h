@@ -12,11 +12,12 @@
 
 #include "chat/ChatMessage.h"
 #include "chat/ChatState.h"
+#include "chat/DocumentTextProcessor.h"
 #include "chat/LibrarySelection.h"
 #include "chat/RedlineDocument.h"
+#include "chat/ResponseAssembler.h"
 #include "core/Error.h"
 #include "pickers/LibraryContextNode.h"
-#include "service/StreamEvent.h"
 
 namespace velto {
 
@@ -59,15 +60,6 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
     qint64 input = 0;
     qint64 output = 0;
   };
-  // One step of a response, as the session applies it.
-  struct ProcessedStreamEvent {
-    enum class Kind { thinking, message, edits, error, done };
-    Kind kind = Kind::done;
-    QString text;
-    QList<TextEdit> edits;
-    std::optional<Error> error;
-  };
-
   static std::shared_ptr<ChatViewModel> create(PromptInputs& inputs, BackendAPIClient& backend,
                                                LibraryManager& libraryManager, ChatDesktop desktop);
 
@@ -113,11 +105,6 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
 
   void sendMessage();
   void retryLastMessage();
-  void startStream(QString prompt, std::optional<LibraryContextNode> libraryNode,
-                   std::optional<QUrl> screenshotURL, QStringList voiceIds,
-                   AttributedText document);
-  void applyProcessedEvent(const ProcessedStreamEvent& event);
-  void finishResponse();
 
   // Review decisions: recorded on the redline under review and reported to the backend when
   // the edit carries the server's id (not awaited; a failure is only logged).
@@ -168,19 +155,24 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
                 ChatDesktop desktop);
   void returnFocusToApp();
 
+  void startStream(QString prompt, std::optional<LibraryContextNode> libraryNode,
+                   std::optional<QUrl> screenshotURL, QStringList voiceIds,
+                   AttributedText document);
+  QCoro::Task<> runStreamRequest(quint64 generation, QString prompt,
+                                 std::optional<LibraryContextNode> libraryNode,
+                                 std::optional<QUrl> screenshotURL,
+                                 DocumentTextProcessor::AnnotatedDocument document,
+                                 QStringList voiceIds);
+  void applyStep(const ResponseAssembler::Step& step);
+  void finishResponse();
+  // The one place a review decision is recorded (see acceptEdit()).
+  void recordDecision(const QList<qsizetype>& editIndices, bool accepted);
+
   void setState(ChatState state);
   void setError(std::optional<QString> error);
   void setThinking(std::optional<QString> thinking);
   void setMessageToUser(std::optional<QString> message);
-  void runStreamRequest(quint64 generation, QString prompt,
-                        std::optional<LibraryContextNode> libraryNode,
-                        std::optional<QUrl> screenshotURL, QString annotatedText,
-                        QStringList voiceIds);
-  void handleStreamEvent(const StreamEvent& event);
-  void streamFinished(const std::optional<Error>& error);
-  std::optional<QString> buildLibraryContext(const std::optional<LibraryContextNode>& node) const;
   void setEditDecision(const QUuid& id, bool accepted);
-  void reportStatus(const QString& dbId, bool accepted);
   void cancelStream();
 
   PromptInputs& inputs_;
@@ -208,13 +200,11 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   std::optional<AttributedText> initialDocument_;
   QList<TextEdit> currentStreamingEdits_;
   QList<DocumentTextProcessor::TextBlock> currentTextBlocks_;
-  AttributedText streamDocument_;  // the document the running request was made from
+  std::unique_ptr<ResponseAssembler> response_;  // of the running request
   std::shared_ptr<CompletionStream> currentStream_;
   quint64 streamGeneration_ = 0;  // grows with every request; older streams are cancelled
-  bool doneReceived_ = false;
   std::optional<UsageTokens> currentUsageTokens_;
   std::optional<QString> currentChatSessionId_;
-  qint64 editOrderCounter_ = 0;
   std::optional<RequestParams> lastRequestParams_;
 };
 

@@ -83,45 +83,35 @@ DocumentTextProcessor::AnnotatedDocument DocumentTextProcessor::makeTextBlocks(
 }
 
 DocumentTextProcessor::ConvertedEdits DocumentTextProcessor::convertStreamingEdits(
-    const QList<StreamingEdit>& streamed, const QList<TextBlock>& blocks,
+    const QList<ProposedEdit>& proposed, const QList<TextBlock>& blocks,
     const AttributedText& document, qint64 startOrderIndex) {
   ConvertedEdits result;
   result.nextOrderIndex = startOrderIndex;
   const qsizetype documentLength = document.length();
-  for (const StreamingEdit& edit : streamed) {
-    TextEdit converted{
-        .reasoning = edit.reason, .dbId = edit.dbId, .orderIndex = result.nextOrderIndex};
-    if (edit.id) {
-      const TextBlock* block = findBlock(blocks, *edit.id);
-      if (!block) continue;
-      if (edit.operation == u"insert"_s) {
-        if (!edit.text) continue;
-        const qsizetype offset = edit.position == u"before"_s
-                                     ? block->range.location
-                                     : offsetAfter(*block, document.text());
-        converted.type = EditType::insert;
-        converted.range = {offset, 0};
-        converted.replacementText = edit.text;
-        converted.formatSameAs = edit.formatSameAs;
-      } else if (edit.operation == u"replace"_s) {
-        if (!edit.text) continue;
-        converted.type = EditType::replace;
-        converted.range = block->range;
-        converted.originalText = block->text;
-        converted.replacementText = edit.text;
-        converted.formatSameAs = edit.formatSameAs;
-      } else if (edit.operation == u"remove"_s) {
-        converted.type = EditType::remove;
-        converted.range = block->range;
-        converted.originalText = block->text;
-      } else {
-        continue;
-      }
-    } else if (edit.operation == u"insert"_s && edit.text) {
-      converted.type = EditType::insert;
-      converted.range = {documentLength, 0};
+  for (const ProposedEdit& edit : proposed) {
+    TextEdit converted{.type = edit.type,
+                       .reasoning = edit.reason,
+                       .dbId = edit.dbId,
+                       .orderIndex = result.nextOrderIndex};
+    if (edit.type != EditType::remove) {
+      if (!edit.text) continue;
       converted.replacementText = edit.text;
       converted.formatSameAs = edit.formatSameAs;
+    }
+    if (edit.blockId) {
+      const TextBlock* block = findBlock(blocks, *edit.blockId);
+      if (!block) continue;
+      if (edit.type == EditType::insert) {
+        const qsizetype offset = edit.position == InsertPosition::before
+                                     ? block->range.location
+                                     : offsetAfter(*block, document.text());
+        converted.range = {offset, 0};
+      } else {
+        converted.range = block->range;
+        converted.originalText = block->text;
+      }
+    } else if (edit.type == EditType::insert) {
+      converted.range = {documentLength, 0};
     } else {
       continue;
     }

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "chat/DocumentRange.h"
+#include "chat/ProposedEdit.h"
 #include "chat/TextEdit.h"
 #include "core/AttributedText.h"
-#include "service/StreamEvent.h"
 
 namespace velto {
 
@@ -44,9 +44,10 @@ class DocumentTextProcessor {
   static AnnotatedDocument makeTextBlocks(const AttributedText& document);
 
   // Text inserted "after" a block goes to the start of the next line (past both characters of a
-  // CR LF). Streamed edits that cannot be placed (unknown block, no text, unknown operation) are
-  // dropped and use no order index; the caller passes the returned index with the next batch.
-  static ConvertedEdits convertStreamingEdits(const QList<StreamingEdit>& streamed,
+  // CR LF). Edits that cannot be placed (unknown block, no text, no block for a remove or a
+  // replace) are dropped and use no order index; the caller passes the returned index with the
+  // next batch.
+  static ConvertedEdits convertStreamingEdits(const QList<ProposedEdit>& proposed,
                                               const QList<TextBlock>& blocks,
                                               const AttributedText& document,
                                               qint64 startOrderIndex);

@@ -76,7 +76,7 @@ QList<const TextEdit*> inApplicationOrder(const QList<TextEdit>& edits, bool acc
   QList<const TextEdit*> sorted;
   sorted.reserve(edits.size());
   for (const TextEdit& edit : edits) {
-    if (!acceptedOnly || edit.isAccepted == true) sorted.append(&edit);
+    if (!acceptedOnly || edit.accepted()) sorted.append(&edit);
   }
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const TextEdit* a, const TextEdit* b) { return appliesBefore(*a, *b); });
@@ -352,9 +352,10 @@ void RedlineDocument::toggleEdit(qsizetype index) {
   if (index < 0 || index >= edits.size()) return;
   TextEdit& edit = edits[index];
   undoStack.append({edit.id, edit.isAccepted});
-  if (!edit.isAccepted) {
+  // Pending → accepted → rejected → pending.
+  if (edit.pending()) {
     edit.isAccepted = true;
-  } else if (*edit.isAccepted) {
+  } else if (edit.accepted()) {
     edit.isAccepted = false;
   } else {
     edit.isAccepted.reset();
@@ -428,7 +429,7 @@ AttributedText RedlineDocument::renderRedline() const {
   for (const TextEdit* edit : inApplicationOrder(edits, false)) {
     const qsizetype from = edit->range.location;
     const qsizetype to = edit->range.end();
-    const bool rejected = edit->isAccepted == false;
+    const bool rejected = edit->rejected();
     const QString id = edit->canonicalId();
     const QString replacement = edit->replacementText.value_or(QString());
     switch (edit->type) {
@@ -448,7 +449,7 @@ AttributedText RedlineDocument::renderRedline() const {
         if (!admit(drawn, *edit, where)) break;
         if (rejected) {
           drawn.mark(from, to, rejectionSet(id));
-        } else if (edit->isAccepted == true) {
+        } else if (edit->accepted()) {
           drawn.replace(from, to, AttributedText(replacement, insertionSet(id)));
         } else {
           drawn.mark(from, to, removalSet(id));

@@ -27,6 +27,11 @@ struct TextEdit {
   // Arrival order within the chat session.
   qint64 orderIndex = 0;
 
+  // The decision, read the same way everywhere: no value is pending.
+  bool pending() const { return !isAccepted.has_value(); }
+  bool accepted() const { return isAccepted == true; }
+  bool rejected() const { return isAccepted == false; }
+
   // One line for lists: the removed text, the inserted text, or "old → new".
   QString summary() const;
   // The id as the VeltoEditID attribute carries it: 36 characters, upper-case, with hyphens.

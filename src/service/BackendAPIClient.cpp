@@ -36,8 +36,9 @@ const StatusTable kUpdateEditStatus{.invalidRequestOn400 = true,
                                     .serverErrorFallback = u"Internal server error"_s};
 
 // The request limits, checked in this order; the first that fails is logged and reported.
-std::optional<BackendAPIError> checkLimits(const CompletionRequest& request) {
-  const qsizetype contextLength = graphemeCount(request.userContext);
+std::optional<BackendAPIError> checkLimits(const CompletionRequest& request,
+                                           const RequestLengths& lengths) {
+  const qsizetype contextLength = lengths.context;
   if (contextLength > kMaxContextLength) {
     Log::write(
         u"⚠️ BackendAPIClient: Context exceeds 50000 characters (%1)"_s.arg(contextLength));
@@ -49,7 +50,7 @@ std::optional<BackendAPIError> checkLimits(const CompletionRequest& request) {
     Log::write(u"⚠️ BackendAPIClient: Prompt is empty"_s);
     return BackendAPIError::invalidRequest(u"Prompt cannot be empty"_s);
   }
-  const qsizetype promptLength = graphemeCount(request.userPrompt);
+  const qsizetype promptLength = lengths.prompt;
   if (promptLength > kMaxPromptLength) {
     Log::write(
         u"⚠️ BackendAPIClient: Prompt exceeds 300000 characters (%1)"_s.arg(promptLength));
@@ -72,11 +73,12 @@ std::optional<QByteArray> jsonBytes(const std::optional<QJsonObject>& body) {
   return QJsonDocument(*body).toJson(QJsonDocument::Compact);
 }
 
-void logStreamRequest(const QUrl& url, const CompletionRequest& request) {
+void logStreamRequest(const QUrl& url, const CompletionRequest& request,
+                      const RequestLengths& lengths) {
   Log::write(u"🔵 BackendAPIClient: Creating stream request:"_s);
   Log::detail(u"URL: "_s + url.toString());
-  Log::detail(u"Prompt length: %1"_s.arg(graphemeCount(request.userPrompt)));
-  Log::detail(u"Context length: %1"_s.arg(graphemeCount(request.userContext)));
+  Log::detail(u"Prompt length: %1"_s.arg(lengths.prompt));
+  Log::detail(u"Context length: %1"_s.arg(lengths.context));
   Log::detail(u"Has screenshot: "_s + (request.screenshot ? u"true"_s : u"false"_s));
   Log::detail(u"Voice IDs: "_s +
               (request.voiceVersionIds ? request.voiceVersionIds->join(u", "_s) : u"none"_s));
@@ -157,26 +159,28 @@ QCoro::Task<Result<BackendResponse>> BackendAPIClient::send(BackendRequest reque
   co_return BackendResponse{reply->statusCode, reply->body};
 }
 
-std::shared_ptr<CompletionStream> BackendAPIClient::createStream(CompletionRequest request) {
+std::shared_ptr<CompletionStream> BackendAPIClient::createStream(
+    CompletionRequest request, std::optional<RequestLengths> lengths) {
   auto [stream, continuation] = CompletionStream::create();
-  runStream(std::move(request), std::move(continuation));
+  const RequestLengths counted = lengths.value_or(RequestLengths::of(request));
+  runStream(std::move(request), counted, std::move(continuation));
   return stream;
 }
 
-QCoro::Task<> BackendAPIClient::runStream(CompletionRequest request,
+QCoro::Task<> BackendAPIClient::runStream(CompletionRequest request, RequestLengths lengths,
                                           CompletionStream::Continuation continuation) {
   auto token = co_await authorize();
   if (!token) {
     continuation.finish(token.error());
     co_return;
   }
-  if (auto invalid = checkLimits(request)) {
+  if (auto invalid = checkLimits(request, lengths)) {
     continuation.finish(*invalid);
     co_return;
   }
   QNetworkRequest http = buildRequest(u"/stream"_s, *token, true);
   http.setRawHeader("Accept", "text/event-stream");
-  logStreamRequest(http.url(), request);
+  logStreamRequest(http.url(), request, lengths);
   const QByteArray body = QJsonDocument(request.toJson()).toJson(QJsonDocument::Compact);
   CompletionStreamReader::start(network_->post(http, body), std::move(continuation));
 }

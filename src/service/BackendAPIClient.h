@@ -67,8 +67,10 @@ class BackendAPIClient {
   QCoro::Task<Result<UsageLimitData>> fetchUsageLimits();
 
   // Starts a completion request and returns its stream at once; every failure, the checks of
-  // the request included, arrives as the stream's error.
-  std::shared_ptr<CompletionStream> createStream(CompletionRequest request);
+  // the request included, arrives as the stream's error. A caller that has counted the request
+  // passes its lengths.
+  std::shared_ptr<CompletionStream> createStream(CompletionRequest request,
+                                                 std::optional<RequestLengths> lengths = {});
 
   QCoro::Task<Result<>> updateEditStatus(QString editId, QString status);
 
@@ -80,7 +82,8 @@ class BackendAPIClient {
  private:
   QCoro::Task<Result<QString>> authorize();
   QNetworkRequest buildRequest(const QString& path, const QString& token, bool hasJsonBody) const;
-  QCoro::Task<> runStream(CompletionRequest request, CompletionStream::Continuation continuation);
+  QCoro::Task<> runStream(CompletionRequest request, RequestLengths lengths,
+                          CompletionStream::Continuation continuation);
 
   QUrl baseUrl_;
   TokenProvider& tokens_;

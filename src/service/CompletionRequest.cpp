@@ -1,6 +1,7 @@
 #include "service/CompletionRequest.h"
 
 #include "core/Json.h"
+#include "core/Unicode.h"
 
 namespace velto {
 namespace {
@@ -29,6 +30,10 @@ QJsonObject CompletionRequest::toJson() const {
   json::insertOptional(object, key("userAdditionalContext"), userAdditionalContext);
   json::insertOptional(object, key("chatSessionId"), chatSessionId);
   return object;
+}
+
+RequestLengths RequestLengths::of(const CompletionRequest& request) {
+  return {graphemeCount(request.userPrompt), graphemeCount(request.userContext)};
 }
 
 }  // namespace velto

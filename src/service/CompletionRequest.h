@@ -23,4 +23,14 @@ struct CompletionRequest {
   bool operator==(const CompletionRequest&) const = default;
 };
 
+// A request's prompt and context in user-perceived characters (grapheme clusters): what its
+// limits and its log lines count. Counting takes a pass over up to 50 000 characters, so a
+// request is counted once.
+struct RequestLengths {
+  qsizetype prompt = 0;
+  qsizetype context = 0;
+
+  static RequestLengths of(const CompletionRequest& request);
+};
+
 }  // namespace velto

@@ -265,6 +265,82 @@ TEST_F(ChatViewModelTest, ReviewDecisionsAreRecordedAndReported) {
                    "/api/v1/edits/db-2/status accepted", "/api/v1/edits/db-2/status accepted"}));
 }
 
+// Accept, reject and accept-all take one path: after every step the edits' decisions, the
+// review's state, whether Apply is possible and the text Apply would write agree, and the
+// backend hears of each decision on an edit with a server id once.
+TEST_F(ChatViewModelTest, DecisionsReadTheSameEverywhere) {
+  // Refused reports, so that each one's end shows in the log.
+  const ScriptedResponse refused{.status = 500, .body = "x", .contentType = "text/plain"};
+  for (int i = 0; i < 3; ++i) {
+    standIn.scriptNext("PATCH", "/api/v1/edits/db-1/status", refused);
+    standIn.scriptNext("PATCH", "/api/v1/edits/db-2/status", refused);
+  }
+  script({editsEvent({replaceBlock(1, "Hi", "db-1"), replaceBlock(2, "Two", "db-2")}),
+          sse("done", {})});
+  send(u"Go"_s);
+  ASSERT_TRUE(settled());
+  const QList<TextEdit> edits = session->currentRedlineDocument()->edits;
+  enum class Action { accept, reject, acceptAll };
+  struct Step {
+    Action action;
+    int edit;
+    const char* decisions;  // per edit: pending, accepted, rejected
+    ChatState state;
+    const char16_t* finalText;
+    int reports;  // reports the backend has heard of so far
+  };
+  using enum Action;
+  const Step steps[] = {
+      {reject, 0, "RP", ChatState::reviewing, u"Hello wrold\n\nSecond line", 1},
+      {accept, 1, "RA", ChatState::reviewed, u"Hello wrold\n\nTwo", 2},
+      {accept, 0, "AA", ChatState::reviewed, u"Hi\n\nTwo", 3},
+      {reject, 1, "AR", ChatState::reviewed, u"Hi\n\nSecond line", 4},
+      {acceptAll, -1, "AA", ChatState::reviewed, u"Hi\n\nTwo", 6},
+  };
+  const auto patches = [&] {
+    QStringList reports;
+    for (const auto& request : standIn.requests()) {
+      if (request.method != "PATCH") continue;
+      reports.append(QString::fromStdString(request.path).section(u'/', 4, 4) + u' ' +
+                     QJsonDocument::fromJson(QByteArray::fromStdString(request.body))
+                         .object()
+                         .value("status")
+                         .toString());
+    }
+    return reports;
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.decisions);
+    if (step.action == acceptAll) {
+      session->acceptAllEdits();
+    } else if (step.action == accept) {
+      session->acceptEdit(edits[step.edit].id);
+    } else {
+      session->rejectEdit(edits[step.edit].id);
+    }
+    const RedlineDocument& redline = *session->currentRedlineDocument();
+    QString decisions;
+    for (const TextEdit& edit : redline.edits) {
+      EXPECT_EQ(int(edit.pending()) + int(edit.accepted()) + int(edit.rejected()), 1);
+      decisions += edit.pending() ? u'P' : edit.accepted() ? u'A' : u'R';
+    }
+    EXPECT_EQ(decisions, QString::fromLatin1(step.decisions));
+    EXPECT_EQ(session->currentChatState(), step.state);
+    EXPECT_EQ(session->hasAcceptedEdits(), decisions.contains(u'A'));
+    EXPECT_EQ(session->canApply(), decisions.contains(u'A'));
+    EXPECT_EQ(redline.finalAttributedText().text(), QString::fromUtf16(step.finalText));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return patches().size() >= step.reports; }, 10000));
+    EXPECT_EQ(patches().size(), step.reports) << "one report per decision";
+  }
+  EXPECT_EQ(patches(), (QStringList{"db-1 rejected", "db-2 accepted", "db-1 accepted",
+                                    "db-2 rejected", "db-1 accepted", "db-2 accepted"}));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return log.lines().count(u"Failed to update edit status: Internal server error"_s) == 6;
+      },
+      10000));
+}
+
 TEST_F(ChatViewModelTest, AFailedReportKeepsTheDecision) {
   script({editsEvent({replaceBlock(1, "A", "db-1")}), sse("done", {})});
   send(u"Go"_s);

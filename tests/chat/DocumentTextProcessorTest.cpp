@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "StreamedEdits.h"
 #include "TestSupport.h"
 #include "chat/DocumentTextProcessor.h"
 
@@ -88,7 +89,7 @@ TEST(ConvertStreamingEdits, InsertionsGoBeforeOrPastTheirBlock) {
   for (const Case& c : cases) {
     const AttributedText document(c.document);
     const auto blocks = DocumentTextProcessor::makeTextBlocks(document).blocks;
-    const auto converted = DocumentTextProcessor::convertStreamingEdits(
+    const auto converted = test::convertStreamed(
         {streamed(u"insert"_s, c.id, u"X"_s, c.position)}, blocks, document, 0);
     ASSERT_EQ(converted.edits.size(), 1) << c.document.toStdString();
     EXPECT_EQ(converted.edits[0].range, (DocumentRange{c.expected, 0}))
@@ -117,7 +118,7 @@ TEST(ConvertStreamingEdits, DropsWhatCannotBePlacedWithoutUsingAnIndex) {
       streamed(u"remove"_s, std::nullopt),
       remove,
   };
-  const auto converted = DocumentTextProcessor::convertStreamingEdits(batch, blocks, document, 4);
+  const auto converted = test::convertStreamed(batch, blocks, document, 4);
   EXPECT_EQ(converted.nextOrderIndex, 6);
   ASSERT_EQ(converted.edits.size(), 2);
 
@@ -148,7 +149,7 @@ TEST(ConvertStreamingEdits, FindsBlocksByTheWholeAnnotationInAnyList) {
   const AttributedText document(u"one\ntwo"_s);
   const QList<TextBlock> blocks{{u"<<id:2>>"_s, {4, 3}, u"two"_s},
                                 {u"<<id:1>>"_s, {0, 3}, u"one"_s}};
-  const auto converted = DocumentTextProcessor::convertStreamingEdits(
+  const auto converted = test::convertStreamed(
       {streamed(u"remove"_s, u"<<id:1>>"_s), streamed(u"remove"_s, u"<<id:02>>"_s)}, blocks,
       document, 0);
   ASSERT_EQ(converted.edits.size(), 1);

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 
+#include "StreamedEdits.h"
 #include "TestSupport.h"
 #include "chat/RedlineDocument.h"
 #include "core/Log.h"
@@ -363,7 +364,7 @@ TEST(RenderRedline, SkipsAnEditOverTextAlreadyReplaced) {
 TEST(RedlinePipeline, EmojiAndCombiningMarksKeepTheirUnits) {
   const AttributedText text(u"Cafe\u0301 😀\nnaïve 👍🏽\nend"_s);
   const auto made = DocumentTextProcessor::makeTextBlocks(text);
-  const auto converted = DocumentTextProcessor::convertStreamingEdits(
+  const auto converted = test::convertStreamed(
       {{.operation = u"replace"_s, .id = u"<<id:2>>"_s, .text = u"👍"_s, .reason = u"r"_s},
        {.operation = u"insert"_s,
         .position = u"after"_s,
@@ -535,7 +536,7 @@ TEST(RedlinePipeline, MatchesApplyingEachEditInPlace) {
     }
     // Edits arrive in any order.
     std::shuffle(streamed.begin(), streamed.end(), random);
-    auto edits = DocumentTextProcessor::convertStreamingEdits(streamed, made.blocks, text, 0).edits;
+    auto edits = test::convertStreamed(streamed, made.blocks, text, 0).edits;
     // Overlapping edits stay undecided or rejected: accepted, one of them is skipped.
     QHash<qsizetype, int> rangedAt;
     for (const TextEdit& edit : edits) {

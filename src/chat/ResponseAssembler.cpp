@@ -1,0 +1,144 @@
+#include "chat/ResponseAssembler.h"
+
+#include "core/Log.h"
+#include "core/Unicode.h"
+#include "service/BackendAPIError.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString orNil(const std::optional<QString>& value) {
+  return value.value_or(u"nil"_s);
+}
+
+QString caseName(EditType type) {
+  switch (type) {
+    case EditType::remove:
+      return u"remove"_s;
+    case EditType::insert:
+      return u"insert"_s;
+    case EditType::replace:
+      return u"replace"_s;
+  }
+  return {};
+}
+
+void logStreamedEdits(const QList<StreamingEdit>& edits) {
+  Log::writeSystem(u"🤖 AI EDITS RECEIVED: Got %1 streaming edits"_s.arg(edits.size()));
+  for (qsizetype i = 0; i < edits.size(); ++i) {
+    const StreamingEdit& edit = edits[i];
+    Log::writeSystem(u"🤖 Edit #%1:"_s.arg(i + 1));
+    Log::writeSystem(u"  - Operation: "_s + edit.operation);
+    Log::writeSystem(u"  - ID: "_s + orNil(edit.id));
+    Log::writeSystem(u"  - Position: "_s + orNil(edit.position));
+    Log::writeSystem(u"  - Text: "_s + (edit.text ? graphemePrefix(*edit.text, 100) : u"nil"_s));
+    Log::writeSystem(u"  - FormatSameAs: "_s + orNil(edit.formatSameAs));
+    Log::writeSystem(u"  - Reason: "_s + edit.reason);
+    Log::writeSystem(u"  - DB ID: "_s + orNil(edit.dbId));
+  }
+}
+
+void logTextEdits(const QList<TextEdit>& edits) {
+  Log::writeSystem(u"📝 TEXTEDIT OBJECTS: Got %1 converted TextEdit objects"_s.arg(edits.size()));
+  for (qsizetype i = 0; i < edits.size(); ++i) {
+    const TextEdit& edit = edits[i];
+    Log::writeSystem(u"📝 TextEdit #%1:"_s.arg(i + 1));
+    Log::writeSystem(u"  - Type: "_s + caseName(edit.type));
+    Log::writeSystem(u"  - Range: {%1, %2}"_s.arg(edit.range.location).arg(edit.range.length));
+    Log::writeSystem(u"  - Original: "_s +
+                     (edit.originalText ? graphemePrefix(*edit.originalText, 50) : u"nil"_s));
+    Log::writeSystem(u"  - Replacement: "_s + (edit.replacementText
+                                                   ? graphemePrefix(*edit.replacementText, 100)
+                                                   : u"nil"_s));
+    Log::writeSystem(u"  - FormatSameAs: "_s + orNil(edit.formatSameAs));
+    Log::writeSystem(u"  - Reasoning: "_s + orNil(edit.reasoning));
+    Log::writeSystem(u"  - DB ID: "_s + orNil(edit.dbId));
+  }
+}
+
+}  // namespace
+
+ResponseAssembler::ResponseAssembler(AttributedText document,
+                                     QList<DocumentTextProcessor::TextBlock> blocks)
+    : document_(std::move(document)), blocks_(std::move(blocks)) {}
+
+std::optional<ProposedEdit> ResponseAssembler::proposedEdit(const StreamingEdit& edit) {
+  ProposedEdit proposed{.blockId = edit.id,
+                        .formatSameAs = edit.formatSameAs,
+                        .text = edit.text,
+                        .reason = edit.reason,
+                        .dbId = edit.dbId};
+  // The names are exact: "Replace" is no operation.
+  if (edit.operation == u"insert"_s) {
+    proposed.type = EditType::insert;
+  } else if (edit.operation == u"replace"_s) {
+    proposed.type = EditType::replace;
+  } else if (edit.operation == u"remove"_s) {
+    proposed.type = EditType::remove;
+  } else {
+    return std::nullopt;
+  }
+  // Anything but "before", or nothing, puts an insert past its block.
+  proposed.position =
+      edit.position == u"before"_s ? InsertPosition::before : InsertPosition::after;
+  return proposed;
+}
+
+ResponseAssembler::Step ResponseAssembler::placeEdits(const QList<StreamingEdit>& streamed) {
+  logStreamedEdits(streamed);
+  QList<ProposedEdit> proposed;
+  proposed.reserve(streamed.size());
+  for (const StreamingEdit& edit : streamed) {
+    if (auto known = proposedEdit(edit)) proposed.append(std::move(*known));
+  }
+  const auto converted =
+      DocumentTextProcessor::convertStreamingEdits(proposed, blocks_, document_, nextOrderIndex_);
+  nextOrderIndex_ = converted.nextOrderIndex;
+  if (converted.edits.size() < streamed.size()) {
+    Log::write(u"⚠️ ChatViewModel: Some edits failed to convert - received %1, converted %2"_s
+                   .arg(streamed.size())
+                   .arg(converted.edits.size()));
+    if (converted.edits.isEmpty()) {
+      Log::write(
+          u"⚠️ ChatViewModel: All edits failed to convert - likely invalid format from server"_s);
+    }
+  }
+  logTextEdits(converted.edits);
+  return {.kind = Step::Kind::edits, .edits = converted.edits};
+}
+
+ResponseAssembler::Step ResponseAssembler::take(const StreamEvent& event) {
+  if (const auto* session = event.as<StreamEvent::Session>()) {
+    return {.kind = Step::Kind::session, .text = session->chatSessionId};
+  }
+  if (const auto* message = event.as<StreamEvent::Message>()) {
+    return {.kind = Step::Kind::message, .text = message->delta};
+  }
+  if (const auto* thinking = event.as<StreamEvent::Thinking>()) {
+    return {.kind = Step::Kind::thinking, .text = thinking->delta};
+  }
+  if (const auto* edits = event.as<StreamEvent::Edits>()) return placeEdits(edits->edits);
+  if (const auto* usage = event.as<StreamEvent::Usage>()) {
+    return {.kind = Step::Kind::usage,
+            .inputTokens = usage->inputTokens,
+            .outputTokens = usage->outputTokens};
+  }
+  if (const auto* error = event.as<StreamEvent::Error>()) {
+    return {.kind = Step::Kind::failed, .text = BackendAPIError::serverError(error->message).description()};
+  }
+  done_ = true;
+  return {.kind = Step::Kind::done};
+}
+
+std::optional<ResponseAssembler::Step> ResponseAssembler::finish(
+    const std::optional<Error>& error) {
+  if (error) return Step{.kind = Step::Kind::failed, .text = error->description()};
+  // A response that never finished would leave the window thinking with no way out.
+  if (!done_) return Step{.kind = Step::Kind::failed, .text = kNoResponse};
+  return std::nullopt;
+}
+
+}  // namespace velto

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "chat/DocumentTextProcessor.h"
+#include "chat/ProposedEdit.h"
+#include "chat/TextEdit.h"
+#include "core/AttributedText.h"
+#include "core/Error.h"
+#include "service/StreamEvent.h"
+
+namespace velto {
+
+// Turns the events of one response stream into the steps the chat session takes: the chat
+// session id, thinking and message text as it grows, the edits placed in the document the
+// request was made from, the usage, and the response's end. How a response ends (done, an error
+// event, a failed stream, a stream that stopped without done) is decided here alone.
+class ResponseAssembler {
+ public:
+  struct Step {
+    enum class Kind { session, thinking, message, edits, usage, failed, done };
+    Kind kind = Kind::done;
+    QString text;  // the session id, the text that arrived, or what failed
+    QList<TextEdit> edits;
+    qint64 inputTokens = 0;
+    qint64 outputTokens = 0;
+  };
+
+  ResponseAssembler(AttributedText document, QList<DocumentTextProcessor::TextBlock> blocks);
+
+  Step take(const StreamEvent& event);
+  // The stream has ended: its error, or the error of a response that never said it was done;
+  // nothing after done.
+  std::optional<Step> finish(const std::optional<Error>& error);
+
+  // A streamed edit as the document model reads it; nothing for an operation it does not know.
+  static std::optional<ProposedEdit> proposedEdit(const StreamingEdit& edit);
+
+  static inline const QString kNoResponse = QStringLiteral("No response received. Please try again.");
+
+ private:
+  Step placeEdits(const QList<StreamingEdit>& streamed);
+
+  AttributedText document_;
+  QList<DocumentTextProcessor::TextBlock> blocks_;
+  qint64 nextOrderIndex_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace velto
