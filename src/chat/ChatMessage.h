@@ -6,6 +6,7 @@
 #include <QUuid>
 #include <optional>
 
+#include "chat/ChatState.h"
 #include "chat/LibrarySelection.h"
 #include "chat/RedlineDocument.h"
 
@@ -32,7 +33,9 @@ struct DocumentVersion {
   AttributedText document;
   QDateTime timestamp;
   std::optional<QUuid> sourceMessageId;
-  std::optional<RedlineDocument> appliedRedlineDocument;  // takes no part in equality
+  // These two take no part in equality.
+  std::optional<RedlineDocument> appliedRedlineDocument;
+  WriteBackStatus writeBack = WriteBackStatus::pending;
 
   bool operator==(const DocumentVersion& other) const {
     return id == other.id && document == other.document && timestamp == other.timestamp &&

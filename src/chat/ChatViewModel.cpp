@@ -10,6 +10,7 @@
 #include "chat/DocumentTextProcessor.h"
 #include "chat/RequestComposer.h"
 #include "core/Log.h"
+#include "core/Published.h"
 #include "data/LibraryManager.h"
 #include "service/BackendAPIClient.h"
 #include "service/CompletionStream.h"
@@ -52,53 +53,58 @@ ChatViewModel::ChatViewModel(PromptInputs& inputs, BackendAPIClient& backend,
 // --- published state -------------------------------------------------------------------------
 
 void ChatViewModel::setState(ChatState state) {
-  currentChatState_ = state;
-  emit currentChatStateChanged(state);
+  publish(this, currentChatState_, state, &ChatViewModel::currentChatStateChanged);
 }
 
 void ChatViewModel::setError(std::optional<QString> error) {
-  currentError_ = std::move(error);
-  emit currentErrorChanged(currentError_);
+  publish(this, currentError_, std::move(error), &ChatViewModel::currentErrorChanged);
 }
 
 void ChatViewModel::setThinking(std::optional<QString> thinking) {
-  currentThinking_ = std::move(thinking);
-  emit currentThinkingChanged(currentThinking_);
+  publish(this, currentThinking_, std::move(thinking), &ChatViewModel::currentThinkingChanged);
 }
 
 void ChatViewModel::setMessageToUser(std::optional<QString> message) {
-  currentMsgToUser_ = std::move(message);
-  emit currentMsgToUserChanged(currentMsgToUser_);
+  publish(this, currentMsgToUser_, std::move(message), &ChatViewModel::currentMsgToUserChanged);
+}
+
+void ChatViewModel::setCurrentUserPrompt(QString prompt) {
+  publish(this, currentUserPrompt_, std::move(prompt), &ChatViewModel::currentUserPromptChanged);
 }
 
 void ChatViewModel::setCurrentRedlineDocument(std::optional<RedlineDocument> document) {
-  currentRedlineDocument_ = std::move(document);
-  emit currentRedlineDocumentChanged();
+  publish(this, currentRedlineDocument_, std::move(document),
+          &ChatViewModel::currentRedlineDocumentChanged);
 }
 
 void ChatViewModel::setCurrentEditIndex(qsizetype index) {
-  currentEditIndex_ = index;
-  emit currentEditIndexChanged(index);
+  publish(this, currentEditIndex_, index, &ChatViewModel::currentEditIndexChanged);
 }
 
 void ChatViewModel::setTextEditorFocused(bool focused) {
-  isTextEditorFocused_ = focused;
-  emit isTextEditorFocusedChanged(focused);
+  publish(this, isTextEditorFocused_, focused, &ChatViewModel::isTextEditorFocusedChanged);
 }
 
 void ChatViewModel::setCurrentAdditionalInfo(QString info) {
-  currentAdditionalInfo_ = std::move(info);
-  emit currentAdditionalInfoChanged(currentAdditionalInfo_);
+  publish(this, currentAdditionalInfo_, std::move(info),
+          &ChatViewModel::currentAdditionalInfoChanged);
 }
 
 void ChatViewModel::setDocumentSource(QString appName, QDateTime captureTime) {
   documentSourceApp_ = std::move(appName);
-  documentCaptureTime_ = std::move(captureTime);
-  emit documentSourceChanged();
+  publish(this, documentCaptureTime_, std::move(captureTime),
+          &ChatViewModel::documentSourceChanged);
 }
 
 void ChatViewModel::setInitialDocument(std::optional<AttributedText> document) {
-  initialDocument_ = std::move(document);
+  publish(this, initialDocument_, std::move(document), &ChatViewModel::currentDocumentChanged);
+}
+
+// The current version decides the current document.
+void ChatViewModel::setCurrentVersionIndex(qsizetype index) {
+  currentVersionIndex_ = index;
+  emit documentVersionsChanged();
+  emit currentDocumentChanged();
 }
 
 // --- derived -----------------------------------------------------------------------------------
@@ -157,8 +163,7 @@ void ChatViewModel::sendMessage() {
       inputs_.userPrompt,       inputs_.libraryContext,
       inputs_.librarySelection, inputs_.screenshotIncluded ? inputs_.screenshotURL : std::nullopt,
       inputs_.voiceIds,         currentDocument()};
-  currentUserPrompt_ = params.prompt;
-  emit currentUserPromptChanged(currentUserPrompt_);
+  setCurrentUserPrompt(params.prompt);
   lastRequestParams_ = params;
 
   setError(std::nullopt);
@@ -400,14 +405,22 @@ QCoro::Task<> ChatViewModel::applyChanges() {
       .timestamp = QDateTime::currentDateTime(),
       .sourceMessageId = messages_.isEmpty() ? std::nullopt : std::optional(messages_.last().id),
       .appliedRedlineDocument = redline});
-  currentVersionIndex_ = documentVersions_.size() - 1;
+  const QUuid version = documentVersions_.last().id;
+  setCurrentVersionIndex(documentVersions_.size() - 1);
 
   setCurrentRedlineDocument(std::nullopt);
   setCurrentEditIndex(0);
-  currentUserPrompt_.clear();
-  emit currentUserPromptChanged(currentUserPrompt_);
+  setCurrentUserPrompt(QString());
   setState(ChatState::idle);
-  co_await applyDocumentToExternalApp(finalText);
+  // The session stays alive to record the outcome, whoever drops it meanwhile.
+  const auto self = shared_from_this();
+  const bool written = co_await applyDocumentToExternalApp(finalText);
+  // The version is found again by its id: an undo may have come meanwhile.
+  for (DocumentVersion& applied : documentVersions_) {
+    if (applied.id != version) continue;
+    applied.writeBack = written ? WriteBackStatus::written : WriteBackStatus::failed;
+    emit documentVersionsChanged();
+  }
 }
 
 void ChatViewModel::undoLastApply() {
@@ -435,7 +448,7 @@ void ChatViewModel::undoLastApply() {
     reopened = previous.appliedRedlineDocument.value_or(source->redlineDocument);
   }
   setCurrentRedlineDocument(reopened);
-  currentVersionIndex_ = k - 1;
+  setCurrentVersionIndex(k - 1);
   setState(ChatState::reviewing);
 }
 
@@ -464,29 +477,29 @@ QCoro::Task<> ChatViewModel::refreshDocumentFromSource() {
   const qsizetype length = captured->text ? captured->text->length() : 0;
   Log::write(u"🔵 ChatViewModel: Got NSAttributedString - length: %1, cursor: %2"_s.arg(length).arg(
       captured->caretOffset.value_or(-1)));
-  initialDocument_ = captured->text;
+  setInitialDocument(captured->text);
   if (captured->text) setCurrentRedlineDocument(RedlineDocument(*captured->text));
-  documentCaptureTime_ = QDateTime::currentDateTime();
-  emit documentSourceChanged();
+  publish(this, documentCaptureTime_, QDateTime::currentDateTime(),
+          &ChatViewModel::documentSourceChanged);
   if (!captured->text) {
     Log::write(u"⚠️ ChatViewModel: No text found - the focused element may not contain text"_s);
     co_return;
   }
   const qsizetype words = captured->text->text().split(u' ', Qt::SkipEmptyParts).size();
-  lastRefreshInfo_ = RefreshInfo{words, documentSourceApp_, QDateTime::currentDateTime()};
-  emit lastRefreshInfoChanged();
+  publish(this, lastRefreshInfo_,
+          RefreshInfo{words, documentSourceApp_, QDateTime::currentDateTime()},
+          &ChatViewModel::lastRefreshInfoChanged);
   const quint64 generation = ++refreshGeneration_;
   QTimer::singleShot(kRefreshBadgeMs, this, [this, generation] {
     if (generation != refreshGeneration_ || !lastRefreshInfo_) return;
-    lastRefreshInfo_.reset();
-    emit lastRefreshInfoChanged();
+    publish(this, lastRefreshInfo_, std::nullopt, &ChatViewModel::lastRefreshInfoChanged);
   });
   Log::write(
       u"✅ ChatViewModel: Refreshed shadow document with %1 characters (%2 words)"_s.arg(length).arg(
           words));
 }
 
-QCoro::Task<> ChatViewModel::applyDocumentToExternalApp(AttributedText document) {
+QCoro::Task<bool> ChatViewModel::applyDocumentToExternalApp(AttributedText document) {
   Log::write(u"🔵 ChatViewModel: Applying document to external app..."_s);
   // The session stays alive until the write-back has ended, whoever drops it meanwhile.
   const auto self = shared_from_this();
@@ -511,10 +524,11 @@ QCoro::Task<> ChatViewModel::applyDocumentToExternalApp(AttributedText document)
         Log::write(u"🔴 ChatViewModel: Failed to paste the document: "_s +
                    written.error().description());
     }
-    co_return;
+    co_return false;
   }
   Log::write(u"✅ ChatViewModel: Sent Cmd+V to paste new content"_s);
   QTimer::singleShot(0, this, &ChatViewModel::returnFocusToApp);
+  co_return true;
 }
 
 void ChatViewModel::returnFocusToApp() {

@@ -47,14 +47,47 @@ struct PromptInputs {
 // The chat session of one prompt window: the captured document, the conversation, the one
 // streaming request, and the redline under review. Made with create(): a running stream holds
 // its session until the stream ends, even after its window is gone.
+//
+// Its published state is a set of properties, each announced after it is stored; what a view
+// asks of it are invokable methods (apply and refresh are coroutines, called directly).
 class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatViewModel> {
   Q_OBJECT
+  Q_PROPERTY(QList<velto::ChatMessage> messages READ messages NOTIFY messagesChanged)
+  Q_PROPERTY(std::optional<QString> currentThinking READ currentThinking NOTIFY
+                 currentThinkingChanged)
+  Q_PROPERTY(std::optional<QString> currentMsgToUser READ currentMsgToUser NOTIFY
+                 currentMsgToUserChanged)
+  Q_PROPERTY(velto::ChatState currentChatState READ currentChatState NOTIFY
+                 currentChatStateChanged)
+  Q_PROPERTY(std::optional<velto::RedlineDocument> currentRedlineDocument READ
+                 currentRedlineDocument NOTIFY currentRedlineDocumentChanged)
+  Q_PROPERTY(qsizetype currentEditIndex READ currentEditIndex WRITE setCurrentEditIndex NOTIFY
+                 currentEditIndexChanged)
+  Q_PROPERTY(bool isTextEditorFocused READ isTextEditorFocused WRITE setTextEditorFocused NOTIFY
+                 isTextEditorFocusedChanged)
+  Q_PROPERTY(std::optional<QString> currentError READ currentError NOTIFY currentErrorChanged)
+  Q_PROPERTY(QString documentSourceApp READ documentSourceApp NOTIFY documentSourceChanged)
+  Q_PROPERTY(QDateTime documentCaptureTime READ documentCaptureTime NOTIFY documentSourceChanged)
+  Q_PROPERTY(std::optional<velto::ChatViewModel::RefreshInfo> lastRefreshInfo READ
+                 lastRefreshInfo NOTIFY lastRefreshInfoChanged)
+  Q_PROPERTY(QString currentUserPrompt READ currentUserPrompt NOTIFY currentUserPromptChanged)
+  Q_PROPERTY(QString currentAdditionalInfo READ currentAdditionalInfo WRITE
+                 setCurrentAdditionalInfo NOTIFY currentAdditionalInfoChanged)
+  Q_PROPERTY(std::optional<velto::AttributedText> initialDocument READ initialDocument NOTIFY
+                 currentDocumentChanged)
+  Q_PROPERTY(velto::AttributedText currentDocument READ currentDocument NOTIFY
+                 currentDocumentChanged)
+  Q_PROPERTY(QList<velto::DocumentVersion> documentVersions READ documentVersions NOTIFY
+                 documentVersionsChanged)
+  Q_PROPERTY(qsizetype currentVersionIndex READ currentVersionIndex NOTIFY
+                 documentVersionsChanged)
 
  public:
   struct RefreshInfo {
     qsizetype wordCount = 0;
     QString appName;
     QDateTime timestamp;
+    bool operator==(const RefreshInfo&) const = default;
   };
   struct UsageTokens {
     qint64 input = 0;
@@ -91,37 +124,38 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   // Called with false when a prompt goes out and with true when a response brings edits.
   std::function<void(bool)> onToggleDocumentExpansion;
 
-  // Derived.
+  // Derived: read them again when the state, the redline, the versions or the inputs change.
   AttributedText currentDocument() const;
-  bool canSendMessage() const;
-  bool hasAcceptedEdits() const;
-  bool canApply() const;
-  bool canUndo() const;
+  Q_INVOKABLE bool canSendMessage() const;
+  Q_INVOKABLE bool hasAcceptedEdits() const;
+  Q_INVOKABLE bool canApply() const;
+  Q_INVOKABLE bool canUndo() const;
   const std::optional<AttributedText>& initialDocument() const { return initialDocument_; }
   const QList<DocumentVersion>& documentVersions() const { return documentVersions_; }
   qsizetype currentVersionIndex() const { return currentVersionIndex_; }
   const std::optional<QString>& currentChatSessionId() const { return currentChatSessionId_; }
   const std::optional<UsageTokens>& currentUsageTokens() const { return currentUsageTokens_; }
 
-  void sendMessage();
-  void retryLastMessage();
+  Q_INVOKABLE void sendMessage();
+  Q_INVOKABLE void retryLastMessage();
 
   // Review decisions: recorded on the redline under review and reported to the backend when
   // the edit carries the server's id (not awaited; a failure is only logged).
-  void acceptEdit(const QUuid& id);
-  void rejectEdit(const QUuid& id);
-  void acceptAllEdits();
+  Q_INVOKABLE void acceptEdit(const QUuid& id);
+  Q_INVOKABLE void rejectEdit(const QUuid& id);
+  Q_INVOKABLE void acceptAllEdits();
   void checkReviewComplete();
 
   // Apply, undo and refresh. Applying records a new version and writes it into the source
-  // application; undoing reopens the review of the version before; refreshing reads the source
-  // field again while idle.
+  // application (the version records whether that worked); undoing reopens the review of the
+  // version before; refreshing reads the source field again while idle.
   QCoro::Task<> applyChanges();
-  void undoLastApply();
+  Q_INVOKABLE void undoLastApply();
   QCoro::Task<> refreshDocumentFromSource();
   // Puts the document on the clipboard and pastes it over the whole content of the field it
-  // came from, but only into that window. The clipboard keeps the document.
-  QCoro::Task<> applyDocumentToExternalApp(AttributedText document);
+  // came from, but only into that window. The clipboard keeps the document. True when the
+  // application took it.
+  QCoro::Task<bool> applyDocumentToExternalApp(AttributedText document);
 
   static constexpr int kRefreshBadgeMs = 3000;
 
@@ -140,6 +174,10 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void currentAdditionalInfoChanged(const QString& info);
   // The session wrote the prompt window's inputs.
   void inputsChanged();
+  // The document a prompt goes out with: captured, refreshed, applied or undone.
+  void currentDocumentChanged();
+  // A version was applied or undone, or its write-back ended.
+  void documentVersionsChanged();
 
  private:
   struct RequestParams {
@@ -172,6 +210,8 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void setError(std::optional<QString> error);
   void setThinking(std::optional<QString> thinking);
   void setMessageToUser(std::optional<QString> message);
+  void setCurrentUserPrompt(QString prompt);
+  void setCurrentVersionIndex(qsizetype index);
   void setEditDecision(const QUuid& id, bool accepted);
   void cancelStream();
 

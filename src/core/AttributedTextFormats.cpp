@@ -76,6 +76,9 @@ Attributes characterAttributes(const QTextCharFormat& format) {
   if (format.isAnchor() && !format.anchorHref().isEmpty()) {
     attributes.insert(attr::link, format.anchorHref());
   }
+  if (format.hasProperty(kEditIdProperty)) {
+    attributes.insert(attr::veltoEditId, format.stringProperty(kEditIdProperty));
+  }
   return attributes;
 }
 
@@ -140,6 +143,10 @@ QTextCharFormat characterFormat(const Attributes& attributes, ColorUse use, Appe
   if (attributes.contains(attr::link)) {
     format.setAnchor(true);
     format.setAnchorHref(attributes.value(attr::link).toString());
+  }
+  // A redline's characters name their edit, so that a click in a preview finds it.
+  if (attributes.contains(attr::veltoEditId)) {
+    format.setProperty(kEditIdProperty, attributes.value(attr::veltoEditId).toString());
   }
   return format;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTextFormat>
 #include <memory>
 
 #include "core/AttributedText.h"
@@ -12,6 +13,10 @@ class QTextDocument;
 // Conversions of attributed text to and from the forms other applications exchange (HTML,
 // plain text) and to QTextDocument for display. (RTF lives in Rtf.h.)
 namespace velto::formats {
+
+// The QTextFormat property that holds a character's edit id (attr::veltoEditId) in a document
+// made by toTextDocument().
+inline constexpr int kEditIdProperty = QTextFormat::UserProperty + 1;
 
 // What the colours of the text become in a QTextDocument: on screen the named colours follow
 // the appearance; for another application the text colour is left out (the receiver's own text
@@ -30,6 +35,7 @@ QString toHtml(const AttributedText& text);
 QString decodeHtml(const QByteArray& bytes);
 
 AttributedText fromTextDocument(const QTextDocument& document);
+// Characters carrying attr::veltoEditId keep it in their format, under kEditIdProperty.
 std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorUse use,
                                               Appearance appearance = Appearance::light);
 

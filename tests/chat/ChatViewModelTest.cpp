@@ -1,5 +1,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaProperty>
 #include <QTest>
 
 #include "../service/AccountFixture.h"
@@ -41,6 +42,26 @@ QJsonObject replaceBlock(int block, const char* text, const char* dbId = nullptr
   if (dbId) edit.insert("dbId", dbId);
   return edit;
 }
+
+// For one property of an object: the value read each time its change signal came.
+class NotifyProbe : public QObject {
+  Q_OBJECT
+
+ public:
+  NotifyProbe(QObject* object, const QMetaProperty& property)
+      : object_(object), property_(property) {
+    QMetaObject::connect(object, property.notifySignalIndex(), this,
+                         metaObject()->indexOfSlot("notified()"));
+  }
+  QList<QVariant> reads;
+
+ public slots:
+  void notified() { reads.append(property_.read(object_)); }
+
+ private:
+  QObject* object_;
+  QMetaProperty property_;
+};
 
 class ChatViewModelTest : public test::AccountFixture {
  protected:
@@ -341,6 +362,59 @@ TEST_F(ChatViewModelTest, DecisionsReadTheSameEverywhere) {
       10000));
 }
 
+// Every property the session publishes announces its changes, each after the new value can be
+// read: through a whole road (a response, a decision, apply, refresh, undo) the value read at
+// its last notification is its value at the end, and what changed was announced.
+TEST_F(ChatViewModelTest, EveryPropertyNotifiesAfterItsValueIsStored) {
+  const QMetaObject* meta = session->metaObject();
+  std::vector<std::unique_ptr<NotifyProbe>> probes;
+  std::vector<QMetaProperty> properties;
+  QList<QVariant> seen;  // each property's value at the last step
+  for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+    const QMetaProperty property = meta->property(i);
+    ASSERT_TRUE(property.hasNotifySignal()) << property.name();
+    properties.push_back(property);
+    probes.push_back(std::make_unique<NotifyProbe>(session.get(), property));
+    seen.append(property.read(session.get()));
+  }
+  // After each step: a property that changed was announced, and the value read at its last
+  // announcement is its value now.
+  const auto step = [&](const char* name) {
+    SCOPED_TRACE(name);
+    for (size_t i = 0; i < properties.size(); ++i) {
+      const QVariant now = properties[i].read(session.get());
+      NotifyProbe& probe = *probes[i];
+      if (probe.reads.isEmpty()) {
+        EXPECT_EQ(now, seen[qsizetype(i)]) << properties[i].name() << " changed unannounced";
+      } else {
+        EXPECT_EQ(probe.reads.last(), now) << properties[i].name();
+      }
+      probe.reads.clear();
+      seen[qsizetype(i)] = now;
+    }
+  };
+
+  script({sse("thinking", {{"delta", "Hm."}}), sse("message", {{"delta", "Fixed."}}),
+          editsEvent({replaceBlock(1, "Hello world")}), sse("done", {})});
+  send(u"Fix"_s);
+  ASSERT_TRUE(settled());
+  step("the response");
+  session->setCurrentEditIndex(0);
+  session->setTextEditorFocused(true);
+  session->setCurrentAdditionalInfo(u"for a friend"_s);
+  step("the view's settings");
+  session->acceptAllEdits();
+  step("accept all");
+  test::await(session->applyChanges());
+  step("apply");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return veltoActivations == 1; }, 10000));
+  desktop.focus(field);
+  test::await(session->refreshDocumentFromSource());
+  step("refresh");
+  session->undoLastApply();
+  step("undo");
+}
+
 TEST_F(ChatViewModelTest, AFailedReportKeepsTheDecision) {
   script({editsEvent({replaceBlock(1, "A", "db-1")}), sse("done", {})});
   send(u"Go"_s);
@@ -400,6 +474,7 @@ TEST_F(ChatViewModelTest, ApplyRejectsWhatIsUndecidedAndWritesTheResultBack) {
   EXPECT_EQ(version.document.text(), u"Hello world\n\nSecond line"_s);
   EXPECT_EQ(version.sourceMessageId, session->messages().last().id);
   EXPECT_EQ(version.appliedRedlineDocument->edits[1].isAccepted, false);
+  EXPECT_EQ(version.writeBack, WriteBackStatus::written);
   EXPECT_EQ(session->currentVersionIndex(), 0);
   EXPECT_EQ(session->currentChatState(), ChatState::idle);
   EXPECT_FALSE(session->currentRedlineDocument());
@@ -468,6 +543,7 @@ TEST_F(ChatViewModelTest, WriteBackGoesOnlyIntoTheCapturedWindow) {
   EXPECT_EQ(field->text.text(), kDocument);
   EXPECT_EQ(clipboard.readText(), u"Changed\n\nSecond line"_s) << "left for pasting by hand";
   EXPECT_EQ(veltoActivations, 0);
+  EXPECT_EQ(session->documentVersions().last().writeBack, WriteBackStatus::failed);
 }
 
 TEST_F(ChatViewModelTest, ASessionDroppedDuringItsWriteBackFinishesIt) {
@@ -517,3 +593,5 @@ TEST_F(ChatViewModelTest, AnEmptyPromptIsRefused) {
 
 }  // namespace
 }  // namespace velto
+
+#include "ChatViewModelTest.moc"

@@ -2,9 +2,12 @@
 
 #include <QHash>
 #include <QRandomGenerator>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "StreamedEdits.h"
 #include "TestSupport.h"
+#include "core/AttributedTextFormats.h"
 #include "chat/RedlineDocument.h"
 #include "core/Log.h"
 #include "core/Unicode.h"
@@ -337,6 +340,27 @@ TEST(RenderRedline, ColoursAreTokensThatFollowTheAppearance) {
   EXPECT_NE(colour(0).resolve(Appearance::light), colour(0).resolve(Appearance::dark));
   EXPECT_EQ(colour(2), kText);
   EXPECT_EQ(QUuid::fromString(drawn.attributesAt(0).value(attr::veltoEditId).toString()), edit.id);
+}
+
+// A preview shows the redline as a QTextDocument; a click there must find its edit.
+TEST(RenderRedline, ItsTextDocumentNamesEachCharactersEdit) {
+  const TextEdit replace = ranged(EditType::replace, {6, 4}, u"Corpus"_s, std::nullopt);
+  const TextEdit insert = inserting(0, u"New"_s, std::nullopt);
+  const AttributedText drawn = documentWith(u"Intro\nBody"_s, {replace, insert}).renderRedline();
+  const auto shown = formats::toTextDocument(drawn, formats::ColorUse::display);
+  const auto editAt = [&](qsizetype at) {
+    QTextCursor cursor(shown.get());
+    cursor.setPosition(int(at) + 1);  // the format of the character before the cursor
+    return cursor.charFormat().stringProperty(formats::kEditIdProperty);
+  };
+  const QString& text = drawn.text();
+  EXPECT_EQ(editAt(text.indexOf(u"New"_s)), insert.canonicalId());
+  EXPECT_EQ(editAt(text.indexOf(u"Body"_s)), replace.canonicalId()) << "the removed text";
+  EXPECT_EQ(editAt(text.indexOf(u"Corpus"_s)), replace.canonicalId());
+  EXPECT_EQ(editAt(text.indexOf(u"Intro"_s)), QString()) << "unchanged text names no edit";
+  EXPECT_EQ(formats::fromTextDocument(*shown).attributesAt(text.indexOf(u"Corpus"_s))
+                .value(attr::veltoEditId),
+            replace.canonicalId());
 }
 
 TEST(RenderRedline, SkipsAnEditOverTextAlreadyReplaced) {
