@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include "core/Log.h"
+#include "core/Published.h"
 #include "platform/PermissionProbe.h"
 
 namespace velto {
@@ -82,17 +83,21 @@ void PermissionsManager::checkPermissions() {
 void PermissionsManager::updatePermissionStatuses() {
   const PermissionStatus accessibility = statusOf(probe_.isAccessibilityGranted());
   const PermissionStatus screenRecording = statusOf(probe_.isScreenRecordingGranted());
+  const bool allGranted = allPermissionsGranted();
   if (accessibility != accessibility_) {
     Log::write(u"🔐 PermissionsManager: Accessibility permission status changed to: "_s +
                caseName(accessibility));
-    accessibility_ = accessibility;
-    emit accessibilityPermissionStatusChanged(accessibility);
+    publish(this, accessibility_, accessibility,
+            &PermissionsManager::accessibilityPermissionStatusChanged);
   }
   if (screenRecording != screenRecording_) {
     Log::write(u"🔐 PermissionsManager: Screen recording permission status changed to: "_s +
                caseName(screenRecording));
-    screenRecording_ = screenRecording;
-    emit screenRecordingPermissionStatusChanged(screenRecording);
+    publish(this, screenRecording_, screenRecording,
+            &PermissionsManager::screenRecordingPermissionStatusChanged);
+  }
+  if (allPermissionsGranted() != allGranted) {
+    emit allPermissionsGrantedChanged(!allGranted);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "core/Published.h"
+
 namespace velto {
 
 namespace {
@@ -189,38 +191,31 @@ QCoro::Task<std::optional<Document>> LibraryManager::getDocument(QString id) {
 }
 
 void LibraryManager::setDocuments(QList<Document> value) {
-  documents_ = std::move(value);
-  emit documentsChanged(documents_);
+  publish(this, documents_, std::move(value), &LibraryManager::documentsChanged);
 }
 
 void LibraryManager::setFolders(QList<Folder> value) {
-  folders_ = std::move(value);
-  emit foldersChanged(folders_);
+  publish(this, folders_, std::move(value), &LibraryManager::foldersChanged);
 }
 
 void LibraryManager::setSelectedDocumentId(std::optional<QString> value) {
-  selectedDocumentId_ = std::move(value);
-  emit selectedDocumentIdChanged(selectedDocumentId_);
+  publish(this, selectedDocumentId_, std::move(value), &LibraryManager::selectedDocumentIdChanged);
 }
 
 void LibraryManager::setLoading(bool value) {
-  isLoading_ = value;
-  emit isLoadingChanged(value);
+  publish(this, isLoading_, value, &LibraryManager::isLoadingChanged);
 }
 
 void LibraryManager::setError(std::optional<QString> value) {
-  error_ = std::move(value);
-  emit errorChanged(error_);
+  publish(this, error_, std::move(value), &LibraryManager::errorChanged);
 }
 
 void LibraryManager::setTotalDocuments(qint64 value) {
-  totalDocuments_ = value;
-  emit totalDocumentsChanged(value);
+  publish(this, totalDocuments_, value, &LibraryManager::totalDocumentsChanged);
 }
 
 void LibraryManager::setCurrentOffset(qint64 value) {
-  currentOffset_ = value;
-  emit currentOffsetChanged(value);
+  publish(this, currentOffset_, value, &LibraryManager::currentOffsetChanged);
 }
 
 }  // namespace velto

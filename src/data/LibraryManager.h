@@ -22,6 +22,14 @@ class BackendAPIClient;
 // every operation clears as it starts. Everything is cleared when the user leaves.
 class LibraryManager : public QObject {
   Q_OBJECT
+  Q_PROPERTY(QList<velto::Document> documents READ documents NOTIFY documentsChanged)
+  Q_PROPERTY(QList<velto::Folder> folders READ folders NOTIFY foldersChanged)
+  Q_PROPERTY(std::optional<QString> selectedDocumentId READ selectedDocumentId NOTIFY
+                 selectedDocumentIdChanged)
+  Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+  Q_PROPERTY(std::optional<QString> error READ error NOTIFY errorChanged)
+  Q_PROPERTY(qint64 totalDocuments READ totalDocuments NOTIFY totalDocumentsChanged)
+  Q_PROPERTY(qint64 currentOffset READ currentOffset NOTIFY currentOffsetChanged)
 
  public:
   static constexpr qint64 pageSize = 20;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/Log.h"
+#include "core/Published.h"
 
 namespace velto {
 
@@ -23,7 +24,7 @@ VeltoHistoryManager::VeltoHistoryManager(BackendAPIClient& backend, Authenticati
     : endpoints_(backend, account), user_(account, this, [this] { clear(); }) {}
 
 void VeltoHistoryManager::clear() {
-  currentOffset_ = 0;
+  setCurrentOffset(0);
   setRecords({});
   setHasMore(true);
   setLoading(false);
@@ -33,7 +34,7 @@ void VeltoHistoryManager::clear() {
 
 QCoro::Task<> VeltoHistoryManager::refresh() {
   const auto ticket = user_.ticket();
-  currentOffset_ = 0;
+  setCurrentOffset(0);
   setRecords({});
   setHasMore(true);
   setLoading(true);
@@ -71,7 +72,7 @@ QCoro::Task<> VeltoHistoryManager::loadMore() {
   setRecords(std::move(records));
   setHasMore(page->pagination.hasMore);
   // The server's page size, not the number of records received.
-  currentOffset_ = saturatingAdd(currentOffset_, page->pagination.limit);
+  setCurrentOffset(saturatingAdd(currentOffset_, page->pagination.limit));
   setLoadingMore(false);
 }
 
@@ -80,28 +81,27 @@ QCoro::Task<Result<VeltoHistoryData>> VeltoHistoryManager::fetchHistory(qint64 o
 }
 
 void VeltoHistoryManager::setRecords(QList<VeltoHistoryEntry> value) {
-  records_ = std::move(value);
-  emit recordsChanged(records_);
+  publish(this, records_, std::move(value), &VeltoHistoryManager::recordsChanged);
 }
 
 void VeltoHistoryManager::setHasMore(bool value) {
-  hasMore_ = value;
-  emit hasMoreChanged(value);
+  publish(this, hasMore_, value, &VeltoHistoryManager::hasMoreChanged);
 }
 
 void VeltoHistoryManager::setLoading(bool value) {
-  isLoading_ = value;
-  emit isLoadingChanged(value);
+  publish(this, isLoading_, value, &VeltoHistoryManager::isLoadingChanged);
 }
 
 void VeltoHistoryManager::setLoadingMore(bool value) {
-  isLoadingMore_ = value;
-  emit isLoadingMoreChanged(value);
+  publish(this, isLoadingMore_, value, &VeltoHistoryManager::isLoadingMoreChanged);
 }
 
 void VeltoHistoryManager::setError(std::optional<QString> value) {
-  error_ = std::move(value);
-  emit errorChanged(error_);
+  publish(this, error_, std::move(value), &VeltoHistoryManager::errorChanged);
+}
+
+void VeltoHistoryManager::setCurrentOffset(qint64 value) {
+  publish(this, currentOffset_, value, &VeltoHistoryManager::currentOffsetChanged);
 }
 
 }  // namespace velto

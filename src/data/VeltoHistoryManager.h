@@ -21,6 +21,12 @@ class BackendAPIClient;
 // error, which only refresh clears.
 class VeltoHistoryManager : public QObject {
   Q_OBJECT
+  Q_PROPERTY(QList<velto::VeltoHistoryEntry> records READ records NOTIFY recordsChanged)
+  Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
+  Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+  Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY isLoadingMoreChanged)
+  Q_PROPERTY(std::optional<QString> error READ error NOTIFY errorChanged)
+  Q_PROPERTY(qint64 currentOffset READ currentOffset NOTIFY currentOffsetChanged)
 
  public:
   VeltoHistoryManager(BackendAPIClient& backend, AuthenticationManager& account);
@@ -45,6 +51,7 @@ class VeltoHistoryManager : public QObject {
   void isLoadingChanged(bool isLoading);
   void isLoadingMoreChanged(bool isLoadingMore);
   void errorChanged(const std::optional<QString>& error);
+  void currentOffsetChanged(qint64 currentOffset);
 
  private:
   void clear();
@@ -53,6 +60,7 @@ class VeltoHistoryManager : public QObject {
   void setLoading(bool value);
   void setLoadingMore(bool value);
   void setError(std::optional<QString> value);
+  void setCurrentOffset(qint64 value);
 
   HistoryEndpoints endpoints_;
   QList<VeltoHistoryEntry> records_;

@@ -8,6 +8,7 @@
 
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
+#include "core/Published.h"
 
 namespace velto {
 
@@ -284,25 +285,21 @@ QString VoiceManager::currentTimestamp() {
 }
 
 void VoiceManager::setVoices(QList<Voice> value) {
-  voices_ = std::move(value);
-  emit voicesChanged(voices_);
+  publish(this, voices_, std::move(value), &VoiceManager::voicesChanged);
   notifications_.post(kVoicesChangedNotification);
 }
 
 void VoiceManager::setVoiceBuilders(QList<VoiceBuilder> value) {
-  voiceBuilders_ = std::move(value);
-  emit voiceBuildersChanged(voiceBuilders_);
+  publish(this, voiceBuilders_, std::move(value), &VoiceManager::voiceBuildersChanged);
   notifications_.post(kVoiceBuildersChangedNotification);
 }
 
 void VoiceManager::setLoading(bool value) {
-  isLoading_ = value;
-  emit isLoadingChanged(value);
+  publish(this, isLoading_, value, &VoiceManager::isLoadingChanged);
 }
 
 void VoiceManager::setError(std::optional<QString> value) {
-  error_ = std::move(value);
-  emit errorChanged(error_);
+  publish(this, error_, std::move(value), &VoiceManager::errorChanged);
 }
 
 }  // namespace velto

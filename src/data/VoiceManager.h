@@ -27,6 +27,11 @@ inline const QString kVoiceBuildersChangedNotification = QStringLiteral("VoiceBu
 // emits its signal and posts its notification, also when the list did not change.
 class VoiceManager : public QObject {
   Q_OBJECT
+  Q_PROPERTY(QList<velto::Voice> voices READ voices NOTIFY voicesChanged)
+  Q_PROPERTY(
+      QList<velto::VoiceBuilder> voiceBuilders READ voiceBuilders NOTIFY voiceBuildersChanged)
+  Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+  Q_PROPERTY(std::optional<QString> error READ error NOTIFY errorChanged)
 
  public:
   VoiceManager(BackendAPIClient& backend, AuthenticationManager& account,
@@ -56,13 +61,15 @@ class VoiceManager : public QObject {
   // the local copy, and the list is assigned once, only when something was added, updated or
   // removed.
   void mergeVoiceBuilders(QList<VoiceBuilder> builders);
-  void addVoiceBuilder(const VoiceBuilder& builder);
-  void updateVoiceBuilderLocally(const VoiceBuilder& builder);
-  void updateVoiceLocally(const Voice& voice);
+  // The local edits a view makes after its own save (types named in full for the meta-object).
+  Q_INVOKABLE void addVoiceBuilder(const velto::VoiceBuilder& builder);
+  Q_INVOKABLE void updateVoiceBuilderLocally(const velto::VoiceBuilder& builder);
+  Q_INVOKABLE void updateVoiceLocally(const velto::Voice& voice);
   // Given raw data merges into the local copy (given keys win), which gets a new updatedAt.
-  void applyBuilderUpdateLocally(const QString& voiceBuilderId,
-                                 const std::optional<RawData>& rawData);
-  void applyVoiceUpdateLocally(const QString& voiceVersionId, const RawData& rawData);
+  Q_INVOKABLE void applyBuilderUpdateLocally(const QString& voiceBuilderId,
+                                             const std::optional<velto::RawData>& rawData);
+  Q_INVOKABLE void applyVoiceUpdateLocally(const QString& voiceVersionId,
+                                           const velto::RawData& rawData);
 
   // Now in UTC with six fractional digits: "2024-05-01T10:20:30.123456Z".
   static QString currentTimestamp();

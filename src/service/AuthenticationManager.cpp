@@ -5,6 +5,7 @@
 
 #include "core/Json.h"
 #include "core/Log.h"
+#include "core/Published.h"
 
 namespace velto {
 
@@ -110,10 +111,10 @@ void AuthenticationManager::updateAuthState(const std::optional<AuthSession>& se
     if (userDisplayName_) setUserDisplayName(std::nullopt);
   }
 
-  isAuthenticated_ = session.has_value();
-  emit isAuthenticatedChanged(isAuthenticated_);
-  userEmail_ = session ? session->user.email : std::nullopt;
-  emit userEmailChanged(userEmail_);
+  publish(this, isAuthenticated_, session.has_value(),
+          &AuthenticationManager::isAuthenticatedChanged);
+  publish(this, userEmail_, session ? session->user.email : std::nullopt,
+          &AuthenticationManager::userEmailChanged);
   if (userChanged) emit signedInUserChanged(signedInUserId_);
   if (session) {
     Log::write(u"🔐 Auth state updated: Authenticated as "_s + userEmail_.value_or(u"unknown"_s));
@@ -123,8 +124,7 @@ void AuthenticationManager::updateAuthState(const std::optional<AuthSession>& se
 }
 
 void AuthenticationManager::setUserDisplayName(std::optional<QString> name) {
-  userDisplayName_ = std::move(name);
-  emit userDisplayNameChanged(userDisplayName_);
+  publish(this, userDisplayName_, std::move(name), &AuthenticationManager::userDisplayNameChanged);
 }
 
 QCoro::Task<Result<QString>> AuthenticationManager::fetchUserDisplayName() {

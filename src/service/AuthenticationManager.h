@@ -26,6 +26,11 @@ struct UserDetails {
 // and the access token that every backend request carries.
 class AuthenticationManager : public QObject, public TokenProvider {
   Q_OBJECT
+  Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
+  Q_PROPERTY(std::optional<QString> userEmail READ userEmail NOTIFY userEmailChanged)
+  Q_PROPERTY(
+      std::optional<QString> userDisplayName READ userDisplayName NOTIFY userDisplayNameChanged)
+  Q_PROPERTY(std::optional<QString> signedInUserId READ signedInUserId NOTIFY signedInUserChanged)
 
  public:
   struct AuthError {

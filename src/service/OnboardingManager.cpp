@@ -4,6 +4,7 @@
 
 #include "core/Json.h"
 #include "core/Log.h"
+#include "core/Published.h"
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
 #include "service/StatusTable.h"
@@ -142,18 +143,15 @@ QCoro::Task<> OnboardingManager::completeOnboarding() {
 }
 
 void OnboardingManager::setHasCompletedOnboarding(bool value) {
-  hasCompletedOnboarding_ = value;
-  emit hasCompletedOnboardingChanged(value);
+  publish(this, hasCompletedOnboarding_, value, &OnboardingManager::hasCompletedOnboardingChanged);
 }
 
 void OnboardingManager::setLoading(bool value) {
-  isLoading_ = value;
-  emit isLoadingChanged(value);
+  publish(this, isLoading_, value, &OnboardingManager::isLoadingChanged);
 }
 
 void OnboardingManager::setError(std::optional<QString> value) {
-  error_ = std::move(value);
-  emit errorChanged(error_);
+  publish(this, error_, std::move(value), &OnboardingManager::errorChanged);
 }
 
 }  // namespace velto

@@ -38,6 +38,10 @@ struct UpdateOnboardingRequest {
 // who has left is dropped.
 class OnboardingManager : public QObject {
   Q_OBJECT
+  Q_PROPERTY(
+      bool hasCompletedOnboarding READ hasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
+  Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+  Q_PROPERTY(std::optional<QString> error READ error NOTIFY errorChanged)
 
  public:
   OnboardingManager(BackendAPIClient& backend, AuthenticationManager& account);

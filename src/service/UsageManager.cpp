@@ -1,5 +1,6 @@
 #include "service/UsageManager.h"
 
+#include "core/Published.h"
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
 
@@ -51,18 +52,15 @@ QString UsageManager::usageText() const {
 }
 
 void UsageManager::setUsageData(std::optional<UsageLimitData> value) {
-  usageData_ = std::move(value);
-  emit usageDataChanged(usageData_);
+  publish(this, usageData_, std::move(value), &UsageManager::usageDataChanged);
 }
 
 void UsageManager::setLoading(bool value) {
-  isLoading_ = value;
-  emit isLoadingChanged(value);
+  publish(this, isLoading_, value, &UsageManager::isLoadingChanged);
 }
 
 void UsageManager::setError(std::optional<QString> value) {
-  error_ = std::move(value);
-  emit errorChanged(error_);
+  publish(this, error_, std::move(value), &UsageManager::errorChanged);
 }
 
 }  // namespace velto

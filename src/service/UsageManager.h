@@ -18,6 +18,13 @@ class BackendAPIClient;
 // answer for a user who has left is dropped.
 class UsageManager : public QObject {
   Q_OBJECT
+  Q_PROPERTY(std::optional<velto::UsageLimitData> usageData READ usageData NOTIFY usageDataChanged)
+  Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+  Q_PROPERTY(std::optional<QString> error READ error NOTIFY errorChanged)
+  // The summaries follow the usage data.
+  Q_PROPERTY(double usagePercentage READ usagePercentage NOTIFY usageDataChanged)
+  Q_PROPERTY(QString planName READ planName NOTIFY usageDataChanged)
+  Q_PROPERTY(QString usageText READ usageText NOTIFY usageDataChanged)
 
  public:
   // The quota of a plan without a limit.

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "PublishedProperties.h"
 #include "TestSupport.h"
 #include "capture/PermissionsManager.h"
 #include "core/Log.h"
@@ -101,6 +102,24 @@ TEST_F(PermissionsManagerTest, RequestsLookAgainBeforeTheNextPeriodicCheck) {
   permissions.requestAccessibilityPermission();
   EXPECT_EQ(log.lines().last(),
             QStringLiteral("🔐 PermissionsManager: Requesting accessibility permission"));
+}
+
+// A view binds to the statuses: each has a change signal, and in the signal's slot reading the
+// property gives the new status. The check is asked for through the meta-object, as a view would.
+TEST_F(PermissionsManagerTest, PublishesEachStatusOnceStored) {
+  PermissionsManager permissions(probe, launcher);
+  test::PublishedProperties watched(permissions);
+  test::runQueued();  // the first check: everything granted
+  ASSERT_TRUE(permissions.allPermissionsGranted());
+  probe.accessibilityGranted = false;
+  ASSERT_TRUE(QMetaObject::invokeMethod(&permissions, "checkPermissions"));
+  test::runQueued();
+  ASSERT_EQ(permissions.accessibilityPermissionStatus(), PermissionStatus::denied);
+
+  EXPECT_TRUE(watched.allNotify());
+  EXPECT_TRUE(
+      watched.readNewValuesOnNotify({"accessibilityPermissionStatus",
+                                     "screenRecordingPermissionStatus", "allPermissionsGranted"}));
 }
 
 TEST_F(PermissionsManagerTest, OpensTheDesktopsSettingsWhereThereAreAny) {

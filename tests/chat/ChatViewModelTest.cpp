@@ -353,8 +353,11 @@ TEST_F(ChatViewModelTest, DecisionsReadTheSameEverywhere) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return patches().size() >= step.reports; }, 10000));
     EXPECT_EQ(patches().size(), step.reports) << "one report per decision";
   }
-  EXPECT_EQ(patches(), (QStringList{"db-1 rejected", "db-2 accepted", "db-1 accepted",
-                                    "db-2 rejected", "db-1 accepted", "db-2 accepted"}));
+  // Accept-all's two reports travel side by side and may arrive in either order.
+  QStringList reports = patches();
+  std::sort(reports.begin() + 4, reports.end());
+  EXPECT_EQ(reports, (QStringList{"db-1 rejected", "db-2 accepted", "db-1 accepted",
+                                  "db-2 rejected", "db-1 accepted", "db-2 accepted"}));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
         return log.lines().count(u"Failed to update edit status: Internal server error"_s) == 6;
