@@ -4,8 +4,10 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <functional>
 
 #include "core/Log.h"
+#include "platform/EventWaits.h"
 
 namespace velto {
 
@@ -14,8 +16,36 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype kMaxMessageBytes = 8 * 1024;
-constexpr int kConnectTimeoutMs = 1000;
 constexpr int kIdleTimeoutMs = 5000;
+
+// Waits on the event loop until `done` holds, asked again on each signal of the socket; false
+// when the bound passed first.
+QCoro::Task<bool> waitForSocket(QLocalSocket& socket, std::function<bool()> done,
+                                std::chrono::milliseconds bound) {
+  EventWaits waits;
+  QObject context;  // ends the connections with this wait
+  const auto check = [&waits] { waits.check(); };
+  QObject::connect(&socket, &QLocalSocket::stateChanged, &context, check);
+  QObject::connect(&socket, &QLocalSocket::errorOccurred, &context, check);
+  QObject::connect(&socket, &QLocalSocket::bytesWritten, &context, check);
+  const bool held = co_await waits.until(std::move(done), bound);
+  co_return held;
+}
+
+// Connects to the server and waits until the connection is made or has failed. A server whose
+// queue of connections is full keeps the socket connecting: it is aborted at the bound.
+QCoro::Task<QLocalSocket::LocalSocketState> connectWithin(QLocalSocket& socket,
+                                                          QString serverName) {
+  socket.connectToServer(serverName);
+  const std::function<bool()> settled = [&socket] {
+    return socket.state() != QLocalSocket::ConnectingState;
+  };
+  const std::chrono::milliseconds bound = UrlIntake::kAnswerBound;
+  const bool answered = co_await waitForSocket(socket, settled, bound);
+  const QLocalSocket::LocalSocketState state = socket.state();
+  if (!answered) socket.abort();
+  co_return state;
+}
 
 }  // namespace
 
@@ -34,32 +64,43 @@ bool UrlIntake::isVeltoLink(const QUrl& url) {
   return url.isValid() && url.scheme().compare(u"rizoder"_s, Qt::CaseInsensitive) == 0;
 }
 
-bool UrlIntake::forwardToRunningInstance(const QString& serverName, const QString& link) {
+QCoro::Task<bool> UrlIntake::forwardToRunningInstance(QString serverName, QString link) {
   QLocalSocket socket;
-  socket.connectToServer(serverName);
-  if (!socket.waitForConnected(kConnectTimeoutMs)) {
-    return false;
+  const auto state = co_await connectWithin(socket, serverName);
+  if (state != QLocalSocket::ConnectedState) {
+    co_return false;
   }
   socket.write(link.toUtf8().left(kMaxMessageBytes - 1) + '\n');
-  const bool sent = socket.waitForBytesWritten(kConnectTimeoutMs);
+  const std::function<bool()> written = [&socket] {
+    return socket.bytesToWrite() == 0 || socket.state() != QLocalSocket::ConnectedState;
+  };
+  const std::chrono::milliseconds bound = kAnswerBound;
+  co_await waitForSocket(socket, written, bound);
+  const bool sent = socket.bytesToWrite() == 0 && socket.state() == QLocalSocket::ConnectedState;
   socket.disconnectFromServer();
-  return sent;
+  co_return sent;
 }
 
-bool UrlIntake::listen() {
+QCoro::Task<bool> UrlIntake::listen() {
+  const QPointer<UrlIntake> self(this);
+  const QString serverName = serverName_;
   // Listening would silently take the place of a running Velto's socket; ask first.
   QLocalSocket probe;
-  probe.connectToServer(serverName_);
-  if (probe.waitForConnected(kConnectTimeoutMs)) {
-    return false;
+  const auto state = co_await connectWithin(probe, serverName);
+  if (!self || state == QLocalSocket::ConnectedState) {
+    co_return false;
+  }
+  if (state == QLocalSocket::ConnectingState) {
+    Log::write(u"⚠️ UrlIntake: Another Velto holds the link socket but does not answer"_s);
+    co_return false;
   }
   // What is left is a socket file of a Velto that ended without removing it.
   QLocalServer::removeServer(serverName_);
   if (!server_.listen(serverName_)) {
     Log::write(u"⚠️ UrlIntake: Cannot receive links: "_s + server_.errorString());
-    return false;
+    co_return false;
   }
-  return true;
+  co_return true;
 }
 
 void UrlIntake::accept() {

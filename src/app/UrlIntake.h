@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 
 namespace velto {
 
@@ -18,14 +20,21 @@ class UrlIntake : public QObject {
   // In the user's runtime folder, which only the user can enter.
   static QString defaultServerName();
 
+  // How long a start waits for the running Velto's socket to take a connection, and then the
+  // link. The waits run on the event loop: a hung Velto never blocks the thread.
+  static constexpr std::chrono::milliseconds kAnswerBound{1000};
+
   explicit UrlIntake(QString serverName = defaultServerName(), QObject* parent = nullptr);
 
   // Hands the link (empty: only "come forward") to the Velto that is already running; false
-  // when none answers.
-  static bool forwardToRunningInstance(const QString& serverName, const QString& link);
+  // when none takes it within the bound.
+  static QCoro::Task<bool> forwardToRunningInstance(QString serverName, QString link);
 
-  // Becomes the receiving instance; false when another Velto already is one.
-  bool listen();
+  // Becomes the receiving instance; false when another Velto already is one, also one that
+  // holds the socket without taking the connection within the bound: a live socket is never
+  // taken over. A socket file that nobody listens on (a Velto that ended without removing it)
+  // is replaced.
+  QCoro::Task<bool> listen();
 
   static bool isVeltoLink(const QUrl& url);
 

@@ -1,21 +1,21 @@
 // Velto's entry point and composition root: the one place that creates the shared services and
 // chooses the real desktop implementations.
 #include <QApplication>
+#include <QCoroTask>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/IncomingLinks.h"
+#include "app/AppServices.h"
 #include "app/UrlIntake.h"
 #include "core/Log.h"
-#include "core/Settings.h"
 #include "platform/x11/DesktopUrlOpener.h"
 #include "platform/x11/KeychainSecretStore.h"
-#include "service/AuthenticationManager.h"
-#include "service/BackendAPIClient.h"
-#include "service/HostedSignInPages.h"
-#include "service/OnboardingManager.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11FocusProbe.h"
+#include "platform/x11/X11KeySender.h"
+#include "platform/x11/X11PermissionProbe.h"
 
 using namespace velto;
 using namespace Qt::StringLiterals;
@@ -25,24 +25,30 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(u"velto"_s);
   QApplication::setApplicationDisplayName(u"Velto"_s);
 
-  // `velto <link>` from the desktop hands the link to the Velto that is already running.
+  // `velto <link>` from the desktop hands the link to the Velto that is already running. Both
+  // steps wait on the event loop, each for at most UrlIntake::kAnswerBound.
   const QStringList arguments = QApplication::arguments();
   const QString link = arguments.size() > 1 ? arguments.at(1) : QString();
-  if (UrlIntake::forwardToRunningInstance(UrlIntake::defaultServerName(), link)) {
+  const QString serverName = UrlIntake::defaultServerName();
+  auto forwarding = UrlIntake::forwardToRunningInstance(serverName, link);
+  if (QCoro::waitFor(forwarding)) {
     return 0;
   }
-  UrlIntake intake;
-  intake.listen();
+  UrlIntake intake(serverName);
+  auto listening = intake.listen();
+  QCoro::waitFor(listening);
 
-  Settings settings;
+  // The real desktop.
   KeychainSecretStore secrets(u"velto"_s);
   DesktopUrlOpener browser;
-  AuthenticationManager account({settings.authProjectUrl(), settings.authAnonKey()}, secrets,
-                                browser);
-  BackendAPIClient backend(settings.backendBaseUrl(), account);
-  OnboardingManager onboarding(backend, account);
-  HostedSignInPages signInPages(settings.authSignInSite(), browser);
-  IncomingLinks links(account, signInPages);
+  X11Clipboard clipboard;
+  X11KeySender keys;
+  X11FocusProbe focus;
+  X11PermissionProbe permissions;
+  AppServices services({secrets, browser, clipboard, keys, focus, permissions});
+  Settings& settings = services.settings();
+  AuthenticationManager& account = services.account();
+  IncomingLinks& links = services.links();
   QObject::connect(&intake, &UrlIntake::urlReceived, &app,
                    [&links](const QUrl& url) { links.handle(url); });
 

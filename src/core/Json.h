@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <concepts>
+#include <functional>
 #include <optional>
 
 #include "core/Result.h"
@@ -111,6 +112,13 @@ class ObjectReader {
 
   template <class T>
   T required(const QString& key) {
+    return required<T>(key, &decode<T>);
+  }
+
+  // The same, with the value read by `read` (a `Result<T>(const QJsonValue&)`) in place of
+  // decode<T>; its failures are named under the key as well.
+  template <class T, class Read>
+  T required(const QString& key, Read&& read) {
     if (failed()) return T{};
     const auto found = object_.constFind(key);
     if (found == object_.constEnd()) {
@@ -121,7 +129,7 @@ class ObjectReader {
       error_ = DecodingError{key, QStringLiteral("is null")};
       return T{};
     }
-    return take<T>(key, *found);
+    return take<T>(key, *found, read);
   }
 
   // A missing key and null both read as absent.
@@ -130,7 +138,7 @@ class ObjectReader {
     if (failed()) return std::nullopt;
     const auto found = object_.constFind(key);
     if (found == object_.constEnd() || found->isNull()) return std::nullopt;
-    return take<T>(key, *found);
+    return take<T>(key, *found, &decode<T>);
   }
 
   bool contains(const QString& key) const { return object_.contains(key); }
@@ -144,9 +152,9 @@ class ObjectReader {
   }
 
  private:
-  template <class T>
-  T take(const QString& key, const QJsonValue& value) {
-    auto decoded = decode<T>(value);
+  template <class T, class Read>
+  T take(const QString& key, const QJsonValue& value, Read&& read) {
+    Result<T> decoded = std::invoke(read, value);
     if (!decoded) {
       error_ = detail::prefixed(decoded.error(), key);
       return T{};

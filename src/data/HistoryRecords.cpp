@@ -86,12 +86,6 @@ Result<VeltoHistoryData> VeltoHistoryData::fromJson(const QJsonValue& value) {
   return reader.finish(std::move(data));
 }
 
-Result<VeltoHistoryResponse> VeltoHistoryResponse::fromJson(const QJsonValue& value) {
-  json::ObjectReader reader(value);
-  VeltoHistoryResponse response{.data = reader.required<VeltoHistoryData>(u"data"_s)};
-  return reader.finish(std::move(response));
-}
-
 VeltoHistoryEntry VeltoHistoryEntry::fromRecord(const VeltoHistoryRecord& record) {
   return VeltoHistoryEntry{.id = record.id,
                            .timestamp = record.dateGenerated,

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/Result.h"
+#include "service/ResponseEnvelope.h"
 
 namespace velto {
 
@@ -46,10 +47,7 @@ struct VeltoHistoryData {
   static Result<VeltoHistoryData> fromJson(const QJsonValue& value);
 };
 
-struct VeltoHistoryResponse {
-  VeltoHistoryData data;
-  static Result<VeltoHistoryResponse> fromJson(const QJsonValue& value);
-};
+using VeltoHistoryResponse = ResponseEnvelope<VeltoHistoryData>;
 
 // One history item as the program keeps it. Entries from the endpoint have no context,
 // duration or error.

@@ -97,22 +97,10 @@ Result<FoldersData> FoldersData::fromJson(const QJsonValue& value) {
   return reader.finish(std::move(data));
 }
 
-Result<FoldersResponse> FoldersResponse::fromJson(const QJsonValue& value) {
-  json::ObjectReader reader(value);
-  FoldersResponse response{.data = reader.required<FoldersData>(u"data"_s)};
-  return reader.finish(std::move(response));
-}
-
 Result<FolderData> FolderData::fromJson(const QJsonValue& value) {
   json::ObjectReader reader(value);
   FolderData data{.folder = reader.required<Folder>(u"folder"_s)};
   return reader.finish(std::move(data));
-}
-
-Result<FolderResponse> FolderResponse::fromJson(const QJsonValue& value) {
-  json::ObjectReader reader(value);
-  FolderResponse response{.data = reader.required<FolderData>(u"data"_s)};
-  return reader.finish(std::move(response));
 }
 
 Result<DocumentsData> DocumentsData::fromJson(const QJsonValue& value) {
@@ -124,22 +112,10 @@ Result<DocumentsData> DocumentsData::fromJson(const QJsonValue& value) {
   return reader.finish(std::move(data));
 }
 
-Result<DocumentsResponse> DocumentsResponse::fromJson(const QJsonValue& value) {
-  json::ObjectReader reader(value);
-  DocumentsResponse response{.data = reader.required<DocumentsData>(u"data"_s)};
-  return reader.finish(std::move(response));
-}
-
 Result<DocumentData> DocumentData::fromJson(const QJsonValue& value) {
   json::ObjectReader reader(value);
   DocumentData data{.document = reader.required<Document>(u"document"_s)};
   return reader.finish(std::move(data));
-}
-
-Result<DocumentResponse> DocumentResponse::fromJson(const QJsonValue& value) {
-  json::ObjectReader reader(value);
-  DocumentResponse response{.data = reader.required<DocumentData>(u"data"_s)};
-  return reader.finish(std::move(response));
 }
 
 }  // namespace velto

@@ -7,6 +7,7 @@
 
 #include "core/Result.h"
 #include "data/JSONValue.h"
+#include "service/ResponseEnvelope.h"
 
 namespace velto {
 
@@ -61,26 +62,20 @@ struct DocumentPagination {
   bool operator==(const DocumentPagination&) const = default;
 };
 
-// The response envelopes: every body is {"data": {...}}.
+// The payloads of the responses, each in its envelope ({"data": {...}}).
 struct FoldersData {
   QList<Folder> folders;
   static Result<FoldersData> fromJson(const QJsonValue& value);
 };
 
-struct FoldersResponse {
-  FoldersData data;
-  static Result<FoldersResponse> fromJson(const QJsonValue& value);
-};
+using FoldersResponse = ResponseEnvelope<FoldersData>;
 
 struct FolderData {
   Folder folder;
   static Result<FolderData> fromJson(const QJsonValue& value);
 };
 
-struct FolderResponse {
-  FolderData data;
-  static Result<FolderResponse> fromJson(const QJsonValue& value);
-};
+using FolderResponse = ResponseEnvelope<FolderData>;
 
 struct DocumentsData {
   QList<Document> documents;
@@ -88,19 +83,13 @@ struct DocumentsData {
   static Result<DocumentsData> fromJson(const QJsonValue& value);
 };
 
-struct DocumentsResponse {
-  DocumentsData data;
-  static Result<DocumentsResponse> fromJson(const QJsonValue& value);
-};
+using DocumentsResponse = ResponseEnvelope<DocumentsData>;
 
 struct DocumentData {
   Document document;
   static Result<DocumentData> fromJson(const QJsonValue& value);
 };
 
-struct DocumentResponse {
-  DocumentData data;
-  static Result<DocumentResponse> fromJson(const QJsonValue& value);
-};
+using DocumentResponse = ResponseEnvelope<DocumentData>;
 
 }  // namespace velto

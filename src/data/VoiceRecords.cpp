@@ -131,22 +131,10 @@ Result<VoicesData> VoicesData::fromJson(const QJsonValue& value) {
   return reader.finish(std::move(data));
 }
 
-Result<VoicesResponse> VoicesResponse::fromJson(const QJsonValue& value) {
-  json::ObjectReader reader(value);
-  VoicesResponse response{.data = reader.required<VoicesData>(u"data"_s)};
-  return reader.finish(std::move(response));
-}
-
 Result<VoiceBuilderData> VoiceBuilderData::fromJson(const QJsonValue& value) {
   json::ObjectReader reader(value);
   VoiceBuilderData data{.voiceBuilders = reader.required<QList<VoiceBuilder>>(u"voice_builders"_s)};
   return reader.finish(std::move(data));
-}
-
-Result<VoiceBuilderResponse> VoiceBuilderResponse::fromJson(const QJsonValue& value) {
-  json::ObjectReader reader(value);
-  VoiceBuilderResponse response{.data = reader.required<VoiceBuilderData>(u"data"_s)};
-  return reader.finish(std::move(response));
 }
 
 Result<CreateVoiceBuilderData> CreateVoiceBuilderData::fromJson(const QJsonValue& value) {
@@ -155,22 +143,10 @@ Result<CreateVoiceBuilderData> CreateVoiceBuilderData::fromJson(const QJsonValue
   return reader.finish(std::move(data));
 }
 
-Result<CreateVoiceBuilderResponse> CreateVoiceBuilderResponse::fromJson(const QJsonValue& value) {
-  json::ObjectReader reader(value);
-  CreateVoiceBuilderResponse response{.data = reader.required<CreateVoiceBuilderData>(u"data"_s)};
-  return reader.finish(std::move(response));
-}
-
 Result<GenerateVoiceData> GenerateVoiceData::fromJson(const QJsonValue& value) {
   json::ObjectReader reader(value);
   GenerateVoiceData data{.voiceGroupId = reader.required<QString>(u"voice_group_id"_s)};
   return reader.finish(std::move(data));
-}
-
-Result<GenerateVoiceResponse> GenerateVoiceResponse::fromJson(const QJsonValue& value) {
-  json::ObjectReader reader(value);
-  GenerateVoiceResponse response{.data = reader.required<GenerateVoiceData>(u"data"_s)};
-  return reader.finish(std::move(response));
 }
 
 QJsonObject GenerateVoiceRequest::toJson() const {

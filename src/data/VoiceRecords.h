@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "core/Result.h"
+#include "service/ResponseEnvelope.h"
 
 namespace velto {
 
@@ -64,47 +65,35 @@ inline size_t qHash(const VoiceBuilder& builder, size_t seed = 0) {
   return qHashMulti(seed, builder.id, builder.updatedAt);
 }
 
-// The response envelopes. The key spellings are mixed on the wire: "voice_builders",
-// "voiceBuilderId", "voice_group_id".
+// The payloads of the responses, each in its envelope. The key spellings are mixed on the wire:
+// "voice_builders", "voiceBuilderId", "voice_group_id".
 struct VoicesData {
   QList<Voice> voices;
   static Result<VoicesData> fromJson(const QJsonValue& value);
 };
 
-struct VoicesResponse {
-  VoicesData data;
-  static Result<VoicesResponse> fromJson(const QJsonValue& value);
-};
+using VoicesResponse = ResponseEnvelope<VoicesData>;
 
 struct VoiceBuilderData {
   QList<VoiceBuilder> voiceBuilders;
   static Result<VoiceBuilderData> fromJson(const QJsonValue& value);
 };
 
-struct VoiceBuilderResponse {
-  VoiceBuilderData data;
-  static Result<VoiceBuilderResponse> fromJson(const QJsonValue& value);
-};
+using VoiceBuilderResponse = ResponseEnvelope<VoiceBuilderData>;
 
 struct CreateVoiceBuilderData {
   QString voiceBuilderId;
   static Result<CreateVoiceBuilderData> fromJson(const QJsonValue& value);
 };
 
-struct CreateVoiceBuilderResponse {
-  CreateVoiceBuilderData data;
-  static Result<CreateVoiceBuilderResponse> fromJson(const QJsonValue& value);
-};
+using CreateVoiceBuilderResponse = ResponseEnvelope<CreateVoiceBuilderData>;
 
 struct GenerateVoiceData {
   QString voiceGroupId;
   static Result<GenerateVoiceData> fromJson(const QJsonValue& value);
 };
 
-struct GenerateVoiceResponse {
-  GenerateVoiceData data;
-  static Result<GenerateVoiceResponse> fromJson(const QJsonValue& value);
-};
+using GenerateVoiceResponse = ResponseEnvelope<GenerateVoiceData>;
 
 // The request bodies: camelCase keys, except "raw_data".
 struct GenerateVoiceRequest {

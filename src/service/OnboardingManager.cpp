@@ -38,16 +38,6 @@ QJsonObject OnboardingStatusData::toJson() const {
   return {{kCompletedKey, hasCompletedOnboarding}};
 }
 
-Result<OnboardingStatusResponse> OnboardingStatusResponse::fromJson(const QJsonValue& value) {
-  json::ObjectReader reader(value);
-  OnboardingStatusResponse response{.data = reader.required<OnboardingStatusData>(u"data"_s)};
-  return reader.finish(response);
-}
-
-QJsonObject OnboardingStatusResponse::toJson() const {
-  return {{u"data"_s, data.toJson()}};
-}
-
 Result<UpdateOnboardingRequest> UpdateOnboardingRequest::fromJson(const QJsonValue& value) {
   json::ObjectReader reader(value);
   UpdateOnboardingRequest request{.hasCompletedOnboarding = reader.required<bool>(kCompletedKey)};

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/Result.h"
+#include "service/ResponseEnvelope.h"
 #include "service/UserScope.h"
 
 namespace velto {
@@ -20,11 +21,7 @@ struct OnboardingStatusData {
   QJsonObject toJson() const;
 };
 
-struct OnboardingStatusResponse {
-  OnboardingStatusData data;
-  static Result<OnboardingStatusResponse> fromJson(const QJsonValue& value);
-  QJsonObject toJson() const;
-};
+using OnboardingStatusResponse = ResponseEnvelope<OnboardingStatusData>;
 
 struct UpdateOnboardingRequest {
   bool hasCompletedOnboarding = false;

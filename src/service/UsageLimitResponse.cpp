@@ -20,14 +20,4 @@ QJsonObject UsageLimitData::toJson() const {
           {QStringLiteral("currentUsage"), currentUsage}};
 }
 
-Result<UsageLimitResponse> UsageLimitResponse::fromJson(const QJsonValue& value) {
-  json::ObjectReader reader(value);
-  UsageLimitResponse response{.data = reader.required<UsageLimitData>(QStringLiteral("data"))};
-  return reader.finish(response);
-}
-
-QJsonObject UsageLimitResponse::toJson() const {
-  return {{QStringLiteral("data"), data.toJson()}};
-}
-
 }  // namespace velto

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 
 #include "core/Result.h"
+#include "service/ResponseEnvelope.h"
 
 namespace velto {
 
@@ -16,12 +17,6 @@ struct UsageLimitData {
   bool operator==(const UsageLimitData&) const = default;
 };
 
-struct UsageLimitResponse {
-  UsageLimitData data;
-
-  static Result<UsageLimitResponse> fromJson(const QJsonValue& value);
-  QJsonObject toJson() const;
-  bool operator==(const UsageLimitResponse&) const = default;
-};
+using UsageLimitResponse = ResponseEnvelope<UsageLimitData>;
 
 }  // namespace velto

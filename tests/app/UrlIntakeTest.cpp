@@ -1,16 +1,103 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
 
+#include "TestSupport.h"
 #include "app/UrlIntake.h"
 #include "core/Log.h"
 
 namespace velto {
 namespace {
+
+// A Velto that hangs: it listens on the socket file but never accepts a connection nor reads.
+// With `queueFull` its one place for a pending connection is taken, so a new connection stays
+// pending; otherwise the system completes connections and buffers what is written to them.
+class HungVelto {
+ public:
+  HungVelto(const QString& path, bool queueFull) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const sockaddr_un address = addressOf(path);
+    ok_ = listener_ >= 0 &&
+          ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+          ::listen(listener_, queueFull ? 0 : 8) == 0;
+    if (ok_ && queueFull) {
+      filler_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ok_ = ::connect(filler_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+  }
+  ~HungVelto() {
+    if (filler_ >= 0) ::close(filler_);
+    if (listener_ >= 0) ::close(listener_);
+  }
+  HungVelto(const HungVelto&) = delete;
+  HungVelto& operator=(const HungVelto&) = delete;
+
+  bool ok() const { return ok_; }
+
+  // What the pending connections have written so far, in their order.
+  QByteArray pendingMessages() const {
+    QByteArray messages;
+    int connection = -1;
+    while ((connection = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK)) >= 0) {
+      char buffer[256];
+      const ssize_t size = ::recv(connection, buffer, sizeof buffer, 0);
+      if (size > 0) messages.append(buffer, size);
+      ::close(connection);
+    }
+    return messages;
+  }
+
+  // Whether a new connection now stays pending (EAGAIN), as for the intake.
+  static bool connectionStaysPending(const QString& path) {
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const sockaddr_un address = addressOf(path);
+    const bool pending =
+        ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+        errno == EAGAIN;
+    ::close(probe);
+    return pending;
+  }
+
+ private:
+  static sockaddr_un addressOf(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toLocal8Bit();
+    std::strncpy(address.sun_path, bytes.constData(), sizeof address.sun_path - 1);
+    return address;
+  }
+
+  int listener_ = -1;
+  int filler_ = -1;
+  bool ok_ = false;
+};
+
+// The file's identity, to tell whether it was replaced.
+ino_t inodeOf(const QString& path) {
+  struct stat status {};
+  return ::stat(path.toLocal8Bit().constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Runs the task; with it, whether the event loop handled other work before the task ended (a
+// start that blocked the thread would end first).
+template <class T>
+std::pair<T, bool> awaitOnTheLoop(QCoro::Task<T> task) {
+  auto turned = std::make_shared<bool>(false);
+  QTimer::singleShot(0, [turned] { *turned = true; });
+  auto seen = task.then([turned](T value) { return std::pair(std::move(value), *turned); });
+  return test::await(std::move(seen));
+}
 
 class UrlIntakeTest : public testing::Test {
  protected:
@@ -20,23 +107,25 @@ class UrlIntakeTest : public testing::Test {
 };
 
 TEST_F(UrlIntakeTest, TakesOnlyVeltoLinksFromAnotherProcess) {
-  ASSERT_TRUE(intake.listen());
+  ASSERT_TRUE(test::await(intake.listen()));
   UrlIntake second(name);
-  EXPECT_FALSE(second.listen()) << "one receiving Velto per user";
+  EXPECT_FALSE(test::await(second.listen())) << "one receiving Velto per user";
 
   QSignalSpy received(&intake, &UrlIntake::urlReceived);
   QSignalSpy activated(&intake, &UrlIntake::activationRequested);
   Log::Capture log;
-  ASSERT_TRUE(UrlIntake::forwardToRunningInstance(name, QStringLiteral("https://example.com/x")));
-  ASSERT_TRUE(UrlIntake::forwardToRunningInstance(name, QStringLiteral("RIZODER://auth#a=1")));
-  ASSERT_TRUE(UrlIntake::forwardToRunningInstance(name, QString()));
+  const QString links[] = {QStringLiteral("https://example.com/x"),
+                           QStringLiteral("RIZODER://auth#a=1"), QString()};
+  for (const QString& link : links) {
+    ASSERT_TRUE(test::await(UrlIntake::forwardToRunningInstance(name, link))) << link.toStdString();
+  }
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1 && activated.size() == 1; }, 5000));
   EXPECT_EQ(received[0][0].toUrl(), QUrl(QStringLiteral("RIZODER://auth#a=1")));
   EXPECT_EQ(log.lines(), QStringList{"⚠️ UrlIntake: Ignored a link that is not a Velto link"});
 }
 
 TEST_F(UrlIntakeTest, DropsAnOversizedMessage) {
-  ASSERT_TRUE(intake.listen());
+  ASSERT_TRUE(test::await(intake.listen()));
   QSignalSpy received(&intake, &UrlIntake::urlReceived);
   QLocalSocket socket;
   socket.connectToServer(name);
@@ -55,14 +144,58 @@ TEST_F(UrlIntakeTest, TakesThePlaceOfAStaleSocket) {
     ASSERT_TRUE(stale.listen(name));
     stale.close();
     QFile file(name);
-    if (!file.exists()) ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    if (!file.exists()) {
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
   }
-  EXPECT_TRUE(intake.listen());
+  EXPECT_TRUE(test::await(intake.listen()));
+  EXPECT_TRUE(test::await(UrlIntake::forwardToRunningInstance(name, QString())))
+      << "the new socket answers";
+}
+
+// A hung Velto keeps its socket, and a start next to it goes on within the bound with the event
+// loop running: the link is handed over when the system takes it, else the start goes on as
+// the first Velto, without receiving links.
+TEST_F(UrlIntakeTest, AHungVeltoNeitherBlocksTheStartNorLosesItsSocket) {
+  struct Case {
+    bool queueFull;
+    bool forwarded;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(c.queueFull ? "its queue is full" : "it never reads");
+    const QString path =
+        folder.filePath(c.queueFull ? QStringLiteral("full") : QStringLiteral("deaf"));
+    HungVelto hung(path, c.queueFull);
+    ASSERT_TRUE(hung.ok());
+    ASSERT_EQ(HungVelto::connectionStaysPending(path), c.queueFull);
+    const ino_t socketFile = inodeOf(path);
+
+    const auto [forwarded, turnedForwarding] =
+        awaitOnTheLoop(UrlIntake::forwardToRunningInstance(path, QStringLiteral("rizoder://x")));
+    EXPECT_EQ(forwarded, c.forwarded);
+    if (c.forwarded) {
+      EXPECT_EQ(hung.pendingMessages(), "rizoder://x\n");
+    }
+
+    Log::Capture log;
+    UrlIntake second(path);
+    const auto [listening, turnedListening] = awaitOnTheLoop(second.listen());
+    EXPECT_FALSE(listening);
+    if (c.queueFull) {
+      // Both waited until the bound, on the event loop.
+      EXPECT_TRUE(turnedForwarding);
+      EXPECT_TRUE(turnedListening);
+    }
+    EXPECT_EQ(inodeOf(path), socketFile) << "the hung Velto's socket stays";
+    const QString silent =
+        QStringLiteral("⚠️ UrlIntake: Another Velto holds the link socket but does not answer");
+    EXPECT_EQ(log.lines(), c.queueFull ? QStringList{silent} : QStringList());
+  }
 }
 
 TEST(UrlIntake, ASecondVeltoForwardsItsLinkAndExits) {
   UrlIntake intake;  // the default name, in this test's own runtime folder
-  ASSERT_TRUE(intake.listen());
+  ASSERT_TRUE(test::await(intake.listen()));
   QSignalSpy received(&intake, &UrlIntake::urlReceived);
 
   QProcess second;

@@ -3,7 +3,7 @@
 #include <QMetaProperty>
 #include <QTest>
 
-#include "../service/AccountFixture.h"
+#include "AccountFixture.h"
 #include "TestSupport.h"
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"

@@ -7,14 +7,11 @@
 #include <QTest>
 #include <QWidget>
 
-#include "../service/AccountFixture.h"
+#include "AccountFixture.h"
 #include "TestSupport.h"
 #include "X11TestDesktop.h"
-#include "capture/AccessibilityManager.h"
-#include "capture/StoredFocusManager.h"
-#include "capture/TargetWindow.h"
+#include "app/AppServices.h"
 #include "chat/ChatViewModel.h"
-#include "data/LibraryManager.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
 #include "platform/x11/X11KeySender.h"
@@ -29,22 +26,31 @@ using standin::StandIn;
 // The stand-in's editor fixes the spelling, the doubled word and the sentence start.
 const QString kFinalFirstLine = u"The cat sat on the mat."_s;
 
+// The program's services over the real desktop, as main composes them, with the stand-in
+// for the hosted services and the fixture's secret store and browser.
 class X11EngineTest : public test::AccountFixture {
  protected:
   void SetUp() override {
     storeSession(StandIn::kTestUserId);
-    launchAccount();
-    library = std::make_unique<LibraryManager>(*backend, *account);
+    const QString settingsFile = folder.filePath(u"velto.conf"_s);
+    {
+      Settings settings(settingsFile);
+      settings.setValue(Settings::kAuthProjectUrl, test::toQ(standIn.baseUrl()));
+      settings.setValue(Settings::kAuthAnonKey, test::toQ(standIn.anonKey()));
+      settings.setValue(Settings::kBackendBaseUrl, test::toQ(standIn.apiBaseUrl()));
+    }
+    services = std::make_unique<AppServices>(
+        DesktopPorts{store, browser, clipboard, keys, probe, permissions}, settingsFile);
+    restored =
+        std::make_unique<QSignalSpy>(&services->account(), &AuthenticationManager::sessionRestored);
     waitUntilRestored();
   }
 
   // Captures the active editor, answers a prompt, accepts everything and applies it; the final
   // document, or nothing when a step failed the test.
   std::optional<AttributedText> runEngine() {
-    StoredFocusManager stored(probe, permissions, {u"xterm"_s});
-    stored.storeFocusedElement();
-    AccessibilityManager capture(clipboard, keys, probe, {u"xterm"_s});
-    TargetWindow target({clipboard, keys, probe, stored, capture});
+    services->storedFocus().storeFocusedElement();
+    TargetWindow& target = services->targetWindow();
     const auto captured = test::await(target.capture());
     EXPECT_TRUE(captured && captured->text && captured->caretOffset);
     if (!captured || !captured->text) return std::nullopt;
@@ -61,8 +67,8 @@ class X11EngineTest : public test::AccountFixture {
 
     PromptInputs inputs;
     int returned = 0;
-    auto session =
-        ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [&] { ++returned; }});
+    auto session = ChatViewModel::create(inputs, services->backend(), services->library(),
+                                         ChatDesktop{target, [&] { ++returned; }});
     session->setInitialDocument(captured->text);
     session->setCurrentRedlineDocument(RedlineDocument(*captured->text));
     inputs.userPrompt = u"Fix the typos"_s;
@@ -88,7 +94,7 @@ class X11EngineTest : public test::AccountFixture {
   X11KeySender keys;
   X11FocusProbe probe;
   X11PermissionProbe permissions;
-  std::unique_ptr<LibraryManager> library;
+  std::unique_ptr<AppServices> services;
 };
 
 TEST_F(X11EngineTest, QtEditorGetsTheFinalTextWithItsFormatting) {

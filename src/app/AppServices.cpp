@@ -1,0 +1,20 @@
+#include "app/AppServices.h"
+
+namespace velto {
+
+AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile)
+    : settings_(settingsFile),
+      desktop_(desktop),
+      account_({settings_.authProjectUrl(), settings_.authAnonKey()}, desktop_.secrets,
+               desktop_.browser),
+      backend_(settings_.backendBaseUrl(), account_),
+      onboarding_(backend_, account_),
+      signInPages_(settings_.authSignInSite(), desktop_.browser),
+      links_(account_, signInPages_),
+      library_(backend_, account_),
+      storedFocus_(desktop_.focus, desktop_.permissions, settings_.excludedWindowClasses()),
+      capture_(desktop_.clipboard, desktop_.keys, desktop_.focus,
+               settings_.excludedWindowClasses()),
+      targetWindow_({desktop_.clipboard, desktop_.keys, desktop_.focus, storedFocus_, capture_}) {}
+
+}  // namespace velto

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+#include "app/IncomingLinks.h"
+#include "capture/AccessibilityManager.h"
+#include "capture/StoredFocusManager.h"
+#include "capture/TargetWindow.h"
+#include "core/Settings.h"
+#include "data/LibraryManager.h"
+#include "service/AuthenticationManager.h"
+#include "service/BackendAPIClient.h"
+#include "service/HostedSignInPages.h"
+#include "service/OnboardingManager.h"
+
+namespace velto {
+
+class Clipboard;
+class FocusProbe;
+class KeySender;
+class PermissionProbe;
+class SecretStore;
+class UrlOpener;
+
+// The desktop as the services use it: its ports. The program passes the real implementations,
+// tests may pass simulated ones; they must outlive the services.
+struct DesktopPorts {
+  SecretStore& secrets;
+  UrlOpener& browser;
+  Clipboard& clipboard;
+  KeySender& keys;
+  FocusProbe& focus;
+  PermissionProbe& permissions;
+};
+
+// The program's shared objects, built once and in dependency order over the settings file and
+// the desktop's ports: the account and the backend client, onboarding, the hosted sign-in pages
+// and where incoming links go, the library, and the capture of the target window. Nothing is
+// sent or read before the event loop runs (the account restores its session on a later turn).
+class AppServices {
+ public:
+  explicit AppServices(DesktopPorts desktop,
+                       const QString& settingsFile = Settings::defaultFilePath());
+  AppServices(const AppServices&) = delete;
+  AppServices& operator=(const AppServices&) = delete;
+
+  Settings& settings() { return settings_; }
+  const DesktopPorts& desktop() const { return desktop_; }
+  AuthenticationManager& account() { return account_; }
+  BackendAPIClient& backend() { return backend_; }
+  OnboardingManager& onboarding() { return onboarding_; }
+  HostedSignInPages& signInPages() { return signInPages_; }
+  IncomingLinks& links() { return links_; }
+  LibraryManager& library() { return library_; }
+  StoredFocusManager& storedFocus() { return storedFocus_; }
+  AccessibilityManager& capture() { return capture_; }
+  TargetWindow& targetWindow() { return targetWindow_; }
+
+ private:
+  // In construction order: each member is built from those above it.
+  Settings settings_;
+  DesktopPorts desktop_;
+  AuthenticationManager account_;
+  BackendAPIClient backend_;
+  OnboardingManager onboarding_;
+  HostedSignInPages signInPages_;
+  IncomingLinks links_;
+  LibraryManager library_;
+  StoredFocusManager storedFocus_;
+  AccessibilityManager capture_;
+  TargetWindow targetWindow_;
+};
+
+}  // namespace velto
