@@ -16,6 +16,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype kMaxMessageBytes = 8 * 1024;
+constexpr qsizetype kMaxLinkBytes = kMaxMessageBytes - 1;  // and its line feed
+const QString kRefusedLongLink =
+    QStringLiteral("⚠️ UrlIntake: Refused a link longer than %1 bytes").arg(kMaxLinkBytes);
 constexpr int kIdleTimeoutMs = 5000;
 
 // Waits on the event loop until `done` holds, asked again on each signal of the socket; false
@@ -70,7 +73,13 @@ QCoro::Task<bool> UrlIntake::forwardToRunningInstance(QString serverName, QStrin
   if (state != QLocalSocket::ConnectedState) {
     co_return false;
   }
-  socket.write(link.toUtf8().left(kMaxMessageBytes - 1) + '\n');
+  QByteArray message = link.toUtf8();
+  if (message.size() > kMaxLinkBytes) {
+    // Cut, it would be another link. The running Velto still comes to the front.
+    Log::write(kRefusedLongLink);
+    message.clear();
+  }
+  socket.write(message + '\n');
   const std::function<bool()> written = [&socket] {
     return socket.bytesToWrite() == 0 || socket.state() != QLocalSocket::ConnectedState;
   };
@@ -111,14 +120,16 @@ void UrlIntake::accept() {
       if (guarded) guarded->abort();
     });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-      if (socket->bytesAvailable() > kMaxMessageBytes) {
-        socket->abort();
+      // One line, the link and its line feed, of at most kMaxMessageBytes.
+      const qsizetype end = socket->peek(kMaxMessageBytes).indexOf('\n');
+      if (end < 0) {
+        if (socket->bytesAvailable() >= kMaxMessageBytes) {
+          Log::write(kRefusedLongLink);
+          socket->abort();
+        }
         return;
       }
-      if (!socket->canReadLine()) {
-        return;
-      }
-      const QString link = QString::fromUtf8(socket->readLine()).trimmed();
+      const QString link = QString::fromUtf8(socket->read(end + 1)).trimmed();
       socket->disconnectFromServer();
       if (link.isEmpty()) {
         emit activationRequested();

@@ -52,7 +52,15 @@ OnboardingManager::OnboardingManager(BackendAPIClient& backend, AuthenticationMa
     : backend_(backend), user_(account, this, [this] { clearUserState(); }) {
   connect(&account, &AuthenticationManager::signedInUserChanged, this,
           &OnboardingManager::signedInUserChanged);
-  QTimer::singleShot(0, this, [this] { loadOnboardingState(); });
+  // Signed out there is nothing to load (a load would only fail): the sign-in loads it.
+  QTimer::singleShot(0, this, [this, &account] {
+    if (account.signedInUserId()) {
+      loadOnboardingState();
+    } else {
+      reloadAfterLoad_ = false;
+      setLoading(false);
+    }
+  });
 }
 
 void OnboardingManager::clearUserState() {

@@ -124,17 +124,40 @@ TEST_F(UrlIntakeTest, TakesOnlyVeltoLinksFromAnotherProcess) {
   EXPECT_EQ(log.lines(), QStringList{"⚠️ UrlIntake: Ignored a link that is not a Velto link"});
 }
 
-TEST_F(UrlIntakeTest, DropsAnOversizedMessage) {
+// A link is taken whole or not at all: one at the limit arrives intact; one byte more is
+// refused by the sender, and by the receiver when something else sends it, each with one line.
+TEST_F(UrlIntakeTest, ALinkOverTheLimitIsRefusedWholeOnBothSides) {
   ASSERT_TRUE(test::await(intake.listen()));
   QSignalSpy received(&intake, &UrlIntake::urlReceived);
-  QLocalSocket socket;
-  socket.connectToServer(name);
-  ASSERT_TRUE(socket.waitForConnected(2000));
-  socket.write("rizoder://auth#" + QByteArray(64 * 1024, 'a') + '\n');
-  socket.waitForBytesWritten(2000);
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
-  EXPECT_TRUE(received.isEmpty());
+  QSignalSpy activated(&intake, &UrlIntake::activationRequested);
+  const QString prefix = QStringLiteral("rizoder://auth#a=");
+  const QString atLimit = prefix + QString(8191 - prefix.size(), u'b');
+  const QString overLimit = atLimit + u'b';
+  const QString refused = QStringLiteral("⚠️ UrlIntake: Refused a link longer than 8191 bytes");
+
+  Log::Capture log;
+  ASSERT_TRUE(test::await(UrlIntake::forwardToRunningInstance(name, atLimit)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 5000));
+  EXPECT_EQ(received[0][0].toUrl().toString(), atLimit);
+  EXPECT_TRUE(log.lines().isEmpty());
+
+  // The sender sends none of it, but the running Velto still comes to the front.
+  ASSERT_TRUE(test::await(UrlIntake::forwardToRunningInstance(name, overLimit)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return activated.size() == 1; }, 5000));
+  EXPECT_EQ(log.lines(), QStringList{refused});
+
+  // Another sender's over-long line is refused by the receiver.
+  for (const QByteArray& line : {overLimit.toUtf8() + '\n', QByteArray(64 * 1024, 'a')}) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write(line);
+    socket.waitForBytesWritten(2000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
+  }
+  EXPECT_EQ(received.size(), 1);
+  EXPECT_EQ(log.lines(), (QStringList{refused, refused, refused}));
 }
 
 TEST_F(UrlIntakeTest, TakesThePlaceOfAStaleSocket) {

@@ -38,10 +38,14 @@ TEST_F(OnboardingManagerTest, SignedOutAtLaunchSendsNothingAndSignInLoadsTheStat
   standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
   launch();
   EXPECT_EQ(requestsTo("GET", kPath), 0u);
-  EXPECT_EQ(onboarding->error(), QStringLiteral("User is not authenticated. Please sign in."));
+  // Signed out there was nothing to load: no error, no red line.
+  EXPECT_EQ(onboarding->error(), std::nullopt);
+  for (const QString& line : log.lines()) {
+    EXPECT_FALSE(line.startsWith(QStringLiteral("❌"))) << line.toStdString();
+  }
   EXPECT_FALSE(onboarding->hasCompletedOnboarding());
   EXPECT_FALSE(onboarding->isLoading());
-  EXPECT_EQ(loading->count(), 2);  // true again as the load starts, then false
+  EXPECT_EQ(loading->count(), 1);  // no load started: only false
 
   signIn(StandIn::kTestUserId);
   waitUntilLoaded(*onboarding);
