@@ -24,7 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kTimeoutMs = 60'000;
 constexpr qsizetype kMaxContextLength = 50'000;
 constexpr qsizetype kMaxPromptLength = 300'000;
 
@@ -127,7 +126,7 @@ QCoro::Task<Result<QString>> BackendAPIClient::authorize() {
 QNetworkRequest BackendAPIClient::buildRequest(const QString& path, const QString& token,
                                                bool hasJsonBody) const {
   QNetworkRequest http(QUrl(baseUrl_.toString() + path, QUrl::StrictMode));
-  http.setTransferTimeout(kTimeoutMs);
+  http.setTransferTimeout(int(requestTimeout_.count()));
   // The bearer token must never follow a redirect, to another origin or anywhere else.
   http.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                     QNetworkRequest::ManualRedirectPolicy);

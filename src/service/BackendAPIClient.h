@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,8 @@ class BackendAPIClient {
   BackendAPIClient& operator=(const BackendAPIClient&) = delete;
 
   const QUrl& baseUrl() const { return baseUrl_; }
+  // How long a request may go without a byte moving before it fails as timed out.
+  void setRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
 
   QCoro::Task<Result<UsageLimitData>> fetchUsageLimits();
 
@@ -86,6 +89,7 @@ class BackendAPIClient {
                           CompletionStream::Continuation continuation);
 
   QUrl baseUrl_;
+  std::chrono::milliseconds requestTimeout_{60'000};
   TokenProvider& tokens_;
   std::unique_ptr<QNetworkAccessManager> network_;
 };

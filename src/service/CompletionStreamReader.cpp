@@ -37,8 +37,9 @@ bool CompletionStreamReader::isEventStream() const {
 }
 
 void CompletionStreamReader::readAvailable() {
-  // The body of a failed request is never parsed; it stays in the reply until the end.
-  if (isEventStream()) {
+  // The body of a failed request is never parsed; it stays in the reply until the end. An
+  // aborted reply (timed out) is closed and has nothing more to read.
+  if (reply_->isOpen() && isEventStream()) {
     splitter_.feed(reply_->readAll());
   }
 }

@@ -36,9 +36,7 @@ QCoro::Task<Result<HttpReply>> exchange(QNetworkAccessManager& network, QNetwork
   const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
   if (announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty() &&
       bytes.size() < announced.toLongLong()) {
-    co_return fail(
-        TransportError{QNetworkReply::RemoteHostClosedError,
-                       QStringLiteral("The connection closed before the whole answer arrived")});
+    co_return fail(TransportError::connectionLost());
   }
   co_return HttpReply{status.isValid() ? status.toInt() : 0, std::move(bytes)};
 }

@@ -8,7 +8,28 @@ std::optional<TransportError> TransportError::of(const QNetworkReply& reply) {
   const bool hasStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
   // Codes from ContentAccessDenied on mirror an HTTP status; the ones below are the network's.
   if (hasStatus && code >= QNetworkReply::ContentAccessDenied) return std::nullopt;
-  return TransportError{code, reply.errorString()};
+  switch (code) {
+    // Qt aborts a transfer that stood still for its time-out as if cancelled; Velto never
+    // cancels a reply it still reads.
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+      return timedOut();
+    // A server that goes away as the request leaves can end the reply as an unknown error.
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::UnknownNetworkError:
+      return connectionLost();
+    default:
+      return TransportError{code, reply.errorString()};
+  }
+}
+
+TransportError TransportError::timedOut() {
+  return {QNetworkReply::TimeoutError, QStringLiteral("The request timed out.")};
+}
+
+TransportError TransportError::connectionLost() {
+  return {QNetworkReply::RemoteHostClosedError,
+          QStringLiteral("The connection closed before the whole answer arrived")};
 }
 
 }  // namespace velto

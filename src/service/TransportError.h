@@ -14,8 +14,13 @@ struct TransportError {
   QString description() const { return message; }
   bool operator==(const TransportError&) const = default;
 
-  // The reply's failure when it is the network's own, not one that mirrors an HTTP status.
+  // The reply's failure when it is the network's own, not one that mirrors an HTTP status. A
+  // transfer that stood still for the request's time-out is timedOut(); a connection that ended
+  // before the whole answer, however Qt names it, is connectionLost().
   static std::optional<TransportError> of(const QNetworkReply& reply);
+
+  static TransportError timedOut();
+  static TransportError connectionLost();
 };
 
 }  // namespace velto

@@ -2,6 +2,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include "FakeTokenProvider.h"
 #include "StandIn.h"
@@ -16,6 +18,7 @@
 namespace velto {
 namespace {
 
+using namespace Qt::StringLiterals;
 using standin::ScriptedResponse;
 using standin::StandIn;
 using Event = StreamEvent;
@@ -281,6 +284,103 @@ TEST_F(CompletionStreamTest, AStoppedConsumerHearsNothingMore) {
   test::runQueued();
   EXPECT_EQ(recorder.outcome().events.size(), 1);
   EXPECT_FALSE(recorder.outcome().finished);
+}
+
+// What Qt prints meanwhile: on a terminal, a user would see it.
+class QtMessages {
+ public:
+  QtMessages() {
+    sink() = &lines_;
+    previous_ = qInstallMessageHandler(&QtMessages::handle);
+  }
+  ~QtMessages() {
+    qInstallMessageHandler(previous_);
+    sink() = nullptr;
+  }
+  const QStringList& lines() const { return lines_; }
+
+ private:
+  static QStringList*& sink() {
+    static QStringList* lines = nullptr;
+    return lines;
+  }
+  static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (sink()) sink()->append(message);
+  }
+  QtMessageHandler previous_ = nullptr;
+  QStringList lines_;
+};
+
+const std::string kFirstEvent = "event: message\ndata: {\"delta\":\"a\"}\n\n";
+
+// A server that stops sending, before its answer or in the middle of the stream, fails the
+// request as timed out once nothing has moved for the request's time-out, and Qt stays quiet.
+TEST_F(CompletionStreamTest, AServerThatStopsSendingTimesOut) {
+  using namespace std::chrono_literals;
+  client.setRequestTimeout(300ms);
+  struct Case {
+    const char* name;
+    ScriptedResponse response;
+    size_t eventsFirst;
+  };
+  const Case cases[] = {
+      {"before the answer", {.body = "{}", .delay = 3s}, 0},
+      {"mid-stream",
+       {.contentType = "text/event-stream", .chunks = {kFirstEvent, kFirstEvent},
+        .holdBeforeChunk = 1},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standIn.scriptNext("POST", kStreamPath, c.response);
+    QtMessages messages;
+    const auto outcome = run({.userPrompt = "p", .userContext = "c"});
+    EXPECT_EQ(failureOf(outcome), QStringLiteral("The request timed out."));
+    EXPECT_EQ(outcome.events.size(), c.eventsFirst);
+    EXPECT_EQ(messages.lines(), QStringList());
+    if (c.response.holdBeforeChunk) standIn.releaseHeld();
+  }
+  standIn.scriptNext("GET", "/api/v1/usage/limit", {.body = "{}", .delay = 3s});
+  const auto usage = test::await(client.fetchUsageLimits());
+  ASSERT_FALSE(usage);
+  EXPECT_EQ(usage.error().description(), QStringLiteral("The request timed out."));
+}
+
+// A connection that ends before the whole answer, at any stage, says so; never "Unknown error".
+TEST_F(CompletionStreamTest, AConnectionLostAtAnyStageIsNamed) {
+  const QString lost = QStringLiteral("The connection closed before the whole answer arrived");
+  // A server that reads the request and goes away without a word.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  QObject::connect(&silent, &QTcpServer::newConnection, [&silent] {
+    while (QTcpSocket* socket = silent.nextPendingConnection()) {
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+        socket->readAll();
+        socket->abort();
+        socket->deleteLater();
+      });
+    }
+  });
+  BackendAPIClient gone(QUrl(u"http://127.0.0.1:%1/api/v1"_s.arg(silent.serverPort())), tokens);
+  test::StreamRecorder atRequest(gone.createStream({.userPrompt = "p", .userContext = "c"}));
+  const auto outcome = atRequest.waitForFinish();
+  EXPECT_EQ(failureOf(outcome), lost) << "as the request goes out";
+
+  struct Case {
+    const char* name;
+    ScriptedResponse response;
+  };
+  const Case cases[] = {
+      {"after the headers",
+       {.body = "event: message\n", .contentType = "text/event-stream", .dropConnection = true}},
+      {"mid-stream",
+       {.contentType = "text/event-stream", .chunks = {kFirstEvent}, .dropAfterChunks = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standIn.scriptNext("POST", kStreamPath, c.response);
+    EXPECT_EQ(failureOf(run({.userPrompt = "p", .userContext = "c"})), lost);
+  }
 }
 
 TEST_F(CompletionStreamTest, AConnectionLostMidStreamIsATransportError) {

@@ -96,9 +96,10 @@ struct StandIn::Impl {
   // Sends the body as these chunks, gap apart, waiting before holdBefore for releaseHeld().
   void streamChunks(httplib::Response& res, const std::string& contentType,
                     std::vector<std::string> chunks, std::chrono::milliseconds gap,
-                    std::optional<size_t> holdBefore) {
+                    std::optional<size_t> holdBefore, bool dropAfter) {
     res.set_chunked_content_provider(contentType, [this, chunks = std::move(chunks), gap,
-                                                   holdBefore](size_t, httplib::DataSink& sink) {
+                                                   holdBefore,
+                                                   dropAfter](size_t, httplib::DataSink& sink) {
       for (size_t i = 0; i < chunks.size(); ++i) {
         if (i > 0) pause(gap);
         if (holdBefore == i) {
@@ -114,6 +115,7 @@ struct StandIn::Impl {
           return false;
         }
       }
+      if (dropAfter) return false;
       sink.done();
       return true;
     });
@@ -143,7 +145,7 @@ struct StandIn::Impl {
       res.set_header(name, value);
     if (!scripted->chunks.empty()) {
       streamChunks(res, scripted->contentType, std::move(scripted->chunks), scripted->chunkGap,
-                   scripted->holdBeforeChunk);
+                   scripted->holdBeforeChunk, scripted->dropAfterChunks);
     } else if (scripted->dropConnection) {
       res.set_content_provider(scripted->body.size() + 64, scripted->contentType,
                                [](size_t, size_t, httplib::DataSink&) { return false; });
@@ -317,7 +319,7 @@ void StandIn::Impl::completionStream(const std::string& user, const httplib::Req
   events.push_back(sseEvent("usage", {{"inputTokens", (prompt.size() + context.size()) / 4 + 1},
                                       {"outputTokens", outputLength / 4 + 1}}));
   events.push_back(sseEvent("done", QJsonObject{}));
-  streamChunks(res, "text/event-stream", std::move(events), options.eventGap, std::nullopt);
+  streamChunks(res, "text/event-stream", std::move(events), options.eventGap, std::nullopt, false);
 }
 
 StandIn::StandIn() : StandIn(Options{}) {}

@@ -35,6 +35,7 @@ struct ScriptedResponse {
   std::vector<std::string> chunks;
   std::chrono::milliseconds chunkGap{0};
   std::optional<size_t> holdBeforeChunk;
+  bool dropAfterChunks = false;  // close the connection after the chunks, the body unfinished
 };
 
 struct UsageState {
