@@ -10,7 +10,7 @@ namespace velto {
 using namespace Qt::StringLiterals;
 
 QList<ClipboardRepresentation> pasteboardItem(const AttributedText& text) {
-  QList<ClipboardRepresentation> item{{u"text/plain"_s, text.text().toUtf8()},
+  QList<ClipboardRepresentation> item{{u"text/plain"_s, formats::toPlainText(text).toUtf8()},
                                       {u"text/rtf"_s, rtf::write(text)}};
   const QString html = formats::toHtml(text);
   if (!html.isEmpty()) item.append({u"text/html"_s, html.toUtf8()});

@@ -82,16 +82,65 @@ Attributes characterAttributes(const QTextCharFormat& format) {
   return attributes;
 }
 
-// As QTextDocument::toPlainText() reads a block's text.
+// A block's text as this system keeps it: a line break inside the paragraph stays U+2028, a
+// no-break space becomes a space (as QTextDocument::toPlainText() reads it).
 QString plainBlockText(QString text) {
   for (QChar& c : text) {
-    if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+    if (c == QChar::ParagraphSeparator) {
       c = u'\n';
     } else if (c == QChar::Nbsp) {
       c = u' ';
     }
   }
   return text;
+}
+
+// Whether the paragraphs of the HTML keep their white space, so that spaces at the end of a line
+// are text: a style on a block element, or a style sheet rule for paragraphs, list items, divs
+// or the body (Qt's own HTML sets pre-wrap on every paragraph and list item). Such a rule for
+// other elements alone (pandoc's "code{white-space: pre-wrap;}") does not count.
+bool keepsWhiteSpace(const QString& html) {
+  static const QRegularExpression inlineStyle(
+      uR"(<(?:p|li|div|body|h[1-6]|td|th|blockquote)\b[^>]*\bstyle\s*=\s*["'][^"']*white-space\s*:\s*(?:pre-wrap|pre-line|break-spaces))"_s,
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression sheetRule(
+      uR"((?:^|[\s,}])(?:p|li|div|body|\*)\s*(?:,[^{}<]*)?\{[^}<]*white-space\s*:\s*(?:pre-wrap|pre-line|break-spaces))"_s,
+      QRegularExpression::CaseInsensitiveOption);
+  return html.contains(inlineStyle) || html.contains(sheetRule);
+}
+
+// Qt's reader keeps what a browser does not show: the white space before the end of a block or
+// a <br> (the indentation of </p> or of the next <li>, the newline after the last paragraph)
+// becomes a space, and a <br> that ends a block (<p><br/></p>, an empty paragraph in HTML from
+// word processors) a line break of its own. Removes both, block by block; spaces stay where the
+// HTML keeps white space and in <pre>.
+void showAsBrowsersDo(QTextDocument& document, bool collapseSpaces) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    const QString text = block.text();
+    const bool trimSpaces = collapseSpaces && !block.blockFormat().nonBreakableLines();
+    QList<qsizetype> removed;  // offsets in the block, in ascending order
+    // Where the spaces before an offset start.
+    const auto trailingSpaces = [&](qsizetype before) {
+      qsizetype at = before;
+      while (trimSpaces && at > 0 && text[at - 1] == u' ')
+        --at;
+      return at;
+    };
+    qsizetype end = trailingSpaces(text.size());
+    if (end > 0 && text[end - 1] == QChar::LineSeparator) end = trailingSpaces(end - 1);
+    for (qsizetype i = 0; i < end; ++i) {
+      if (text[i] != QChar::LineSeparator) continue;
+      for (qsizetype space = trailingSpaces(i); space < i; ++space)
+        removed.append(space);
+    }
+    for (qsizetype i = end; i < text.size(); ++i)
+      removed.append(i);
+    QTextCursor cursor(block);
+    for (auto it = removed.crbegin(); it != removed.crend(); ++it) {
+      cursor.setPosition(block.position() + *it);
+      cursor.deleteChar();
+    }
+  }
 }
 
 // Moves every run boundary that falls inside a user-perceived character to the character's
@@ -195,7 +244,9 @@ AttributedText fromPlainText(const QString& text) {
 }
 
 QString toPlainText(const AttributedText& text) {
-  return text.text();
+  QString plain = text.text();
+  plain.replace(QChar::LineSeparator, u'\n');
+  return plain;
 }
 
 AttributedText fromTextDocument(const QTextDocument& document) {
@@ -253,13 +304,24 @@ AttributedText fromHtml(const QString& html) {
     source.chop(1);
   QTextDocument document;
   document.setHtml(mendHtml(source));
+  showAsBrowsersDo(document, !keepsWhiteSpace(source));
   AttributedText text = fromTextDocument(document);
   alignRunsToGraphemes(text);
   return text;
 }
 
 QString toHtml(const AttributedText& text) {
-  return toTextDocument(text, ColorUse::exchange)->toHtml();
+  const auto document = toTextDocument(text, ColorUse::exchange);
+  // A line break that ends a paragraph shows only when a second <br /> follows it, as in a
+  // browser (and as fromHtml reads it).
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    if (block.text().endsWith(QChar::LineSeparator)) {
+      QTextCursor cursor(block);
+      cursor.movePosition(QTextCursor::EndOfBlock);
+      cursor.insertText(QString(QChar::LineSeparator));
+    }
+  }
+  return document->toHtml();
 }
 
 QString decodeHtml(const QByteArray& bytes) {

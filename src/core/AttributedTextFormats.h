@@ -24,11 +24,15 @@ inline constexpr int kEditIdProperty = QTextFormat::UserProperty + 1;
 enum class ColorUse { display, exchange };
 
 AttributedText fromPlainText(const QString& text);
+// Line breaks inside a paragraph (U+2028) become line feeds, as plain text has no other.
 QString toPlainText(const AttributedText& text);
 
-// The plain text is the document's plain text (paragraph and line breaks as line feeds);
-// attribute runs never split a user-perceived character.
+// The text as a browser shows it: a paragraph break is a line feed, a <br> inside a paragraph
+// U+2028; white space a browser collapses at the end of a line, and a <br> that ends a block,
+// are dropped (an empty <p><br/></p> is one empty line); no-break spaces become spaces.
+// Attribute runs never split a user-perceived character.
 AttributedText fromHtml(const QString& html);
+// U+2028 becomes <br />, so fromHtml reads it back.
 QString toHtml(const AttributedText& text);
 // HTML bytes as applications offer them: UTF-8 or, with a byte-order mark, UTF-16; a leading
 // byte-order mark and trailing NULs are dropped.

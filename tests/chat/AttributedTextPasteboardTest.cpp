@@ -53,12 +53,13 @@ TEST(InsertCursorMarker, AnOffsetOutsideTheTextChangesNothing) {
 TEST(CopyToPasteboard, OffersOneItemAsPlainTextRtfAndHtml) {
   MemoryClipboard clipboard;
   clipboard.offer({{QStringLiteral("image/png"), "earlier"}});
-  AttributedText text(QStringLiteral("Plain "));
+  // A line break inside the paragraph: a line feed in plain text, kept by RTF and HTML.
+  AttributedText text(QStringLiteral("Plain\u2028"));
   text.append(AttributedText(QStringLiteral("bold 😀"), {{attr::bold, true}}));
 
   copyToPasteboard(text, clipboard);
   ASSERT_EQ(clipboard.formats(), (QStringList{"text/plain", "text/rtf", "text/html"}));
-  EXPECT_EQ(clipboard.readText(), text.text());
+  EXPECT_EQ(clipboard.readText(), QStringLiteral("Plain\nbold 😀"));
   auto rtf = rtf::read(*clipboard.read(QStringLiteral("text/rtf")));
   ASSERT_TRUE(rtf);
   EXPECT_EQ(*rtf, text);

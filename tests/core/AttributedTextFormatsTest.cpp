@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <vector>
 
 #include "core/AttributedTextFormats.h"
 #include "core/Unicode.h"
@@ -39,10 +40,11 @@ TEST(AttributedTextFormats, HtmlImportKeepsTheDocumentsPlainTextAndItsFormatting
       "<p style=\"white-space: pre-wrap\">x\r\ny e<b>&#769;</b> 😀<i>z</i></p>");
   const AttributedText text = formats::fromHtml(html);
 
+  // Qt's plain text, except that the <br> stays a line break inside its paragraph.
   QTextDocument document;
   document.setHtml(html);
-  EXPECT_EQ(text.text(), document.toPlainText());
-  EXPECT_TRUE(text.text().contains(QStringLiteral("line\nbreak")));
+  EXPECT_EQ(formats::toPlainText(text), document.toPlainText());
+  EXPECT_TRUE(text.text().contains(QStringLiteral("line\u2028break")));
 
   for (const char* struck : {"b", "c", "d"}) {
     EXPECT_EQ(attributesOf(text, QString::fromLatin1(struck)).value(attr::strikethrough).toInt(),
@@ -85,6 +87,141 @@ TEST(AttributedTextFormats, ReadsWhatApplicationsPutOnTheClipboard) {
   const AttributedText web = formats::fromHtml(fixture("chromium-copy.html"));
   EXPECT_EQ(attributesOf(web, QStringLiteral("Justified")).value(attr::alignment).toInt(),
             int(Alignment::justified));
+}
+
+// The run carrying `key` around the first occurrence of `piece` covers the piece exactly.
+void expectRunOver(const AttributedText& text, const QString& key, const QString& piece,
+                   const char* producer) {
+  const qsizetype at = text.text().indexOf(piece);
+  ASSERT_GE(at, 0) << producer << ": " << piece.toStdString();
+  qsizetype start = at;
+  while (start > 0 && text.attributesAt(start - 1).contains(key))
+    --start;
+  qsizetype end = at;
+  while (end < text.length() && text.attributesAt(end).contains(key))
+    ++end;
+  EXPECT_EQ(start, at) << producer << ": " << key.toStdString() << " over " << piece.toStdString();
+  EXPECT_EQ(end, at + piece.size())
+      << producer << ": " << key.toStdString() << " over " << piece.toStdString();
+}
+
+TEST(AttributedTextFormats, ReadsClipboardHtmlOfEachProducerAsABrowserShowsIt) {
+  struct Run {
+    const QString& key;
+    const char* piece;
+  };
+  struct Case {
+    const char* producer;
+    const char* fixture;
+    const char* expected;
+    std::vector<Run> runs;
+  };
+  const Case cases[] = {
+      {"Qt text edit",
+       "qt-textedit-copy.html",
+       "Title\nPlain bold italic under struck red link\nCentred café e\u0301 😀 "
+       "👨\u200D👩\u200D👧\n"
+       "Justified text that goes on.\none\ntwo",
+       {{attr::bold, "bold"}, {attr::italic, "italic"}, {attr::strikethrough, "struck"}}},
+      {"Chromium",
+       "chromium-copy.html",
+       "Title\nPlain bold italic under struck red link\nCentred café e\u0301 😀 "
+       "👨\u200D👩\u200D👧\n"
+       "Justified text that goes on.\none\ntwo",
+       {{attr::bold, "bold"}, {attr::italic, "italic"}, {attr::link, "link"}}},
+      // Paragraphs start on a new line and end in "<br/>\n\n</p>" when empty; runs are
+      // <font> elements that break their lines inside the text.
+      {"LibreOffice Writer",
+       "libreoffice-writer-copy.html",
+       "Plain bold italic struck red\n\nCentred café\u2028second line 😀\n\n\n"
+       "End of the link text",
+       {{attr::bold, "bold"},
+        {attr::italic, "italic"},
+        {attr::strikethrough, "struck"},
+        {attr::foreground, "red"},
+        {attr::link, "link"}}},
+      // Block elements on their own lines, a <br /> followed by a newline, a style sheet that
+      // keeps the white space of <code> only.
+      {"pandoc",
+       "pandoc-html5.html",
+       "Title\nPlain bold italic struck link\u2028after the break\none\ntwo\nLast paragraph.",
+       {{attr::bold, "bold"},
+        {attr::italic, "italic"},
+        {attr::strikethrough, "struck"},
+        {attr::link, "link"}}},
+      // Indented XHTML: every text and closing tag on a line of its own.
+      {"AbiWord",
+       "abiword-xhtml.html",
+       "Plain bold italic struck\nCentred\u2028second line\none\ntwo\n\nLast",
+       {{attr::bold, "bold"}, {attr::italic, "italic"}, {attr::strikethrough, "struck"}}},
+  };
+  for (const Case& c : cases) {
+    const AttributedText text = formats::fromHtml(fixture(c.fixture));
+    EXPECT_EQ(text.text().toStdString(), c.expected) << c.producer;
+    for (const Run& run : c.runs)
+      expectRunOver(text, run.key, QString::fromUtf8(run.piece), c.producer);
+    expectRunsOnGraphemes(text);
+  }
+  const AttributedText centred = formats::fromHtml(fixture("libreoffice-writer-copy.html"));
+  EXPECT_EQ(attributesOf(centred, QStringLiteral("second line")).value(attr::alignment).toInt(),
+            int(Alignment::center));
+}
+
+TEST(AttributedTextFormats, WhiteSpaceAndLineBreaksReadAsABrowserShowsThem) {
+  struct Case {
+    const char* html;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<p><br/></p>", ""},
+      {"<p>a</p><p><br></p><p>b</p>", "a\n\nb"},
+      {"<p>a<br></p>", "a"},
+      {"<p>a<br><br></p>", "a\u2028"},
+      {"<p>a <br>\n  b </p>", "a\u2028b"},
+      {"<ul>\n  <li>one\n  <li>two\n</ul>", "one\ntwo"},
+      {"<p>\n  indented\n</p>\n<p>\n  XHTML\n</p>\n", "indented\nXHTML"},
+      // Read as the RTF reader reads the same paragraph.
+      {"<p>Before\ttab and a line<br>break inside.</p>",
+       "Before tab and a line\u2028break inside."},
+      // Spaces that are text stay: no-break spaces, preformatted and pre-wrap paragraphs.
+      {"<p>a&nbsp;</p>", "a "},
+      {"<pre>a \n b </pre>", "a \n b "},
+      {"<p style=\"white-space: pre-wrap\">a </p>", "a "},
+      {"<style>p, li { white-space: pre-wrap; }</style><p>a </p><ul><li>b </li></ul>", "a \nb "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formats::fromHtml(QString::fromUtf8(c.html)).text(), QString::fromUtf8(c.expected))
+        << c.html;
+  }
+}
+
+TEST(AttributedTextFormats, HtmlRoundTripKeepsParagraphsLineBreaksAndEmptyParagraphs) {
+  const char* const cases[] = {
+      "one\ntwo",
+      "line\u2028break",
+      "a\n\nb",
+      "\n\na\n\n",
+      "ends with a break\u2028\nnext",
+      "\u2028",
+      "a\u2028\u2028b\u2028",
+      "trailing space \nand  two  spaces  ",
+  };
+  for (const char* source : cases) {
+    const AttributedText text(QString::fromUtf8(source));
+    EXPECT_EQ(formats::fromHtml(formats::toHtml(text)).text(), text.text()) << source;
+  }
+  EXPECT_TRUE(formats::toHtml(AttributedText(QStringLiteral("a\u2028b"))).contains(u"a<br />b"));
+
+  AttributedText styled(QStringLiteral("bold\u2028still bold"), {{attr::bold, true}});
+  styled.append(AttributedText(QStringLiteral(" plain\n")));
+  const AttributedText back = formats::fromHtml(formats::toHtml(styled));
+  EXPECT_EQ(back.text(), styled.text());
+  expectRunOver(back, attr::bold, QStringLiteral("bold\u2028still bold"), "round trip");
+}
+
+TEST(AttributedTextFormats, PlainTextWritesLineBreaksAsLineFeeds) {
+  EXPECT_EQ(formats::toPlainText(AttributedText(QStringLiteral("a\u2028b\nc\u2028"))),
+            QStringLiteral("a\nb\nc\n"));
 }
 
 TEST(AttributedTextFormats, DecodesHtmlBytesWithByteOrderMarksAndTrailingNuls) {

@@ -133,7 +133,7 @@ void SimDesktop::copy(SimTextField& field) {
     } else if (format == u"text/html") {
       offered.append({format, formats::toHtml(selected).toUtf8()});
     } else if (format == u"text/plain") {
-      offered.append({format, selected.text().toUtf8()});
+      offered.append({format, formats::toPlainText(selected).toUtf8()});
     }
   }
   clipboard_.offerUnreported(offered);
