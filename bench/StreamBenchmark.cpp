@@ -1,10 +1,15 @@
 // Throughput of the completion stream: the line splitter and parser (with event decoding) on a
-// 10 MB body, and the cost per event of the whole client path against the loopback stand-in.
+// 10 MB body, next to a bound on the same bytes (lines cut with memchr, each event's data parsed
+// by QJsonDocument and nothing else), and the cost per event of the whole client path against the
+// loopback stand-in.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QJsonDocument>
 #include <QUrl>
+#include <cstdio>
+#include <cstring>
 
 #include "StandIn.h"
 #include "core/Log.h"
@@ -61,10 +66,13 @@ void BM_SplitAndParse(benchmark::State& state) {
         [&continuation](velto::SSEEventType type, const std::optional<QByteArray>& data) {
           velto::yieldStreamEvent(continuation, type, data);
         });
-    velto::SSELineSplitter splitter([&parser](const QString& line) { parser.parseLine(line); });
+    velto::SSELineSplitter splitter([&parser](QByteArrayView line) { parser.parseLine(line); });
+    // As in CompletionStreamReader: one read per turn of the event loop, whose next turn
+    // delivers what the read yielded.
     for (size_t at = 0; at < body.size(); at += readSize) {
       splitter.feed(QByteArrayView(body.data() + at,
                                    static_cast<qsizetype>(std::min(readSize, body.size() - at))));
+      QCoreApplication::processEvents();
     }
     splitter.finish();
     QCoreApplication::processEvents();
@@ -74,6 +82,39 @@ void BM_SplitAndParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_SplitAndParse)->Unit(benchmark::kMillisecond);
+
+// What any reader of these bytes has to do: find the line feeds, gather each event's data and
+// parse it into a document. BM_SplitAndParse reads as a fraction of this figure.
+void BM_MemchrJsonBound(benchmark::State& state) {
+  const std::string body = syntheticBody(10 * 1024 * 1024);
+  for (auto _ : state) {
+    size_t documents = 0;
+    QByteArray data;
+    const char* at = body.data();
+    const char* const end = body.data() + body.size();
+    while (at < end) {
+      const auto* lineFeed = static_cast<const char*>(std::memchr(at, '\n', end - at));
+      const char* lineEnd = lineFeed ? lineFeed : end;
+      const char* last = lineEnd;
+      if (last > at && last[-1] == '\r') --last;
+      if (last == at) {
+        if (!data.isEmpty()) {
+          const QJsonDocument document = QJsonDocument::fromJson(data);
+          documents += document.isObject() ? 1 : 0;
+          data.resize(0);
+        }
+      } else if (last - at > 5 && std::memcmp(at, "data:", 5) == 0) {
+        if (!data.isEmpty()) data.append('\n');
+        data.append(at + 5, last - at - 5);
+      }
+      at = lineEnd + 1;
+    }
+    benchmark::DoNotOptimize(documents);
+    state.counters["events"] = static_cast<double>(documents);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_MemchrJsonBound)->Unit(benchmark::kMillisecond);
 
 class FixedToken : public velto::TokenProvider {
  public:
@@ -120,12 +161,42 @@ BENCHMARK(BM_ClientPathPerEvent)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The console report, and the reader's throughput as a fraction of the bound of the same run
+// (the medians when the run repeats, --benchmark_repetitions=N).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      const auto rate = run.counters.find("bytes_per_second");
+      if (rate == run.counters.end()) continue;
+      const std::string name = run.benchmark_name();
+      if (name.starts_with("BM_SplitAndParse")) reader_ = rate->second.value;
+      if (name.starts_with("BM_MemchrJsonBound")) bound_ = rate->second.value;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (reader_ > 0 && bound_ > 0) {
+      std::printf("stream reader %.0f MB/s, memchr + QJsonDocument bound %.0f MB/s: %.2f of it\n",
+                  reader_ / 1e6, bound_ / 1e6, reader_ / bound_);
+    }
+  }
+
+ private:
+  double reader_ = 0;
+  double bound_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <cmath>
+#include <cstring>
 
 namespace velto::json {
 namespace {
@@ -10,23 +11,38 @@ namespace {
 // Largest magnitude up to which every integer is exact in a double.
 constexpr double kExactIntegerLimit = 9007199254740992.0;
 
-bool nestsDeeperThan(const QJsonValue& value, int depthLeft) {
-  if (!value.isObject() && !value.isArray()) {
-    return false;
-  }
-  if (depthLeft == 0) {
-    return true;
-  }
-  if (value.isObject()) {
-    const QJsonObject object = value.toObject();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-      if (nestsDeeperThan(it.value(), depthLeft - 1)) return true;
+// Whether objects and arrays nest deeper than `maxDepth` in a JSON text, read from its bytes:
+// brackets inside strings (escapes included) do not count. Exact for valid JSON; for anything
+// else the parser has the last word.
+bool nestsDeeperThan(QByteArrayView bytes, int maxDepth) {
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  int depth = 0;
+  while (at < end) {
+    switch (*at++) {
+      case '[':
+      case '{':
+        if (++depth > maxDepth) return true;
+        break;
+      case ']':
+      case '}':
+        --depth;
+        break;
+      case '"':
+        // To the closing quote: the first one after an even run of backslashes.
+        for (;;) {
+          const auto* quote = static_cast<const char*>(std::memchr(at, '"', end - at));
+          if (!quote) return false;
+          const char* backslash = quote;
+          while (backslash > at && backslash[-1] == '\\')
+            --backslash;
+          at = quote + 1;
+          if ((quote - backslash) % 2 == 0) break;
+        }
+        break;
+      default:
+        break;
     }
-    return false;
-  }
-  const QJsonArray array = value.toArray();
-  for (const QJsonValue& element : array) {
-    if (nestsDeeperThan(element, depthLeft - 1)) return true;
   }
   return false;
 }
@@ -41,6 +57,9 @@ QString DecodingError::description() const {
 }
 
 Result<QJsonValue> parse(QByteArrayView bytes, int maxDepth) {
+  // The depth is read from the bytes first. A text found too deep is still parsed, to name it
+  // malformed when it is (Qt's parser stops at its own limit, 1024).
+  const bool tooDeep = nestsDeeperThan(bytes, maxDepth);
   QJsonParseError parseError;
   const QJsonDocument document =
       QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), bytes.size()), &parseError);
@@ -50,12 +69,10 @@ Result<QJsonValue> parse(QByteArrayView bytes, int maxDepth) {
                                   .arg(parseError.errorString())
                                   .arg(parseError.offset)});
   }
-  const QJsonValue value =
-      document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-  if (nestsDeeperThan(value, maxDepth)) {
+  if (tooDeep) {
     return fail(DecodingError{{}, QStringLiteral("is nested too deeply")});
   }
-  return value;
+  return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
 }
 
 ObjectReader::ObjectReader(const QJsonValue& value) {

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <concepts>
@@ -105,40 +106,40 @@ Result<T> decodeBytes(QByteArrayView bytes) {
 }
 
 // Reads the keys of one object and keeps the first failure, so a record's fromJson reads like
-// its key table and ends with finish().
+// its key table and ends with finish(). Keys are QStrings or, with no string built for a lookup,
+// Latin-1 literals ("delta"_L1).
 class ObjectReader {
  public:
   explicit ObjectReader(const QJsonValue& value);
 
   template <class T>
   T required(const QString& key) {
-    return required<T>(key, &decode<T>);
+    return requiredAt<T>(key, &decode<T>);
+  }
+  template <class T>
+  T required(QLatin1StringView key) {
+    return requiredAt<T>(key, &decode<T>);
   }
 
   // The same, with the value read by `read` (a `Result<T>(const QJsonValue&)`) in place of
   // decode<T>; its failures are named under the key as well.
   template <class T, class Read>
   T required(const QString& key, Read&& read) {
-    if (failed()) return T{};
-    const auto found = object_.constFind(key);
-    if (found == object_.constEnd()) {
-      error_ = DecodingError{key, QStringLiteral("is missing")};
-      return T{};
-    }
-    if (found->isNull() && !std::same_as<T, QJsonValue>) {
-      error_ = DecodingError{key, QStringLiteral("is null")};
-      return T{};
-    }
-    return take<T>(key, *found, read);
+    return requiredAt<T>(key, std::forward<Read>(read));
+  }
+  template <class T, class Read>
+  T required(QLatin1StringView key, Read&& read) {
+    return requiredAt<T>(key, std::forward<Read>(read));
   }
 
   // A missing key and null both read as absent.
   template <class T>
   std::optional<T> optional(const QString& key) {
-    if (failed()) return std::nullopt;
-    const auto found = object_.constFind(key);
-    if (found == object_.constEnd() || found->isNull()) return std::nullopt;
-    return take<T>(key, *found, &decode<T>);
+    return optionalAt<T>(key);
+  }
+  template <class T>
+  std::optional<T> optional(QLatin1StringView key) {
+    return optionalAt<T>(key);
   }
 
   bool contains(const QString& key) const { return object_.contains(key); }
@@ -152,11 +153,34 @@ class ObjectReader {
   }
 
  private:
-  template <class T, class Read>
-  T take(const QString& key, const QJsonValue& value, Read&& read) {
+  template <class T, class Key, class Read>
+  T requiredAt(const Key& key, Read&& read) {
+    if (failed()) return T{};
+    const auto found = object_.constFind(key);
+    if (found == object_.constEnd()) {
+      error_ = DecodingError{QString(key), QStringLiteral("is missing")};
+      return T{};
+    }
+    if (found->isNull() && !std::same_as<T, QJsonValue>) {
+      error_ = DecodingError{QString(key), QStringLiteral("is null")};
+      return T{};
+    }
+    return take<T>(key, *found, read);
+  }
+
+  template <class T, class Key>
+  std::optional<T> optionalAt(const Key& key) {
+    if (failed()) return std::nullopt;
+    const auto found = object_.constFind(key);
+    if (found == object_.constEnd() || found->isNull()) return std::nullopt;
+    return take<T>(key, *found, &decode<T>);
+  }
+
+  template <class T, class Key, class Read>
+  T take(const Key& key, const QJsonValue& value, Read&& read) {
     Result<T> decoded = std::invoke(read, value);
     if (!decoded) {
-      error_ = detail::prefixed(decoded.error(), key);
+      error_ = detail::prefixed(decoded.error(), QString(key));
       return T{};
     }
     return std::move(*decoded);

@@ -27,7 +27,7 @@ CompletionStreamReader::CompletionStreamReader(QNetworkReply* reply,
       parser_([this](SSEEventType type, const std::optional<QByteArray>& data) {
         yieldStreamEvent(continuation_, type, data);
       }),
-      splitter_([this](const QString& line) { parser_.parseLine(line); }) {
+      splitter_([this](QByteArrayView line) { parser_.parseLine(line); }) {
   connect(reply, &QNetworkReply::readyRead, this, &CompletionStreamReader::readAvailable);
   connect(reply, &QNetworkReply::finished, this, &CompletionStreamReader::finish);
 }

@@ -1,5 +1,9 @@
 #include "service/SSELineSplitter.h"
 
+#include <cstring>
+
+#include "service/Utf8Scan.h"
+
 namespace velto {
 namespace {
 
@@ -33,6 +37,11 @@ int validSequence(QByteArrayView bytes, qsizetype at, char32_t& codePoint) {
   return length;
 }
 
+// What QString::trimmed() takes off: white space and line breaks, Unicode's included.
+QByteArrayView trimSpaces(QByteArrayView text) {
+  return utf8::trimmed(text, [](char32_t c) { return QChar::isSpace(c); });
+}
+
 }  // namespace
 
 QString SSELineSplitter::decodeDroppingInvalid(QByteArrayView bytes) {
@@ -60,26 +69,54 @@ QString SSELineSplitter::decodeDroppingInvalid(QByteArrayView bytes) {
   return text;
 }
 
+QByteArrayView SSELineSplitter::validUtf8(QByteArrayView bytes, QByteArray& storage) {
+  if (bytes.isValidUtf8()) {
+    // As QString::fromUtf8, which decodes valid lines: a byte order mark at the start goes.
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+  }
+  storage.resize(0);
+  qsizetype at = 0;
+  while (at < bytes.size()) {
+    char32_t codePoint = 0;
+    const int length = validSequence(bytes, at, codePoint);
+    if (length == 0) {
+      ++at;
+      continue;
+    }
+    storage.append(bytes.data() + at, length);
+    at += length;
+  }
+  return storage;
+}
+
+void SSELineSplitter::handOn(QByteArrayView line) {
+  onLine_(trimSpaces(validUtf8(line, cleaned_)));
+}
+
 void SSELineSplitter::feed(QByteArrayView bytes) {
-  qsizetype start = 0;
-  while (start < bytes.size()) {
-    const qsizetype lineFeed = bytes.indexOf('\n', start);
-    if (lineFeed < 0) {
-      buffer_.append(bytes.sliced(start));
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (at < end) {
+    const auto* lineFeed = static_cast<const char*>(std::memchr(at, '\n', end - at));
+    if (!lineFeed) {
+      buffer_.append(at, end - at);
       return;
     }
-    buffer_.append(bytes.sliced(start, lineFeed - start));
-    const QString line = decodeDroppingInvalid(buffer_).trimmed();
-    buffer_.clear();
-    onLine_(line);
-    start = lineFeed + 1;
+    if (buffer_.isEmpty()) {
+      handOn(QByteArrayView(at, lineFeed));
+    } else {
+      buffer_.append(at, lineFeed - at);
+      handOn(buffer_);
+      buffer_.resize(0);  // keeps its capacity for the next split line
+    }
+    at = lineFeed + 1;
   }
 }
 
 void SSELineSplitter::finish() {
-  const QString line = decodeDroppingInvalid(buffer_);
+  const QByteArrayView line = validUtf8(buffer_, cleaned_);
+  if (!line.isEmpty()) onLine_(trimSpaces(line));
   buffer_.clear();
-  if (!line.isEmpty()) onLine_(line.trimmed());
 }
 
 }  // namespace velto

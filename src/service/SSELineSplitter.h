@@ -7,13 +7,14 @@
 
 namespace velto {
 
-// Cuts a response body into lines as its bytes arrive: a line ends at each line feed, is
-// decoded as UTF-8 with invalid sequences dropped, and is trimmed of white space and line
-// breaks at both ends. Every line is handed on, empty ones included; a last line without a
-// line feed is handed on by finish() when it is not empty.
+// Cuts a response body into lines as its bytes arrive: a line ends at each line feed, loses its
+// invalid UTF-8 sequences, and is trimmed of white space and line breaks (Unicode's included) at
+// both ends. Lines stay bytes: each is handed on as valid UTF-8, in a view that lives until the
+// handler returns. Every line is handed on, empty ones included; a last line without a line feed
+// is handed on by finish() when something of it is left after dropping invalid sequences.
 class SSELineSplitter {
  public:
-  using LineHandler = std::function<void(const QString&)>;
+  using LineHandler = std::function<void(QByteArrayView)>;
 
   explicit SSELineSplitter(LineHandler onLine) : onLine_(std::move(onLine)) {}
 
@@ -22,9 +23,15 @@ class SSELineSplitter {
 
   // UTF-8 text with every invalid byte sequence left out.
   static QString decodeDroppingInvalid(QByteArrayView bytes);
+  // The same, kept as UTF-8 bytes: `bytes` itself when it is valid (without a byte order mark
+  // at its start, as decoding drops it), else its valid sequences copied into `storage`.
+  static QByteArrayView validUtf8(QByteArrayView bytes, QByteArray& storage);
 
  private:
-  QByteArray buffer_;
+  void handOn(QByteArrayView line);
+
+  QByteArray buffer_;   // the start of a line whose line feed has not arrived
+  QByteArray cleaned_;  // a line with invalid sequences, without them
   LineHandler onLine_;
 };
 

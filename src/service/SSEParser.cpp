@@ -3,63 +3,82 @@
 #include <array>
 #include <utility>
 
+#include "service/Utf8Scan.h"
+
 namespace velto {
 namespace {
 
-constexpr std::array<std::pair<SSEEventType, const char16_t*>, 8> kNames{{
-    {SSEEventType::session, u"session"},
-    {SSEEventType::message, u"message"},
-    {SSEEventType::thinking, u"thinking"},
-    {SSEEventType::edits, u"edits"},
-    {SSEEventType::usage, u"usage"},
-    {SSEEventType::error, u"error"},
-    {SSEEventType::done, u"done"},
-    {SSEEventType::keepAlive, u""},
+struct Name {
+  SSEEventType kind;
+  const char16_t* text;
+  QByteArrayView utf8;
+};
+
+constexpr std::array<Name, 8> kNames{{
+    {SSEEventType::session, u"session", "session"},
+    {SSEEventType::message, u"message", "message"},
+    {SSEEventType::thinking, u"thinking", "thinking"},
+    {SSEEventType::edits, u"edits", "edits"},
+    {SSEEventType::usage, u"usage", "usage"},
+    {SSEEventType::error, u"error", "error"},
+    {SSEEventType::done, u"done", "done"},
+    {SSEEventType::keepAlive, u"", ""},
 }};
+// The parser finds a kind's name at the kind's index.
+static_assert([] {
+  for (size_t i = 0; i < kNames.size(); ++i) {
+    if (static_cast<size_t>(kNames[i].kind) != i) return false;
+  }
+  return true;
+}());
 
 // Tabs and every Unicode space separator; line breaks are not trimmed here.
-bool isBlank(QChar c) {
-  return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimBlanks(QStringView text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && isBlank(text[begin]))
-    ++begin;
-  while (end > begin && isBlank(text[end - 1]))
-    --end;
-  return text.sliced(begin, end - begin);
+QByteArrayView trimBlanks(QByteArrayView text) {
+  return utf8::trimmed(text, [](char32_t c) {
+    if (c < 0x80) return c == u'\t' || c == u' ';
+    return QChar::category(c) == QChar::Separator_Space;
+  });
 }
 
 }  // namespace
 
 QString rawValue(SSEEventType type) {
-  for (const auto& [kind, name] : kNames) {
-    if (kind == type) return QString::fromUtf16(name);
+  for (const Name& name : kNames) {
+    if (name.kind == type) return QString::fromUtf16(name.text);
   }
   return {};
 }
 
 std::optional<SSEEventType> sseEventType(QStringView name) {
-  for (const auto& [kind, raw] : kNames) {
-    if (name == QStringView(raw)) return kind;
+  for (const Name& known : kNames) {
+    if (name == QStringView(known.text)) return known.kind;
   }
   return std::nullopt;
 }
 
-void SSEParser::parseLine(QStringView line) {
-  if (line.startsWith(u':')) {
+std::optional<SSEEventType> sseEventType(QByteArrayView utf8Name) {
+  for (const Name& known : kNames) {
+    if (utf8Name == known.utf8) return known.kind;
+  }
+  return std::nullopt;
+}
+
+void SSEParser::parseLine(QByteArrayView line) {
+  if (line.startsWith(':')) {
     if (onEvent) onEvent(SSEEventType::keepAlive, std::nullopt);
-  } else if (line.startsWith(u"event:")) {
-    eventType = trimBlanks(line.sliced(6)).toString();
-  } else if (line.startsWith(u"data:")) {
-    if (!eventData.isEmpty()) eventData += u'\n';
-    eventData += trimBlanks(line.sliced(5));
+  } else if (line.startsWith("event:")) {
+    const QByteArrayView name = trimBlanks(line.sliced(6));
+    // The known names are static text; only an unknown one is copied.
+    const auto kind = sseEventType(name);
+    const QByteArrayView known = kind ? kNames[static_cast<size_t>(*kind)].utf8 : name;
+    eventType = kind ? QByteArray::fromRawData(known.data(), known.size()) : name.toByteArray();
+  } else if (line.startsWith("data:")) {
+    if (!eventData.isEmpty()) eventData.append('\n');
+    eventData.append(trimBlanks(line.sliced(5)));
   } else if (line.isEmpty() && !eventData.isEmpty()) {
     dispatchEvent();
     eventType.reset();
-    eventData.clear();
+    eventData.resize(0);  // keeps its capacity for the next event
   }
 }
 
@@ -67,7 +86,7 @@ void SSEParser::dispatchEvent() {
   if (!eventType) return;
   const auto type = sseEventType(*eventType);
   if (!type) return;
-  if (onEvent) onEvent(*type, eventData.toUtf8());
+  if (onEvent) onEvent(*type, eventData);
 }
 
 }  // namespace velto

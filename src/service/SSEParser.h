@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <functional>
@@ -14,19 +15,22 @@ enum class SSEEventType { session, message, thinking, edits, usage, error, done,
 QString rawValue(SSEEventType type);
 // The kind with this name on the wire, exactly (case matters); nothing for any other name.
 std::optional<SSEEventType> sseEventType(QStringView name);
+std::optional<SSEEventType> sseEventType(QByteArrayView utf8Name);
 
-// Assembles Server-Sent Events from lines that arrive already trimmed. One per response body.
+// Assembles Server-Sent Events from lines that arrive already trimmed, as UTF-8 bytes. An
+// event's data stays bytes until it is complete. One per response body.
 class SSEParser {
  public:
   using Handler = std::function<void(SSEEventType, const std::optional<QByteArray>&)>;
 
   explicit SSEParser(Handler onEvent) : onEvent(std::move(onEvent)) {}
 
-  void parseLine(QStringView line);
+  void parseLine(QByteArrayView utf8Line);
+  void parseLine(QStringView line) { parseLine(QByteArrayView(line.toUtf8())); }
   void dispatchEvent();
 
-  std::optional<QString> eventType;  // the pending event's name
-  QString eventData;                 // its data lines joined by line feeds
+  std::optional<QByteArray> eventType;  // the pending event's name (UTF-8)
+  QByteArray eventData;                 // its data lines joined by line feeds (UTF-8)
   Handler onEvent;
 };
 

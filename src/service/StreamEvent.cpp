@@ -2,6 +2,8 @@
 
 #include "core/Json.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace velto {
 namespace {
 
@@ -11,10 +13,10 @@ QString key(const char* name) {
 
 // The records whose only key is one string.
 template <class Record, QString Record::*field>
-Result<Record> decodeSingleString(const QJsonValue& value, const char* name) {
+Result<Record> decodeSingleString(const QJsonValue& value, QLatin1StringView name) {
   json::ObjectReader reader(value);
   Record record;
-  record.*field = reader.required<QString>(key(name));
+  record.*field = reader.required<QString>(name);
   return reader.finish(std::move(record));
 }
 
@@ -23,13 +25,13 @@ Result<Record> decodeSingleString(const QJsonValue& value, const char* name) {
 Result<StreamingEdit> StreamingEdit::fromJson(const QJsonValue& value) {
   json::ObjectReader reader(value);
   StreamingEdit edit{
-      .operation = reader.required<QString>(key("operation")),
-      .position = reader.optional<QString>(key("position")),
-      .id = reader.optional<QString>(key("id")),
-      .formatSameAs = reader.optional<QString>(key("formatSameAs")),
-      .text = reader.optional<QString>(key("text")),
-      .reason = reader.required<QString>(key("reason")),
-      .dbId = reader.optional<QString>(key("dbId")),
+      .operation = reader.required<QString>("operation"_L1),
+      .position = reader.optional<QString>("position"_L1),
+      .id = reader.optional<QString>("id"_L1),
+      .formatSameAs = reader.optional<QString>("formatSameAs"_L1),
+      .text = reader.optional<QString>("text"_L1),
+      .reason = reader.required<QString>("reason"_L1),
+      .dbId = reader.optional<QString>("dbId"_L1),
   };
   return reader.finish(std::move(edit));
 }
@@ -46,28 +48,30 @@ QJsonObject StreamingEdit::toJson() const {
 
 Result<StreamingSession> StreamingSession::fromJson(const QJsonValue& value) {
   return decodeSingleString<StreamingSession, &StreamingSession::chatSessionId>(value,
-                                                                                "chatSessionId");
+                                                                                "chatSessionId"_L1);
 }
 QJsonObject StreamingSession::toJson() const {
   return {{key("chatSessionId"), chatSessionId}};
 }
 
 Result<StreamingMessageDelta> StreamingMessageDelta::fromJson(const QJsonValue& value) {
-  return decodeSingleString<StreamingMessageDelta, &StreamingMessageDelta::delta>(value, "delta");
+  return decodeSingleString<StreamingMessageDelta, &StreamingMessageDelta::delta>(value,
+                                                                                  "delta"_L1);
 }
 QJsonObject StreamingMessageDelta::toJson() const {
   return {{key("delta"), delta}};
 }
 
 Result<StreamingThinkingDelta> StreamingThinkingDelta::fromJson(const QJsonValue& value) {
-  return decodeSingleString<StreamingThinkingDelta, &StreamingThinkingDelta::delta>(value, "delta");
+  return decodeSingleString<StreamingThinkingDelta, &StreamingThinkingDelta::delta>(value,
+                                                                                    "delta"_L1);
 }
 QJsonObject StreamingThinkingDelta::toJson() const {
   return {{key("delta"), delta}};
 }
 
 Result<StreamingError> StreamingError::fromJson(const QJsonValue& value) {
-  return decodeSingleString<StreamingError, &StreamingError::message>(value, "message");
+  return decodeSingleString<StreamingError, &StreamingError::message>(value, "message"_L1);
 }
 QJsonObject StreamingError::toJson() const {
   return {{key("message"), message}};
@@ -75,7 +79,7 @@ QJsonObject StreamingError::toJson() const {
 
 Result<StreamingEditsPayload> StreamingEditsPayload::fromJson(const QJsonValue& value) {
   json::ObjectReader reader(value);
-  StreamingEditsPayload payload{.edits = reader.required<QList<StreamingEdit>>(key("edits"))};
+  StreamingEditsPayload payload{.edits = reader.required<QList<StreamingEdit>>("edits"_L1)};
   return reader.finish(std::move(payload));
 }
 QJsonObject StreamingEditsPayload::toJson() const {
@@ -85,8 +89,8 @@ QJsonObject StreamingEditsPayload::toJson() const {
 Result<StreamingUsage> StreamingUsage::fromJson(const QJsonValue& value) {
   json::ObjectReader reader(value);
   StreamingUsage usage{
-      .inputTokens = reader.required<qint64>(key("inputTokens")),
-      .outputTokens = reader.required<qint64>(key("outputTokens")),
+      .inputTokens = reader.required<qint64>("inputTokens"_L1),
+      .outputTokens = reader.required<qint64>("outputTokens"_L1),
   };
   return reader.finish(usage);
 }

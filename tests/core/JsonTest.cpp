@@ -104,6 +104,17 @@ TEST(Json, RefusesMalformedAndTooDeeplyNestedText) {
   ASSERT_FALSE(tooDeep);
   EXPECT_EQ(tooDeep.error().as<json::DecodingError>()->reason,
             QStringLiteral("is nested too deeply"));
+
+  // Brackets and quotes inside strings are text, however they are escaped.
+  const QByteArray strings = R"(["[[{", "\"[[", "\\", "a\\\"[{"])";
+  const auto wrapped = [&](int depth) {
+    return QByteArray(depth - 1, '[') + strings + QByteArray(depth - 1, ']');
+  };
+  EXPECT_TRUE(json::parse(wrapped(json::kMaxDepth)));
+  EXPECT_FALSE(json::parse(wrapped(json::kMaxDepth + 1)));
+  // Malformed text is named malformed, also when it is too deep.
+  EXPECT_TRUE(failureOf(QByteArray(json::kMaxDepth + 1, '[') + "}")
+                  .startsWith(QStringLiteral(" is not valid JSON (")));
 }
 
 TEST(Json, LeavesOutAbsentOptionalKeysWhenEncoding) {

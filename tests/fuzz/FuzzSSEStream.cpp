@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       [continuation](velto::SSEEventType type, const std::optional<QByteArray>& payload) {
         velto::yieldStreamEvent(continuation, type, payload);
       });
-  velto::SSELineSplitter splitter([&parser](const QString& line) { parser.parseLine(line); });
+  velto::SSELineSplitter splitter([&parser](QByteArrayView line) { parser.parseLine(line); });
   for (size_t at = 1; at < size; at += readSize) {
     const size_t length = std::min(readSize, size - at);
     splitter.feed(

@@ -125,7 +125,7 @@ TEST(SSEParser, CommentsAreKeepAlivesWithoutData) {
   parser.parseLine(u": still here");
   EXPECT_EQ(calls, (QList<std::pair<SSEEventType, std::optional<QByteArray>>>{
                        {SSEEventType::keepAlive, std::nullopt}}));
-  EXPECT_EQ(parser.eventType, QStringLiteral("message"));
+  EXPECT_EQ(parser.eventType, QByteArray("message"));
 }
 
 TEST(SSEParser, EventTypesByTheirExactNames) {
@@ -155,10 +155,14 @@ TEST(SSELineSplitter, CutsTrimsAndDecodesLines) {
       {"blanks are trimmed", {"  data: x \t\n"}, {"data: x"}},
       {"a blank last line is handed on trimmed", {"a\n  "}, {"a", ""}},
       {"nothing after the last line feed", {"a\n"}, {"a"}},
+      {"a byte order mark starting a valid line is dropped",
+       {"\xEF\xBB\xBF: c\n\xEF\xBB\xBF"},
+       {": c"}},
+      {"Unicode spaces and line breaks trimmed", {"\xE3\x80\x80x\xE2\x80\xA8\xC2\x85\n"}, {"x"}},
   };
   for (const Case& c : cases) {
     QStringList lines;
-    SSELineSplitter splitter([&](const QString& line) { lines.append(line); });
+    SSELineSplitter splitter([&](QByteArrayView line) { lines.append(QString::fromUtf8(line)); });
     for (const QByteArray& chunk : c.chunks)
       splitter.feed(chunk);
     splitter.finish();
