@@ -1,7 +1,13 @@
 // The edit pipeline of one response on documents of 10k to 50k characters with one edit per
 // 50 characters (1000 edits on 50k): text blocks, edit conversion, final text and redline. The
-// times should grow with the document, not with its square.
+// times should grow with the document, not with its square: after the runs the program prints
+// the final text and redline of 50k characters and the exponent of their time against the size
+// from 10k to 200k characters (a least-squares fit of log time on log size, best run per size).
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
 
 #include "chat/DocumentTextProcessor.h"
 #include "chat/RedlineDocument.h"
@@ -159,6 +165,16 @@ void BM_WholeResponse(benchmark::State& state) {
   finish(state, response);
 }
 
+// Final text and redline of one response, as a review ends; the series for the printed fit.
+void BM_FinalAndRedline(benchmark::State& state) {
+  const Response response = makeResponse(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(response.redline.renderRedline());
+    benchmark::DoNotOptimize(response.redline.finalAttributedText());
+  }
+  finish(state, response);
+}
+
 void sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->DenseRange(10000, 50000, 10000)
       ->Complexity(benchmark::oN)
@@ -169,7 +185,69 @@ BENCHMARK(BM_ConvertStreamingEdits)->Apply(sizes);
 BENCHMARK(BM_FinalAttributedText)->Apply(sizes);
 BENCHMARK(BM_RenderRedline)->Apply(sizes);
 BENCHMARK(BM_WholeResponse)->Apply(sizes);
+BENCHMARK(BM_FinalAndRedline)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
+// The console report, then the figures of BM_FinalAndRedline: its time at 50k characters and
+// the exponent of its time against the size. With repetitions the best run of each size counts.
+class GrowthReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_name.function_name != "BM_FinalAndRedline" || run.run_type != Run::RT_Iteration ||
+          run.error_occurred || run.complexity_n <= 0) {
+        continue;
+      }
+      const double seconds =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const auto [it, added] = seconds_.try_emplace(run.complexity_n, seconds);
+      if (!added) it->second = std::min(it->second, seconds);
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (seconds_.empty()) return;
+    // The size nearest 50k characters (the document is a little longer than asked).
+    const auto near50k = std::min_element(seconds_.begin(), seconds_.end(), [](auto& a, auto& b) {
+      return std::abs(a.first - 50000) < std::abs(b.first - 50000);
+    });
+    std::printf("\nFinal text and redline, %lld characters: %.3f ms\n",
+                static_cast<long long>(near50k->first), near50k->second * 1e3);
+    if (seconds_.size() < 2) return;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [size, seconds] : seconds_) {
+      const double x = std::log(static_cast<double>(size));
+      const double y = std::log(seconds);
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      sxy += x * y;
+    }
+    const double n = static_cast<double>(seconds_.size());
+    const double exponent = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    std::printf("Growth from %lld to %lld characters: time ~ size^%.3f\n",
+                static_cast<long long>(seconds_.begin()->first),
+                static_cast<long long>(seconds_.rbegin()->first), exponent);
+  }
+
+ private:
+  std::map<int64_t, double> seconds_;  // best time per document length
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  GrowthReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -25,31 +25,45 @@ Attributes textColorOnly() {
   return {{attr::foreground, colorValue(Color::named(Color::Named::text))}};
 }
 
+// The drawn formats are the same for every edit but for its id: their colours are made once.
+Attributes withEditId(const Attributes& format, const QString& editId) {
+  Attributes attributes = format;
+  attributes.insert(attr::veltoEditId, editId);
+  return attributes;
+}
+
 Attributes removalSet(const QString& editId) {
-  const Color red = Color::named(Color::Named::red);
-  return {{attr::foreground, colorValue(red)},
-          {attr::background, colorValue(red.withAlpha(0.1))},
-          {attr::strikethrough, int(LineStyle::single)},
-          {attr::strikethroughColor, colorValue(red)},
-          {attr::veltoEditId, editId}};
+  static const Attributes format = [] {
+    const Color red = Color::named(Color::Named::red);
+    return Attributes{{attr::foreground, colorValue(red)},
+                      {attr::background, colorValue(red.withAlpha(0.1))},
+                      {attr::strikethrough, int(LineStyle::single)},
+                      {attr::strikethroughColor, colorValue(red)}};
+  }();
+  return withEditId(format, editId);
 }
 
 Attributes rejectionSet(const QString& editId) {
-  const Color red = Color::named(Color::Named::red);
-  return {{attr::foreground, colorValue(red)},
-          {attr::background, colorValue(red.withAlpha(0.1))},
-          {attr::underline, int(LineStyle::single)},
-          {attr::underlineColor, colorValue(red)},
-          {attr::veltoEditId, editId}};
+  static const Attributes format = [] {
+    const Color red = Color::named(Color::Named::red);
+    return Attributes{{attr::foreground, colorValue(red)},
+                      {attr::background, colorValue(red.withAlpha(0.1))},
+                      {attr::underline, int(LineStyle::single)},
+                      {attr::underlineColor, colorValue(red)}};
+  }();
+  return withEditId(format, editId);
 }
 
 Attributes insertionSet(const QString& editId) {
-  const Color green = Color::named(Color::Named::green);
-  return {{attr::foreground, colorValue(green.blended(0.3, Color::named(Color::Named::black)))},
-          {attr::background, colorValue(green.withAlpha(0.1))},
-          {attr::underline, int(LineStyle::single)},
-          {attr::underlineColor, colorValue(green)},
-          {attr::veltoEditId, editId}};
+  static const Attributes format = [] {
+    const Color green = Color::named(Color::Named::green);
+    return Attributes{
+        {attr::foreground, colorValue(green.blended(0.3, Color::named(Color::Named::black)))},
+        {attr::background, colorValue(green.withAlpha(0.1))},
+        {attr::underline, int(LineStyle::single)},
+        {attr::underlineColor, colorValue(green)}};
+  }();
+  return withEditId(format, editId);
 }
 
 QString typeName(EditType type) {
@@ -92,23 +106,6 @@ bool containsLineBreak(const QString& text) {
   return std::any_of(text.begin(), text.end(), DocumentTextProcessor::isLineBreak);
 }
 
-// Joins segments pairwise, level by level: appending to one growing text would renumber all of its
-// runs on every append.
-AttributedText concatenate(QList<AttributedText> segments) {
-  if (segments.isEmpty()) return {};
-  while (segments.size() > 1) {
-    QList<AttributedText> joined;
-    joined.reserve((segments.size() + 1) / 2);
-    for (qsizetype i = 0; i < segments.size(); i += 2) {
-      AttributedText pair = std::move(segments[i]);
-      if (i + 1 < segments.size()) pair.append(segments[i + 1]);
-      joined.append(std::move(pair));
-    }
-    segments = std::move(joined);
-  }
-  return segments.first();
-}
-
 // Changes a text from its end towards its start, as edits in application order do, and builds the
 // result in one pass at the end. Offsets are those of the original text: everything changed so
 // far lies at or after the frontier, and the original before it is untouched.
@@ -122,8 +119,23 @@ class Splicer {
         frontier_(text_.size()),
         overridden_(!overrides.isEmpty()) {
     if (overridden_) {
-      for (auto& run : runs_)
-        run.attributes.insert(overrides);
+      // A document has few distinct formats: runs of equal ones share one overridden copy
+      // rather than each copying its attributes.
+      constexpr qsizetype kRememberedFormats = 16;
+      QList<std::pair<Attributes, Attributes>> formats;
+      for (auto& run : runs_) {
+        const auto known = std::find_if(formats.cbegin(), formats.cend(), [&run](const auto& f) {
+          return f.first == run.attributes;
+        });
+        if (known != formats.cend()) {
+          run.attributes = known->second;
+          continue;
+        }
+        Attributes attributes = run.attributes;
+        attributes.insert(overrides);
+        if (formats.size() < kRememberedFormats) formats.append({run.attributes, attributes});
+        run.attributes = std::move(attributes);
+      }
     }
   }
 
@@ -235,8 +247,11 @@ AttributedText Splicer::result() const {
 
   qsizetype nextStart = 0, nextEnd = 0, nextCut = 0, run = 0;
   std::set<qsizetype> active;  // by the order in which the marks were made
-  QList<AttributedText> segments;
-  segments.reserve(runs_.size() + 2 * changes_.size() + 2 * markCount + 1);
+  qsizetype inserted = 0;
+  for (const Change& change : changes_)
+    inserted += change.inserted.length();
+  AttributedText::Builder built;
+  built.reserve(text_.size() + inserted, runs_.size() + 2 * changes_.size() + 2 * markCount + 1);
 
   const auto takeOriginal = [&](qsizetype from, qsizetype to) {
     for (qsizetype at = from; at < to;) {
@@ -253,7 +268,7 @@ AttributedText Splicer::result() const {
       Attributes attributes = runs_[run].attributes;
       for (qsizetype mark : active)
         attributes.insert(marks_[mark].attributes);
-      segments.append(AttributedText(text_.sliced(at, end - at), attributes));
+      built.append(QStringView(text_).sliced(at, end - at), attributes);
       at = end;
     }
   };
@@ -261,11 +276,11 @@ AttributedText Splicer::result() const {
   qsizetype at = 0;
   for (auto change = changes_.crbegin(); change != changes_.crend(); ++change) {
     takeOriginal(at, change->from);
-    if (!change->inserted.isEmpty()) segments.append(change->inserted);
+    built.append(change->inserted);
     at = change->to;
   }
   takeOriginal(at, text_.size());
-  return concatenate(std::move(segments));
+  return built.take();
 }
 
 // Whether the edit may be applied or drawn now; says why not in a warning line.
@@ -312,13 +327,13 @@ QString spacedInsertion(std::optional<QChar> before, const QString& text) {
   QString spaced;
   if (before && !isSpacing(*before) && (text.isEmpty() || !isSpacing(text.front()))) {
     const QString lower = text.toLower();
-    const bool paragraph = containsLineBreak(text) || graphemeCount(text) > 50 ||
+    const bool paragraph = containsLineBreak(text) || hasMoreGraphemesThan(text, 50) ||
                            lower.startsWith(u"the "_s) || lower.startsWith(u"this "_s);
     spaced = paragraph ? u"\n\n"_s : u" "_s;
   }
   spaced += text;
   if (spaced.isEmpty() || !isSpacing(spaced.back())) {
-    spaced += containsLineBreak(text) || graphemeCount(text) > 99 ? u"\n\n"_s : u"\n"_s;
+    spaced += containsLineBreak(text) || hasMoreGraphemesThan(text, 99) ? u"\n\n"_s : u"\n"_s;
   }
   return spaced;
 }

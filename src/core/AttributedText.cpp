@@ -1,6 +1,7 @@
 #include "core/AttributedText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velto {
 
@@ -112,6 +113,22 @@ void AttributedText::insert(qsizetype position, const AttributedText& inserted) 
   data.coalesce();
 }
 
+void AttributedText::append(const AttributedText& appended) {
+  if (appended.isEmpty()) return;
+  Data& data = *d_;
+  const qsizetype offset = data.text.size();
+  data.text.append(appended.d_->text);
+  // Both are coalesced, so only the first appended run can join the last one.
+  const QList<Run> added = appended.d_->runs;  // shared, and safe when appending the text to itself
+  auto run = added.cbegin();
+  if (!data.runs.isEmpty() && data.runs.last().attributes == run->attributes) {
+    data.runs.last().length += run->length;
+    ++run;
+  }
+  for (; run != added.cend(); ++run)
+    data.runs.append({run->start + offset, run->length, run->attributes});
+}
+
 void AttributedText::remove(qsizetype start, qsizetype length) {
   std::tie(start, length) = clamped(start, length, this->length());
   if (length == 0) return;
@@ -159,6 +176,39 @@ void AttributedText::addAttributes(const Attributes& attributes, qsizetype start
 
 void AttributedText::removeAttribute(const QString& key, qsizetype start, qsizetype length) {
   changeAttributes(start, length, [&](Attributes& current) { current.remove(key); });
+}
+
+void AttributedText::Builder::reserve(qsizetype characters, qsizetype runs) {
+  text_.reserve(characters);
+  runs_.reserve(runs);
+}
+
+void AttributedText::Builder::appendRun(qsizetype length, const Attributes& attributes) {
+  if (length == 0) return;
+  if (!runs_.isEmpty() && runs_.last().attributes == attributes) {
+    runs_.last().length += length;
+  } else {
+    runs_.append({text_.size() - length, length, attributes});
+  }
+}
+
+void AttributedText::Builder::append(QStringView text, const Attributes& attributes) {
+  text_.append(text);
+  appendRun(text.size(), attributes);
+}
+
+void AttributedText::Builder::append(const AttributedText& piece) {
+  for (const Run& run : piece.d_->runs) {
+    text_.append(QStringView(piece.d_->text).sliced(run.start, run.length));
+    appendRun(run.length, run.attributes);
+  }
+}
+
+AttributedText AttributedText::Builder::take() {
+  AttributedText result;
+  result.d_->text = std::exchange(text_, {});
+  result.d_->runs = std::exchange(runs_, {});
+  return result;
 }
 
 bool AttributedText::operator==(const AttributedText& other) const {

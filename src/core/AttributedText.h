@@ -65,7 +65,8 @@ class AttributedText {
 
   // Ranges are clamped to the text.
   void insert(qsizetype position, const AttributedText& inserted);
-  void append(const AttributedText& appended) { insert(length(), appended); }
+  // At the end: costs the appended text only, not the whole.
+  void append(const AttributedText& appended);
   void replace(qsizetype start, qsizetype length, const AttributedText& replacement);
   void remove(qsizetype start, qsizetype length);
 
@@ -75,6 +76,21 @@ class AttributedText {
   void removeAttribute(const QString& key, qsizetype start, qsizetype length);
 
   bool operator==(const AttributedText& other) const;
+
+  // Builds a text from pieces in one pass: text and runs grow at the end, and a piece whose
+  // attributes equal those before it extends that run.
+  class Builder {
+   public:
+    void reserve(qsizetype characters, qsizetype runs);
+    void append(QStringView text, const Attributes& attributes);
+    void append(const AttributedText& piece);
+    AttributedText take();
+
+   private:
+    void appendRun(qsizetype length, const Attributes& attributes);
+    QString text_;
+    QList<Run> runs_;
+  };
 
  private:
   struct Data;

@@ -9,6 +9,9 @@ namespace velto {
 // User-perceived characters (extended grapheme clusters, by ICU's rules).
 qsizetype graphemeCount(QStringView text);
 
+// Whether the text holds more than `limit` user-perceived characters; stops counting past it.
+bool hasMoreGraphemesThan(QStringView text, qsizetype limit);
+
 // Every offset at which a user-perceived character starts, and the text's end (so 0 and the
 // length are always there).
 QList<qsizetype> graphemeBoundaries(QStringView text);

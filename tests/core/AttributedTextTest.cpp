@@ -40,6 +40,27 @@ TEST(AttributedText, EditsKeepRunsInPlaceAndCoalesced) {
   EXPECT_EQ(text.attributesAt(20), Attributes());
 }
 
+TEST(AttributedText, AppendsAndBuildsWithRunsJoinedAtTheSeams) {
+  AttributedText text(QStringLiteral("ab"), kBold);
+  text.append(AttributedText(QStringLiteral("cd"), kBold));
+  text.append(text);
+  text.append(AttributedText());
+  text.append(AttributedText(QStringLiteral("e"), kItalic));
+  EXPECT_EQ(describe(text), QStringLiteral("abcdabcd[bold]e[italic]"));
+
+  AttributedText::Builder builder;
+  builder.append(QStringLiteral("x"), kBold);
+  builder.append(QString(), kItalic);  // adds no run and keeps "x" joinable
+  builder.append(text);
+  builder.append(QStringLiteral("😀"), kItalic);
+  builder.append(QStringLiteral("f"), {});
+  AttributedText expected(QStringLiteral("xabcdabcd"), kBold);
+  expected.insert(expected.length(), AttributedText(QStringLiteral("e😀"), kItalic));
+  expected.insert(expected.length(), AttributedText(QStringLiteral("f")));
+  EXPECT_EQ(builder.take(), expected);  // the same text, run offsets and lengths
+  EXPECT_EQ(builder.take(), AttributedText());
+}
+
 TEST(AttributedText, ClampsRangesAndKeepsOffsetsInUtf16) {
   AttributedText text(QStringLiteral("a😀b"));  // the emoji is two UTF-16 units
   EXPECT_EQ(text.length(), 4);

@@ -23,6 +23,16 @@ TEST(Unicode, CountsUserPerceivedCharacters) {
   }
 }
 
+TEST(Unicode, TellsWhetherATextHasMoreCharactersThanALimit) {
+  const QString accents = QString::fromUtf16(u"e\u0301e\u0301e\u0301");  // 3 of 6 units
+  EXPECT_FALSE(hasMoreGraphemesThan(accents, 3));
+  EXPECT_TRUE(hasMoreGraphemesThan(accents, 2));
+  EXPECT_TRUE(hasMoreGraphemesThan(QString::fromUtf16(u"😀😀"), 1));
+  EXPECT_FALSE(hasMoreGraphemesThan(QString::fromUtf16(u"😀😀"), 2));
+  EXPECT_FALSE(hasMoreGraphemesThan(QString(), 0));
+  EXPECT_TRUE(hasMoreGraphemesThan(QStringLiteral("a"), 0));
+}
+
 TEST(Unicode, AcceptsOnlyCanonicalUuids) {
   const std::pair<const char*, bool> cases[] = {
       {"123e4567-e89b-12d3-a456-426614174000", true},
