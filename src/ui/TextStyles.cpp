@@ -1,0 +1,46 @@
+#include "ui/TextStyles.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <cmath>
+
+namespace velto::ui {
+
+namespace {
+
+// The sizes of the styles relative to body text: 13 to 10 for the captions, 13 to 17 for a
+// second-level title.
+qreal scaleOf(TextStyle style) {
+  switch (style) {
+    case TextStyle::body:
+      return 1.0;
+    case TextStyle::caption:
+    case TextStyle::caption2:
+      return 10.0 / 13.0;
+    case TextStyle::title2:
+      return 17.0 / 13.0;
+  }
+  return 1.0;
+}
+
+}  // namespace
+
+QFont font(TextStyle style) {
+  QFont font = QGuiApplication::font();
+  if (style == TextStyle::body) return font;
+  // Scaled in pixels, whichever unit the desktop's font was given in.
+  const int body = QFontInfo(font).pixelSize();
+  font.setPixelSize(std::max(1, int(std::lround(body * scaleOf(style)))));
+  if (style == TextStyle::caption2) font.setWeight(QFont::Medium);
+  if (style == TextStyle::title2) font.setWeight(QFont::DemiBold);
+  return font;
+}
+
+QFont fontOfSize(qreal points, QFont::Weight weight) {
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(std::max(1, int(std::lround(points))));
+  font.setWeight(weight);
+  return font;
+}
+
+}  // namespace velto::ui
