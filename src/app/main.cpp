@@ -12,10 +12,12 @@
 #include "core/Log.h"
 #include "platform/x11/DesktopUrlOpener.h"
 #include "platform/x11/KeychainSecretStore.h"
+#include "platform/x11/PortalAppearanceMonitor.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
 #include "platform/x11/X11KeySender.h"
 #include "platform/x11/X11PermissionProbe.h"
+#include "ui/Palette.h"
 
 using namespace velto;
 using namespace Qt::StringLiterals;
@@ -45,6 +47,10 @@ int main(int argc, char** argv) {
   X11KeySender keys;
   X11FocusProbe focus;
   X11PermissionProbe permissions;
+  // The views draw in the desktop's appearance and follow its changes.
+  PortalAppearanceMonitor appearance;
+  ui::Palette::setCurrent(appearance.appearance());
+  appearance.onChange([](Appearance now) { ui::Palette::setCurrent(now); });
   AppServices services({secrets, browser, clipboard, keys, focus, permissions});
   Settings& settings = services.settings();
   AuthenticationManager& account = services.account();

@@ -1,5 +1,7 @@
 #include "ui/RoundedWindow.h"
 
+#include "ui/Palette.h"
+
 #include <QBitmap>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,9 +14,6 @@
 namespace velto::ui {
 
 namespace {
-
-// The light card colour, until the views take their colours from the palette.
-const QColor kDefaultBody(0xFF, 0xFF, 0xFF);
 
 QPainterPath roundedPath(const QRectF& rect, qreal radius) {
   QPainterPath path;
@@ -41,12 +40,16 @@ QRegion roundedRegion(const QRect& rect, int radius) {
 RoundedWindow::RoundedWindow(WindowPlacement& placement, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
       placement_(placement),
-      bodyColor_(kDefaultBody) {
+      bodyColor_() {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_DeleteOnClose, false);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+}
+
+QColor RoundedWindow::bodyColor() const {
+  return bodyColor_.isValid() ? bodyColor_ : Palette::color(PaletteColor::cardBackground);
 }
 
 void RoundedWindow::setBodyColor(const QColor& color) {
@@ -100,12 +103,12 @@ void RoundedWindow::paintEvent(QPaintEvent*) {
     // Within the mask, without the antialiased edge: its half-transparent pixels would come
     // out dark without a compositor.
     painter.setClipRegion(mask());
-    painter.fillRect(rect(), bodyColor_);
+    painter.fillRect(rect(), bodyColor());
     return;
   }
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(bodyColor_);
+  painter.setBrush(bodyColor());
   painter.drawPath(roundedPath(QRectF(rect()), kCornerRadius));
 }
 

@@ -32,7 +32,8 @@ class RoundedWindow : public QWidget {
 
   explicit RoundedWindow(WindowPlacement& placement, QWidget* parent = nullptr);
 
-  QColor bodyColor() const { return bodyColor_; }
+  // The palette's card background unless a colour was set; it follows the appearance.
+  QColor bodyColor() const;
   void setBodyColor(const QColor& color);
 
   // Puts the widget inside the body, edge to edge; the body's corners still cut it. The window

@@ -6,6 +6,13 @@
 
 namespace velto::test {
 
+QString artifactPath(const QString& fileName) {
+  QString folder = qEnvironmentVariable("VELTO_TEST_ARTIFACTS");
+  if (folder.isEmpty()) folder = QStringLiteral(VELTO_DEFAULT_TEST_ARTIFACTS);
+  QDir().mkpath(folder);
+  return QDir(folder).filePath(fileName);
+}
+
 bool usePrivateHome(const QString& root) {
   const QByteArray base = QFile::encodeName(root);
   const std::pair<const char*, const char*> folders[] = {

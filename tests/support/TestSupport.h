@@ -45,6 +45,10 @@ namespace test {
 // cannot be used.
 bool usePrivateHome(const QString& root);
 
+// Where a test keeps a file for a person to look at (a screenshot of a view, light and dark):
+// $VELTO_TEST_ARTIFACTS, or test-artifacts/ in the build folder. The folder is made on the way.
+QString artifactPath(const QString& fileName);
+
 // Runs the event loop until the task has finished and returns its value. A task that never
 // finishes ends the test process: its continuation would outlive this frame.
 template <class T>

@@ -13,6 +13,7 @@
 #include "Artifacts.h"
 #include "platform/sim/RecordingWindowPlacement.h"
 #include "ui/FloatingWindow.h"
+#include "ui/Palette.h"
 
 namespace velto::ui {
 namespace {
@@ -185,33 +186,32 @@ TEST_F(FloatingWindowTest, LeftPressOnTheBackgroundMovesTheWindow) {
   EXPECT_EQ(empty.moves, 1);
 }
 
-// The rounded body with text on it, light and dark, for a person to look at.
-TEST_F(FloatingWindowTest, SavesItsPictureLightAndDark) {
+// The rounded body in the palette's card colour with text on it, light and dark, for a person
+// to look at; a change of appearance repaints the open window.
+TEST_F(FloatingWindowTest, FollowsTheAppearanceAndSavesItsPictureLightAndDark) {
   placement_.setCompositor(true);
-  struct Case {
-    const char* name;
-    QColor body;
-    QColor text;
-  };
-  const Case cases[] = {{"light", QColor(0xFF, 0xFF, 0xFF), QColor(0x1D, 0x1D, 0x1F)},
-                        {"dark", QColor(0x1E, 0x1E, 0x1E), QColor(0xF5, 0xF5, 0xF7)}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FloatingWindow window(placement_);
-    window.setBodyColor(c.body);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    auto* label = new QLabel(u"Floating window: the rounded body on a translucent window"_s);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, c.text);
-    label->setPalette(palette);
-    layout->addWidget(label, 0, Qt::AlignTop);
-    window.setContentWidget(content);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  FloatingWindow window(placement_);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  auto* label = new QLabel(u"Floating window: the rounded body on a translucent window"_s);
+  layout->addWidget(label, 0, Qt::AlignTop);
+  window.setContentWidget(content);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  QList<QImage> grabs;
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    const char* name = appearance == Appearance::dark ? "dark" : "light";
+    SCOPED_TRACE(name);
+    Palette::setCurrent(appearance);
+    QPalette text = label->palette();
+    text.setColor(QPalette::WindowText, Palette::color(PaletteColor::baseForeground));
+    label->setPalette(text);
+    QCoreApplication::processEvents();
 
     // On a checkered ground, so that the cut corners show.
     const QImage body = window.grab().toImage();
+    grabs.append(body);
     QImage picture(body.size() + QSize(40, 40), QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
@@ -222,10 +222,12 @@ TEST_F(FloatingWindowTest, SavesItsPictureLightAndDark) {
     }
     painter.drawImage(20, 20, body);
     painter.end();
-    EXPECT_EQ(body.pixelColor(300, 340), c.body);
+    EXPECT_EQ(body.pixelColor(300, 340), Palette::color(PaletteColor::cardBackground, appearance));
     EXPECT_EQ(qAlpha(body.pixel(0, 0)), 0);
-    EXPECT_TRUE(test::saveArtifact(picture, u"floating-window-%1"_s.arg(QLatin1StringView(c.name))));
+    EXPECT_TRUE(test::saveArtifact(picture, u"floating-window-%1"_s.arg(QLatin1StringView(name))));
   }
+  EXPECT_NE(grabs[0], grabs[1]) << "the change repainted the window";
+  Palette::setCurrent(Appearance::light);
 }
 
 }  // namespace

@@ -1,0 +1,275 @@
+#include "ui/IconRegistry.h"
+
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <functional>
+
+#include "ui/Palette.h"
+
+namespace velto::ui {
+
+namespace {
+
+constexpr qreal kGrid = 24.0;
+constexpr qreal kStroke = 1.8;
+
+// A glyph under construction: lines that are stroked and areas that are filled; both end up in
+// one filled outline.
+struct Glyph {
+  QPainterPath lines;
+  QPainterPath areas;
+
+  void line(std::initializer_list<QPointF> points) {
+    auto it = points.begin();
+    lines.moveTo(*it);
+    for (++it; it != points.end(); ++it) lines.lineTo(*it);
+  }
+  void circle(QPointF centre, qreal radius) {
+    QPainterPath ring;
+    ring.addEllipse(centre, radius, radius);
+    lines.addPath(ring);
+  }
+  void square() {
+    QPainterPath box;
+    box.addRoundedRect(QRectF(4, 4, 16, 16), 3.5, 3.5);
+    lines.addPath(box);
+  }
+  // A filled disc with the lines drawn so far cut out of it.
+  void discWithCutOut(QPointF centre, qreal radius) {
+    QPainterPath disc;
+    disc.addEllipse(centre, radius, radius);
+    areas = disc.subtracted(stroked(lines, kStroke + 0.4));
+    lines = {};
+  }
+  static QPainterPath stroked(const QPainterPath& path, qreal width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+  }
+  QPainterPath outline() const {
+    const QPainterPath all = stroked(lines, kStroke);
+    return areas.isEmpty() ? all : all.united(areas);
+  }
+};
+
+void documentWithFold(Glyph& g) {
+  g.line({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}, {6, 3}});
+  g.line({{14, 3}, {14, 8}, {19, 8}});
+}
+
+void returnArrow(Glyph& g, bool rounded) {
+  if (rounded) {
+    g.lines.moveTo(19, 5);
+    g.lines.lineTo(19, 10);
+    g.lines.quadTo(19, 14, 15, 14);
+    g.lines.lineTo(5, 14);
+  } else {
+    g.line({{19, 5}, {19, 14}, {5, 14}});
+  }
+  g.line({{9, 10}, {5, 14}, {9, 18}});
+}
+
+using Painter = std::function<void(Glyph&)>;
+
+const QHash<QString, Painter>& painters() {
+  static const QHash<QString, Painter> table = [] {
+    QHash<QString, Painter> t;
+    t.insert("camera", [](Glyph& g) {
+      QPainterPath body;
+      body.addRoundedRect(QRectF(3, 7, 18, 13), 2.5, 2.5);
+      g.lines.addPath(body);
+      g.line({{8, 7}, {9.5, 4.5}, {14.5, 4.5}, {16, 7}});
+      g.circle({12, 13.5}, 3.5);
+    });
+    t.insert("text.document", [](Glyph& g) {
+      documentWithFold(g);
+      g.line({{9, 12}, {16, 12}});
+      g.line({{9, 15}, {16, 15}});
+      g.line({{9, 18}, {13, 18}});
+    });
+    t.insert("waveform", [](Glyph& g) {
+      const qreal heights[] = {3, 9, 16, 7, 12, 5};
+      for (int i = 0; i < 6; ++i) {
+        const qreal x = 3.5 + i * 3.4;
+        g.line({{x, 12 - heights[i] / 2}, {x, 12 + heights[i] / 2}});
+      }
+    });
+    t.insert("arrow.clockwise", [](Glyph& g) {
+      const QRectF ring(5, 6, 14, 14);
+      g.lines.arcMoveTo(ring, 30);
+      g.lines.arcTo(ring, 30, -300);
+      g.line({{9.5, 3.5}, {12, 6}, {9.5, 8.5}});
+    });
+    t.insert("arrow.left", [](Glyph& g) {
+      g.line({{20, 12}, {4, 12}});
+      g.line({{10, 6}, {4, 12}, {10, 18}});
+    });
+    t.insert("arrow.right", [](Glyph& g) {
+      g.line({{4, 12}, {20, 12}});
+      g.line({{14, 6}, {20, 12}, {14, 18}});
+    });
+    t.insert("arrow.down.document", [](Glyph& g) {
+      documentWithFold(g);
+      g.line({{12.5, 10}, {12.5, 18}});
+      g.line({{9.5, 15}, {12.5, 18}, {15.5, 15}});
+    });
+    t.insert("arrow.up.arrow.down", [](Glyph& g) {
+      g.line({{8, 20}, {8, 4}});
+      g.line({{4, 8}, {8, 4}, {12, 8}});
+      g.line({{16, 4}, {16, 20}});
+      g.line({{12, 16}, {16, 20}, {20, 16}});
+    });
+    t.insert("chevron.up", [](Glyph& g) { g.line({{5, 15.5}, {12, 8.5}, {19, 15.5}}); });
+    t.insert("chevron.down", [](Glyph& g) { g.line({{5, 8.5}, {12, 15.5}, {19, 8.5}}); });
+    t.insert("chevron.right", [](Glyph& g) { g.line({{8.5, 5}, {15.5, 12}, {8.5, 19}}); });
+    t.insert("checkmark", [](Glyph& g) { g.line({{4.5, 12.5}, {9.5, 17.5}, {19.5, 6.5}}); });
+    t.insert("checkmark.circle", [](Glyph& g) {
+      g.circle({12, 12}, 9);
+      g.line({{8, 12.5}, {11, 15.5}, {16.5, 9}});
+    });
+    t.insert("checkmark.circle.fill", [](Glyph& g) {
+      g.line({{8, 12.5}, {11, 15.5}, {16.5, 9}});
+      g.discWithCutOut({12, 12}, 10);
+    });
+    t.insert("circle", [](Glyph& g) { g.circle({12, 12}, 9); });
+    t.insert("xmark", [](Glyph& g) {
+      g.line({{6, 6}, {18, 18}});
+      g.line({{18, 6}, {6, 18}});
+    });
+    t.insert("xmark.circle.fill", [](Glyph& g) {
+      g.line({{8.5, 8.5}, {15.5, 15.5}});
+      g.line({{15.5, 8.5}, {8.5, 15.5}});
+      g.discWithCutOut({12, 12}, 10);
+    });
+    t.insert("delete.left", [](Glyph& g) {
+      g.line({{8.5, 5}, {20, 5}, {20, 19}, {8.5, 19}, {2.5, 12}, {8.5, 5}});
+      g.line({{11, 9}, {16, 15}});
+      g.line({{16, 9}, {11, 15}});
+    });
+    t.insert("space", [](Glyph& g) { g.line({{3.5, 10}, {3.5, 16}, {20.5, 16}, {20.5, 10}}); });
+    t.insert("return", [](Glyph& g) { returnArrow(g, false); });
+    t.insert("return.left", [](Glyph& g) { returnArrow(g, true); });
+    t.insert("magnifyingglass", [](Glyph& g) {
+      g.circle({10.5, 10.5}, 6.5);
+      g.line({{15.3, 15.3}, {20.5, 20.5}});
+    });
+    t.insert("square", [](Glyph& g) { g.square(); });
+    t.insert("minus.square", [](Glyph& g) {
+      g.square();
+      g.line({{8, 12}, {16, 12}});
+    });
+    t.insert("checkmark.square", [](Glyph& g) {
+      g.square();
+      g.line({{8, 12.5}, {11, 15.5}, {16, 9}});
+    });
+    t.insert("folder.fill", [](Glyph& g) {
+      QPainterPath folder;
+      folder.moveTo(3, 5.5);
+      folder.lineTo(9.5, 5.5);
+      folder.lineTo(11.5, 7.5);
+      folder.lineTo(21, 7.5);
+      folder.lineTo(21, 19);
+      folder.lineTo(3, 19);
+      folder.closeSubpath();
+      g.lines.addPath(folder);  // the stroke rounds the corners
+      g.areas.addPath(folder);
+    });
+    t.insert("doc.text", [](Glyph& g) {
+      QPainterPath page;
+      page.addRoundedRect(QRectF(5, 3, 14, 18), 2.5, 2.5);
+      g.lines.addPath(page);
+      g.line({{8.5, 8}, {15.5, 8}});
+      g.line({{8.5, 11.5}, {15.5, 11.5}});
+      g.line({{8.5, 15}, {12.5, 15}});
+    });
+    t.insert("text.justify.left", [](Glyph& g) {
+      for (const qreal y : {6.0, 10.0, 14.0}) g.line({{4, y}, {20, y}});
+      g.line({{4, 18}, {13, 18}});
+    });
+    t.insert("text.justify", [](Glyph& g) {
+      for (const qreal y : {6.0, 10.0, 14.0, 18.0}) g.line({{4, y}, {20, y}});
+    });
+    t.insert("text.alignleft", [](Glyph& g) {
+      g.line({{4, 6}, {20, 6}});
+      g.line({{4, 10}, {14, 10}});
+      g.line({{4, 14}, {18, 14}});
+      g.line({{4, 18}, {11, 18}});
+    });
+    return t;
+  }();
+  return table;
+}
+
+void paintGlyph(QPainter& painter, const QPainterPath& outline, const QRectF& rect,
+                const QColor& color) {
+  const qreal side = std::min(rect.width(), rect.height());
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
+  painter.scale(side / kGrid, side / kGrid);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color);
+  painter.drawPath(outline);
+  painter.restore();
+}
+
+// Paints the glyph at any size in the icon colour of the appearance the views follow.
+class GlyphIconEngine final : public QIconEngine {
+ public:
+  explicit GlyphIconEngine(QString name) : name_(std::move(name)) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    QColor color = Palette::color(PaletteColor::iconForeground);
+    if (mode == QIcon::Disabled) color.setAlphaF(0.4);
+    paintGlyph(*painter, IconRegistry::outline(name_), rect, color);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(&painter, QRect(QPoint(), size), mode, state);
+    return pixmap;
+  }
+  QIconEngine* clone() const override { return new GlyphIconEngine(name_); }
+  QString key() const override { return QStringLiteral("velto-glyph"); }
+  QString iconName() override { return name_; }
+
+ private:
+  QString name_;
+};
+
+}  // namespace
+
+bool IconRegistry::contains(const QString& name) {
+  return painters().contains(name);
+}
+
+QPainterPath IconRegistry::outline(const QString& name) {
+  const auto it = painters().constFind(name);
+  if (it == painters().cend()) return {};
+  Glyph glyph;
+  (*it)(glyph);
+  return glyph.outline();
+}
+
+QIcon IconRegistry::icon(const QString& name) {
+  if (!contains(name)) return {};
+  return QIcon(new GlyphIconEngine(name));
+}
+
+QPixmap IconRegistry::pixmap(const QString& name, QSize size, const QColor& color,
+                             qreal devicePixelRatio) {
+  if (!contains(name) || size.isEmpty()) return {};
+  QPixmap pixmap(size * devicePixelRatio);
+  pixmap.setDevicePixelRatio(devicePixelRatio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  paintGlyph(painter, outline(name), QRectF(QPointF(), QSizeF(size)), color);
+  return pixmap;
+}
+
+}  // namespace velto::ui

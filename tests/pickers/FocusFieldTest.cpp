@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include "TestSupport.h"
+#include "pickers/FocusField.h"
+
+namespace velto {
+namespace {
+
+TEST(FocusField, EveryFieldHasItsOwnName) {
+  QSet<QString> names;
+  for (const FocusField field : {FocusField::textEditor, FocusField::voicePopover,
+                                 FocusField::contextPopover, FocusField::editReview}) {
+    const QString name = rawValue(field);
+    EXPECT_FALSE(name.isEmpty());
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 4);
+  EXPECT_EQ(rawValue(FocusField::contextPopover), QStringLiteral("contextPopover"));
+}
+
+}  // namespace
+}  // namespace velto
