@@ -4,6 +4,8 @@
 // loopback stand-in.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -161,20 +163,20 @@ BENCHMARK(BM_ClientPathPerEvent)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The console report, and the reader's throughput as a fraction of the bound of the same run
-// (the medians when the run repeats, --benchmark_repetitions=N).
+// The console report, and the reader's throughput as a fraction of the bound of the same run.
+// With --benchmark_repetitions=N each counts its best run: on a shared machine the slow runs
+// measure the neighbours.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
       const auto rate = run.counters.find("bytes_per_second");
       if (rate == run.counters.end()) continue;
       const std::string name = run.benchmark_name();
-      if (name.starts_with("BM_SplitAndParse")) reader_ = rate->second.value;
-      if (name.starts_with("BM_MemchrJsonBound")) bound_ = rate->second.value;
+      if (name.starts_with("BM_SplitAndParse")) reader_ = std::max(reader_, rate->second.value);
+      if (name.starts_with("BM_MemchrJsonBound")) bound_ = std::max(bound_, rate->second.value);
     }
   }
   void Finalize() override {

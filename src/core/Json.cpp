@@ -15,6 +15,14 @@ constexpr double kExactIntegerLimit = 9007199254740992.0;
 // brackets inside strings (escapes included) do not count. Exact for valid JSON; for anything
 // else the parser has the last word.
 bool nestsDeeperThan(QByteArrayView bytes, int maxDepth) {
+  // Every level opens with a bracket: a text with no more opening brackets than the limit (in
+  // strings or not) cannot pass it. Most texts are told by this count alone, which the
+  // compiler vectorises.
+  qsizetype opening = 0;
+  for (const char c : bytes) {
+    opening += (c == '{') + (c == '[');
+  }
+  if (opening <= maxDepth) return false;
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
   int depth = 0;
