@@ -66,18 +66,6 @@ Attributes insertionSet(const QString& editId) {
   return withEditId(format, editId);
 }
 
-QString typeName(EditType type) {
-  switch (type) {
-    case EditType::remove:
-      return u"remove"_s;
-    case EditType::insert:
-      return u"insert"_s;
-    case EditType::replace:
-      return u"replace"_s;
-  }
-  return {};
-}
-
 bool appliesBefore(const TextEdit& a, const TextEdit& b) {
   if (a.range.location != b.range.location) return a.range.location > b.range.location;
   const bool aInserts = a.type == EditType::insert;
@@ -288,7 +276,7 @@ bool admit(const Splicer& splicer, const TextEdit& edit, const QString& where) {
   const auto refusal = splicer.refusal(edit.range.location, edit.range.end());
   if (!refusal) return true;
   Log::write(u"⚠️ RedlineDocument: Skipping edit %1 (%2 at %3, length %4) in the %5: %6"_s
-                 .arg(edit.canonicalId(), typeName(edit.type))
+                 .arg(edit.canonicalId(), rawValue(edit.type))
                  .arg(edit.range.location)
                  .arg(edit.range.length)
                  .arg(where, *refusal));

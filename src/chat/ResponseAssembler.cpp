@@ -1,5 +1,7 @@
 #include "chat/ResponseAssembler.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "core/Unicode.h"
 #include "service/BackendAPIError.h"
@@ -12,18 +14,6 @@ namespace {
 
 QString orNil(const std::optional<QString>& value) {
   return value.value_or(u"nil"_s);
-}
-
-QString caseName(EditType type) {
-  switch (type) {
-    case EditType::remove:
-      return u"remove"_s;
-    case EditType::insert:
-      return u"insert"_s;
-    case EditType::replace:
-      return u"replace"_s;
-  }
-  return {};
 }
 
 void logStreamedEdits(const QList<StreamingEdit>& edits) {
@@ -46,7 +36,7 @@ void logTextEdits(const QList<TextEdit>& edits) {
   for (qsizetype i = 0; i < edits.size(); ++i) {
     const TextEdit& edit = edits[i];
     Log::writeSystem(u"📝 TextEdit #%1:"_s.arg(i + 1));
-    Log::writeSystem(u"  - Type: "_s + caseName(edit.type));
+    Log::writeSystem(u"  - Type: "_s + rawValue(edit.type));
     Log::writeSystem(u"  - Range: {%1, %2}"_s.arg(edit.range.location).arg(edit.range.length));
     Log::writeSystem(u"  - Original: "_s +
                      (edit.originalText ? graphemePrefix(*edit.originalText, 50) : u"nil"_s));
@@ -72,15 +62,9 @@ std::optional<ProposedEdit> ResponseAssembler::proposedEdit(const StreamingEdit&
                         .reason = edit.reason,
                         .dbId = edit.dbId};
   // The names are exact: "Replace" is no operation.
-  if (edit.operation == u"insert"_s) {
-    proposed.type = EditType::insert;
-  } else if (edit.operation == u"replace"_s) {
-    proposed.type = EditType::replace;
-  } else if (edit.operation == u"remove"_s) {
-    proposed.type = EditType::remove;
-  } else {
-    return std::nullopt;
-  }
+  const auto type = std::ranges::find(kEditTypes, edit.operation, &rawValue);
+  if (type == std::end(kEditTypes)) return std::nullopt;
+  proposed.type = *type;
   // Anything but "before", or nothing, puts an insert past its block.
   proposed.position =
       edit.position == u"before"_s ? InsertPosition::before : InsertPosition::after;

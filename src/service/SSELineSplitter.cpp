@@ -44,31 +44,6 @@ QByteArrayView trimSpaces(QByteArrayView text) {
 
 }  // namespace
 
-QString SSELineSplitter::decodeDroppingInvalid(QByteArrayView bytes) {
-  if (bytes.isValidUtf8()) {
-    return QString::fromUtf8(bytes);
-  }
-  QString text;
-  text.reserve(bytes.size());
-  qsizetype at = 0;
-  while (at < bytes.size()) {
-    char32_t codePoint = 0;
-    const int length = validSequence(bytes, at, codePoint);
-    if (length == 0) {
-      ++at;
-      continue;
-    }
-    if (QChar::requiresSurrogates(codePoint)) {
-      text += QChar(QChar::highSurrogate(codePoint));
-      text += QChar(QChar::lowSurrogate(codePoint));
-    } else {
-      text += QChar(static_cast<char16_t>(codePoint));
-    }
-    at += length;
-  }
-  return text;
-}
-
 QByteArrayView SSELineSplitter::validUtf8(QByteArrayView bytes, QByteArray& storage) {
   if (bytes.isValidUtf8()) {
     // As QString::fromUtf8, which decodes valid lines: a byte order mark at the start goes.

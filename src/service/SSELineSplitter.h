@@ -21,10 +21,9 @@ class SSELineSplitter {
   void feed(QByteArrayView bytes);
   void finish();
 
-  // UTF-8 text with every invalid byte sequence left out.
-  static QString decodeDroppingInvalid(QByteArrayView bytes);
-  // The same, kept as UTF-8 bytes: `bytes` itself when it is valid (without a byte order mark
-  // at its start, as decoding drops it), else its valid sequences copied into `storage`.
+  // UTF-8 bytes with every invalid byte sequence left out: `bytes` itself when it is valid
+  // (without a byte order mark at its start, as decoding drops it), else its valid sequences
+  // copied into `storage`.
   static QByteArrayView validUtf8(QByteArrayView bytes, QByteArray& storage);
 
  private:

@@ -1,9 +1,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaProperty>
 #include <QTest>
 
 #include "AccountFixture.h"
+#include "PublishedProperties.h"
 #include "TestSupport.h"
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
@@ -42,26 +42,6 @@ QJsonObject replaceBlock(int block, const char* text, const char* dbId = nullptr
   if (dbId) edit.insert("dbId", dbId);
   return edit;
 }
-
-// For one property of an object: the value read each time its change signal came.
-class NotifyProbe : public QObject {
-  Q_OBJECT
-
- public:
-  NotifyProbe(QObject* object, const QMetaProperty& property)
-      : object_(object), property_(property) {
-    QMetaObject::connect(object, property.notifySignalIndex(), this,
-                         metaObject()->indexOfSlot("notified()"));
-  }
-  QList<QVariant> reads;
-
- public slots:
-  void notified() { reads.append(property_.read(object_)); }
-
- private:
-  QObject* object_;
-  QMetaProperty property_;
-};
 
 class ChatViewModelTest : public test::AccountFixture {
  protected:
@@ -369,33 +349,11 @@ TEST_F(ChatViewModelTest, DecisionsReadTheSameEverywhere) {
 // read: through a whole road (a response, a decision, apply, refresh, undo) the value read at
 // its last notification is its value at the end, and what changed was announced.
 TEST_F(ChatViewModelTest, EveryPropertyNotifiesAfterItsValueIsStored) {
-  const QMetaObject* meta = session->metaObject();
-  std::vector<std::unique_ptr<NotifyProbe>> probes;
-  std::vector<QMetaProperty> properties;
-  QList<QVariant> seen;  // each property's value at the last step
-  for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-    const QMetaProperty property = meta->property(i);
-    ASSERT_TRUE(property.hasNotifySignal()) << property.name();
-    properties.push_back(property);
-    probes.push_back(std::make_unique<NotifyProbe>(session.get(), property));
-    seen.append(property.read(session.get()));
-  }
+  test::PublishedProperties properties(*session);
+  ASSERT_TRUE(properties.allNotify());
   // After each step: a property that changed was announced, and the value read at its last
   // announcement is its value now.
-  const auto step = [&](const char* name) {
-    SCOPED_TRACE(name);
-    for (size_t i = 0; i < properties.size(); ++i) {
-      const QVariant now = properties[i].read(session.get());
-      NotifyProbe& probe = *probes[i];
-      if (probe.reads.isEmpty()) {
-        EXPECT_EQ(now, seen[qsizetype(i)]) << properties[i].name() << " changed unannounced";
-      } else {
-        EXPECT_EQ(probe.reads.last(), now) << properties[i].name();
-      }
-      probe.reads.clear();
-      seen[qsizetype(i)] = now;
-    }
-  };
+  const auto step = [&](const char* name) { EXPECT_TRUE(properties.settled()) << name; };
 
   script({sse("thinking", {{"delta", "Hm."}}), sse("message", {{"delta", "Fixed."}}),
           editsEvent({replaceBlock(1, "Hello world")}), sse("done", {})});
@@ -416,6 +374,7 @@ TEST_F(ChatViewModelTest, EveryPropertyNotifiesAfterItsValueIsStored) {
   step("refresh");
   session->undoLastApply();
   step("undo");
+  EXPECT_TRUE(properties.readNewValuesOnNotify({}));
 }
 
 TEST_F(ChatViewModelTest, AFailedReportKeepsTheDecision) {
@@ -597,4 +556,3 @@ TEST_F(ChatViewModelTest, AnEmptyPromptIsRefused) {
 }  // namespace
 }  // namespace velto
 
-#include "ChatViewModelTest.moc"

@@ -12,6 +12,7 @@ PublishedProperties::PublishedProperties(QObject& target) : target_(target) {
   const QMetaMethod slot = staticMetaObject.method(staticMetaObject.indexOfSlot("notified()"));
   for (int i = QObject::staticMetaObject.propertyCount(); i < type.propertyCount(); ++i) {
     Watch watch{.property = type.property(i), .initial = type.property(i).read(&target)};
+    watch.atStep = watch.initial;
     if (watch.property.hasNotifySignal()) {
       watch.signal = std::make_unique<QSignalSpy>(&target, watch.property.notifySignal());
       // One signal may announce several properties: the slot reads them all.
@@ -72,6 +73,23 @@ testing::AssertionResult PublishedProperties::readNewValuesOnNotify(
                              [&](const QVariant& read) { return read != watch.initial; })) {
       faults.append(name + u" never changed"_s);
     }
+  }
+  if (faults.isEmpty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << faults.join(u"; "_s).toStdString();
+}
+
+testing::AssertionResult PublishedProperties::settled() {
+  QStringList faults;
+  for (Watch& watch : watches_) {
+    const QVariant now = watch.property.read(&target_);
+    const bool announced = watch.reads.size() > watch.stepReads;
+    if (!announced && now != watch.atStep) {
+      faults.append(nameOf(watch) + u" changed unannounced"_s);
+    } else if (announced && watch.reads.last() != now) {
+      faults.append(nameOf(watch) + u": the last notice read another value than the one now held"_s);
+    }
+    watch.atStep = now;
+    watch.stepReads = watch.reads.size();
   }
   if (faults.isEmpty()) return testing::AssertionSuccess();
   return testing::AssertionFailure() << faults.join(u"; "_s).toStdString();

@@ -28,6 +28,9 @@ class PublishedProperties : public QObject {
   // signal carried (where it carries one of the property's type), and the last read gives what
   // the property holds now. Each property named in `changed` must have changed meanwhile.
   testing::AssertionResult readNewValuesOnNotify(const QStringList& changed) const;
+  // For a walk in steps: since the last call (or the start), every property that changed was
+  // announced, and its last announcement read the value it holds now. Each call starts a step.
+  testing::AssertionResult settled();
 
  private slots:
   void notified();
@@ -37,6 +40,8 @@ class PublishedProperties : public QObject {
     QMetaProperty property;
     QVariant initial;
     QVariantList reads;
+    QVariant atStep;         // the value when the current step began
+    qsizetype stepReads = 0;  // reads before the current step
     std::unique_ptr<QSignalSpy> signal;
   };
 
