@@ -83,6 +83,87 @@ Result<QJsonValue> parse(QByteArrayView bytes, int maxDepth) {
   return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
 }
 
+std::optional<QString> onlyStringMember(QByteArrayView bytes, QLatin1StringView key) {
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  const auto skipSpace = [&] {
+    while (at < end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r'))
+      ++at;
+  };
+  const auto take = [&](char expected) {
+    skipSpace();
+    if (at == end || *at != expected) return false;
+    ++at;
+    return true;
+  };
+  if (!take('{') || !take('"')) return std::nullopt;
+  if (end - at <= key.size() || std::memcmp(at, key.data(), key.size()) != 0 ||
+      at[key.size()] != '"') {
+    return std::nullopt;
+  }
+  at += key.size() + 1;
+  if (!take(':') || !take('"')) return std::nullopt;
+
+  // The string's UTF-8, unescaped into `unescaped` only once an escape appears.
+  const char* const begin = at;
+  QByteArray unescaped;
+  bool escaped = false;
+  const char* copied = begin;
+  for (;;) {
+    if (at == end) return std::nullopt;
+    const auto c = static_cast<unsigned char>(*at);
+    if (c == '"') break;
+    if (c < 0x20) return std::nullopt;  // the parser's to judge
+    if (c != '\\') {
+      ++at;
+      continue;
+    }
+    if (!escaped) unescaped.reserve(end - begin);
+    escaped = true;
+    unescaped.append(copied, at - copied);
+    if (end - at < 2) return std::nullopt;
+    switch (at[1]) {
+      case '"': unescaped.append('"'); break;
+      case '\\': unescaped.append('\\'); break;
+      case '/': unescaped.append('/'); break;
+      case 'b': unescaped.append('\b'); break;
+      case 'f': unescaped.append('\f'); break;
+      case 'n': unescaped.append('\n'); break;
+      case 'r': unescaped.append('\r'); break;
+      case 't': unescaped.append('\t'); break;
+      case 'u': {
+        if (end - at < 6) return std::nullopt;
+        char32_t codePoint = 0;
+        for (int i = 2; i < 6; ++i) {
+          const int digit = at[i] >= '0' && at[i] <= '9'       ? at[i] - '0'
+                            : at[i] >= 'a' && at[i] <= 'f'      ? at[i] - 'a' + 10
+                            : at[i] >= 'A' && at[i] <= 'F'      ? at[i] - 'A' + 10
+                                                                : -1;
+          if (digit < 0) return std::nullopt;
+          codePoint = codePoint * 16 + digit;
+        }
+        // Surrogates (halves of a pair or alone) are left to the parser.
+        if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return std::nullopt;
+        unescaped.append(QString::fromUcs4(&codePoint, 1).toUtf8());
+        at += 4;
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+    at += 2;
+    copied = at;
+  }
+  const QByteArrayView raw(begin, at);
+  ++at;
+  if (!take('}')) return std::nullopt;
+  skipSpace();
+  if (at != end || !raw.isValidUtf8()) return std::nullopt;
+  if (!escaped) return QString::fromUtf8(raw);
+  unescaped.append(copied, raw.end() - copied);
+  return QString::fromUtf8(unescaped);
+}
+
 ObjectReader::ObjectReader(const QJsonValue& value) {
   if (value.isObject()) {
     object_ = value.toObject();

@@ -42,6 +42,12 @@ concept Encodable = requires(const T& record) {
 // Parses a JSON text (an object or an array at the top) with the nesting limit.
 Result<QJsonValue> parse(QByteArrayView bytes, int maxDepth = kMaxDepth);
 
+// The value of an object that is exactly one string member with this key (`{"delta": "…"}`),
+// read without building a document; nothing when the text is anything else, including text the
+// parser would refuse, so the caller then reads it the general way. Streams send thousands of
+// these small objects.
+std::optional<QString> onlyStringMember(QByteArrayView bytes, QLatin1StringView key);
+
 namespace detail {
 DecodingError mismatch(const char* expected);
 Result<qint64> decodeInteger(const QJsonValue& value);

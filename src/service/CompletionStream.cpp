@@ -4,6 +4,8 @@
 
 #include "core/Json.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace velto {
 
 std::pair<std::shared_ptr<CompletionStream>, CompletionStream::Continuation>
@@ -64,11 +66,16 @@ std::optional<StreamEvent> decodeEvent(SSEEventType type, const QByteArray& data
       if (auto r = decodeData<StreamingSession>(data))
         return StreamEvent{StreamEvent::Session{r->chatSessionId}};
       break;
+    // Deltas are most of a stream: the usual `{"delta": "…"}` is read without a document.
     case SSEEventType::message:
+      if (auto delta = json::onlyStringMember(data, "delta"_L1))
+        return StreamEvent{StreamEvent::Message{std::move(*delta)}};
       if (auto r = decodeData<StreamingMessageDelta>(data))
         return StreamEvent{StreamEvent::Message{r->delta}};
       break;
     case SSEEventType::thinking:
+      if (auto delta = json::onlyStringMember(data, "delta"_L1))
+        return StreamEvent{StreamEvent::Thinking{std::move(*delta)}};
       if (auto r = decodeData<StreamingThinkingDelta>(data))
         return StreamEvent{StreamEvent::Thinking{r->delta}};
       break;

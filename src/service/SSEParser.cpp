@@ -69,24 +69,22 @@ void SSEParser::parseLine(QByteArrayView line) {
   } else if (line.startsWith("event:")) {
     const QByteArrayView name = trimBlanks(line.sliced(6));
     // The known names are static text; only an unknown one is copied.
-    const auto kind = sseEventType(name);
-    const QByteArrayView known = kind ? kNames[static_cast<size_t>(*kind)].utf8 : name;
-    eventType = kind ? QByteArray::fromRawData(known.data(), known.size()) : name.toByteArray();
+    kind_ = sseEventType(name);
+    const QByteArrayView known = kind_ ? kNames[static_cast<size_t>(*kind_)].utf8 : name;
+    eventType = kind_ ? QByteArray::fromRawData(known.data(), known.size()) : name.toByteArray();
   } else if (line.startsWith("data:")) {
     if (!eventData.isEmpty()) eventData.append('\n');
     eventData.append(trimBlanks(line.sliced(5)));
   } else if (line.isEmpty() && !eventData.isEmpty()) {
     dispatchEvent();
     eventType.reset();
+    kind_.reset();
     eventData.resize(0);  // keeps its capacity for the next event
   }
 }
 
 void SSEParser::dispatchEvent() {
-  if (!eventType) return;
-  const auto type = sseEventType(*eventType);
-  if (!type) return;
-  if (onEvent) onEvent(*type, eventData);
+  if (kind_ && onEvent) onEvent(*kind_, eventData);
 }
 
 }  // namespace velto

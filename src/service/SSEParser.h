@@ -32,6 +32,9 @@ class SSEParser {
   std::optional<QByteArray> eventType;  // the pending event's name (UTF-8)
   QByteArray eventData;                 // its data lines joined by line feeds (UTF-8)
   Handler onEvent;
+
+ private:
+  std::optional<SSEEventType> kind_;  // the pending event's kind, when its name is known
 };
 
 }  // namespace velto

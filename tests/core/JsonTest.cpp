@@ -117,6 +117,44 @@ TEST(Json, RefusesMalformedAndTooDeeplyNestedText) {
                   .startsWith(QStringLiteral(" is not valid JSON (")));
 }
 
+// The quick reader of `{"delta": "…"}` either reads what the parser reads or leaves the text to it.
+TEST(Json, ReadsAnOnlyStringMemberAsTheParserDoes) {
+  const QString absent = QStringLiteral("(parser)");
+  const std::vector<std::pair<QByteArray, QString>> cases{
+      {R"({"delta":"word "})", QStringLiteral("word ")},
+      {" \r\n{ \"delta\" :\t\"\" } \n", QString()},
+      {R"({"delta":"Voil\u00e0, caf\u00E9 \"q\" \\ \/ \b\f\n\r\t"})",
+       QStringLiteral("Voilà, café \"q\" \\ / \b\f\n\r\t")},
+      {"{\"delta\":\"na\xC3\xAFve \xF0\x9F\x98\x80\"}", QStringLiteral("naïve 😀")},
+      {R"({"delta":"\u0000\u20ac"})", QString(QChar(0)) + QStringLiteral("€")},
+      // Left to the parser: surrogate escapes, other keys, other shapes, and anything it refuses.
+      {R"({"delta":"\ud83d\ude00"})", absent},
+      {R"({"delta":"and ","extra":1})", absent},
+      {R"({"d\u0065lta":"x"})", absent},
+      {R"({"delta":1})", absent},
+      {R"({"delta":null})", absent},
+      {R"({"deltas":"x"})", absent},
+      {R"(["delta","x"])", absent},
+      {R"({"delta":"x"} x)", absent},
+      {R"({"delta":"x")", absent},
+      {R"({"delta":"x\q"})", absent},
+      {R"({"delta":"x\u12g4"})", absent},
+      {R"({"delta":"x\u12"})", absent},
+      {"{\"delta\":\"a\tb\"}", absent},
+      {"{\"delta\":\"\xC3\"}", absent},
+      {"\xEF\xBB\xBF{\"delta\":\"x\"}", absent},
+      {"", absent},
+  };
+  for (const auto& [text, expected] : cases) {
+    const auto quick = json::onlyStringMember(text, QLatin1StringView("delta"));
+    EXPECT_EQ(quick.value_or(absent), expected) << text.toStdString();
+    if (!quick) continue;
+    const auto parsed = json::parse(text);
+    ASSERT_TRUE(parsed) << text.toStdString();
+    EXPECT_EQ(parsed->toObject(), QJsonObject({{QStringLiteral("delta"), *quick}}));
+  }
+}
+
 TEST(Json, LeavesOutAbsentOptionalKeysWhenEncoding) {
   QJsonObject object{{QStringLiteral("big"), qint64{9007199254740991}}};
   json::insertOptional(object, QStringLiteral("absent"), std::optional<QString>{});

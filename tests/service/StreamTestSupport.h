@@ -30,7 +30,7 @@ class StreamRecorder {
 
   // Spins the event loop until the stream has finished (or the time is up).
   const StreamOutcome& waitForFinish(int timeoutMs = 20000) {
-    QTest::qWaitFor([this] { return outcome_.finished; }, timeoutMs);
+    (void)QTest::qWaitFor([this] { return outcome_.finished; }, timeoutMs);
     return outcome_;
   }
 
