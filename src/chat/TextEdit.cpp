@@ -19,7 +19,12 @@ QString TextEdit::summary() const {
 }
 
 QString TextEdit::canonicalId() const {
-  return id.toString(QUuid::WithoutBraces).toUpper();
+  // Upper-case hex digits; the text is ASCII, so no Unicode case mapping is needed.
+  QString text = id.toString(QUuid::WithoutBraces);
+  for (QChar& c : text) {
+    if (c >= u'a' && c <= u'f') c = QChar(c.unicode() - u'a' + u'A');
+  }
+  return text;
 }
 
 }  // namespace velto
