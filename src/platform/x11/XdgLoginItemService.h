@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/LoginItemService.h"
+
+namespace velto {
+
+// The login item as an XDG autostart entry, `velto.desktop` in the user's autostart folder
+// (`$XDG_CONFIG_HOME/autostart`), starting the program with `--background`. An entry with
+// `Hidden=true` or `X-GNOME-Autostart-enabled=false` is one the user switched off.
+class XdgLoginItemService final : public LoginItemService {
+ public:
+  XdgLoginItemService(QString autostartFolder, QString executable);
+  // The user's autostart folder.
+  static QString userAutostartFolder();
+
+  LoginItemStatus status() const override;
+  Result<> enable() override;
+
+  QString entryPath() const;
+  // The Exec line's value for the program: quoted and escaped as desktop entries require.
+  static QString execValue(const QString& executable);
+
+ private:
+  QString folder_;
+  QString executable_;
+};
+
+}  // namespace velto
