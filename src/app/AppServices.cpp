@@ -10,11 +10,13 @@ AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile)
       backend_(settings_.backendBaseUrl(), account_),
       onboarding_(backend_, account_),
       signInPages_(settings_.authSignInSite(), desktop_.browser),
-      links_(account_, signInPages_),
       library_(backend_, account_),
       storedFocus_(desktop_.focus, desktop_.permissions, settings_.excludedWindowClasses()),
       capture_(desktop_.clipboard, desktop_.keys, desktop_.focus,
                settings_.excludedWindowClasses()),
-      targetWindow_({desktop_.clipboard, desktop_.keys, desktop_.focus, storedFocus_, capture_}) {}
+      targetWindow_({desktop_.clipboard, desktop_.keys, desktop_.focus, storedFocus_, capture_}),
+      screenshots_(desktop_.screen, desktop_.permissions),
+      delegate_({account_, signInPages_, screenshots_, notifications_, desktop_.hotKeys,
+                 desktop_.loginItem, settings_}) {}
 
 }  // namespace velto

@@ -2,10 +2,12 @@
 
 #include <QString>
 
-#include "app/IncomingLinks.h"
+#include "app/AppDelegate.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/ScreenshotManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
+#include "core/NotificationCenter.h"
 #include "core/Settings.h"
 #include "data/LibraryManager.h"
 #include "service/AuthenticationManager.h"
@@ -17,8 +19,11 @@ namespace velto {
 
 class Clipboard;
 class FocusProbe;
+class HotKeyService;
 class KeySender;
+class LoginItemService;
 class PermissionProbe;
+class ScreenCapture;
 class SecretStore;
 class UrlOpener;
 
@@ -31,11 +36,15 @@ struct DesktopPorts {
   KeySender& keys;
   FocusProbe& focus;
   PermissionProbe& permissions;
+  ScreenCapture& screen;
+  HotKeyService& hotKeys;
+  LoginItemService& loginItem;
 };
 
 // The program's shared objects, built once and in dependency order over the settings file and
-// the desktop's ports: the account and the backend client, onboarding, the hosted sign-in pages
-// and where incoming links go, the library, and the capture of the target window. Nothing is
+// the desktop's ports: the account and the backend client, onboarding, the hosted sign-in pages,
+// the library, the capture of the target window, the screenshots, the notification centre and
+// the delegate (links, hot key, login item). Nothing is
 // sent or read before the event loop runs (the account restores its session on a later turn).
 class AppServices {
  public:
@@ -50,11 +59,13 @@ class AppServices {
   BackendAPIClient& backend() { return backend_; }
   OnboardingManager& onboarding() { return onboarding_; }
   HostedSignInPages& signInPages() { return signInPages_; }
-  IncomingLinks& links() { return links_; }
   LibraryManager& library() { return library_; }
   StoredFocusManager& storedFocus() { return storedFocus_; }
   AccessibilityManager& capture() { return capture_; }
   TargetWindow& targetWindow() { return targetWindow_; }
+  NotificationCenter& notifications() { return notifications_; }
+  ScreenshotManager& screenshots() { return screenshots_; }
+  AppDelegate& delegate() { return delegate_; }
 
  private:
   // In construction order: each member is built from those above it.
@@ -64,11 +75,13 @@ class AppServices {
   BackendAPIClient backend_;
   OnboardingManager onboarding_;
   HostedSignInPages signInPages_;
-  IncomingLinks links_;
   LibraryManager library_;
   StoredFocusManager storedFocus_;
   AccessibilityManager capture_;
   TargetWindow targetWindow_;
+  NotificationCenter notifications_;
+  ScreenshotManager screenshots_;
+  AppDelegate delegate_;
 };
 
 }  // namespace velto

@@ -16,7 +16,10 @@
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
 #include "platform/x11/X11KeySender.h"
+#include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/X11PermissionProbe.h"
+#include "platform/x11/X11ScreenCapture.h"
+#include "platform/x11/XdgLoginItemService.h"
 #include "ui/Palette.h"
 
 using namespace velto;
@@ -47,16 +50,18 @@ int main(int argc, char** argv) {
   X11KeySender keys;
   X11FocusProbe focus;
   X11PermissionProbe permissions;
+  X11ScreenCapture screen;
+  X11HotKeyService hotKeys;
+  XdgLoginItemService loginItem(XdgLoginItemService::userAutostartFolder(),
+                                QApplication::applicationFilePath());
   // The views draw in the desktop's appearance and follow its changes.
   PortalAppearanceMonitor appearance;
   ui::Palette::setCurrent(appearance.appearance());
   appearance.onChange([](Appearance now) { ui::Palette::setCurrent(now); });
-  AppServices services({secrets, browser, clipboard, keys, focus, permissions});
+  AppServices services(
+      {secrets, browser, clipboard, keys, focus, permissions, screen, hotKeys, loginItem});
   Settings& settings = services.settings();
   AuthenticationManager& account = services.account();
-  IncomingLinks& links = services.links();
-  QObject::connect(&intake, &UrlIntake::urlReceived, &app,
-                   [&links](const QUrl& url) { links.handle(url); });
 
   Log::write(u"🚀 veltoApp initialized"_s);
   Log::detail(u"Settings: "_s + settings.filePath());
@@ -85,8 +90,9 @@ int main(int argc, char** argv) {
   });
   window.show();
 
-  if (UrlIntake::isVeltoLink(QUrl(link))) {
-    QTimer::singleShot(0, &app, [&links, link] { links.handle(QUrl(link)); });
-  }
+  const QString launchLink = UrlIntake::isVeltoLink(QUrl(link)) ? link : QString();
+  QTimer::singleShot(0, &app, [&services, &intake, launchLink] {
+    services.delegate().applicationDidFinishLaunching(&intake, launchLink);
+  });
   return QApplication::exec();
 }

@@ -67,6 +67,12 @@ QStringList Log::Capture::systemLines() const {
   return systemLines_;
 }
 
+void Log::Capture::clear() {
+  std::lock_guard lock(sinkMutex());
+  lines_.clear();
+  systemLines_.clear();
+}
+
 QStringList Log::Capture::lines() const {
   std::lock_guard lock(sinkMutex());
   return lines_;

@@ -31,6 +31,8 @@ class Log {
     QStringList lines() const;
     bool contains(const QString& line) const { return lines().contains(line); }
     QStringList systemLines() const;
+    // Forgets the lines so far.
+    void clear();
 
    private:
     Capture* previous_ = nullptr;

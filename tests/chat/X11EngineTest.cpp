@@ -15,6 +15,9 @@
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
 #include "platform/x11/X11KeySender.h"
+#include "platform/sim/MemoryLoginItemService.h"
+#include "platform/sim/SimHotKeyService.h"
+#include "platform/sim/SimScreenCapture.h"
 #include "platform/x11/X11PermissionProbe.h"
 
 namespace velto {
@@ -40,7 +43,9 @@ class X11EngineTest : public test::AccountFixture {
       settings.setValue(Settings::kBackendBaseUrl, test::toQ(standIn.apiBaseUrl()));
     }
     services = std::make_unique<AppServices>(
-        DesktopPorts{store, browser, clipboard, keys, probe, permissions}, settingsFile);
+        DesktopPorts{store, browser, clipboard, keys, probe, permissions, screen, hotKeys,
+                     loginItem},
+        settingsFile);
     restored =
         std::make_unique<QSignalSpy>(&services->account(), &AuthenticationManager::sessionRestored);
     waitUntilRestored();
@@ -94,6 +99,9 @@ class X11EngineTest : public test::AccountFixture {
   X11KeySender keys;
   X11FocusProbe probe;
   X11PermissionProbe permissions;
+  SimScreenCapture screen;
+  SimHotKeyService hotKeys;
+  MemoryLoginItemService loginItem;
   std::unique_ptr<AppServices> services;
 };
 

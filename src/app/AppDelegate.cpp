@@ -1,0 +1,129 @@
+#include "app/AppDelegate.h"
+
+#include <QPointer>
+#include <QUrlQuery>
+#include <QTimer>
+
+#include "app/UrlIntake.h"
+#include "capture/ScreenshotManager.h"
+#include "core/Log.h"
+#include "core/NotificationCenter.h"
+#include "core/Settings.h"
+#include "platform/LoginItemService.h"
+#include "service/AuthenticationManager.h"
+#include "service/HostedSignInPages.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+AppDelegate::AppDelegate(Services services, QObject* parent)
+    : QObject(parent), services_(services) {}
+
+void AppDelegate::applicationDidFinishLaunching(UrlIntake* intake, const QString& launchLink) {
+  Log::write(u"🚀 AppDelegate: Application did finish launching"_s);
+  if (intake) {
+    connect(intake, &UrlIntake::urlReceived, this,
+            [this](const QUrl& url) { handleURLEvent(url.toString(QUrl::FullyEncoded)); });
+  }
+  Log::write(u"📱 AppDelegate: URL handler registered"_s);
+  if (!launchLink.isEmpty()) {
+    QTimer::singleShot(0, this, [this, launchLink] { handleURLEvent(launchLink); });
+  }
+
+  const HotKey hotKey = toggleVeltoHotKey();
+  const auto registered = services_.hotKeys.registerHotKey(hotKey, [this] { handleHotKey(); });
+  if (!registered) {
+    Log::write(u"❌ AppDelegate: "_s + registered.error().description());
+  }
+  enableLoginItem();
+}
+
+HotKey AppDelegate::toggleVeltoHotKey() const {
+  const QString setting = services_.settings.toggleVeltoHotkey();
+  if (auto hotKey = HotKey::parse(setting)) return *hotKey;
+  const HotKey fallback = HotKey::defaultToggle();
+  Log::write(u"⚠️ AppDelegate: The shortcut \"%1\" of %2 is not one key with Ctrl, Alt or Meta; "
+             u"using %3"_s.arg(setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
+                               fallback.text()));
+  return fallback;
+}
+
+void AppDelegate::handleURLEvent(const QString& text) {
+  Log::write(u"🎯 AppDelegate: handleURLEvent called"_s);
+  const QUrl url(text.trimmed(), QUrl::StrictMode);
+  if (text.trimmed().isEmpty() || !url.isValid() || url.scheme().isEmpty()) {
+    Log::write(u"❌ AppDelegate: Failed to get URL from event"_s);
+    return;
+  }
+  Log::write(u"📱 AppDelegate: Received URL: "_s + Log::redactUrl(url));
+  // A Google sign-in started here waits for its callback.
+  if (auto* client = services_.account.supabaseClient(); client && client->handleCallback(url)) {
+    return;
+  }
+  processDeepLink(url);
+}
+
+void AppDelegate::processDeepLink(const QUrl& url) {
+  Log::write(u"🔗 AppDelegate: Processing deep link"_s);
+  auto link = DeepLinkHandler::parse(url);
+  if (link.kind != DeepLinkHandler::DeepLinkType::Kind::authentication || !link.tokens) {
+    Log::write(u"❓ AppDelegate: Unknown deep link: "_s + Log::redactUrl(url));
+    if (url.hasQuery() && QUrlQuery(url).hasQueryItem(u"code"_s)) {
+      Log::write(u"⚠️ AppDelegate: Ignored a sign-in code: no sign-in is pending"_s);
+    }
+    return;
+  }
+  Log::write(u"🔐 AppDelegate: Authentication tokens found"_s);
+  // Tokens are taken only for a sign-in this Velto started, never from any link that arrives.
+  if (!services_.signInPages.takePending()) {
+    Log::write(
+        u"⚠️ AppDelegate: Ignored a sign-in link: no sign-in from this Velto is pending"_s);
+    return;
+  }
+  authenticateWithDeepLink(std::move(*link.tokens));
+}
+
+QCoro::Task<> AppDelegate::authenticateWithDeepLink(DeepLinkHandler::AuthTokens tokens) {
+  Log::write(u"🔄 AppDelegate: Attempting to authenticate with Supabase..."_s);
+  AuthenticationManager& account = services_.account;
+  const auto signedIn = co_await account.setSession(tokens.accessToken, tokens.refreshToken);
+  if (signedIn) {
+    Log::write(u"✅ AppDelegate: Successfully authenticated via deep link"_s);
+  } else {
+    Log::write(u"❌ AppDelegate: Failed to authenticate with deep link: "_s +
+               signedIn.error().description());
+  }
+}
+
+void AppDelegate::handleHotKey() {
+  showFloatingWindow();
+}
+
+QCoro::Task<> AppDelegate::showFloatingWindow() {
+  QPointer<AppDelegate> self(this);
+  const std::optional<QString> screenshot = co_await services_.screenshots.captureScreenshot();
+  if (!self) co_return;
+  services_.notifications.post(u"showFloatingWindow"_s,
+                               screenshot ? QVariant(QUrl::fromLocalFile(*screenshot)) : QVariant());
+}
+
+void AppDelegate::enableLoginItem() {
+  switch (services_.loginItem.status()) {
+    case LoginItemStatus::enabled:
+      Log::write(u"✅ AppDelegate: Login item already enabled"_s);
+      return;
+    case LoginItemStatus::disabledByUser:
+      Log::write(u"ℹ️ AppDelegate: Login item disabled by user"_s);
+      return;
+    case LoginItemStatus::notRegistered:
+      break;
+  }
+  if (const auto enabled = services_.loginItem.enable(); enabled) {
+    Log::write(u"✅ AppDelegate: Login item enabled successfully"_s);
+  } else {
+    Log::write(u"❌ AppDelegate: Failed to enable login item: "_s + enabled.error().description());
+  }
+}
+
+}  // namespace velto

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QUrl>
+
+#include "platform/HotKeyService.h"
+#include "service/DeepLinkHandler.h"
+
+namespace velto {
+
+class AuthenticationManager;
+class HostedSignInPages;
+class LoginItemService;
+class NotificationCenter;
+class ScreenshotManager;
+class Settings;
+class UrlIntake;
+
+// The work that follows the start: the intake of Velto links, the global hot key that opens the
+// prompt window, and the login item. A received link goes first to a Google sign-in waiting for
+// its callback, then, as a callback link with tokens, to the account, but only while a hosted
+// sign-in started here is pending. Every line it writes starts "<emoji> AppDelegate: ".
+class AppDelegate : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Services {
+    AuthenticationManager& account;
+    HostedSignInPages& signInPages;
+    ScreenshotManager& screenshots;
+    NotificationCenter& notifications;
+    HotKeyService& hotKeys;
+    LoginItemService& loginItem;
+    const Settings& settings;
+  };
+
+  explicit AppDelegate(Services services, QObject* parent = nullptr);
+
+  // Takes the links the intake receives and the one Velto was started with (empty for none),
+  // the hot key and the login item.
+  void applicationDidFinishLaunching(UrlIntake* intake, const QString& launchLink);
+
+  void handleURLEvent(const QString& text);
+  void processDeepLink(const QUrl& url);
+  // Screenshot, then "showFloatingWindow" with its file URL or nothing. Each release is its own
+  // capture.
+  void handleHotKey();
+  void enableLoginItem();
+
+  // The shortcut of the setting, or Ctrl+Shift+Y (with a line saying why) when it is no usable
+  // global shortcut.
+  HotKey toggleVeltoHotKey() const;
+
+ private:
+  QCoro::Task<> authenticateWithDeepLink(DeepLinkHandler::AuthTokens tokens);
+  QCoro::Task<> showFloatingWindow();
+
+  Services services_;
+};
+
+}  // namespace velto
