@@ -76,6 +76,10 @@ TEST(Palette, TextIsReadableOnItsBackground) {
       {PaletteColor::primaryForeground, PaletteColor::primaryBackground},
       {PaletteColor::primaryLabel, PaletteColor::cardBackground},
       {PaletteColor::secondaryLabel, PaletteColor::cardBackground},
+      {PaletteColor::mutedForeground, PaletteColor::popoverBackground},
+      {PaletteColor::mutedForeground, PaletteColor::voicePopupHover},
+      {PaletteColor::secondaryLabel, PaletteColor::popoverBackground},
+      {PaletteColor::textColor, PaletteColor::popoverBackground},
   };
   for (const Appearance appearance : kAppearances) {
     for (const Pair& pair : pairs) {

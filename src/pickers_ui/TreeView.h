@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "pickers/FocusField.h"
+#include "pickers/TreePickerModel.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QToolButton;
+class QVariantAnimation;
+
+namespace velto {
+
+class TreeRowsModel;
+
+// The prompt window's focus field as the picker sees it: read when the picker is built, and
+// written when the picker takes the keyboard focus.
+struct FocusFieldBinding {
+  std::function<std::optional<FocusField>()> get;
+  std::function<void(std::optional<FocusField>)> set;
+};
+
+// The keyboard-driven tree of check boxes of the prompt window's popovers, over one
+// TreePicker (the library's or the voices'). Without nodes it shows only "No items available".
+// Otherwise: a search row, a divider, the list of rows, and the footer "close" with its "esc"
+// key cap; the arrows, Space and Escape act from the search field and the list alike. On its
+// first show it expands the roots and, 0.1 s later, gives the search field the focus. Escape
+// sets isPresented false: the owner hides the popover then (and deletes it later, not in the
+// signal).
+class TreeView : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Takes the model over as its child.
+  TreeView(TreePicker* model, FocusFieldBinding focusedField, QWidget* parent = nullptr);
+  ~TreeView() override;
+
+  TreePicker& model() const { return *model_; }
+  // The focus field value the picker binds to: contextPopover when the field held that as the
+  // picker was built, voicePopover otherwise.
+  FocusField boundFocusField() const { return boundField_; }
+
+  // The parts, for tests and for the owner's layout (absent in the empty state).
+  QLineEdit* searchField() const { return searchField_; }
+  QListView* list() const { return list_; }
+
+  static constexpr int kCornerRadius = 8;
+  static constexpr std::chrono::milliseconds kScrollDuration{200};
+
+ signals:
+  void isPresentedChanged(bool isPresented);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildEmptyState();
+  void buildPicker();
+  void applyPalette();
+  void followFocus();
+  void scrollToCursor();
+  void tookFocus();
+
+  TreePicker* model_;
+  FocusFieldBinding focusedField_;
+  FocusField boundField_;
+  QLineEdit* searchField_ = nullptr;
+  QLabel* magnifier_ = nullptr;
+  QLabel* closeLabel_ = nullptr;
+  QLabel* emptyLabel_ = nullptr;
+  QToolButton* clearButton_ = nullptr;
+  QListView* list_ = nullptr;
+  TreeRowsModel* rows_ = nullptr;
+  QPointer<QVariantAnimation> scroll_;
+  bool appeared_ = false;
+};
+
+}  // namespace velto
