@@ -1,0 +1,91 @@
+#include "app/MainWindow.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "service/AuthenticationManager.h"
+#include "service/OnboardingManager.h"
+#include "ui/Palette.h"
+
+namespace velto {
+
+MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingCompleted) {
+  if (signedIn && onboardingLoading) return MainRoute::loading;
+  if (!signedIn) return MainRoute::signIn;
+  if (onboardingCompleted) return MainRoute::workspace;
+  return MainRoute::onboarding;
+}
+
+MainWindow::MainWindow(AuthenticationManager& account, OnboardingManager& onboarding,
+                       Views views, QWidget* parent)
+    : QWidget(parent),
+      account_(account),
+      onboarding_(onboarding),
+      views_(std::move(views)),
+      route_(MainRoute::signIn) {
+  setObjectName(QStringLiteral("main-window"));
+  setWindowTitle(QStringLiteral("Velto"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  connect(&account_, &AuthenticationManager::isAuthenticatedChanged, this, &MainWindow::follow);
+  connect(&onboarding_, &OnboardingManager::isLoadingChanged, this, &MainWindow::follow);
+  connect(&onboarding_, &OnboardingManager::hasCompletedOnboardingChanged, this,
+          &MainWindow::follow);
+  follow();
+}
+
+QWidget* MainWindow::makeLoadingView() {
+  auto* view = new QWidget;
+  auto* column = new QVBoxLayout(view);
+  column->addStretch();
+  auto* spinner = new QProgressBar(view);
+  spinner->setRange(0, 0);  // busy; its animation stops while hidden
+  spinner->setTextVisible(false);
+  spinner->setFixedWidth(120);
+  column->addWidget(spinner, 0, Qt::AlignHCenter);
+  auto* text = new QLabel(tr("Loading..."), view);
+  QPalette palette = text->palette();
+  palette.setColor(QPalette::WindowText, ui::Palette::color(ui::PaletteColor::secondaryLabel));
+  text->setPalette(palette);
+  column->addSpacing(8);
+  column->addWidget(text, 0, Qt::AlignHCenter);
+  column->addStretch();
+  return view;
+}
+
+void MainWindow::follow() {
+  const MainRoute next = mainRoute(account_.isAuthenticated(), onboarding_.isLoading(),
+                                   onboarding_.hasCompletedOnboarding());
+  if (routed_ && next == route_ && content_) return;
+  routed_ = true;
+  route_ = next;
+  if (content_) {
+    layout()->removeWidget(content_);
+    content_->hide();
+    content_->deleteLater();
+  }
+  const auto make = [](const std::function<QWidget*()>& view) {
+    return view ? view() : new QWidget;
+  };
+  switch (next) {
+    case MainRoute::loading: content_ = makeLoadingView(); break;
+    case MainRoute::signIn: content_ = make(views_.signIn); break;
+    case MainRoute::workspace: content_ = make(views_.workspace); break;
+    case MainRoute::onboarding: content_ = make(views_.onboarding); break;
+  }
+  layout()->addWidget(content_);
+  content_->show();
+
+  // Sign-in and onboarding are drawn for one size; the workspace and the loading view resize.
+  if (next == MainRoute::signIn || next == MainRoute::onboarding) {
+    setFixedSize(content_->sizeHint().expandedTo(content_->minimumSize()));
+  } else {
+    setMinimumSize(next == MainRoute::workspace ? QSize(800, 400) : QSize(0, 0));
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(size().expandedTo(minimumSize()));
+  }
+  emit routeChanged(next);
+}
+
+}  // namespace velto

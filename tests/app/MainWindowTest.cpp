@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+
+#include "AccountFixture.h"
+#include "TestSupport.h"
+#include "app/AppMenu.h"
+#include "app/MainWindow.h"
+#include "service/OnboardingManager.h"
+
+namespace velto {
+namespace {
+
+using standin::StandIn;
+
+TEST(MainRoute, ShowsTheFirstRouteThatApplies) {
+  struct Case {
+    bool signedIn, loading, completed;
+    MainRoute route;
+  };
+  const std::vector<Case> cases{
+      {true, true, false, MainRoute::loading},     {true, true, true, MainRoute::loading},
+      {false, true, false, MainRoute::signIn},     {false, true, true, MainRoute::signIn},
+      {false, false, true, MainRoute::signIn},     {true, false, true, MainRoute::workspace},
+      {true, false, false, MainRoute::onboarding},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mainRoute(c.signedIn, c.loading, c.completed), c.route)
+        << c.signedIn << c.loading << c.completed;
+  }
+}
+
+// The main window and the menu over the real account and onboarding, against the stand-in.
+class ShellTest : public test::AccountFixture {
+ protected:
+  void SetUp() override {
+    launchAccount();
+    onboarding = std::make_unique<OnboardingManager>(*backend, *account);
+    waitUntilRestored();
+  }
+
+  // Each route's view is a plain widget named after it, so the test can tell them apart.
+  MainWindow::Views namedViews() {
+    const auto named = [this](const char* name, QSize size) {
+      return [this, name, size] {
+        auto* view = new QWidget;
+        view->setObjectName(QString::fromLatin1(name));
+        view->setMinimumSize(size);
+        made.append(view);
+        return view;
+      };
+    };
+    return {named("sign-in", {780, 640}), named("workspace", {100, 100}),
+            named("onboarding", {780, 580})};
+  }
+
+  bool settlesOn(MainWindow& window, MainRoute route) {
+    return QTest::qWaitFor([&] { return window.route() == route; }, 10000);
+  }
+
+  std::unique_ptr<OnboardingManager> onboarding;
+  QList<QPointer<QWidget>> made;
+};
+
+TEST_F(ShellTest, TheMainWindowFollowsSignInAndOnboarding) {
+  standIn.setOnboardingCompleted(StandIn::kTestUserId, false);
+  MainWindow window(*account, *onboarding, namedViews());
+  EXPECT_EQ(window.route(), MainRoute::signIn);
+  EXPECT_EQ(window.content()->objectName(), QStringLiteral("sign-in"));
+  EXPECT_EQ(window.size(), QSize(780, 640)) << "the sign-in view keeps its own size";
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Velto"));
+
+  signIn(StandIn::kTestUserId);
+  ASSERT_TRUE(settlesOn(window, MainRoute::onboarding));
+  EXPECT_EQ(window.size(), QSize(780, 580));
+  QTest::qWait(0);
+  EXPECT_TRUE(made.first().isNull()) << "the sign-in view is deleted once left";
+
+  // Onboarding done in place: the workspace replaces it, resizable down to 800 × 400.
+  test::await(onboarding->completeOnboarding());
+  ASSERT_TRUE(settlesOn(window, MainRoute::workspace));
+  EXPECT_EQ(window.minimumSize(), QSize(800, 400));
+  EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  const QPointer<QWidget> workspace = window.content();
+
+  signOut();
+  ASSERT_TRUE(settlesOn(window, MainRoute::signIn));
+  QTest::qWait(0);
+  EXPECT_TRUE(workspace.isNull()) << "signing out deletes the workspace";
+}
+
+TEST_F(ShellTest, TheMenuListsItsItemsAndSignOutOnlyWhileSignedIn) {
+  int opened = 0;
+  AppMenu menu(*account, HotKey::defaultToggle(),
+               {.openWorkspace = [&] { ++opened; }, .openPermissions = {}, .quit = {}, .signOut = {}});
+  const auto texts = [&] {
+    QStringList items;
+    for (QAction* action : menu.actions())
+      items.append(action->isSeparator() ? QStringLiteral("|") : action->text());
+    return items;
+  };
+  EXPECT_EQ(texts(), QStringList({"Open Velto Workspace", "|", "Open Permissions", "|",
+                                  "Quit Velto Completely", "|", "Ctrl + Shift + Y to Start!"}));
+  EXPECT_FALSE(menu.actions().last()->isEnabled());
+  menu.actions().first()->trigger();
+  EXPECT_EQ(opened, 1);
+
+  signIn(StandIn::kTestUserId);
+  QAction update(QStringLiteral("Check for Updates…"));
+  menu.setUpdateItem(&update);
+  EXPECT_EQ(texts(), QStringList({"Open Velto Workspace", "|", "Check for Updates…",
+                                  "Open Permissions", "|", "Quit Velto Completely", "Sign Out",
+                                  "|", "Ctrl + Shift + Y to Start!"}));
+  signOut();
+  EXPECT_FALSE(texts().contains(QStringLiteral("Sign Out")));
+  EXPECT_TRUE(texts().contains(QStringLiteral("Check for Updates…")));
+
+  EXPECT_EQ(AppMenu::startLine({Qt::Key_F2, Qt::AltModifier}), QStringLiteral("Alt + F2 to Start!"));
+}
+
+}  // namespace
+}  // namespace velto
