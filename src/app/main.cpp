@@ -2,13 +2,11 @@
 // chooses the real desktop implementations.
 #include <QApplication>
 #include <QCoroTask>
-#include <QLabel>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include "app/AppServices.h"
 #include "app/UrlIntake.h"
+#include "app/VeltoApp.h"
 #include "core/Log.h"
 #include "platform/x11/DesktopUrlOpener.h"
 #include "platform/x11/KeychainSecretStore.h"
@@ -20,6 +18,7 @@
 #include "platform/x11/X11PermissionProbe.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/XdgLoginItemService.h"
+#include "ui/IconRegistry.h"
 #include "ui/Palette.h"
 
 using namespace velto;
@@ -29,11 +28,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(u"velto"_s);
   QApplication::setApplicationDisplayName(u"Velto"_s);
+  // Velto lives in the tray: closing its windows does not end it.
+  QApplication::setQuitOnLastWindowClosed(false);
 
   // `velto <link>` from the desktop hands the link to the Velto that is already running. Both
-  // steps wait on the event loop, each for at most UrlIntake::kAnswerBound.
-  const QStringList arguments = QApplication::arguments();
-  const QString link = arguments.size() > 1 ? arguments.at(1) : QString();
+  // steps wait on the event loop, each for at most UrlIntake::kAnswerBound. `--background` is
+  // the login item's start.
+  QStringList positional = QApplication::arguments().mid(1);
+  const bool background = positional.removeAll(u"--background"_s) > 0;
+  const QString link = positional.value(0);
   const QString serverName = UrlIntake::defaultServerName();
   auto forwarding = UrlIntake::forwardToRunningInstance(serverName, link);
   if (QCoro::waitFor(forwarding)) {
@@ -42,6 +45,8 @@ int main(int argc, char** argv) {
   UrlIntake intake(serverName);
   auto listening = intake.listen();
   QCoro::waitFor(listening);
+
+  Log::write(u"🚀 veltoApp initialized"_s);
 
   // The real desktop.
   KeychainSecretStore secrets(u"velto"_s);
@@ -60,35 +65,13 @@ int main(int argc, char** argv) {
   appearance.onChange([](Appearance now) { ui::Palette::setCurrent(now); });
   AppServices services(
       {secrets, browser, clipboard, keys, focus, permissions, screen, hotKeys, loginItem});
-  Settings& settings = services.settings();
-  AuthenticationManager& account = services.account();
-
-  Log::write(u"🚀 veltoApp initialized"_s);
+  const Settings& settings = services.settings();
   Log::detail(u"Settings: "_s + settings.filePath());
   Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));
 
-  QWidget window;
-  window.setObjectName(u"main-window"_s);
-  window.resize(480, 320);
-  auto* layout = new QVBoxLayout(&window);
-  auto* status = new QLabel(QObject::tr("You are signed out."), &window);
-  status->setAlignment(Qt::AlignCenter);
-  layout->addWidget(status);
-  const auto showAccount = [&account, status] {
-    status->setText(account.isAuthenticated()
-                        ? QObject::tr("Signed in as %1.")
-                              .arg(account.userDisplayName().value_or(
-                                  account.userEmail().value_or(QObject::tr("unknown"))))
-                        : QObject::tr("You are signed out."));
-  };
-  QObject::connect(&account, &AuthenticationManager::isAuthenticatedChanged, status, showAccount);
-  QObject::connect(&account, &AuthenticationManager::userDisplayNameChanged, status, showAccount);
-  QObject::connect(&intake, &UrlIntake::activationRequested, &window, [&window] {
-    window.show();
-    window.raise();
-    window.activateWindow();
-  });
-  window.show();
+  VeltoApp velto(services, {}, {.trayIcon = ui::IconRegistry::icon(u"text.document"_s), .background = background});
+  QObject::connect(&intake, &UrlIntake::activationRequested, &velto,
+                   [&velto] { velto.open(u"main-window"_s); });
 
   const QString launchLink = UrlIntake::isVeltoLink(QUrl(link)) ? link : QString();
   QTimer::singleShot(0, &app, [&services, &intake, launchLink] {

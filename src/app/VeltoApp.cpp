@@ -1,0 +1,125 @@
+#include "app/VeltoApp.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLayout>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+#include "app/AppServices.h"
+
+namespace velto {
+
+namespace {
+
+QCoro::Task<> signOutDetached(AuthenticationManager& account) {
+  // The outcome shows in the account's state; a failure changes nothing.
+  co_await account.signOut();
+}
+
+void bringForward(QWidget* window) {
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace
+
+VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject* parent)
+    : QObject(parent),
+      services_(services),
+      views_(std::move(views)),
+      options_(std::move(options)) {
+  AuthenticationManager& account = services_.account();
+  menu_ = std::make_unique<AppMenu>(
+      account, services_.delegate().toggleVeltoHotKey(),
+      AppMenu::Actions{
+          .openWorkspace = [this] { open(QStringLiteral("main-window")); },
+          .openPermissions = [this] { open(QStringLiteral("permissions-manager")); },
+          .quit = [] { QCoreApplication::quit(); },
+          .signOut = [&account] { signOutDetached(account); },
+      });
+
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    takeTray();
+  } else if (options_.background) {
+    // The session's tray may start after Velto: wait for it a while before falling back.
+    trayWait_.setInterval(250);
+    const auto deadline = std::chrono::steady_clock::now() + options_.trayWait;
+    connect(&trayWait_, &QTimer::timeout, this, [this, deadline] {
+      if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        trayWait_.stop();
+        takeTray();
+      } else if (std::chrono::steady_clock::now() >= deadline) {
+        trayWait_.stop();
+        useMenuBar();
+        open(QStringLiteral("main-window"));
+      }
+    });
+    trayWait_.start();
+  } else {
+    useMenuBar();
+  }
+  if (!options_.background) open(QStringLiteral("main-window"));
+}
+
+VeltoApp::~VeltoApp() {
+  delete mainWindow_;
+  delete permissionsWindow_;
+}
+
+void VeltoApp::takeTray() {
+  tray_ = std::make_unique<QSystemTrayIcon>(options_.trayIcon);
+  tray_->setToolTip(QStringLiteral("Velto"));
+  tray_->setContextMenu(menu_.get());
+  // A left click opens the same menu.
+  connect(tray_.get(), &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
+          });
+  tray_->show();
+}
+
+void VeltoApp::useMenuBar() {
+  menuBarUsed_ = true;
+  if (mainWindow_) {
+    auto* bar = new QMenuBar(mainWindow_);
+    bar->addMenu(menu_.get());
+    mainWindow_->layout()->setMenuBar(bar);
+  }
+}
+
+MainWindow& VeltoApp::mainWindow() {
+  if (!mainWindow_) {
+    mainWindow_ = new MainWindow(services_.account(), services_.onboarding(), views_.main);
+    mainWindow_->setAttribute(Qt::WA_QuitOnClose, false);
+    if (menuBarUsed_) {
+      menuBarUsed_ = false;
+      useMenuBar();
+    }
+  }
+  return *mainWindow_;
+}
+
+void VeltoApp::open(const QString& id) {
+  if (id == QStringLiteral("main-window")) {
+    bringForward(&mainWindow());
+  } else if (id == QStringLiteral("permissions-manager")) {
+    if (!permissionsWindow_) {
+      permissionsWindow_ = views_.permissions ? views_.permissions() : new QWidget;
+      permissionsWindow_->setWindowTitle(tr("Permissions"));
+      permissionsWindow_->setObjectName(QStringLiteral("permissions-manager"));
+      permissionsWindow_->setAttribute(Qt::WA_QuitOnClose, false);
+      permissionsWindow_->resize(permissionsWindow_->sizeHint().expandedTo(QSize(500, 400)));
+    }
+    bringForward(permissionsWindow_);
+  }
+}
+
+QWidget* VeltoApp::window(const QString& id) const {
+  if (id == QStringLiteral("main-window")) return mainWindow_;
+  if (id == QStringLiteral("permissions-manager")) return permissionsWindow_;
+  return nullptr;
+}
+
+}  // namespace velto
