@@ -278,6 +278,13 @@ std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorU
   const QString& plain = text.text();
   qsizetype paragraphStart = 0;
   cursor.setBlockFormat(blockFormat(text.attributesAt(0)));
+  // CR LF is one paragraph break: the carriage return before a line feed is left out (whichever
+  // run it ends), as QTextCursor would break the paragraph at it once more.
+  const auto withoutCrBeforeLf = [&plain](qsizetype from, qsizetype to) {
+    const bool crLf =
+        to > from && to < plain.size() && plain[to] == u'\n' && plain[to - 1] == u'\r';
+    return crLf ? to - 1 : to;
+  };
   for (const AttributedText::Run& run : text.runs()) {
     qsizetype at = run.start;
     const qsizetype end = run.start + run.length;
@@ -285,10 +292,10 @@ std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorU
     while (at < end) {
       const qsizetype lineFeed = plain.indexOf(u'\n', at);
       if (lineFeed < 0 || lineFeed >= end) {
-        cursor.insertText(plain.mid(at, end - at), format);
+        cursor.insertText(plain.mid(at, withoutCrBeforeLf(at, end) - at), format);
         break;
       }
-      cursor.insertText(plain.mid(at, lineFeed - at), format);
+      cursor.insertText(plain.mid(at, withoutCrBeforeLf(at, lineFeed) - at), format);
       paragraphStart = lineFeed + 1;
       cursor.insertBlock(blockFormat(text.attributesAt(paragraphStart)), format);
       at = paragraphStart;

@@ -249,6 +249,17 @@ TEST(AttributedTextFormats, HtmlRoundTripKeepsTextAndFormatting) {
             int(Alignment::center));
 }
 
+// A CR LF ends one paragraph, on screen and in the HTML written for other applications, also where
+// a run of another format begins at the line feed.
+TEST(AttributedTextFormats, CrLfIsOneParagraphBreak) {
+  AttributedText text(QStringLiteral("one\r"));
+  text.append(AttributedText(QStringLiteral("\ntwo\r\nthree"), {{attr::bold, true}}));
+  const auto document = formats::toTextDocument(text, formats::ColorUse::display);
+  EXPECT_EQ(document->blockCount(), 3);
+  EXPECT_EQ(document->toPlainText(), QStringLiteral("one\ntwo\nthree"));
+  EXPECT_EQ(formats::fromHtml(formats::toHtml(text)).text(), QStringLiteral("one\ntwo\nthree"));
+}
+
 TEST(AttributedTextFormats, ExportedColoursDropTheTextColourAndTakeLightValues) {
   AttributedText text(QStringLiteral("normal"),
                       {{attr::foreground, QVariant::fromValue(Color::named(Color::Named::text))}});

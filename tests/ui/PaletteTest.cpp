@@ -70,6 +70,10 @@ TEST(Palette, TextIsReadableOnItsBackground) {
   const Pair pairs[] = {
       {PaletteColor::baseForeground, PaletteColor::cardBackground},
       {PaletteColor::baseForeground, PaletteColor::popoverBackground},
+      {PaletteColor::secondaryForeground, PaletteColor::popoverBackground},
+      {PaletteColor::mutedForeground, PaletteColor::popoverBackground},
+      {PaletteColor::iconForeground, PaletteColor::popoverBackground},
+      {PaletteColor::secondaryLabel, PaletteColor::popoverBackground},
       {PaletteColor::secondaryForeground, PaletteColor::secondaryBackground},
       {PaletteColor::secondaryForeground, PaletteColor::cardBackground},
       {PaletteColor::mutedForeground, PaletteColor::cardBackground},
@@ -86,8 +90,8 @@ TEST(Palette, TextIsReadableOnItsBackground) {
       EXPECT_GE(contrast(Palette::color(pair.text, appearance),
                          Palette::color(pair.background, appearance)),
                 4.5)
-          << name(pair.text).toStdString() << " on " << name(pair.background).toStdString()
-          << ", " << nameOf(appearance);
+          << name(pair.text).toStdString() << " on " << name(pair.background).toStdString() << ", "
+          << nameOf(appearance);
     }
   }
 }
@@ -95,8 +99,8 @@ TEST(Palette, TextIsReadableOnItsBackground) {
 // The appearances differ where it matters: dark backgrounds are darker than light ones.
 TEST(Palette, DarkBackgroundsAreDark) {
   for (const PaletteColor background :
-       {PaletteColor::baseBackground, PaletteColor::cardBackground,
-        PaletteColor::popoverBackground, PaletteColor::appBackgroundColor}) {
+       {PaletteColor::baseBackground, PaletteColor::cardBackground, PaletteColor::popoverBackground,
+        PaletteColor::appBackgroundColor}) {
     EXPECT_LT(luminance(Palette::color(background, Appearance::dark)), 0.05)
         << name(background).toStdString();
     EXPECT_GT(luminance(Palette::color(background, Appearance::light)), 0.8)

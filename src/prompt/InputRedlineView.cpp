@@ -1,0 +1,384 @@
+#include "prompt/InputRedlineView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
+
+#include "chat/ChatViewModel.h"
+#include "core/AttributedTextFormats.h"
+#include "core/NotificationCenter.h"
+#include "core/Scheduler.h"
+#include "prompt/EditReviewViewModel.h"
+#include "ui/Palette.h"
+#include "ui/RoundedWindow.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+using ui::Palette;
+using ui::PaletteColor;
+
+namespace {
+
+constexpr int kHorizontalPadding = 12;
+constexpr int kBarWidth = 3;
+constexpr int kBarPadding = 10;
+constexpr int kTextLeading = 8;
+// Around the text inside its view: 10 on each side, so the view is its text's height + 20.
+constexpr int kTextMargin = 10;
+
+// The grey bar beside the document.
+class DocumentBar : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QColor grey = Palette::color(PaletteColor::systemGray);
+    grey.setAlphaF(0.3f);
+    QPainter(this).fillRect(rect(), grey);
+  }
+};
+
+// A one-pixel line across the view.
+class Divider : public QWidget {
+ public:
+  explicit Divider(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), Palette::color(PaletteColor::borderOutline));
+  }
+};
+
+QString editIdAt(const QTextDocument& document, int position) {
+  const QTextBlock block = document.findBlock(position);
+  for (auto it = block.begin(); !it.atEnd(); ++it) {
+    const QTextFragment fragment = it.fragment();
+    if (fragment.contains(position)) {
+      return fragment.charFormat().stringProperty(formats::kEditIdProperty);
+    }
+  }
+  return {};
+}
+
+struct Range {
+  int start;
+  int end;
+};
+
+// Every run of the document marked with the id, in text order; neighbouring runs are one range.
+QList<Range> rangesOf(const QTextDocument& document, const QString& editId) {
+  QList<Range> ranges;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.charFormat().stringProperty(formats::kEditIdProperty) != editId) continue;
+      const int start = fragment.position();
+      const int end = start + fragment.length();
+      if (!ranges.isEmpty() && ranges.last().end == start) {
+        ranges.last().end = end;
+      } else {
+        ranges.append({start, end});
+      }
+    }
+  }
+  return ranges;
+}
+
+}  // namespace
+
+InputRedlineView::InputRedlineView(std::shared_ptr<ChatViewModel> session,
+                                   NotificationCenter& notifications, Scheduler& scheduler,
+                                   QWidget* parent)
+    : QWidget(parent),
+      session_(std::move(session)),
+      notifications_(notifications),
+      scheduler_(scheduler) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(kHorizontalPadding, 0, kHorizontalPadding, 0);
+  outer->setSpacing(0);
+
+  content_ = new QWidget(this);
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  auto* barColumn = new QVBoxLayout;
+  barColumn->setContentsMargins(0, kBarPadding, 0, kBarPadding);
+  auto* bar = new DocumentBar(content_);
+  bar->setFixedWidth(kBarWidth);
+  barColumn->addWidget(bar);
+  row->addLayout(barColumn);
+  row->addSpacing(kTextLeading);
+
+  text_ = new QTextEdit(content_);
+  text_->setReadOnly(true);
+  text_->setTextInteractionFlags(Qt::TextSelectableByMouse);  // no caret: nothing to type
+  text_->setFrameShape(QFrame::NoFrame);
+  text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  text_->setFixedHeight(documentHeight_);
+  text_->viewport()->setAutoFillBackground(false);
+  text_->setStyleSheet(u"QTextEdit { background: transparent; }"_s);
+  text_->viewport()->installEventFilter(this);
+  row->addWidget(text_, 1, Qt::AlignTop);
+  column->addLayout(row);
+
+  editStrip_ = new QWidget(content_);
+  editStrip_->setObjectName(u"editStrip"_s);
+  auto* strip = new QVBoxLayout(editStrip_);
+  strip->setContentsMargins(0, 0, 0, 0);
+  strip->setSpacing(0);
+  strip->addWidget(new Divider(editStrip_));
+  strip->addSpacing(16);  // the empty row below: 8 above and 8 below nothing
+  column->addWidget(editStrip_);
+  outer->addWidget(content_);
+  outer->addStretch();  // the content keeps its own height, the bar its text's
+
+  fade_ = new QVariantAnimation(this);
+  connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    drawnOpacity_ = value.toReal();
+    highlight(false);
+  });
+
+  ChatViewModel* chat = session_.get();
+  connect(chat, &ChatViewModel::currentRedlineDocumentChanged, this, [this] { rebuild(); });
+  connect(chat, &ChatViewModel::currentDocumentChanged, this, [this] { rebuild(); });
+  connect(chat, &ChatViewModel::currentEditIndexChanged, this, [this] { highlight(true); });
+  notifications_.observe(EditReviewViewModel::kEditNavigationOccurred, this,
+                         [this](const Notification&) {
+                           if (expanded_ && content_->isVisible()) pulse();
+                         });
+  Palette::onChange(this, [this](Appearance) { rebuild(); });
+  rebuild();
+}
+
+InputRedlineView::~InputRedlineView() = default;
+
+bool InputRedlineView::hasEdits() const {
+  const auto& redline = session_->currentRedlineDocument();
+  return redline && !redline->edits.isEmpty();
+}
+
+void InputRedlineView::setExpanded(bool expanded) {
+  if (expanded == expanded_) return;
+  expanded_ = expanded;
+  updateVisibility();
+}
+
+void InputRedlineView::updateVisibility() {
+  content_->setVisible(expanded_ && !session_->currentDocument().isEmpty());
+  editStrip_->setVisible(hasEdits());
+}
+
+void InputRedlineView::rebuild() {
+  AttributedText shown;
+  if (hasEdits()) {
+    shown = session_->currentRedlineDocument()->renderRedline();
+  } else {
+    // The document as captured, but in the text colour whatever colours it had.
+    shown = session_->currentDocument();
+    shown.addAttribute(attr::foreground, QVariant::fromValue(Color::named(Color::Named::text)), 0,
+                       shown.length());
+  }
+  std::unique_ptr<QTextDocument> document =
+      formats::toTextDocument(shown, formats::ColorUse::display, Palette::current());
+  document->setDefaultFont(text_->font());
+  document->setDocumentMargin(kTextMargin);
+  QTextDocument* owned = document.release();
+  owned->setParent(text_);  // the view deletes its former document, a child of its own
+  text_->setDocument(owned);
+  connect(owned->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+          [this] { measure(); });
+  QPalette colours = text_->palette();
+  colours.setColor(QPalette::Text, Palette::color(PaletteColor::textColor));
+  text_->setPalette(colours);
+  updateVisibility();
+  highlight(true);
+  measure();
+}
+
+void InputRedlineView::measure() {
+  // The text's height with the margins above and below it (20 in all).
+  const int height = int(std::ceil(text_->document()->documentLayout()->documentSize().height()));
+  if (std::abs(height - documentHeight_) <= 1) return;
+  // Not while the layout is being computed: on the next turn.
+  scheduler_.post(this, [this, height] {
+    documentHeight_ = height;
+    text_->setFixedHeight(height);
+  });
+}
+
+void InputRedlineView::highlight(bool scroll) {
+  QList<QTextEdit::ExtraSelection> selections;
+  const auto& redline = session_->currentRedlineDocument();
+  const qsizetype index = session_->currentEditIndex();
+  if (redline && index >= 0 && index < redline->edits.size()) {
+    const QList<Range> ranges = rangesOf(*text_->document(), redline->edits[index].canonicalId());
+    QColor fill = Palette::color(PaletteColor::systemBlue);
+    QColor line = fill;
+    fill.setAlphaF(float(0.15 * drawnOpacity_));
+    line.setAlphaF(float(0.8 * drawnOpacity_));
+    for (const Range& range : ranges) {
+      QTextEdit::ExtraSelection selection;
+      selection.cursor = QTextCursor(text_->document());
+      selection.cursor.setPosition(range.start);
+      selection.cursor.setPosition(range.end, QTextCursor::KeepAnchor);
+      selection.format.setBackground(fill);
+      selection.format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+      selection.format.setUnderlineColor(line);
+      selections.append(selection);
+    }
+    if (scroll && !ranges.isEmpty()) {
+      const int start = ranges.first().start;
+      // After the view has taken its new height.
+      scheduler_.post(this, [this, start] { scrollIntoView(start); });
+    }
+  }
+  text_->setExtraSelections(selections);
+}
+
+void InputRedlineView::scrollIntoView(int position) {
+  QScrollArea* transcript = nullptr;
+  for (QWidget* up = parentWidget(); up && !transcript; up = up->parentWidget()) {
+    transcript = qobject_cast<QScrollArea*>(up);
+  }
+  if (!transcript || !transcript->widget() || position > text_->document()->characterCount()) {
+    return;
+  }
+  // The transcript first takes the text's new height. Each layout hands it to the one around it
+  // by a request that waits for the next round of posted events: one round per level.
+  int levels = 1;
+  for (QWidget* up = text_; up != transcript; up = up->parentWidget())
+    ++levels;
+  for (int i = 0; i < levels; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
+  QTextCursor cursor(text_->document());
+  cursor.setPosition(position);
+  const QRect caret = text_->cursorRect(cursor);
+  const QPoint at = text_->viewport()->mapTo(transcript->widget(), caret.center());
+  transcript->ensureVisible(at.x(), at.y(), 0, caret.height());
+}
+
+void InputRedlineView::pulse() {
+  setHighlightOpacity(kDimmedOpacity, 100, true);
+  scheduler_.postDelayed(this, std::chrono::milliseconds(100),
+                         [this] { setHighlightOpacity(1.0, 200, false); });
+}
+
+void InputRedlineView::setHighlightOpacity(qreal opacity, int durationMs, bool easeOut) {
+  // The state changes at once; the animation only draws it.
+  highlightOpacity_ = opacity;
+  fade_->stop();
+  fade_->setStartValue(drawnOpacity_);
+  fade_->setEndValue(opacity);
+  fade_->setDuration(durationMs);
+  fade_->setEasingCurve(easeOut ? QEasingCurve::OutQuad : QEasingCurve::InQuad);
+  fade_->start();
+}
+
+void InputRedlineView::paintEvent(QPaintEvent*) {
+  QPainter(this).fillRect(rect(), Palette::color(PaletteColor::cardBackground));
+}
+
+void InputRedlineView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) activatePromptWindowWhileReviewing();
+  QWidget::mouseReleaseEvent(event);
+}
+
+bool InputRedlineView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != text_->viewport()) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonPress) {
+    const auto* press = static_cast<QMouseEvent*>(event);
+    if (press->button() == Qt::LeftButton) pressedAt_ = press->position().toPoint();
+  } else if (event->type() == QEvent::MouseButtonRelease) {
+    const auto* release = static_cast<QMouseEvent*>(event);
+    if (release->button() == Qt::LeftButton) {
+      const QPoint at = release->position().toPoint();
+      // A click, not the end of a drag that selects text.
+      const bool clicked =
+          pressedAt_ && (at - *pressedAt_).manhattanLength() < QApplication::startDragDistance();
+      pressedAt_.reset();
+      activatePromptWindowWhileReviewing();
+      if (clicked) click(at);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void InputRedlineView::activatePromptWindowWhileReviewing() {
+  const ChatState state = session_->currentChatState();
+  if (state != ChatState::reviewing && state != ChatState::reviewed) return;
+  // The review keys then go to the prompt window rather than the review panel.
+  QWidget* promptWindow = window();
+  if (auto* rounded = qobject_cast<ui::RoundedWindow*>(promptWindow)) {
+    rounded->activate();
+  } else {
+    promptWindow->raise();
+    promptWindow->activateWindow();
+  }
+}
+
+std::optional<int> InputRedlineView::characterAt(QPoint viewportPoint) const {
+  const QTextDocument& document = *text_->document();
+  QAbstractTextDocumentLayout* layout = document.documentLayout();
+  const QPointF point(viewportPoint.x() + text_->horizontalScrollBar()->value(),
+                      viewportPoint.y() + text_->verticalScrollBar()->value());
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    const QRectF area = layout->blockBoundingRect(block);
+    if (point.y() < area.top() || point.y() >= area.bottom()) continue;
+    const QTextLayout* lines = block.layout();
+    const QPointF inBlock = point - area.topLeft();
+    for (int i = 0; i < lines->lineCount(); ++i) {
+      const QTextLine line = lines->lineAt(i);
+      if (inBlock.y() < line.y() || inBlock.y() >= line.y() + line.height()) continue;
+      if (inBlock.x() < line.x() || inBlock.x() >= line.x() + line.naturalTextWidth()) {
+        return std::nullopt;  // beside the line's text
+      }
+      const int character = line.xToCursor(inBlock.x(), QTextLine::CursorOnCharacter);
+      if (character >= line.textStart() + line.textLength()) return std::nullopt;
+      return block.position() + character;
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void InputRedlineView::click(QPoint viewportPoint) {
+  const auto& redline = session_->currentRedlineDocument();
+  if (!redline) return;
+  const std::optional<int> character = characterAt(viewportPoint);
+  if (!character) return;
+  const QString id = editIdAt(*text_->document(), *character);
+  if (id.isEmpty()) return;
+  const auto& edits = redline->edits;
+  const auto found = std::find_if(edits.cbegin(), edits.cend(),
+                                  [&id](const TextEdit& edit) { return edit.canonicalId() == id; });
+  if (found == edits.cend()) return;
+  const qsizetype index = found - edits.cbegin();
+  session_->setCurrentEditIndex(index);
+  scheduler_.post(this, [this, index] {
+    notifications_.post(EditReviewViewModel::kForceEditReviewUpdate, {},
+                        {{u"index"_s, QVariant::fromValue<qlonglong>(index)}});
+  });
+}
+
+}  // namespace velto

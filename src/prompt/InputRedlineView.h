@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QTextEdit;
+class QTextDocument;
+class QVariantAnimation;
+
+namespace velto {
+
+class ChatViewModel;
+class NotificationCenter;
+class Scheduler;
+
+// The prompt window's preview of the captured document: the redline while a response's edits are
+// under review (the current edit highlighted and scrolled into view in the transcript around
+// it), the document in the text colour otherwise. A click into an edit's text makes that edit the
+// current one of the review; every step of the review pulses the highlight.
+//
+// The text is a read-only, selectable text view without scroll bars, as tall as its text: the
+// enclosing transcript scrolls.
+class InputRedlineView : public QWidget {
+  Q_OBJECT
+
+ public:
+  InputRedlineView(std::shared_ptr<ChatViewModel> session, NotificationCenter& notifications,
+                   Scheduler& scheduler, QWidget* parent = nullptr);
+  ~InputRedlineView() override;
+
+  // The prompt view's document-expanded flag: the content shows only while it is set.
+  bool isExpanded() const { return expanded_; }
+  void setExpanded(bool expanded);
+
+  // Strength of the current edit's highlight: 1, dimmed to 0.3 for 0.1 s on every review step.
+  qreal highlightOpacity() const { return highlightOpacity_; }
+  // The height the text view takes: its text's and 20 more, once measured.
+  int documentHeight() const { return documentHeight_; }
+  QTextEdit* textView() const { return text_; }
+
+  static constexpr qreal kDimmedOpacity = 0.3;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool hasEdits() const;
+  void rebuild();
+  void updateVisibility();
+  void highlight(bool scroll);
+  void scrollIntoView(int position);
+  void measure();
+  void pulse();
+  void setHighlightOpacity(qreal opacity, int durationMs, bool easeOut);
+  void click(QPoint viewportPoint);
+  void activatePromptWindowWhileReviewing();
+  // The document position of the character under a point of the text view, if any.
+  std::optional<int> characterAt(QPoint viewportPoint) const;
+
+  std::shared_ptr<ChatViewModel> session_;
+  NotificationCenter& notifications_;
+  Scheduler& scheduler_;
+  bool expanded_ = true;
+  qreal highlightOpacity_ = 1.0;
+  qreal drawnOpacity_ = 1.0;  // follows highlightOpacity_ through the animation
+  int documentHeight_ = 100;
+  QWidget* content_ = nullptr;
+  QTextEdit* text_ = nullptr;
+  QWidget* editStrip_ = nullptr;  // the divider and strip below a redline
+  QVariantAnimation* fade_ = nullptr;
+  std::optional<QPoint> pressedAt_;
+};
+
+}  // namespace velto

@@ -1,0 +1,363 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include "ReviewFixture.h"
+#include "platform/sim/RecordingWindowPlacement.h"
+#include "prompt/EditReviewView.h"
+#include "prompt/EditReviewViewModel.h"
+#include "prompt/EditReviewWindow.h"
+#include "prompt/EditReviewWindowController.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Decisions = QList<std::optional<bool>>;
+constexpr std::nullopt_t _ = std::nullopt;
+
+// A stand-in for the prompt window: a window with a text field.
+class PromptWindow : public QWidget {
+ public:
+  PromptWindow() {
+    auto* layout = new QVBoxLayout(this);
+    editor = new QLineEdit(this);
+    layout->addWidget(editor);
+    setGeometry(300, 100, 300, 300);
+  }
+  QLineEdit* editor;
+};
+
+// Counts the times a widget was hidden.
+class HideCounter : public QObject {
+ public:
+  int hides = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) ++hides;
+    return false;
+  }
+};
+
+class EditReviewWindowControllerTest : public test::ReviewFixture {
+ protected:
+  void SetUp() override {
+    ReviewFixture::SetUp();
+    notifications.observe(EditReviewWindowController::kCloseEditReviewFlow, &notifications,
+                          [this](const Notification&) { ++closeFlows; });
+    prompt = std::make_unique<PromptWindow>();
+    prompt->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(prompt.get()));
+    prompt->editor->setFocus();
+  }
+
+  void TearDown() override {
+    controller.reset();
+    ReviewFixture::TearDown();
+  }
+
+  // The panel up beside the prompt window for a review of three edits.
+  void showReview() {
+    controller->observe(session, prompt.get());
+    ASSERT_NO_FATAL_FAILURE(reviewThree());
+    scheduler.runPending();
+    ASSERT_TRUE(panelShown());
+  }
+
+  bool panelShown() const {
+    return controller->window() && controller->window()->isVisible() && controller->viewModel();
+  }
+
+  void press(QWidget* to, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(to, key, modifiers);
+  }
+
+  RecordingWindowPlacement placement;
+  std::unique_ptr<EditReviewWindowController> controller =
+      std::make_unique<EditReviewWindowController>(notifications, scheduler, desktop, placement);
+  std::unique_ptr<PromptWindow> prompt;
+  int closeFlows = 0;
+};
+
+TEST_F(EditReviewWindowControllerTest, AFreshSessionSchedulesOneHideAndNoShow) {
+  controller->observe(session, prompt.get());
+  EXPECT_EQ(scheduler.pendingCount(), 1);
+  scheduler.runPending();
+  EXPECT_FALSE(controller->window());
+  EXPECT_FALSE(controller->viewModel());
+}
+
+// A new document with edits shows the panel once, beside the prompt window and with the focus;
+// an equal one or one without edits changes nothing; none hides it and forgets the last one.
+TEST_F(EditReviewWindowControllerTest, ShowsOnceForEachNewDocumentWithEdits) {
+  ASSERT_NO_FATAL_FAILURE(showReview());
+  EditReviewWindow* window = controller->window();
+  EXPECT_TRUE(desktop.activations.contains(window->winId()));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+  EXPECT_EQ(window->x() + window->width() + EditReviewWindowController::kGap, prompt->x());
+
+  const RedlineDocument shown = *session->currentRedlineDocument();
+  session->setCurrentRedlineDocument(shown);
+  session->setCurrentRedlineDocument(RedlineDocument(AttributedText(kDocument)));
+  EXPECT_EQ(scheduler.pendingCount(), 0);
+
+  session->setCurrentRedlineDocument(std::nullopt);
+  scheduler.runPending();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(controller->viewModel());
+
+  session->setCurrentRedlineDocument(shown);
+  scheduler.runPending();
+  EXPECT_TRUE(panelShown()) << "the document shown before is new again";
+}
+
+// The review keys, sent to the prompt window's text field, with and without that field holding
+// the focus for typing; each case starts on the first of three pending edits.
+TEST_F(EditReviewWindowControllerTest, KeysActOnTheReview) {
+  ASSERT_NO_FATAL_FAILURE(showReview());
+  const RedlineDocument pristine = *session->currentRedlineDocument();
+  QSignalSpy returns(prompt->editor, &QLineEdit::returnPressed);
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool editorFocused;
+    Decisions before;
+    qsizetype index;
+    qsizetype expectedIndex;
+    Decisions after;
+    QString typed;  // what reached the text field
+  };
+  const Qt::KeyboardModifiers none;
+  const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  const Case cases[] = {
+      {"Down", Qt::Key_Down, none, false, {_, _, _}, 0, 1, {_, _, _}, {}},
+      {"Up", Qt::Key_Up, none, false, {_, _, _}, 2, 1, {_, _, _}, {}},
+      {"Space accepts", Qt::Key_Space, none, false, {_, _, _}, 0, 1, {true, _, _}, {}},
+      {"Backspace rejects a pending edit",
+       Qt::Key_Backspace,
+       none,
+       false,
+       {_, _, _},
+       0,
+       1,
+       {false, _, _},
+       {}},
+      {"Delete undoes a decided one",
+       Qt::Key_Delete,
+       none,
+       false,
+       {true, _, _},
+       0,
+       0,
+       {_, _, _},
+       {}},
+      {"Backspace undoes a rejection",
+       Qt::Key_Backspace,
+       none,
+       false,
+       {false, _, _},
+       0,
+       0,
+       {_, _, _},
+       {}},
+      {"Ctrl+Shift+Return accepts all",
+       Qt::Key_Return,
+       ctrlShift,
+       false,
+       {_, false, _},
+       0,
+       3,
+       {true, true, true},
+       {}},
+      {"Ctrl+Shift+keypad Enter",
+       Qt::Key_Enter,
+       ctrlShift | Qt::KeypadModifier,
+       false,
+       {_, _, _},
+       1,
+       3,
+       {true, true, true},
+       {}},
+      {"Return alone is the prompt's", Qt::Key_Return, none, false, {_, _, _}, 0, 0, {_, _, _}, {}},
+      {"editor: Space types", Qt::Key_Space, none, true, {_, _, _}, 0, 0, {_, _, _}, u" "_s},
+      {"editor: Down", Qt::Key_Down, none, true, {_, _, _}, 0, 0, {_, _, _}, {}},
+      {"editor: Up", Qt::Key_Up, none, true, {_, _, _}, 1, 1, {_, _, _}, {}},
+      {"editor: Backspace", Qt::Key_Backspace, none, true, {_, _, _}, 0, 0, {_, _, _}, {}},
+      {"editor: Ctrl+Shift+Return still accepts all",
+       Qt::Key_Return,
+       ctrlShift,
+       true,
+       {_, _, _},
+       0,
+       3,
+       {true, true, true},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session->setCurrentRedlineDocument(pristine);
+    decide(c.before);
+    session->setCurrentEditIndex(c.index);
+    session->setTextEditorFocused(c.editorFocused);
+    scheduler.runPending();
+    ASSERT_TRUE(panelShown());
+    prompt->editor->clear();
+    returns.clear();
+
+    press(prompt->editor, c.key, c.modifiers);
+    scheduler.runPending();
+
+    EXPECT_EQ(session->currentEditIndex(), c.expectedIndex);
+    EXPECT_EQ(decisions(), c.after);
+    EXPECT_EQ(prompt->editor->text(), c.typed);
+    EXPECT_EQ(returns.size(), c.key == Qt::Key_Return && c.modifiers == none ? 1 : 0);
+    EXPECT_TRUE(panelShown()) << "accepting all leaves the panel on the summary";
+    EXPECT_EQ(controller->viewModel()->isComplete(), c.expectedIndex == 3);
+  }
+
+  // Escape, also from the text field: the flow closes and the panel goes.
+  session->setTextEditorFocused(true);
+  press(prompt->editor, Qt::Key_Escape);
+  EXPECT_EQ(closeFlows, 1);
+  EXPECT_FALSE(panelShown());
+}
+
+// Keys sent to the panel itself act the same; an open picker (a popup) keeps its own.
+TEST_F(EditReviewWindowControllerTest, ThePanelsKeysAndAPickersKeys) {
+  ASSERT_NO_FATAL_FAILURE(showReview());
+  press(controller->window()->content(), Qt::Key_Space);
+  EXPECT_EQ(decisions(), (Decisions{true, _, _}));
+  scheduler.runPending();
+
+  QWidget picker(prompt.get(), Qt::Popup);
+  auto* search = new QLineEdit(&picker);
+  picker.show();
+  ASSERT_EQ(QApplication::activePopupWidget(), &picker);
+  search->setFocus();
+  press(search, Qt::Key_Space);
+  press(search, Qt::Key_Down);
+  EXPECT_EQ(search->text(), u" "_s);
+  EXPECT_EQ(decisions(), (Decisions{true, _, _}));
+  EXPECT_EQ(session->currentEditIndex(), 1);
+  picker.close();
+}
+
+// Ctrl+Return applies the observed session once, also beside a window shortcut of the same keys,
+// which acts again once the review is over; with no session observed it is still the panel's.
+TEST_F(EditReviewWindowControllerTest, CtrlReturnAppliesOnce) {
+  int shortcutActivations = 0;
+  QShortcut shortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), prompt.get());
+  QObject::connect(&shortcut, &QShortcut::activated, [&] { ++shortcutActivations; });
+  ASSERT_NO_FATAL_FAILURE(showReview());
+
+  controller->stopObserving();
+  press(prompt->editor, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(shortcutActivations, 0);
+  EXPECT_TRUE(session->documentVersions().isEmpty());
+
+  controller->observe(session, prompt.get());
+  press(prompt->editor, Qt::Key_Space);
+  press(prompt->editor, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(shortcutActivations, 0);
+  ASSERT_EQ(session->documentVersions().size(), 1);
+  EXPECT_EQ(session->currentChatState(), ChatState::idle);
+
+  scheduler.runPending();
+  EXPECT_FALSE(panelShown()) << "the session went idle";
+  press(prompt->editor, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(shortcutActivations, 1);
+  EXPECT_EQ(session->documentVersions().size(), 1);
+}
+
+TEST_F(EditReviewWindowControllerTest, PlacesThePanelBesideThePromptWindow) {
+  const QRect screen(0, 0, 1440, 900);
+  const QSize panel(280, 200);
+  struct Case {
+    const char* name;
+    QRect prompt;
+    std::optional<QRect> visible;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {"left of the window, bottom at its middle", {800, 100, 600, 680}, screen, {510, 240}},
+      {"100 from the left edge: on its right", {100, 100, 600, 680}, screen, {710, 240}},
+      {"no room on either side: centred", {100, 100, 1200, 680}, screen, {580, 240}},
+      {"near the bottom: raised into the screen", {800, 700, 600, 680}, screen, {510, 700}},
+      {"tall panel near the top: its top on the screen", {800, 0, 600, 200}, screen, {510, 0}},
+      {"a screen not at the origin",
+       {1540, 100, 600, 680},
+       QRect(1440, 0, 1920, 1080),
+       {1540 + 600 + 10, 240}},
+      {"no screen: no clamping", {100, 0, 600, 200}, std::nullopt, {-190, -100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EditReviewWindowController::placement(c.prompt, panel, c.visible), c.expected);
+  }
+}
+
+// The panel follows the prompt window's moves at the offset taken when it was shown; moving the
+// panel itself does not change that offset.
+TEST_F(EditReviewWindowControllerTest, FollowsThePromptWindow) {
+  ASSERT_NO_FATAL_FAILURE(showReview());
+  EditReviewWindow* panel = controller->window();
+  const QPoint offset = panel->pos() - prompt->pos();
+  prompt->move(prompt->pos() + QPoint(30, 40));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->pos() - prompt->pos() == offset; }, 5000));
+
+  panel->move(panel->pos() + QPoint(-50, 0));
+  QCoreApplication::processEvents();
+  prompt->move(prompt->pos() + QPoint(0, -20));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->pos() - prompt->pos() == offset; }, 5000));
+
+  controller->hide();
+  const QPoint hiddenAt = panel->pos();
+  prompt->move(prompt->pos() + QPoint(10, 10));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel->pos(), hiddenAt) << "a hidden panel follows nothing";
+}
+
+// A show queued for a prompt window that is closed and deleted before it runs stands the panel
+// on its own, centred on the screen.
+TEST_F(EditReviewWindowControllerTest, AQueuedShowOutlivesItsPromptWindow) {
+  controller->observe(session, prompt.get());
+  ASSERT_NO_FATAL_FAILURE(reviewThree());
+  prompt.reset();
+  scheduler.runPending();
+  ASSERT_TRUE(panelShown());
+  const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(controller->window()->geometry().center().x(), visible.center().x());
+}
+
+// A show over the panel on screen puts new content in place without hiding it; the prompt view's
+// notifications order it out and back in, twice in a row too, but bring back nothing hidden.
+TEST_F(EditReviewWindowControllerTest, ContentSwapsInPlaceAndNotificationsOrderThePanel) {
+  ASSERT_NO_FATAL_FAILURE(showReview());
+  EditReviewWindow* panel = controller->window();
+  HideCounter hides;
+  panel->installEventFilter(&hides);
+  EditReviewView* before = panel->content();
+  press(prompt->editor, Qt::Key_Space);
+  scheduler.runPending();
+  EXPECT_NE(panel->content(), before);
+  EXPECT_EQ(hides.hides, 0);
+  EXPECT_TRUE(panel->isVisible());
+
+  for (int i = 0; i < 2; ++i)
+    notifications.post(EditReviewWindowController::kHideEditReviewWindow);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(controller->viewModel()) << "ordered out, still in use";
+  for (int i = 0; i < 2; ++i)
+    notifications.post(EditReviewWindowController::kShowEditReviewWindow);
+  EXPECT_TRUE(panel->isVisible());
+
+  controller->hide();
+  notifications.post(EditReviewWindowController::kShowEditReviewWindow);
+  EXPECT_FALSE(panel->isVisible());
+}
+
+}  // namespace
+}  // namespace velto

@@ -1,0 +1,306 @@
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "Artifacts.h"
+#include "ReviewFixture.h"
+#include "TestSupport.h"
+#include "platform/sim/RecordingWindowPlacement.h"
+#include "prompt/EditReviewViewModel.h"
+#include "prompt/InputRedlineView.h"
+#include "ui/FloatingWindow.h"
+#include "ui/Palette.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class InputRedlineViewTest : public test::ReviewFixture {
+ protected:
+  void SetUp() override {
+    ReviewFixture::SetUp();
+    notifications.observe(EditReviewViewModel::kForceEditReviewUpdate, &notifications,
+                          [this](const Notification& n) {
+                            forced.append(n.userInfo.value(u"index"_s).toLongLong());
+                          });
+  }
+
+  // The preview in a window of its own, laid out and measured.
+  std::unique_ptr<InputRedlineView> shownPreview(int width = 480) {
+    auto view = std::make_unique<InputRedlineView>(session, notifications, scheduler);
+    view->resize(width, 300);
+    view->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    settle();
+    return view;
+  }
+
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      scheduler.runPending();
+    }
+  }
+
+  // Clicks just inside the left or the right edge of the character at a document position.
+  void clickCharacter(InputRedlineView& view, int position, int length, bool rightEdge) {
+    QTextEdit* text = view.textView();
+    QTextCursor at(text->document());
+    at.setPosition(position);
+    QTextCursor after(text->document());
+    after.setPosition(position + length);
+    const QRect left = text->cursorRect(at);
+    const QRect right = text->cursorRect(after);
+    const QPoint point(rightEdge ? right.left() - 2 : left.left() + 2, left.center().y());
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, point);
+  }
+
+  QList<qlonglong> forced;  // the indexes of "ForceEditReviewUpdate"
+};
+
+// Where a text shows in the preview's document (positions of the document, not of the text).
+std::pair<int, int> find(const QTextDocument& document, const QString& text) {
+  const QTextCursor found = document.find(text);
+  EXPECT_FALSE(found.isNull()) << text.toStdString() << " is not shown";
+  return {found.selectionStart(), found.selectionEnd()};
+}
+
+int lastCharacterLength(const QString& text) {
+  return text.size() >= 2 && text.back().isLowSurrogate() ? 2 : 1;
+}
+
+// A click on the first or the last character of the removed or the inserted text of an edit makes
+// it the current one, and on the next turn the review panel's view model shows it; beside emoji and
+// across CR LF (one paragraph break, shown as one) too.
+TEST_F(InputRedlineViewTest, AClickIntoAnEditSelectsIt) {
+  struct Case {
+    const char* name;
+    QString document;
+    int block;
+    QString removed;
+    QString inserted;
+  };
+  const Case cases[] = {
+      {"plain", u"One teh\nTwo wrold\nThree end"_s, 3, u"Three end"_s, u"Three ends"_s},
+      {"emoji", u"Hi 😀\n👋 bye\nend"_s, 2, u"👋 bye"_s, u"👋 goodbye 😀"_s},
+      {"CR LF", u"one\r\ntwo\r\nthree"_s, 2, u"two"_s, u"TWO"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session->setCurrentRedlineDocument(std::nullopt);
+    capture(c.document);
+    ASSERT_NO_FATAL_FAILURE(
+        review({replaceBlock(1, u"first"_s), replaceBlock(c.block, c.inserted)}));
+    const auto view = shownPreview();
+    EditReviewViewModel model(session, notifications);
+    const QTextDocument& document = *view->textView()->document();
+    EXPECT_EQ(document.blockCount(), 3);
+    for (const QString& shown : {c.removed, c.inserted}) {
+      const auto [start, end] = find(document, shown);
+      for (const bool last : {false, true}) {
+        SCOPED_TRACE(last ? "last character of " + shown.toStdString()
+                          : "first character of " + shown.toStdString());
+        session->setCurrentEditIndex(0);
+        forced.clear();
+        const int length = last ? lastCharacterLength(shown) : (shown[0].isHighSurrogate() ? 2 : 1);
+        clickCharacter(*view, last ? end - length : start, length, last);
+        EXPECT_EQ(session->currentEditIndex(), 1);
+        EXPECT_TRUE(forced.isEmpty()) << "told on the next turn";
+        scheduler.runPending();
+        EXPECT_EQ(forced, QList<qlonglong>{1});
+        ASSERT_TRUE(model.currentEdit());
+        EXPECT_EQ(model.currentEdit()->id, session->currentRedlineDocument()->edits[1].id);
+      }
+    }
+  }
+}
+// Past the end of a line, below the text, on text no edit changed, or into a document without
+// edits: nothing is selected.
+TEST_F(InputRedlineViewTest, AClickOutsideEveryEditSelectsNothing) {
+  ASSERT_NO_FATAL_FAILURE(
+      review({replaceBlock(1, u"One the"_s), replaceBlock(3, u"Three ends"_s)}));
+  session->setCurrentEditIndex(1);
+  const auto view = shownPreview();
+  QTextEdit* text = view->textView();
+  const QTextDocument& document = *text->document();
+  const auto [unmarked, unmarkedEnd] = find(document, u"Two wrold"_s);
+  QTextCursor end(text->document());
+  end.movePosition(QTextCursor::End);
+  const QRect last = text->cursorRect(end);
+  const QPoint points[] = {
+      last.center() + QPoint(30, 0),                               // past the end
+      QPoint(last.center().x(), text->height() - 2),               // below the text
+      QPoint(text->cursorRect(end).left() + 2, last.top() - 200),  // above it, off the text
+  };
+  for (const QPoint& point : points) {
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, point);
+  }
+  clickCharacter(*view, unmarked, 1, false);
+  clickCharacter(*view, unmarkedEnd - 1, 1, true);
+  scheduler.runPending();
+  EXPECT_EQ(session->currentEditIndex(), 1);
+  EXPECT_TRUE(forced.isEmpty());
+
+  // The document alone, its colours gone: one colour, no strip, nothing to select.
+  session->setCurrentRedlineDocument(std::nullopt);
+  AttributedText coloured(
+      u"Red "_s, {{attr::foreground, QVariant::fromValue(Color::named(Color::Named::red))}});
+  coloured.append(AttributedText(u"and plain"_s));
+  session->setInitialDocument(coloured);
+  settle();
+  const QTextBlock block = text->document()->begin();
+  for (auto it = block.begin(); !it.atEnd(); ++it) {
+    EXPECT_EQ(it.fragment().charFormat().foreground().color(),
+              Color::named(Color::Named::text).resolve(Appearance::light));
+  }
+  EXPECT_EQ(text->toPlainText(), u"Red and plain"_s);
+  EXPECT_FALSE(view->findChild<QWidget*>(u"editStrip"_s)->isVisible());
+  clickCharacter(*view, 1, 1, false);
+  scheduler.runPending();
+  EXPECT_TRUE(forced.isEmpty());
+}
+
+// The current edit's ranges, and only they, are highlighted; at the summary nothing is.
+TEST_F(InputRedlineViewTest, HighlightsTheCurrentEdit) {
+  ASSERT_NO_FATAL_FAILURE(reviewThree());
+  const auto view = shownPreview();
+  QTextEdit* text = view->textView();
+  EXPECT_TRUE(view->findChild<QWidget*>(u"editStrip"_s)->isVisible());
+  for (qsizetype index : {0, 1, 2}) {
+    SCOPED_TRACE(index);
+    session->setCurrentEditIndex(index);
+    const TextEdit& edit = session->currentRedlineDocument()->edits[index];
+    QString highlighted;
+    for (const QTextEdit::ExtraSelection& selection : text->extraSelections()) {
+      highlighted += selection.cursor.selectedText();
+      EXPECT_NEAR(selection.format.background().color().alphaF(), 0.15, 0.01);
+      EXPECT_NEAR(selection.format.underlineColor().alphaF(), 0.8, 0.01);
+    }
+    EXPECT_TRUE(highlighted.contains(*edit.originalText)) << highlighted.toStdString();
+    EXPECT_TRUE(highlighted.contains(*edit.replacementText)) << highlighted.toStdString();
+    for (const TextEdit& other : session->currentRedlineDocument()->edits) {
+      if (other.id != edit.id) {
+        EXPECT_FALSE(highlighted.contains(*other.originalText));
+      }
+    }
+  }
+  session->setCurrentEditIndex(3);
+  EXPECT_TRUE(text->extraSelections().isEmpty());
+}
+
+// Every step of the review dims the highlight to 0.3 and brings it back 0.1 s later; a collapsed
+// preview does not pulse.
+TEST_F(InputRedlineViewTest, EachStepPulsesTheHighlight) {
+  ASSERT_NO_FATAL_FAILURE(reviewThree());
+  const auto view = shownPreview();
+  EditReviewViewModel model(session, notifications);
+  model.nextEdit();
+  EXPECT_EQ(view->highlightOpacity(), InputRedlineView::kDimmedOpacity);
+  scheduler.advance(std::chrono::milliseconds(99));
+  EXPECT_EQ(view->highlightOpacity(), InputRedlineView::kDimmedOpacity);
+  scheduler.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(view->highlightOpacity(), 1.0);
+
+  view->setExpanded(false);
+  model.nextEdit();
+  EXPECT_EQ(view->highlightOpacity(), 1.0);
+}
+
+// The text view is as tall as its text, from the next turn, so the transcript around it scrolls
+// and the current edit is scrolled into view there; collapsed, nothing shows.
+TEST_F(InputRedlineViewTest, IsAsTallAsItsTextAndScrollsTheEditIntoTheTranscript) {
+  QStringList lines;
+  for (int i = 1; i <= 40; ++i)
+    lines.append(u"Line %1 of the document"_s.arg(i));
+  session->setCurrentRedlineDocument(std::nullopt);
+  capture(lines.join(u'\n'));
+  ASSERT_NO_FATAL_FAILURE(review({replaceBlock(2, u"Second"_s), replaceBlock(39, u"Late"_s)}));
+
+  QScrollArea transcript;
+  transcript.setWidgetResizable(true);
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  auto* view = new InputRedlineView(session, notifications, scheduler);
+  layout->addWidget(view);
+  layout->addStretch();
+  transcript.setWidget(column);
+  transcript.resize(480, 200);
+  QTextEdit* text = view->textView();
+  EXPECT_EQ(text->height(), 100) << "measured, but set on the next turn";
+  transcript.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&transcript));
+  settle();
+  EXPECT_GT(text->height(), 400);
+  EXPECT_EQ(text->verticalScrollBar()->maximum(), 0) << "the whole text shows";
+  EXPECT_EQ(transcript.verticalScrollBar()->value(), 0);
+
+  session->setCurrentEditIndex(1);
+  scheduler.runPending();
+
+  const QTextCursor late = text->document()->find(u"Late"_s);
+  const QRect shown = text->cursorRect(late);
+
+  const QPoint inTranscript = text->viewport()->mapTo(transcript.viewport(), shown.center());
+  EXPECT_GT(transcript.verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(transcript.viewport()->rect().contains(inTranscript));
+
+  view->setExpanded(false);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(text->isVisible());
+  EXPECT_EQ(view->sizeHint().height(), 0);
+}
+
+// While a review is open, a click into the preview brings the prompt window back to the front
+// (the review keys then go to it); before a review, it does not.
+TEST_F(InputRedlineViewTest, AClickWhileReviewingActivatesThePromptWindow) {
+  RecordingWindowPlacement placement;
+  ui::FloatingWindow prompt(placement);
+  auto* view = new InputRedlineView(session, notifications, scheduler);
+  prompt.setContentWidget(view);
+  prompt.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&prompt));
+  QWidget other;
+  other.resize(100, 100);
+
+  for (const bool reviewing : {false, true}) {
+    SCOPED_TRACE(reviewing ? "reviewing" : "before the review");
+    if (reviewing) {
+      ASSERT_NO_FATAL_FAILURE(reviewThree());
+    }
+    settle();
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    clickCharacter(*view, 1, 1, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), reviewing ? &prompt : &other);
+  }
+}
+
+// The preview of a review with the second edit current, light and dark, for a person to look at.
+TEST_F(InputRedlineViewTest, SavesItsPictureLightAndDark) {
+  ASSERT_NO_FATAL_FAILURE(reviewThree());
+  session->setCurrentEditIndex(1);
+  RecordingWindowPlacement placement;
+  placement.setCompositor(true);
+  ui::FloatingWindow prompt(placement);
+  prompt.resize(600, 240);
+  auto* view = new InputRedlineView(session, notifications, scheduler);
+  prompt.setContentWidget(view);
+  prompt.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    ui::Palette::setCurrent(appearance);
+    settle();
+    const QString name = appearance == Appearance::dark ? u"dark"_s : u"light"_s;
+    EXPECT_TRUE(test::saveArtifact(prompt.grab().toImage(), u"redline-preview-"_s + name));
+  }
+  ui::Palette::setCurrent(Appearance::light);
+}
+
+}  // namespace
+}  // namespace velto

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <memory>
+
+#include "AccountFixture.h"
+#include "FakeScheduler.h"
+#include "capture/AccessibilityManager.h"
+#include "capture/StoredFocusManager.h"
+#include "capture/TargetWindow.h"
+#include "chat/ChatViewModel.h"
+#include "core/NotificationCenter.h"
+#include "data/LibraryManager.h"
+#include "platform/sim/MemoryClipboard.h"
+#include "platform/sim/SimDesktop.h"
+
+namespace velto::test {
+
+// A chat session as the prompt window makes it, over the simulated desktop and the stand-in
+// backend, that a scripted response takes into review; the views' clock is a fake one.
+class ReviewFixture : public AccountFixture {
+ protected:
+  void SetUp() override {
+    storeSession(standin::StandIn::kTestUserId);
+    launchAccount();
+    library = std::make_unique<LibraryManager>(*backend, *account);
+    waitUntilRestored();
+    desktop.open(QStringLiteral("Mousepad"), AttributedText(kDocument), 0);
+    storedFocus.storeFocusedElement();
+    session = ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [] {}});
+    capture(kDocument);
+  }
+
+  void TearDown() override {
+    // A write-back in flight finishes before the desktop it drives goes.
+    if (!session->documentVersions().isEmpty()) {
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return session->documentVersions().last().writeBack != WriteBackStatus::pending; },
+          10000));
+    }
+  }
+
+  // The captured document, as the prompt window hands it to its session: the initial document
+  // and a redline of it without edits.
+  void capture(const QString& text) {
+    session->setInitialDocument(AttributedText(text));
+    session->setCurrentRedlineDocument(RedlineDocument(AttributedText(text)));
+  }
+
+  static QJsonObject replaceBlock(int block, const QString& text,
+                                  const QString& reason = QStringLiteral("Better.")) {
+    return {{"operation", "replace"},
+            {"id", QStringLiteral("<<id:%1>>").arg(block)},
+            {"text", text},
+            {"reason", reason}};
+  }
+
+  // A response to the captured document with these edits (no server ids), and its review.
+  void review(const QList<QJsonObject>& edits) {
+    QJsonArray array;
+    for (const QJsonObject& edit : edits)
+      array.append(edit);
+    const auto event = [](const char* name, const QJsonObject& data) {
+      return std::string("event: ") + name +
+             "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
+    };
+    standIn.scriptNext("POST", "/api/v1/stream",
+                       {.contentType = "text/event-stream",
+                        .chunks = {event("edits", {{"edits", array}}), event("done", {})}});
+    inputs.userPrompt = QStringLiteral("Fix it");
+    session->sendMessage();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; }, 10000))
+        << log.lines().join(u'\n').toStdString();
+    ASSERT_EQ(session->currentRedlineDocument()->edits.size(), edits.size());
+  }
+
+  // Three edits of the three lines of the default document (call it in ASSERT_NO_FATAL_FAILURE).
+  void reviewThree() {
+    review({replaceBlock(1, QStringLiteral("One the"), QStringLiteral("Spelling.")),
+            replaceBlock(2, QStringLiteral("Two world"), QStringLiteral("Typo.")),
+            replaceBlock(3, QStringLiteral("Three ends"), QStringLiteral("Grammar."))});
+  }
+
+  // The decisions of the session's edits, in order.
+  QList<std::optional<bool>> decisions() const {
+    QList<std::optional<bool>> result;
+    for (const TextEdit& edit : session->currentRedlineDocument()->edits) {
+      result.append(edit.isAccepted);
+    }
+    return result;
+  }
+
+  // Sets the decisions of the session's edits at once, as a review would have.
+  void decide(const QList<std::optional<bool>>& decisions) {
+    RedlineDocument document = *session->currentRedlineDocument();
+    for (qsizetype i = 0; i < decisions.size(); ++i)
+      document.edits[i].isAccepted = decisions[i];
+    session->setCurrentRedlineDocument(document);
+  }
+
+  const QString kDocument = QStringLiteral("One teh\nTwo wrold\nThree end");
+  MemoryClipboard clipboard;
+  SimDesktop desktop{clipboard};
+  StoredFocusManager storedFocus{desktop, desktop, {}};
+  AccessibilityManager accessibility{clipboard, desktop, desktop, {}};
+  TargetWindow target{{clipboard, desktop, desktop, storedFocus, accessibility}};
+  PromptInputs inputs;
+  std::unique_ptr<LibraryManager> library;
+  std::shared_ptr<ChatViewModel> session;
+  NotificationCenter notifications;
+  FakeScheduler scheduler;
+};
+
+}  // namespace velto::test
