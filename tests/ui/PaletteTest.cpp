@@ -77,6 +77,7 @@ TEST(Palette, TextIsReadableOnItsBackground) {
       {PaletteColor::secondaryForeground, PaletteColor::secondaryBackground},
       {PaletteColor::secondaryForeground, PaletteColor::cardBackground},
       {PaletteColor::mutedForeground, PaletteColor::cardBackground},
+      {PaletteColor::mutedForeground, PaletteColor::secondaryBackground},
       {PaletteColor::primaryForeground, PaletteColor::primaryBackground},
       {PaletteColor::primaryLabel, PaletteColor::cardBackground},
       {PaletteColor::secondaryLabel, PaletteColor::cardBackground},

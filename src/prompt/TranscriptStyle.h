@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+#include <optional>
+
+#include "ui/Palette.h"
+
+namespace velto {
+
+// The building blocks the transcript and the banner draw with. Each takes its colours from the
+// palette when it paints or when the appearance changes, so it follows the desktop.
+
+// A text in one palette colour, shown as plain text: what the backend or the user wrote is never
+// read as markup.
+class PaletteLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  PaletteLabel(const QString& text, const QFont& font, ui::PaletteColor color,
+               QWidget* parent = nullptr, qreal opacity = 1.0);
+
+  void setColor(ui::PaletteColor color, qreal opacity = 1.0);
+  // Wrapped lines, aligned to the leading edge, as wide as the row allows.
+  void setWraps();
+
+ private:
+  void applyColor();
+
+  ui::PaletteColor color_;
+  qreal opacity_;
+};
+
+// A symbol of the IconRegistry in one palette colour.
+class SymbolLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  SymbolLabel(const QString& name, int side, ui::PaletteColor color, QWidget* parent = nullptr);
+
+  const QString& name() const { return name_; }
+  void setName(const QString& name);
+  void setColor(ui::PaletteColor color);
+
+ private:
+  void render();
+
+  QString name_;
+  int side_;
+  ui::PaletteColor color_;
+};
+
+// A rounded rectangle behind its children: a fill, a border, or both, in palette colours.
+class RoundedFrame : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Look {
+    qreal radius = 4;
+    std::optional<ui::PaletteColor> fill;
+    qreal fillOpacity = 1.0;
+    std::optional<ui::PaletteColor> stroke;
+    qreal strokeWidth = 1.0;
+    qreal strokeOpacity = 1.0;
+  };
+
+  explicit RoundedFrame(Look look, QWidget* parent = nullptr);
+
+  const Look& look() const { return look_; }
+  // Paints the look into the rectangle, the border inside its edge.
+  static void paint(QPainter& painter, const QRectF& rect, const Look& look);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Look look_;
+};
+
+}  // namespace velto

@@ -1,0 +1,83 @@
+#include "prompt/TranscriptText.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <algorithm>
+
+namespace velto {
+
+EditCounts editCounts(const RedlineDocument& document) {
+  EditCounts counts;
+  for (const TextEdit& edit : document.edits) {
+    if (edit.pending()) {
+      ++counts.pending;
+    } else if (edit.accepted()) {
+      ++counts.accepted;
+    } else {
+      ++counts.rejected;
+    }
+  }
+  return counts;
+}
+
+bool isThinkingLineBreak(QChar c) {
+  switch (c.unicode()) {
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QStringList thinkingLines(QStringView text) {
+  QStringList lines;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!isThinkingLineBreak(text[i])) continue;
+    lines.append(text.sliced(start, i - start).toString());
+    start = i + 1;
+  }
+  lines.append(text.sliced(start).toString());
+  return lines;
+}
+
+qsizetype thinkingScrollTarget(qsizetype lineCount) {
+  return std::max<qsizetype>(0, lineCount - 7);
+}
+
+QStringList editStatusPieces(const EditCounts& counts) {
+  const auto tr = [](const char* text) {
+    return QCoreApplication::translate("EditStatusView", text);
+  };
+  QStringList pieces{tr("Making Changes"), QStringLiteral("(")};
+  if (counts.pending > 0) pieces.append(tr("%1 pending").arg(counts.pending));
+  if (counts.pending > 0 && counts.accepted > 0) pieces.append(QStringLiteral(","));
+  if (counts.accepted > 0) pieces.append(tr("%1 accepted").arg(counts.accepted));
+  pieces.append(QStringLiteral(")"));
+  return pieces;
+}
+
+qsizetype documentWordCount(QStringView text) {
+  qsizetype words = 0;
+  bool inWord = false;
+  for (const QChar c : text) {
+    const bool blank = c.isSpace() || isThinkingLineBreak(c);
+    if (!blank && !inWord) ++words;
+    inWord = !blank;
+  }
+  return words;
+}
+
+QString refreshBadgeText(qint64 wordCount, const QString& appName) {
+  // Both values at once, so a "%1" in the application's name stays as it is.
+  return QCoreApplication::translate("DocumentRefreshBadge", "%1 words from %2 refreshed")
+      .arg(QLocale().toString(wordCount), appName);
+}
+
+}  // namespace velto

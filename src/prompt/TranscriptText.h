@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include "chat/RedlineDocument.h"
+
+namespace velto {
+
+// The texts and numbers the transcript's views show, as pure functions of what they are given.
+
+// How the edits of a redline stand: undecided, accepted and rejected.
+struct EditCounts {
+  qsizetype pending = 0;
+  qsizetype accepted = 0;
+  qsizetype rejected = 0;
+
+  qsizetype total() const { return pending + accepted + rejected; }
+  bool operator==(const EditCounts&) const = default;
+};
+
+EditCounts editCounts(const RedlineDocument& document);
+
+// Whether the character ends a line: line feed, vertical tab, form feed, carriage return, next
+// line, line separator or paragraph separator.
+bool isThinkingLineBreak(QChar c);
+
+// The lines of a thinking text, split at every line-break character, so "a\r\nb\n" is "a", "",
+// "b", "". An empty text is one empty line.
+QStringList thinkingLines(QStringView text);
+
+// The line a streaming thinking text scrolls to the top: the seventh from its end, or the first.
+qsizetype thinkingScrollTarget(qsizetype lineCount);
+
+// The pieces of the edit status pill, in order: "Making Changes", "(", the pending count, a
+// comma between the two counts, the accepted count, ")". A count of 0 is left out; numbers are
+// not grouped.
+QStringList editStatusPieces(const EditCounts& counts);
+
+// The words of a document: the pieces between white space and line breaks that are not empty.
+qsizetype documentWordCount(QStringView text);
+
+// "1,234 words from Mail refreshed": the count grouped as the user's locale writes numbers.
+QString refreshBadgeText(qint64 wordCount, const QString& appName);
+
+}  // namespace velto

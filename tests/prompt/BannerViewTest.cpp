@@ -1,0 +1,150 @@
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "SessionFixture.h"
+#include "prompt/BannerButton.h"
+#include "prompt/BannerView.h"
+#include "prompt/CustomProgressView.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The banner over a session, with the input view's expansion flag as a plain Boolean.
+class BannerViewTest : public test::SessionFixture {
+ protected:
+  void build() {
+    banner = std::make_unique<BannerView>(*session,
+                                          BannerView::DocumentExpansion{[this] { return expanded; },
+                                                                        [this](bool value) {
+                                                                          expanded = value;
+                                                                          ++expansionWrites;
+                                                                        }});
+    banner->setAttribute(Qt::WA_DontShowOnScreen);
+    banner->resize(600, BannerView::kHeight);
+    banner->show();
+  }
+
+  QStringList buttonLabels() const {
+    QStringList labels;
+    for (const BannerButton* button : banner->buttons()) {
+      labels.append(button->text() + (button->isEnabled() ? u""_s : u" (disabled)"_s));
+    }
+    return labels;
+  }
+
+  // A click on the bar away from the buttons: on the status text.
+  void clickBar() { QTest::mouseClick(banner.get(), Qt::LeftButton, {}, QPoint(30, 24)); }
+
+  bool expanded = false;
+  int expansionWrites = 0;
+  std::unique_ptr<BannerView> banner;
+};
+
+TEST_F(BannerViewTest, FollowsTheSessionThroughAReviewAndAnApply) {
+  session->setDocumentSource(u"Mail"_s, QDateTime(QDate(2024, 5, 1), QTime(15, 45)));
+  build();
+  EXPECT_EQ(banner->height(), 48);
+  EXPECT_EQ(banner->statusText(), u"Mail · 4 words · 3:45 PM"_s);
+  EXPECT_EQ(buttonLabels(), QStringList{u"Refresh"_s});
+
+  script({replaceBlock(1, "Hello world"), done()});
+  send(u"Fix"_s);
+  EXPECT_EQ(banner->statusText(), u"Generating suggestions"_s);
+  test::runQueued();  // new children show on the next turn
+  ASSERT_TRUE(banner->loadingPill());
+  EXPECT_TRUE(banner->loadingPill()->findChild<CustomProgressView*>()->isAnimating());
+  ASSERT_TRUE(settled());
+  EXPECT_FALSE(banner->loadingPill());
+
+  // A response with edits: folded, Open; the button unfolds the document.
+  EXPECT_EQ(banner->statusText(), u"1 suggestion to review · Review changes"_s);
+  EXPECT_EQ(buttonLabels(), QStringList{u"Open"_s});
+  EXPECT_EQ(banner->buttons()[0]->iconName(), u"arrow.down.document"_s);
+  EXPECT_TRUE(banner->buttons()[0]->isPrimary());
+  banner->buttons()[0]->click();
+  test::runQueued();
+  EXPECT_TRUE(expanded);
+  EXPECT_EQ(banner->statusText(), u"1 suggestion to review · Apply accepted changes"_s);
+  EXPECT_EQ(buttonLabels(), QStringList{u"Apply (disabled)"_s});
+
+  // A click on the disabled Apply is not a click on the bar.
+  const BannerButton* apply = banner->buttons()[0];
+  QTest::mouseClick(banner.get(), Qt::LeftButton, {},
+                    apply->mapTo(banner.get(), apply->rect().center()));
+  EXPECT_TRUE(expanded);
+
+  session->acceptAllEdits();
+  EXPECT_EQ(banner->statusText(),
+            u"1 accepted · 0 rejected · 0 remaining · Apply accepted changes"_s);
+  EXPECT_EQ(buttonLabels(), QStringList{u"Apply"_s});
+
+  // The bar folds and unfolds; reviewed, Open shows the chevron.
+  clickBar();
+  EXPECT_FALSE(expanded);
+  EXPECT_EQ(banner->statusText(), u"1 accepted · 0 rejected · 0 remaining · Review changes"_s);
+  EXPECT_EQ(banner->buttons()[0]->iconName(), u"chevron.up"_s);
+  clickBar();
+  EXPECT_TRUE(expanded);
+  EXPECT_EQ(expansionWrites, 3);
+
+  // Apply writes the document back; idle again, Previous offers the undo.
+  banner->buttons()[0]->click();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return field->text.text().startsWith(u"Hello world"_s); }, 10000));
+  EXPECT_EQ(session->currentChatState(), ChatState::idle);
+  EXPECT_EQ(buttonLabels(), (QStringList{u"Previous"_s, u"Refresh"_s}));
+  EXPECT_EQ(banner->statusText(), u"Mail · 4 words · 3:45 PM"_s);
+  banner->buttons()[0]->click();
+  EXPECT_EQ(session->currentChatState(), ChatState::reviewing);
+  test::runQueued();
+}
+
+TEST_F(BannerViewTest, RefreshReadsTheDocumentAgain) {
+  build();
+  field->text = AttributedText(u"One two  three\nfour five"_s);
+  QSignalSpy refreshed(session.get(), &ChatViewModel::lastRefreshInfoChanged);
+  banner->buttons().last()->click();
+  ASSERT_TRUE(refreshed.wait(10000));
+  EXPECT_TRUE(banner->statusText().contains(u" · 5 words · "_s))
+      << banner->statusText().toStdString();
+}
+
+TEST_F(BannerViewTest, TheApplicationsNameIsShownAsWritten) {
+  session->setDocumentSource(u"<b>x</b>"_s, QDateTime(QDate(2024, 5, 1), QTime(9, 5)));
+  build();
+  EXPECT_EQ(banner->statusText(), u"<b>x</b> · 4 words · 9:05 AM"_s);
+  const auto labels = banner->findChildren<QLabel*>();
+  const auto status = std::find_if(labels.begin(), labels.end(), [&](const QLabel* label) {
+    return label->text() == banner->statusText();
+  });
+  ASSERT_NE(status, labels.end());
+  EXPECT_EQ((*status)->textFormat(), Qt::PlainText);
+}
+
+// The bar in its states, light and dark, for a person to look at.
+TEST_F(BannerViewTest, Screenshots) {
+  session->setDocumentSource(u"Mail"_s, QDateTime(QDate(2024, 5, 1), QTime(15, 45)));
+  const auto shoot = [&](const QString& name) {
+    test::saveLightAndDark(name, 600, [&](QWidget* card) {
+      auto* bar = new BannerView(
+          *session, {[this] { return expanded; }, [this](bool value) { expanded = value; }}, card);
+      return bar;
+    });
+  };
+  shoot(u"banner-idle"_s);
+  script({thinking("Hmm"), replaceBlock(1, "Hello world"), replaceBlock(2, "Second LINE"), done()});
+  send(u"Fix"_s);
+  shoot(u"banner-generating"_s);
+  ASSERT_TRUE(settled());
+  shoot(u"banner-review-folded"_s);
+  expanded = true;
+  shoot(u"banner-review-disabled"_s);
+  session->acceptEdit(session->currentRedlineDocument()->edits[0].id);
+  shoot(u"banner-review-apply"_s);
+}
+
+}  // namespace
+}  // namespace velto

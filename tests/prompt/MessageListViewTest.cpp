@@ -1,0 +1,206 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include "SessionFixture.h"
+#include "prompt/AppliedEditsBanner.h"
+#include "prompt/CurrentStreamingMessageView.h"
+#include "prompt/EditStatusView.h"
+#include "prompt/ErrorBadgeView.h"
+#include "prompt/MessageListView.h"
+#include "prompt/MessageView.h"
+#include "prompt/ThinkingTokensInnerView.h"
+#include "prompt/UserPromptView.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+// The list inside a scroll area much shorter than the transcript, as the input view holds it.
+class MessageListViewTest : public test::SessionFixture {
+ protected:
+  void build() {
+    area.setAttribute(Qt::WA_DontShowOnScreen);
+    area.setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    list = new MessageListView(*session, clock, content);
+    list->setScrollArea(&area);
+    column->addWidget(list);
+    column->addStretch(1);
+    area.setWidget(content);
+    area.resize(600, 160);
+    area.show();
+    scrolls = std::make_unique<QSignalSpy>(list, &MessageListView::scrollToEndStarted);
+  }
+
+  // The texts the footer of the entry shows, or nothing.
+  QStringList footerTexts(const MessageView* entry) {
+    QStringList texts;
+    if (!entry->footer()) return texts;
+    for (const QLabel* label : entry->footer()->findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) texts.append(label->text());
+    }
+    return texts;
+  }
+
+  QScrollArea area;
+  MessageListView* list = nullptr;
+  std::unique_ptr<QSignalSpy> scrolls;
+};
+
+TEST_F(MessageListViewTest, ScrollsToItsEndAfterANewMessageOrARequestStartingOnly) {
+  respond(u"First"_s, {message("Hi."), done()});
+  build();
+  clock.advance(1000ms);
+  EXPECT_EQ(scrolls->count(), 0) << "not when first shown";
+
+  script(
+      {thinking("Step one.\n"), message("Here you go."), replaceBlock(1, "Hello world"), done()});
+  send(u"Fix the typo"_s);  // → thinking
+  clock.advance(99ms);
+  EXPECT_EQ(scrolls->count(), 0);
+  clock.advance(1ms);
+  EXPECT_EQ(scrolls->count(), 1);
+
+  ASSERT_TRUE(settled());  // a message more, → reviewing
+  EXPECT_EQ(session->currentChatState(), ChatState::reviewing);
+  clock.advance(100ms);
+  EXPECT_EQ(scrolls->count(), 2);
+
+  // The scroll brings the end of the list to the bottom of the area.
+  auto* animation = list->findChild<QPropertyAnimation*>();
+  ASSERT_TRUE(animation);
+  animation->setCurrentTime(animation->duration());
+  const int end = list->endMarker()->mapTo(area.widget(), QPoint(0, 1)).y();
+  EXPECT_GT(area.verticalScrollBar()->value(), 0);
+  EXPECT_EQ(area.verticalScrollBar()->value(), end - area.viewport()->height());
+
+  session->acceptAllEdits();  // → reviewed
+  EXPECT_EQ(session->currentChatState(), ChatState::reviewed);
+  test::await(session->applyChanges());  // → idle
+  clock.advance(1000ms);
+  EXPECT_EQ(scrolls->count(), 2);
+}
+
+TEST_F(MessageListViewTest, EntriesAreKeptByMessageAndOnlyTheLiveOneStreams) {
+  build();
+  EXPECT_FALSE(list->hasContent());
+  respond(u"Explain"_s, {thinking("Line one\r\nLine two"), message("Because."), done()});
+  ASSERT_EQ(list->entries().size(), 1);
+  MessageView* first = list->entries()[0];
+  ASSERT_TRUE(first->thinkingView());
+  EXPECT_FALSE(first->thinkingView()->isExpanded()) << "a completed entry starts folded";
+  EXPECT_FALSE(list->liveEntry());
+  first->thinkingView()->tapHeader();
+  ASSERT_TRUE(first->thinkingView()->isBodyShown());
+  EXPECT_EQ(first->thinkingView()->lineCount(), 3);
+
+  // While the next response streams the completed entry stays as it is; the live entry shows
+  // the thinking open and following.
+  script({thinking("Again"), message("Sure."), done()});
+  send(u"More"_s);
+  ASSERT_TRUE(list->liveEntry());
+  EXPECT_TRUE(list->liveEntry()->showsThinkingRow());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !list->liveEntry() || list->liveEntry()->thinkingView(); }, 10000));
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(list->entries().size(), 2);
+  EXPECT_EQ(list->entries()[0], first);
+  EXPECT_TRUE(first->thinkingView()->isExpanded());
+  EXPECT_FALSE(list->entries()[1]->thinkingView()->isExpanded());
+  EXPECT_FALSE(list->liveEntry()) << "gone in the redraw that shows the message";
+  EXPECT_EQ(list->entries()[1]->promptView()->prompt(), u"More"_s);
+}
+
+TEST_F(MessageListViewTest, RetryAsksForTheFailedRequestAgain) {
+  build();
+  standIn.scriptNext("POST", "/api/v1/stream", {.status = 429});
+  send(u"Once more"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentError().has_value(); }, 10000));
+  ASSERT_TRUE(list->liveEntry());
+  ErrorBadgeView* badge = list->liveEntry()->errorBadge();
+  ASSERT_TRUE(badge);
+  EXPECT_EQ(badge->errorMessage(), u"Monthly usage limit exceeded"_s);
+
+  script({message("Done this time."), done()});
+  badge->retryButton()->click();
+  EXPECT_FALSE(session->currentError());
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(list->entries().size(), 1);
+  EXPECT_EQ(list->entries()[0]->messageLabel()->text(), u"Done this time."_s);
+  EXPECT_EQ(list->entries()[0]->promptView()->prompt(), u"Once more"_s);
+}
+
+TEST_F(MessageListViewTest, TheFooterTellsWhetherTheApplyReachedTheApplication) {
+  build();
+  respond(u"Fix"_s, {message("One fix."), replaceBlock(1, "Hello world"), done()});
+  MessageView* entry = list->entries()[0];
+  EXPECT_FALSE(entry->footer()) << "nothing accepted yet";
+  session->acceptAllEdits();
+  ASSERT_TRUE(qobject_cast<EditStatusView*>(entry->footer()));
+  EXPECT_EQ(qobject_cast<EditStatusView*>(entry->footer())->counts().accepted, 1);
+
+  // The first apply reaches the field once the window is back in front: nothing until then.
+  desktop.open(u"Notes"_s);
+  desktop.setActivationDelay(50ms);
+  auto applying = session->applyChanges();
+  EXPECT_FALSE(entry->footer()) << "still writing";
+  test::await(std::move(applying));
+  auto* banner = qobject_cast<AppliedEditsBanner*>(entry->footer());
+  ASSERT_TRUE(banner);
+  EXPECT_EQ(banner->status(), WriteBackStatus::written);
+  EXPECT_EQ(footerTexts(entry), (QStringList{u"Changes applied, undo in"_s, u"Mousepad"_s,
+                                             u"with"_s, u"Ctrl"_s, u"Z"_s}));
+
+  // Undone and applied again after the window has gone: the failure, never "applied".
+  session->undoLastApply();
+  session->acceptAllEdits();
+  field->windowOpen = false;
+  test::await(session->applyChanges());
+  banner = qobject_cast<AppliedEditsBanner*>(entry->footer());
+  ASSERT_TRUE(banner);
+  EXPECT_EQ(banner->status(), WriteBackStatus::failed);
+  EXPECT_EQ(footerTexts(entry),
+            (QStringList{u"Couldn't write into Mousepad; the changes are on the clipboard"_s,
+                         u"Ctrl"_s, u"V"_s}));
+  EXPECT_EQ(clipboard.readText(), u"Hello world\n\nSecond line"_s);
+}
+
+// The transcript as the scroll area shows it, light and dark, for a person to look at: a response
+// with its thinking opened, and one under review with an accepted edit.
+TEST_F(MessageListViewTest, Screenshot) {
+  build();
+  respond(u"Why is this wrong?"_s,
+          {thinking("The user asks about the first line.\nIt has a typo: \"wrold\".\n\nNothing "
+                    "else stands out; the second line reads well and needs no change at all."),
+           message("The first line has a typo."), done()});
+  list->entries()[0]->thinkingView()->tapHeader();
+  respond(u"Fix it, and make the second line louder."_s,
+          {thinking("Two edits."), message("Here are two changes."), replaceBlock(1, "Hello world"),
+           replaceBlock(2, "SECOND LINE"), done()});
+  session->acceptEdit(session->currentRedlineDocument()->edits[0].id);
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    ui::Palette::setCurrent(appearance);
+    area.resize(600, 900);
+    test::runQueued();
+    QImage image(area.widget()->size(), QImage::Format_ARGB32);
+    image.fill(ui::Palette::color(ui::PaletteColor::cardBackground));
+    QPainter painter(&image);
+    area.widget()->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    test::saveArtifact(
+        image, appearance == Appearance::dark ? u"message-list-dark"_s : u"message-list-light"_s);
+  }
+  ui::Palette::setCurrent(Appearance::light);
+}
+
+}  // namespace
+}  // namespace velto

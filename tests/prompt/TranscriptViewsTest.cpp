@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include "FakeScheduler.h"
+#include "TestSupport.h"
+#include "TranscriptTestSupport.h"
+#include "prompt/AppliedEditsBanner.h"
+#include "prompt/BannerButton.h"
+#include "prompt/CurrentStreamingMessageView.h"
+#include "prompt/CustomProgressView.h"
+#include "prompt/DocumentRefreshBadge.h"
+#include "prompt/EditStatusView.h"
+#include "prompt/ErrorBadgeView.h"
+#include "prompt/MessageView.h"
+#include "prompt/PulsingDotsIndicator.h"
+#include "prompt/ThinkingTokensInnerView.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+// The texts of the labels under the widget that show text, in order.
+QStringList labelTexts(const QWidget* widget) {
+  QStringList texts;
+  for (const QLabel* label : widget->findChildren<QLabel*>()) {
+    if (!label->text().isEmpty() && !label->isHidden()) texts.append(label->text());
+  }
+  return texts;
+}
+
+TEST(ThinkingTokensInnerView, TheHeaderFoldsTheLinesUnlessHeldOpen) {
+  test::FakeScheduler clock;
+  ThinkingTokensInnerView view(clock);
+  QSignalSpy changes(&view, &ThinkingTokensInnerView::expandedChanged);
+  view.setThinking(u"first\nsecond\n"_s);
+  EXPECT_FALSE(view.isBodyShown());
+  EXPECT_FALSE(view.lineList()) << "nothing is laid out while folded";
+
+  view.tapHeader();
+  EXPECT_TRUE(view.isBodyShown());
+  EXPECT_EQ(changes.count(), 1);
+  ASSERT_TRUE(view.lineList());
+  EXPECT_EQ(view.lineCount(), 3) << "the trailing newline leaves an empty last line";
+  EXPECT_LE(view.lineList()->height(), ThinkingTokensInnerView::kMaxBodyHeight);
+  view.tapHeader();
+  EXPECT_FALSE(view.isBodyShown());
+
+  // An empty text hides the body; the header stays.
+  view.setExpanded(true);
+  view.setThinking(std::nullopt);
+  EXPECT_FALSE(view.isBodyShown());
+  EXPECT_TRUE(view.isExpanded());
+
+  // Held open (the live entry): a tap changes nothing.
+  ThinkingTokensInnerView live(clock);
+  live.fixExpanded();
+  live.tapHeader();
+  EXPECT_TRUE(live.isExpanded());
+  const QList<QLabel*> labels = live.findChildren<QLabel*>();
+  const auto chevron = std::ranges::find_if(
+      labels, [](const QLabel* label) { return label->accessibleName().startsWith(u"chevron"_s); });
+  ASSERT_NE(chevron, labels.end());
+  EXPECT_EQ((*chevron)->accessibleName(), u"chevron.up"_s);
+  EXPECT_EQ(clock.pendingCount(), 0) << "nothing streams";
+}
+
+TEST(ThinkingTokensInnerView, AStreamAppendsAndFollowsItsNewestLines) {
+  test::FakeScheduler clock;
+  ThinkingTokensInnerView view(clock);
+  view.resize(400, 200);
+  view.fixExpanded();
+  view.setStreaming(true);
+  QSignalSpy follows(&view, &ThinkingTokensInnerView::followStarted);
+
+  view.setThinking(u"one\r\ntwo"_s);
+  ASSERT_TRUE(view.lineList());
+  QTextDocument* lines = view.lineList()->document();
+  // A mark on the first line shows whether later text is appended or the lines rebuilt.
+  lines->firstBlock().setUserState(7);
+  view.setThinking(u"one\r\ntwo three\nfour\nfive"_s);
+  EXPECT_EQ(lines->firstBlock().userState(), 7) << "appended, not rebuilt";
+  EXPECT_EQ(lines->toPlainText(), u"one\n\ntwo three\nfour\nfive"_s);
+  EXPECT_EQ(view.lineCount(), 5);
+
+  clock.advance(49ms);
+  EXPECT_EQ(follows.count(), 0);
+  clock.advance(1ms);
+  ASSERT_EQ(follows.count(), 2) << "each change scrolls";
+  EXPECT_EQ(follows[1][0].value<qsizetype>(), 0);
+
+  view.setThinking(u"one\r\ntwo three\nfour\nfive\n6\n7\n8\n9\n10\n11\n12"_s);
+  clock.advance(50ms);
+  EXPECT_EQ(follows.last()[0].value<qsizetype>(), 5) << "12 lines: the last seven from the top";
+
+  // Text that does not extend the lines replaces them.
+  view.setThinking(u"new\nstart"_s);
+  EXPECT_EQ(lines->toPlainText(), u"new\nstart"_s);
+
+  // Once streaming ends, the text never scrolls by itself.
+  view.setStreaming(false);
+  view.setThinking(u"new\nstart\nmore"_s);
+  clock.advance(1000ms);
+  EXPECT_EQ(clock.pendingCount(), 0);
+  EXPECT_EQ(follows.last()[0].value<qsizetype>(), 0);
+}
+
+TEST(PulsingDots, DotsSwellOneAfterAnotherAndStartAgainWhenShown) {
+  const auto& thinking = ThinkingIndicator::kStyle;
+  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(thinking, 0, 0), 0.5);
+  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(thinking, 0, 600), 1.0);
+  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(thinking, 0, 1200), 0.5) << "and back";
+  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(thinking, 2, 400), 0.5) << "0.4 s late";
+  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(thinking, 2, 1000), 1.0);
+  const auto& loading = EditStatusLoadingIndicator::kStyle;
+  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(loading, 1, 100), 0.6);
+  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(loading, 1, 700), 1.0);
+  EXPECT_DOUBLE_EQ(CustomProgressView::rotation(250), 90.0);
+  EXPECT_DOUBLE_EQ(CustomProgressView::rotation(1250), 90.0);
+
+  // Streaming again brings a new indicator, which starts from rest.
+  test::FakeScheduler clock;
+  ThinkingTokensInnerView view(clock);
+  view.setStreaming(true);
+  const QPointer<ThinkingIndicator> before = view.findChild<ThinkingIndicator*>();
+  ASSERT_TRUE(before);
+  view.setStreaming(false);
+  EXPECT_FALSE(before) << "the indicator goes with the stream";
+  EXPECT_FALSE(view.findChild<ThinkingIndicator*>());
+  view.setStreaming(true);
+  EXPECT_TRUE(view.findChild<ThinkingIndicator*>());
+}
+
+TEST(StatusViews, TextsAsTheUserReadsThem) {
+  const test::EnglishLocale english;
+  // The name stands out; "the app" in its place does not.
+  const auto weightOf = [](const AppliedEditsBanner& banner, const QString& text) {
+    for (const QLabel* label : banner.findChildren<QLabel*>()) {
+      if (label->text() == text) return label->font().weight();
+    }
+    return QFont::Thin;
+  };
+  const AppliedEditsBanner named(u"Mail"_s, WriteBackStatus::written);
+  EXPECT_EQ(labelTexts(&named),
+            (QStringList{u"Changes applied, undo in"_s, u"Mail"_s, u"with"_s, u"Ctrl"_s, u"Z"_s}));
+  EXPECT_EQ(weightOf(named, u"Mail"_s), QFont::DemiBold);
+  const AppliedEditsBanner unnamed(QString(), WriteBackStatus::written);
+  EXPECT_EQ(labelTexts(&unnamed)[1], u"the app"_s);
+  EXPECT_EQ(weightOf(unnamed, u"the app"_s), QFont::Medium);
+  EXPECT_EQ(labelTexts(&*std::make_unique<AppliedEditsBanner>(QString(), WriteBackStatus::failed)),
+            (QStringList{u"Couldn't write into the app; the changes are on the clipboard"_s,
+                         u"Ctrl"_s, u"V"_s}));
+
+  EditStatusView status({.pending = 2, .accepted = 1}, true);
+  EXPECT_EQ(status.pieces(), (QStringList{u"Making Changes"_s, u"("_s, u"2 pending"_s, u","_s,
+                                          u"1 accepted"_s, u")"_s}));
+  EXPECT_TRUE(status.findChild<EditStatusLoadingIndicator*>());
+  status.setCounts({.accepted = 3});
+  EXPECT_EQ(status.pieces(), (QStringList{u"Making Changes"_s, u"("_s, u"3 accepted"_s, u")"_s}));
+
+  EXPECT_EQ(DocumentRefreshBadge(1234, u"Notes"_s).text(), u"1,234 words from Notes refreshed"_s);
+}
+
+TEST(StatusViews, RetryAsksOnEveryPressAndLongErrorsWrap) {
+  ErrorBadgeView badge(
+      u"The service is not answering. Check your connection and try once more, "
+      u"or wait a minute before you try again."_s);
+  QSignalSpy retries(&badge, &ErrorBadgeView::retryRequested);
+  for (int i = 0; i < 3; ++i)
+    badge.retryButton()->click();
+  EXPECT_EQ(retries.count(), 3);
+
+  badge.setFixedWidth(320);
+  badge.adjustSize();
+  const QLabel* message = nullptr;
+  for (const QLabel* label : badge.findChildren<QLabel*>()) {
+    if (label->text() == badge.errorMessage()) message = label;
+  }
+  ASSERT_TRUE(message);
+  EXPECT_GT(message->height(), 2 * message->fontMetrics().height()) << "several lines";
+  EXPECT_LT(message->geometry().right(), badge.retryButton()->geometry().left());
+}
+
+// A button hands its children the button text colour unless told otherwise; every text on the
+// banner's buttons and on Retry draws in its own ink, light and dark.
+TEST(StatusViews, ButtonTextsDrawInTheirInk) {
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    ui::Palette::setCurrent(appearance);
+    const BannerButton refresh(u"arrow.clockwise"_s, u"Refresh"_s, {u"command"_s, u"R"_s}, false);
+    const BannerButton apply(u"arrow.down.document"_s, u"Apply"_s, {u"command"_s, u"return"_s},
+                             true);
+    const ErrorBadgeView badge(u"Failed"_s);
+    const struct {
+      const QWidget* button;
+      ui::PaletteColor ink;
+    } cases[] = {{&refresh, ui::PaletteColor::secondaryForeground},
+                 {&apply, ui::PaletteColor::primaryForeground},
+                 {badge.retryButton(), ui::PaletteColor::secondaryForeground}};
+    for (const auto& c : cases) {
+      for (const QLabel* label : c.button->findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        EXPECT_EQ(label->palette().color(label->foregroundRole()), ui::Palette::color(c.ink))
+            << label->text().toStdString() << (appearance == Appearance::dark ? " dark" : " light");
+      }
+    }
+  }
+  ui::Palette::setCurrent(Appearance::light);
+}
+
+// What the backend or the user wrote is text, never markup.
+TEST(TranscriptEntries, MarkupIsShownAsWritten) {
+  const QString markup = u"<b>x</b>"_s;
+  test::FakeScheduler clock;
+  MessageView done(QUuid::createUuid(), clock);
+  done.setEntry({markup, markup, markup, {EditFooter::Kind::applied, markup, {}}});
+  done.thinkingView()->setExpanded(true);
+  CurrentStreamingMessageView live(clock);
+  live.setEntry({.prompt = markup,
+                 .additionalInfo = markup,
+                 .showsAssistant = true,
+                 .thinking = markup,
+                 .message = markup,
+                 .error = markup});
+
+  for (const QWidget* entry : {static_cast<QWidget*>(&done), static_cast<QWidget*>(&live)}) {
+    int shown = 0;
+    for (const QLabel* label : entry->findChildren<QLabel*>()) {
+      if (label->text() != markup) continue;
+      EXPECT_EQ(label->textFormat(), Qt::PlainText);
+      ++shown;
+    }
+    EXPECT_EQ(shown, entry == &done ? 3 : 4) << "prompt, message, app name or info and error";
+  }
+  EXPECT_EQ(done.thinkingView()->lineList()->toPlainText(), markup);
+  EXPECT_EQ(live.thinkingView()->lineList()->toPlainText(), markup);
+}
+
+// The entries and small views, light and dark, for a person to look at.
+TEST(TranscriptEntries, Screenshots) {
+  const test::EnglishLocale english;
+  test::FakeScheduler clock;
+  test::saveLightAndDark(u"transcript-entries"_s, 560, [&](QWidget* card) {
+    auto* column = new QWidget(card);
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(16, 12, 16, 12);
+    rows->setSpacing(12);
+    auto* applied = new MessageView(QUuid::createUuid(), clock, column);
+    applied->setEntry({u"Tighten the second paragraph and fix the typos."_s,
+                       u"The user wants a shorter text.\n\nThe second paragraph repeats itself:"
+                       u" two sentences say the same.\nA typo in line one: \"wrold\"."_s,
+                       u"I shortened the second paragraph and fixed one typo."_s,
+                       {EditFooter::Kind::applied, u"Mail"_s, {}}});
+    applied->thinkingView()->setExpanded(true);
+    rows->addWidget(applied);
+    auto* failed = new MessageView(QUuid::createUuid(), clock, column);
+    failed->setEntry({u"Make it formal."_s,
+                      std::nullopt,
+                      u"Done: three changes."_s,
+                      {EditFooter::Kind::writeBackFailed, u"Mail"_s, {}}});
+    rows->addWidget(failed);
+    auto* reviewing = new MessageView(QUuid::createUuid(), clock, column);
+    reviewing->setEntry({u"Shorter."_s,
+                         u"Cut the intro."_s,
+                         u"Two cuts."_s,
+                         {EditFooter::Kind::editStatus, {}, {.pending = 2, .accepted = 1}}});
+    rows->addWidget(reviewing);
+    auto* live = new CurrentStreamingMessageView(clock, column);
+    live->setEntry({.prompt = u"Now translate it."_s,
+                    .additionalInfo = u"Library: Style guide"_s,
+                    .showsAssistant = true,
+                    .showsThinkingRow = true,
+                    .editStatus = EditCounts{.pending = 3},
+                    .error = u"Monthly usage limit exceeded"_s});
+    rows->addWidget(live);
+    auto* streaming = new CurrentStreamingMessageView(clock, column);
+    streaming->setEntry({.showsAssistant = true,
+                         .thinking = u"Line 1\nLine 2\nLine 3\nLine 4\nLine 5\nLine 6\nLine 7"_s,
+                         .message = u"Working on it."_s});
+    rows->addWidget(streaming);
+    rows->addWidget(new DocumentRefreshBadge(1234, u"Mail"_s, column), 0, Qt::AlignLeading);
+    return column;
+  });
+}
+
+}  // namespace
+}  // namespace velto
