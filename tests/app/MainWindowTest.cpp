@@ -6,8 +6,19 @@
 
 #include "AccountFixture.h"
 #include "TestSupport.h"
+#include <QLayout>
+#include <QMenuBar>
+#include <QTemporaryDir>
+
 #include "app/AppMenu.h"
+#include "app/AppServices.h"
 #include "app/MainWindow.h"
+#include "app/VeltoApp.h"
+#include "platform/sim/MemoryClipboard.h"
+#include "platform/sim/MemoryLoginItemService.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimHotKeyService.h"
+#include "platform/sim/SimScreenCapture.h"
 #include "service/OnboardingManager.h"
 
 namespace velto {
@@ -118,6 +129,47 @@ TEST_F(ShellTest, TheMenuListsItsItemsAndSignOutOnlyWhileSignedIn) {
   EXPECT_TRUE(texts().contains(QStringLiteral("Check for Updates…")));
 
   EXPECT_EQ(AppMenu::startLine({Qt::Key_F2, Qt::AltModifier}), QStringLiteral("Alt + F2 to Start!"));
+}
+
+// Without a tray host (the offscreen platform has none) the menu is the main window's menu bar.
+TEST(VeltoApp, WithoutATrayTheMenuBecomesTheMainWindowsMenuBar) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  QTemporaryDir folder;
+  MemorySecretStore secrets;
+  RecordingUrlOpener browser;
+  MemoryClipboard clipboard;
+  SimDesktop desktop(clipboard);
+  SimScreenCapture screen;
+  SimHotKeyService hotKeys;
+  MemoryLoginItemService loginItem;
+  AppServices services({secrets, browser, clipboard, desktop, desktop, desktop, screen, hotKeys,
+                        loginItem},
+                       folder.filePath(QStringLiteral("velto.conf")));
+  for (const bool background : {false, true}) {
+    VeltoApp velto(services, {}, {.background = background, .trayWait = std::chrono::milliseconds(300)});
+    QWidget* window = velto.window(QStringLiteral("main-window"));
+    if (background) {
+      EXPECT_EQ(window, nullptr) << "a background start waits for a tray first";
+      ASSERT_TRUE(QTest::qWaitFor([&] { return velto.window(QStringLiteral("main-window")); }, 5000));
+      window = velto.window(QStringLiteral("main-window"));
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(velto.hasTrayIcon());
+    auto* bar = qobject_cast<QMenuBar*>(window->layout()->menuBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_EQ(bar->actions().first()->text(), QStringLiteral("Velto"));
+    EXPECT_EQ(bar->actions().first()->menu(), &velto.menu());
+
+    velto.open(QStringLiteral("permissions-manager"));
+    QWidget* permissions = velto.window(QStringLiteral("permissions-manager"));
+    ASSERT_NE(permissions, nullptr);
+    EXPECT_EQ(permissions->windowTitle(), QStringLiteral("Permissions"));
+    velto.open(QStringLiteral("permissions-manager"));
+    EXPECT_EQ(velto.window(QStringLiteral("permissions-manager")), permissions)
+        << "a second open brings the same window forward";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "StandIn.h"
+#include "TestSupport.h"
+#include "core/Settings.h"
+
+namespace velto {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString toQ(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// The X tree as xwininfo prints it.
+QString windowTree() {
+  QProcess xwininfo;
+  xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+  xwininfo.waitForFinished(5000);
+  return QString::fromUtf8(xwininfo.readAllStandardOutput());
+}
+
+// Velto's tray icon docked: a 22 × 22 window of class velto inside the tray.
+bool iconDocked() {
+  return windowTree().contains(QStringLiteral("\"Velto\": (\"velto\" \"velto\")  22x22"));
+}
+
+// The real program as the login item starts it, with a tray host, a private home and settings
+// that point at the stand-in.
+class X11ShellTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Settings settings(home.filePath(QStringLiteral("velto.conf")));
+    settings.setValue(Settings::kAuthProjectUrl, toQ(standIn.baseUrl()));
+    settings.setValue(Settings::kAuthAnonKey, toQ(standIn.anonKey()));
+    settings.setValue(Settings::kAuthSignInSite, toQ(standIn.baseUrl()));
+    settings.setValue(Settings::kBackendBaseUrl, toQ(standIn.apiBaseUrl()));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.insert(QStringLiteral("VELTO_CONFIG"), home.filePath(QStringLiteral("velto.conf")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  }
+  void TearDown() override {
+    for (QProcess* process : {&velto, &tray}) {
+      process->terminate();
+      if (!process->waitForFinished(5000)) process->kill();
+      process->waitForFinished(5000);
+    }
+  }
+
+  void startTray() {
+    tray.start(QStringLiteral("trayer"),
+               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                QStringLiteral("--height"), QStringLiteral("24")});
+    ASSERT_TRUE(tray.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return windowTree().contains(QStringLiteral("\"trayer\"")); }, 10000));
+  }
+
+  void startVelto(const QStringList& arguments) {
+    velto.setProcessEnvironment(environment);
+    velto.start(QStringLiteral(VELTO_PROGRAM), arguments);
+    ASSERT_TRUE(velto.waitForStarted(5000));
+  }
+
+  QString output() {
+    collected += QString::fromUtf8(velto.readAllStandardOutput());
+    collected += QString::fromUtf8(velto.readAllStandardError());
+    return collected;
+  }
+
+  bool outputShows(const QString& line) {
+    return QTest::qWaitFor([&] { return output().contains(line); }, 15000);
+  }
+
+  standin::StandIn standIn;
+  QTemporaryDir home;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  QProcess tray;
+  QProcess velto;
+  QString collected;
+};
+
+TEST_F(X11ShellTest, StartsInTheTrayWritesItsLoginItemAndTakesLinksFromASecondStart) {
+  startTray();
+  startVelto({QStringLiteral("--background")});
+  ASSERT_TRUE(QTest::qWaitFor(iconDocked, 15000)) << output().toStdString();
+  ASSERT_TRUE(outputShows(QStringLiteral("Login item enabled successfully")));
+
+  // The launch lines in their order.
+  const QStringList order{
+      QStringLiteral("🚀 veltoApp initialized"),
+      QStringLiteral("🚀 AppDelegate: Application did finish launching"),
+      QStringLiteral("📱 AppDelegate: URL handler registered"),
+      QStringLiteral("✅ AppDelegate: Login item enabled successfully"),
+  };
+  qsizetype at = 0;
+  for (const QString& line : order) {
+    at = output().indexOf(line, at);
+    EXPECT_GE(at, 0) << line.toStdString() << "\n" << output().toStdString();
+  }
+  QFile entry(home.filePath(QStringLiteral("config/autostart/velto.desktop")));
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(entry.readAll().contains("\" --background\n"));
+
+  // A second start hands its link over and ends; no line anywhere shows the token.
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  second.start(QStringLiteral(VELTO_PROGRAM),
+               {QStringLiteral("rizoder://auth#access_token=SECRETTOKEN&refresh_token=SECRET2")});
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  ASSERT_TRUE(outputShows(QStringLiteral("📱 AppDelegate: Received URL: rizoder://auth")));
+  ASSERT_TRUE(outputShows(QStringLiteral("⚠️ AppDelegate: Ignored a sign-in link")));
+  const QString secondOutput =
+      QString::fromUtf8(second.readAllStandardOutput() + second.readAllStandardError());
+  EXPECT_FALSE(output().contains(QStringLiteral("SECRET")));
+  EXPECT_FALSE(secondOutput.contains(QStringLiteral("SECRET")));
+}
+
+}  // namespace
+}  // namespace velto
