@@ -5,6 +5,7 @@ namespace velto {
 AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile)
     : settings_(settingsFile),
       desktop_(desktop),
+      permissionsManager_(desktop_.permissions),
       account_({settings_.authProjectUrl(), settings_.authAnonKey()}, desktop_.secrets,
                desktop_.browser),
       backend_(settings_.backendBaseUrl(), account_),

@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/PermissionsManager.h"
 #include "capture/ScreenshotManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
@@ -55,6 +56,7 @@ class AppServices {
 
   Settings& settings() { return settings_; }
   const DesktopPorts& desktop() const { return desktop_; }
+  PermissionsManager& permissionsManager() { return permissionsManager_; }
   AuthenticationManager& account() { return account_; }
   BackendAPIClient& backend() { return backend_; }
   OnboardingManager& onboarding() { return onboarding_; }
@@ -71,6 +73,7 @@ class AppServices {
   // In construction order: each member is built from those above it.
   Settings settings_;
   DesktopPorts desktop_;
+  PermissionsManager permissionsManager_;
   AuthenticationManager account_;
   BackendAPIClient backend_;
   OnboardingManager onboarding_;

@@ -9,6 +9,9 @@
 #include "app/VeltoApp.h"
 #include "core/Log.h"
 #include "platform/x11/DesktopUrlOpener.h"
+#include "shell/MainWindowView.h"
+#include "shell/OnboardingView.h"
+#include "shell/PermissionsView.h"
 #include "platform/x11/KeychainSecretStore.h"
 #include "platform/x11/PortalAppearanceMonitor.h"
 #include "platform/x11/X11Clipboard.h"
@@ -18,7 +21,7 @@
 #include "platform/x11/X11PermissionProbe.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/XdgLoginItemService.h"
-#include "ui/IconRegistry.h"
+#include "ui/ImageAssets.h"
 #include "ui/Palette.h"
 
 using namespace velto;
@@ -30,6 +33,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(u"Velto"_s);
   // Velto lives in the tray: closing its windows does not end it.
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(ui::ImageAssets::icon(u"IconSimple"_s));
 
   // `velto <link>` from the desktop hands the link to the Velto that is already running. Both
   // steps wait on the event loop, each for at most UrlIntake::kAnswerBound. `--background` is
@@ -69,7 +73,19 @@ int main(int argc, char** argv) {
   Log::detail(u"Settings: "_s + settings.filePath());
   Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));
 
-  VeltoApp velto(services, {}, {.trayIcon = ui::IconRegistry::icon(u"text.document"_s), .background = background});
+  // The main window's routes and the permissions window.
+  VeltoApp::Views views{
+      .main = {.signIn = [&services] {
+                 return new shell::MainWindowView(services.account(), services.signInPages());
+               },
+               .workspace = [] { return new QWidget; },
+               .onboarding = [&services] {
+                 return new shell::OnboardingView(services.onboarding(), services.permissionsManager());
+               }},
+      .permissions = [&services] { return new shell::PermissionsView(services.permissionsManager()); },
+  };
+  VeltoApp velto(services, std::move(views),
+                 {.trayIcon = ui::ImageAssets::icon(u"VeltoMenuBar"_s), .background = background});
   QObject::connect(&intake, &UrlIntake::activationRequested, &velto,
                    [&velto] { velto.open(u"main-window"_s); });
 

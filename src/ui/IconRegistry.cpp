@@ -199,6 +199,50 @@ const QHash<QString, Painter>& painters() {
       g.line({{4, 14}, {18, 14}});
       g.line({{4, 18}, {11, 18}});
     });
+    t.insert("lock.shield", [](Glyph& g) {
+      QPainterPath shield;
+      shield.moveTo(12, 2.5);
+      shield.lineTo(19.5, 5.5);
+      shield.lineTo(19.5, 11);
+      shield.cubicTo(19.5, 15.8, 16.2, 19.4, 12, 21.5);
+      shield.cubicTo(7.8, 19.4, 4.5, 15.8, 4.5, 11);
+      shield.lineTo(4.5, 5.5);
+      shield.closeSubpath();
+      g.lines.addPath(shield);
+      g.line({{10, 11.5}, {10, 9.8}});
+      g.lines.arcTo(QRectF(10, 7.8, 4, 4), 180, -180);
+      g.lines.lineTo(14, 11.5);
+      QPainterPath lock;
+      lock.addRoundedRect(QRectF(8.6, 11.2, 6.8, 5.3), 1, 1);
+      g.areas.addPath(lock);
+    });
+    t.insert("accessibility", [](Glyph& g) {
+      g.circle({12, 12}, 9.5);
+      QPainterPath head;
+      head.addEllipse(QPointF(12, 7.3), 1.6, 1.6);
+      g.areas.addPath(head);
+      g.line({{7.5, 10}, {16.5, 10}});
+      g.line({{12, 10}, {12, 14}});
+      g.line({{9.6, 18}, {12, 14}, {14.4, 18}});
+    });
+    t.insert("camera.viewfinder", [](Glyph& g) {
+      g.line({{3, 8}, {3, 3}, {8, 3}});
+      g.line({{16, 3}, {21, 3}, {21, 8}});
+      g.line({{21, 16}, {21, 21}, {16, 21}});
+      g.line({{8, 21}, {3, 21}, {3, 16}});
+      QPainterPath body;
+      body.addRoundedRect(QRectF(7, 9.5, 10, 7), 1.5, 1.5);
+      g.lines.addPath(body);
+      g.line({{10, 9.5}, {10.8, 8}, {13.2, 8}, {14, 9.5}});
+      g.circle({12, 13}, 1.6);
+    });
+    t.insert("exclamationmark.circle.fill", [](Glyph& g) {
+      g.line({{12, 6.8}, {12, 13}});
+      g.discWithCutOut({12, 12}, 10);
+      QPainterPath dot;
+      dot.addEllipse(QPointF(12, 16.7), 1.4, 1.4);
+      g.areas = g.areas.subtracted(dot);
+    });
     return t;
   }();
   return table;

@@ -14,7 +14,7 @@ namespace velto::ui {
 // grid, that the view tints.
 class IconRegistry {
  public:
-  static constexpr std::array<const char*, 30> kNames = {
+  static constexpr std::array<const char*, 34> kNames = {
       "camera",
       "text.document",
       "waveform",
@@ -45,6 +45,10 @@ class IconRegistry {
       "text.justify.left",
       "text.justify",
       "text.alignleft",
+      "lock.shield",
+      "accessibility",
+      "camera.viewfinder",
+      "exclamationmark.circle.fill",
   };
 
   static bool contains(const QString& name);

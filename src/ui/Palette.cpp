@@ -67,6 +67,8 @@ QString name(PaletteColor color) {
     case PaletteColor::systemGreen: return QStringLiteral("SystemGreen");
     case PaletteColor::systemBlue: return QStringLiteral("SystemBlue");
     case PaletteColor::systemGray: return QStringLiteral("SystemGray");
+    case PaletteColor::systemOrange: return QStringLiteral("SystemOrange");
+    case PaletteColor::controlBackground: return QStringLiteral("ControlBackground");
   }
   return {};
 }

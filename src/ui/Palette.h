@@ -12,8 +12,8 @@
 namespace velto::ui {
 
 // The colours the views draw with, each with a light and a dark value (resources/palette.json,
-// compiled into the program). The last seven are the desktop-neutral stand-ins for the
-// platform colours the views name: labels, text and the system hues.
+// compiled into the program). The last nine are the desktop-neutral stand-ins for the
+// platform colours the views name: labels, text, the system hues and the face of controls.
 enum class PaletteColor {
   baseBackground,
   baseForeground,
@@ -37,6 +37,8 @@ enum class PaletteColor {
   systemGreen,
   systemBlue,
   systemGray,
+  systemOrange,
+  controlBackground,
 };
 
 inline constexpr std::array kPaletteColors = {
@@ -51,6 +53,7 @@ inline constexpr std::array kPaletteColors = {
     PaletteColor::secondaryLabel,      PaletteColor::textColor,
     PaletteColor::systemRed,           PaletteColor::systemGreen,
     PaletteColor::systemBlue,          PaletteColor::systemGray,
+    PaletteColor::systemOrange,        PaletteColor::controlBackground,
 };
 
 // The colour's key in palette.json ("BaseBackground", "SystemRed", ...).

@@ -8,17 +8,23 @@ namespace velto::ui {
 
 namespace {
 
-// The sizes of the styles relative to body text: 13 to 10 for the captions, 13 to 17 for a
-// second-level title.
+// The sizes of the styles relative to 13 px body text.
 qreal scaleOf(TextStyle style) {
   switch (style) {
     case TextStyle::body:
+    case TextStyle::headline:
       return 1.0;
     case TextStyle::caption:
     case TextStyle::caption2:
       return 10.0 / 13.0;
+    case TextStyle::subheadline:
+      return 11.0 / 13.0;
+    case TextStyle::title:
+      return 22.0 / 13.0;
     case TextStyle::title2:
       return 17.0 / 13.0;
+    case TextStyle::title3:
+      return 15.0 / 13.0;
   }
   return 1.0;
 }
@@ -32,7 +38,7 @@ QFont font(TextStyle style) {
   const int body = QFontInfo(font).pixelSize();
   font.setPixelSize(std::max(1, int(std::lround(body * scaleOf(style)))));
   if (style == TextStyle::caption2) font.setWeight(QFont::Medium);
-  if (style == TextStyle::title2) font.setWeight(QFont::DemiBold);
+  if (style == TextStyle::title2 || style == TextStyle::headline) font.setWeight(QFont::DemiBold);
   return font;
 }
 

@@ -85,6 +85,14 @@ TEST(Palette, TextIsReadableOnItsBackground) {
       {PaletteColor::mutedForeground, PaletteColor::voicePopupHover},
       {PaletteColor::secondaryLabel, PaletteColor::popoverBackground},
       {PaletteColor::textColor, PaletteColor::popoverBackground},
+      // the sign-in, onboarding and permissions views
+      {PaletteColor::primaryLabel, PaletteColor::appBackgroundColor},
+      {PaletteColor::secondaryLabel, PaletteColor::appBackgroundColor},
+      {PaletteColor::mutedForeground, PaletteColor::appBackgroundColor},
+      {PaletteColor::primaryLabel, PaletteColor::controlBackground},
+      {PaletteColor::secondaryLabel, PaletteColor::controlBackground},
+      {PaletteColor::systemGreen, PaletteColor::controlBackground},
+      {PaletteColor::systemOrange, PaletteColor::controlBackground},
   };
   for (const Appearance appearance : kAppearances) {
     for (const Pair& pair : pairs) {
@@ -94,6 +102,16 @@ TEST(Palette, TextIsReadableOnItsBackground) {
           << name(pair.text).toStdString() << " on " << name(pair.background).toStdString() << ", "
           << nameOf(appearance);
     }
+    // White labels on the accent colour (the sign-up, allow and grant buttons), and green
+    // text on its own 10 % tint over the window (the permissions window's all-granted note).
+    EXPECT_GE(contrast(Qt::white, Palette::color(PaletteColor::accentColor, appearance)), 4.5)
+        << nameOf(appearance);
+    const QColor green = Palette::color(PaletteColor::systemGreen, appearance);
+    const QColor window = Palette::color(PaletteColor::appBackgroundColor, appearance);
+    const QColor tint = QColor::fromRgbF(window.redF() * 0.9 + green.redF() * 0.1,
+                                         window.greenF() * 0.9 + green.greenF() * 0.1,
+                                         window.blueF() * 0.9 + green.blueF() * 0.1);
+    EXPECT_GE(contrast(green, tint), 4.5) << nameOf(appearance);
   }
 }
 
@@ -101,7 +119,7 @@ TEST(Palette, TextIsReadableOnItsBackground) {
 TEST(Palette, DarkBackgroundsAreDark) {
   for (const PaletteColor background :
        {PaletteColor::baseBackground, PaletteColor::cardBackground, PaletteColor::popoverBackground,
-        PaletteColor::appBackgroundColor}) {
+        PaletteColor::appBackgroundColor, PaletteColor::controlBackground}) {
     EXPECT_LT(luminance(Palette::color(background, Appearance::dark)), 0.05)
         << name(background).toStdString();
     EXPECT_GT(luminance(Palette::color(background, Appearance::light)), 0.8)

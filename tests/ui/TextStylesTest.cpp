@@ -26,6 +26,11 @@ TEST(TextStyles, FollowTheApplicationFont) {
     EXPECT_EQ(pixels(ui::font(TextStyle::caption2)), qRound(body * 10.0 / 13.0));
     EXPECT_GT(ui::font(TextStyle::caption2).weight(), ui::font(TextStyle::caption).weight());
     EXPECT_EQ(pixels(ui::font(TextStyle::title2)), qRound(body * 17.0 / 13.0));
+    EXPECT_EQ(pixels(ui::font(TextStyle::title)), qRound(body * 22.0 / 13.0));
+    EXPECT_EQ(pixels(ui::font(TextStyle::title3)), qRound(body * 15.0 / 13.0));
+    EXPECT_EQ(pixels(ui::font(TextStyle::subheadline)), qRound(body * 11.0 / 13.0));
+    EXPECT_EQ(pixels(ui::font(TextStyle::headline)), body);
+    EXPECT_GT(ui::font(TextStyle::headline).weight(), ui::font(TextStyle::body).weight());
     EXPECT_EQ(ui::font(TextStyle::body).family(), font.family());
     EXPECT_EQ(pixels(fontOfSize(12)), 12);
     EXPECT_EQ(fontOfSize(12, QFont::Bold).weight(), QFont::Bold);

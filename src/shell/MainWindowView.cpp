@@ -1,0 +1,148 @@
+#include "shell/MainWindowView.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "service/AuthenticationManager.h"
+#include "shell/PictureView.h"
+#include "shell/RoundedButton.h"
+#include "shell/Surface.h"
+#include "shell/ThemedLabel.h"
+#include "ui/TextStyles.h"
+
+namespace velto::shell {
+
+using ui::PaletteColor;
+using Mode = ui::ImageAssets::ContentMode;
+
+namespace {
+
+constexpr int kLeading = 48;
+constexpr int kGap = 12;
+constexpr int kButtonRadius = 8;
+constexpr qreal kBorderWidth = 0.9;
+constexpr QSize kLogoSize{223, 80};
+constexpr QSize kGoogleImageSize{20, 20};
+constexpr int kGoogleImageSpacing = 8;
+constexpr int kDividerInset = 24;
+
+ColorSource scheme() {
+  return [] { return schemeColor(); };
+}
+
+}  // namespace
+
+MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
+                               HostedSignInPages& signInPages, QWidget* parent)
+    : QWidget(parent), authenticationManager_(authenticationManager), signInPages_(signInPages) {
+  setFixedSize(kSize);
+  // The view opens with no button focused, so that the first Tab reaches the first button.
+  setFocusPolicy(Qt::ClickFocus);
+  setFocus();
+  auto* panels = new QHBoxLayout(this);
+  panels->setContentsMargins(0, 0, 0, 0);
+  panels->setSpacing(0);
+
+  // Left: the welcome over the background picture.
+  auto* left = new PictureView(QStringLiteral("OnboardingWindowBackground"), Mode::fill, this);
+  left->setObjectName(QStringLiteral("welcomePanel"));
+  left->setFixedSize(kPanelWidth, kSize.height());
+  auto* welcome = new QVBoxLayout(left);
+  welcome->setContentsMargins(kLeading, 0, 0, 0);
+  welcome->setSpacing(0);
+  welcome->addStretch();
+  auto* welcomeText = new ThemedLabel(tr("Welcome to"), ui::font(ui::TextStyle::title), scheme());
+  welcomeText->setObjectName(QStringLiteral("welcomeText"));
+  welcome->addWidget(welcomeText);
+  welcome->addSpacing(kGap);
+  auto* logo = new PictureView(QStringLiteral("LogoHorizontalTickBig"), Mode::fit);
+  logo->setObjectName(QStringLiteral("logo"));
+  logo->setFixedSize(kLogoSize);
+  logo->setAccessibleName(QStringLiteral("Velto"));
+  welcome->addWidget(logo);
+  welcome->addStretch();
+  panels->addWidget(left);
+
+  // Right: the ways in, centred on the window's background colour.
+  auto* right = new Surface(paletteSource(PaletteColor::appBackgroundColor), this);
+  right->setObjectName(QStringLiteral("signInPanel"));
+  right->setFixedSize(kPanelWidth, kSize.height());
+  auto* outer = new QVBoxLayout(right);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QWidget(right);
+  column->setFixedWidth(kButtonSize.width());
+  outer->addStretch();
+  outer->addWidget(column, 0, Qt::AlignHCenter);
+  outer->addStretch();
+
+  auto* stack = new QVBoxLayout(column);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+  auto* excited =
+      new ThemedLabel(tr("We're excited to Velto with you"), ui::font(ui::TextStyle::body),
+                      paletteSource(PaletteColor::mutedForeground));
+  excited->setObjectName(QStringLiteral("excitedText"));
+  excited->setAlignment(Qt::AlignHCenter);
+  stack->addWidget(excited);
+
+  RoundedButton* signUp = makeButton(QStringLiteral("signUpButton"), tr("Sign up"));
+  signUp->setFill(paletteSource(PaletteColor::accentColor));
+  signUp->setTextColor([] { return QColor(Qt::white); });
+  signUp->setBorder({}, 0);
+  connect(signUp, &RoundedButton::clicked, this,
+          [this] { openAuthPage(HostedSignInPages::Page::signUp); });
+  stack->addSpacing(kGap);
+  stack->addWidget(signUp);
+
+  RoundedButton* signIn = makeButton(QStringLiteral("signInButton"), tr("Sign in"));
+  connect(signIn, &RoundedButton::clicked, this,
+          [this] { openAuthPage(HostedSignInPages::Page::signIn); });
+  stack->addSpacing(kGap);
+  stack->addWidget(signIn);
+
+  auto* dividerRow = new QHBoxLayout;
+  dividerRow->setContentsMargins(kDividerInset, 0, kDividerInset, 0);
+  Surface* divider = Surface::divider();
+  divider->setObjectName(QStringLiteral("divider"));
+  dividerRow->addWidget(divider);
+  stack->addSpacing(kGap);
+  stack->addLayout(dividerRow);
+
+  auto* orContinue = new ThemedLabel(tr("or continue with"), ui::font(ui::TextStyle::body),
+                                     paletteSource(PaletteColor::primaryLabel));
+  orContinue->setObjectName(QStringLiteral("orContinueText"));
+  orContinue->setAlignment(Qt::AlignHCenter);
+  stack->addSpacing(kGap);
+  stack->addWidget(orContinue);
+
+  RoundedButton* google = makeButton(QStringLiteral("googleButton"), tr("Continue with Google"));
+  google->setPicture(QStringLiteral("GoogleImage"), kGoogleImageSize, kGoogleImageSpacing);
+  connect(google, &RoundedButton::clicked, this, &MainWindowView::signInWithGoogle);
+  stack->addSpacing(kGap);
+  stack->addWidget(google);
+  panels->addWidget(right);
+}
+
+RoundedButton* MainWindowView::makeButton(const QString& objectName, const QString& text) {
+  auto* button = new RoundedButton(text);
+  button->setObjectName(objectName);
+  button->setFixedSize(kButtonSize);
+  button->setRadius(kButtonRadius);
+  button->setFont(ui::font(ui::TextStyle::body));
+  // The bordered look; "Sign up" fills its face instead.
+  button->setTextColor(scheme());
+  button->setBorder(paletteSource(PaletteColor::systemGray), kBorderWidth);
+  return button;
+}
+
+void MainWindowView::signInWithGoogle() {
+  // Not awaited: the account logs the outcome and publishes a sign-in; a failure or a cancel
+  // changes nothing here, and the button stays ready for another try.
+  authenticationManager_.signInWithGoogle();
+}
+
+void MainWindowView::openAuthPage(HostedSignInPages::Page page) {
+  signInPages_.open(page);
+}
+
+}  // namespace velto::shell

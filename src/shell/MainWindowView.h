@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+#include "service/HostedSignInPages.h"
+
+namespace velto {
+
+class AuthenticationManager;
+
+namespace shell {
+
+class RoundedButton;
+
+// The welcome screen while nobody is signed in: two panels of 390 × 640, the welcome and the
+// logo on the left, and on the right the three ways in. "Sign up" and "Sign in" open the hosted
+// pages in the browser (the sign-in completes through the callback link); "Continue with Google"
+// starts the account's Google sign-in. The view keeps no state: the window replaces it once the
+// account reports a sign-in.
+class MainWindowView : public QWidget {
+  Q_OBJECT
+
+ public:
+  MainWindowView(AuthenticationManager& authenticationManager, HostedSignInPages& signInPages,
+                 QWidget* parent = nullptr);
+
+  // Starts the Google sign-in and returns at once; its outcome reaches the view only through
+  // the account's sign-in state, and a failure leaves everything as it was.
+  void signInWithGoogle();
+  void openAuthPage(HostedSignInPages::Page page);
+
+  static constexpr QSize kSize{780, 640};
+  static constexpr int kPanelWidth = 390;
+  static constexpr QSize kButtonSize{294, 36};
+
+ private:
+  RoundedButton* makeButton(const QString& objectName, const QString& text);
+
+  AuthenticationManager& authenticationManager_;
+  HostedSignInPages& signInPages_;
+};
+
+}  // namespace shell
+}  // namespace velto

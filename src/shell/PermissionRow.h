@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "capture/PermissionsManager.h"
+
+namespace velto::shell {
+
+class IconView;
+class RoundedButton;
+class ThemedLabel;
+
+// One permission of the onboarding view: its title with, at the right, "Granted" or the Allow
+// button; below, its subtitle and, while not granted, Open Settings above "Required". Title and
+// subtitle are shown as given.
+class PermissionRow : public QWidget {
+  Q_OBJECT
+
+ public:
+  using Action = std::function<void()>;
+
+  PermissionRow(const QString& title, const QString& subtitle,
+                std::optional<PermissionType> permissionType, PermissionStatus permissionStatus,
+                Action onGrantPermission, Action onOpenSettings, QWidget* parent = nullptr);
+
+  void setPermissionStatus(PermissionStatus status);
+  PermissionStatus permissionStatus() const { return permissionStatus_; }
+  std::optional<PermissionType> permissionType() const { return permissionType_; }
+
+  RoundedButton* allowButton() const { return allow_; }
+  RoundedButton* openSettingsButton() const { return openSettings_; }
+
+  static constexpr QSize kButtonSize{100, 28};
+
+ private:
+  std::optional<PermissionType> permissionType_;
+  PermissionStatus permissionStatus_;
+  QWidget* granted_ = nullptr;
+  RoundedButton* allow_ = nullptr;
+  QWidget* required_ = nullptr;
+  RoundedButton* openSettings_ = nullptr;
+};
+
+}  // namespace velto::shell

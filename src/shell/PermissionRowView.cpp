@@ -1,0 +1,141 @@
+#include "shell/PermissionRowView.h"
+
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "shell/IconView.h"
+#include "shell/RoundedButton.h"
+#include "shell/ThemedLabel.h"
+#include "ui/TextStyles.h"
+
+namespace velto::shell {
+
+using ui::PaletteColor;
+
+namespace {
+
+constexpr int kPadding = 16;
+constexpr int kSpacing = 16;
+constexpr int kTextSpacing = 4;
+constexpr int kTrailingSpacing = 8;
+constexpr int kBadgeSpacing = 6;
+constexpr int kCardRadius = 12;
+constexpr qreal kBorderOpacity = 0.3;
+constexpr int kIconFrame = 32;
+constexpr int kSmallButtonHeight = 24;
+constexpr int kSmallButtonRadius = 6;
+
+int pixelSize(const QFont& font) {
+  return QFontInfo(font).pixelSize();
+}
+
+// The small bordered buttons of the card; prominent ones are filled with the accent colour.
+RoundedButton* smallButton(const QString& text, bool prominent, const QString& objectName) {
+  auto* button = new RoundedButton(text);
+  button->setObjectName(objectName);
+  button->setFont(ui::font(ui::TextStyle::subheadline));
+  button->setRadius(kSmallButtonRadius);
+  if (prominent) {
+    button->setFill(paletteSource(PaletteColor::accentColor));
+    button->setTextColor([] { return QColor(Qt::white); });
+  } else {
+    button->setFill(paletteSource(PaletteColor::secondaryBackground));
+    button->setTextColor(paletteSource(PaletteColor::primaryLabel));
+    button->setBorder(paletteSource(PaletteColor::borderOutline), 1.0);
+  }
+  button->setFixedSize(button->sizeHint().width(), kSmallButtonHeight);
+  return button;
+}
+
+}  // namespace
+
+PermissionRowView::PermissionRowView(const QString& title, const QString& description,
+                                     const QString& icon, PermissionStatus status,
+                                     Action onRequestPermission, Action onOpenSettings,
+                                     QWidget* parent)
+    : Surface(paletteSource(PaletteColor::controlBackground), parent), status_(status) {
+  setRadius(kCardRadius);
+  setBorder([this] {
+    QColor border = statusColor();
+    border.setAlphaF(kBorderOpacity);
+    return border;
+  });
+  const ColorSource statusInk = [this] { return statusColor(); };
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  row->setSpacing(kSpacing);
+
+  icon_ = new IconView(icon, pixelSize(ui::font(ui::TextStyle::title2)) + 6, statusInk);
+  icon_->setObjectName(QStringLiteral("icon"));
+  icon_->setFixedSize(kIconFrame, kIconFrame);
+  row->addWidget(icon_);
+
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(kTextSpacing);
+  auto* titleLabel = new ThemedLabel(title, ui::font(ui::TextStyle::headline),
+                                     paletteSource(PaletteColor::primaryLabel));
+  titleLabel->setObjectName(QStringLiteral("title"));
+  texts->addWidget(titleLabel);
+  description_ = new ThemedLabel(description, ui::font(ui::TextStyle::body),
+                                 paletteSource(PaletteColor::secondaryLabel));
+  description_->setObjectName(QStringLiteral("description"));
+  QSizePolicy wrapping(QSizePolicy::Expanding, QSizePolicy::Minimum);
+  wrapping.setHeightForWidth(true);
+  description_->setSizePolicy(wrapping);
+  description_->setWordWrap(true);
+  texts->addWidget(description_);
+  row->addLayout(texts, 1);
+
+  auto* trailing = new QVBoxLayout;
+  trailing->setSpacing(kTrailingSpacing);
+  auto* badge = new QHBoxLayout;
+  badge->setSpacing(kBadgeSpacing);
+  const QFont caption = ui::font(ui::TextStyle::caption);
+  badgeIcon_ = new IconView({}, pixelSize(caption) + 2, statusInk);
+  badgeIcon_->setObjectName(QStringLiteral("badgeIcon"));
+  badge->addWidget(badgeIcon_);
+  QFont badgeFont = caption;
+  badgeFont.setWeight(QFont::Medium);
+  badgeText_ = new ThemedLabel({}, badgeFont, statusInk);
+  badgeText_->setObjectName(QStringLiteral("badgeText"));
+  badge->addWidget(badgeText_);
+  trailing->addLayout(badge);
+  trailing->setAlignment(badge, Qt::AlignRight);
+
+  buttons_ = new QWidget;
+  auto* buttonRow = new QHBoxLayout(buttons_);
+  buttonRow->setContentsMargins(0, 0, 0, 0);
+  buttonRow->setSpacing(kTrailingSpacing);
+  grant_ = smallButton(tr("Grant Permission"), true, QStringLiteral("grantButton"));
+  connect(grant_, &RoundedButton::clicked, this, [action = std::move(onRequestPermission)] {
+    if (action) action();
+  });
+  buttonRow->addWidget(grant_);
+  openSettings_ = smallButton(tr("Open Settings"), false, QStringLiteral("openSettingsButton"));
+  connect(openSettings_, &RoundedButton::clicked, this, [action = std::move(onOpenSettings)] {
+    if (action) action();
+  });
+  buttonRow->addWidget(openSettings_);
+  trailing->addWidget(buttons_, 0, Qt::AlignRight);
+  row->addLayout(trailing);
+
+  setStatus(status);
+}
+
+QColor PermissionRowView::statusColor() const {
+  return ui::Palette::color(isGranted() ? PaletteColor::systemGreen : PaletteColor::systemOrange);
+}
+
+void PermissionRowView::setStatus(PermissionStatus status) {
+  status_ = status;
+  badgeIcon_->setName(isGranted() ? QStringLiteral("checkmark.circle.fill")
+                                  : QStringLiteral("exclamationmark.circle.fill"));
+  badgeText_->setText(isGranted() ? tr("Granted") : tr("Required"));
+  badgeText_->setColor([this] { return statusColor(); });
+  buttons_->setVisible(!isGranted());
+  update();
+}
+
+}  // namespace velto::shell

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "capture/PermissionsManager.h"
+#include "shell/Surface.h"
+
+namespace velto::shell {
+
+class IconView;
+class RoundedButton;
+class ThemedLabel;
+
+// One permission's card in the permissions window: its symbol, title and description (which
+// wraps, so a long one makes the card taller), and at the right a badge ("Granted" in green,
+// else "Required" in orange) with, while not granted, "Grant Permission" and "Open Settings".
+// The card's symbol and border take the badge's colour.
+class PermissionRowView : public Surface {
+  Q_OBJECT
+
+ public:
+  using Action = std::function<void()>;
+
+  PermissionRowView(const QString& title, const QString& description, const QString& icon,
+                    PermissionStatus status, Action onRequestPermission, Action onOpenSettings,
+                    QWidget* parent = nullptr);
+
+  void setStatus(PermissionStatus status);
+  PermissionStatus status() const { return status_; }
+  bool isGranted() const { return status_ == PermissionStatus::granted; }
+  // Green when granted, orange otherwise.
+  QColor statusColor() const;
+
+  IconView* iconView() const { return icon_; }
+  IconView* badgeIcon() const { return badgeIcon_; }
+  ThemedLabel* badgeText() const { return badgeText_; }
+  ThemedLabel* descriptionLabel() const { return description_; }
+  RoundedButton* grantButton() const { return grant_; }
+  RoundedButton* openSettingsButton() const { return openSettings_; }
+
+ private:
+  PermissionStatus status_;
+  IconView* icon_ = nullptr;
+  ThemedLabel* description_ = nullptr;
+  IconView* badgeIcon_ = nullptr;
+  ThemedLabel* badgeText_ = nullptr;
+  QWidget* buttons_ = nullptr;
+  RoundedButton* grant_ = nullptr;
+  RoundedButton* openSettings_ = nullptr;
+};
+
+}  // namespace velto::shell

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+namespace velto {
+
+class PermissionsManager;
+
+namespace shell {
+
+class PermissionRowView;
+class Surface;
+
+// The permissions window's content: why Velto needs the two permissions, a card for each with
+// its status and, while it is missing, the ways to grant it, and a footer that says whether
+// everything is granted. It follows the permission monitor's two statuses and keeps nothing.
+class PermissionsView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PermissionsView(PermissionsManager& permissionsManager, QWidget* parent = nullptr);
+
+  PermissionRowView* card(int index) const { return cards_.at(index); }
+  // Which footer shows.
+  bool showsAllGranted() const;
+
+  static constexpr QSize kContentSize{500, 400};
+  static constexpr int kPadding = 24;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void render();
+
+  PermissionsManager& permissionsManager_;
+  std::array<PermissionRowView*, 2> cards_{};
+  Surface* allGranted_ = nullptr;
+  QWidget* hints_ = nullptr;
+};
+
+}  // namespace shell
+}  // namespace velto
