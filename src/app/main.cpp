@@ -2,12 +2,15 @@
 // chooses the real desktop implementations.
 #include <QApplication>
 #include <QCoroTask>
+#include <QNetworkAccessManager>
 #include <QTimer>
+#include <QVersionNumber>
 
 #include "app/AppServices.h"
 #include "app/UrlIntake.h"
 #include "app/VeltoApp.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "platform/x11/DesktopUrlOpener.h"
 #include "shell/MainWindowView.h"
 #include "shell/OnboardingView.h"
@@ -22,6 +25,10 @@
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/XdgLoginItemService.h"
 #include "ui/ImageAssets.h"
+#include "updates/CheckForUpdatesView.h"
+#include "updates/HttpsUpdateFeed.h"
+#include "updates/MessageBoxUserDriver.h"
+#include "updates/UpdateManager.h"
 #include "ui/Palette.h"
 
 using namespace velto;
@@ -31,6 +38,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(u"velto"_s);
   QApplication::setApplicationDisplayName(u"Velto"_s);
+  QApplication::setApplicationVersion(QStringLiteral(VELTO_VERSION));
   // Velto lives in the tray: closing its windows does not end it.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(ui::ImageAssets::icon(u"IconSimple"_s));
@@ -50,11 +58,20 @@ int main(int argc, char** argv) {
   auto listening = intake.listen();
   QCoro::waitFor(listening);
 
+  // The update checker is configured before anything else starts; it only tells of a new
+  // release, through an alert whose "Download" opens the release's page.
+  DesktopUrlOpener browser;
+  Settings updateSettings;
+  QNetworkAccessManager updateNetwork;
+  HttpsUpdateFeed updateFeed(updateNetwork, updateSettings);
+  MessageBoxUserDriver updateAlerts;
+  UpdateManager updates({updateFeed, updateAlerts, browser, updateSettings, QtScheduler::shared()},
+                        QVersionNumber::fromString(QApplication::applicationVersion()));
+
   Log::write(u"🚀 veltoApp initialized"_s);
 
   // The real desktop.
   KeychainSecretStore secrets(u"velto"_s);
-  DesktopUrlOpener browser;
   X11Clipboard clipboard;
   X11KeySender keys;
   X11FocusProbe focus;
@@ -86,6 +103,7 @@ int main(int argc, char** argv) {
   };
   VeltoApp velto(services, std::move(views),
                  {.trayIcon = ui::ImageAssets::icon(u"VeltoMenuBar"_s), .background = background});
+  velto.menu().setUpdateItem(new CheckForUpdatesView(updates.updater(), QtScheduler::shared(), &velto));
   QObject::connect(&intake, &UrlIntake::activationRequested, &velto,
                    [&velto] { velto.open(u"main-window"_s); });
 

@@ -93,6 +93,7 @@ TEST(Palette, TextIsReadableOnItsBackground) {
       {PaletteColor::secondaryLabel, PaletteColor::controlBackground},
       {PaletteColor::systemGreen, PaletteColor::controlBackground},
       {PaletteColor::systemOrange, PaletteColor::controlBackground},
+      {PaletteColor::primaryLabel, PaletteColor::inputWindow},
   };
   for (const Appearance appearance : kAppearances) {
     for (const Pair& pair : pairs) {

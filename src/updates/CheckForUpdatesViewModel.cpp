@@ -1,0 +1,35 @@
+#include "updates/CheckForUpdatesViewModel.h"
+
+#include "core/Log.h"
+#include "core/Published.h"
+#include "core/Scheduler.h"
+#include "updates/Updater.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+CheckForUpdatesViewModel::CheckForUpdatesViewModel(Updater& updater, Scheduler& scheduler,
+                                                   QObject* parent)
+    : QObject(parent), updater_(updater), scheduler_(scheduler) {
+  canCheckForUpdates_ = updater_.canCheckForUpdates();
+  connect(&updater_, &Updater::canCheckForUpdatesChanged, this, [this](bool canCheck) {
+    publish(this, canCheckForUpdates_, canCheck,
+            &CheckForUpdatesViewModel::canCheckForUpdatesChanged);
+  });
+}
+
+void CheckForUpdatesViewModel::checkForUpdates() {
+  publish(this, isCheckingForUpdates_, true,
+          &CheckForUpdatesViewModel::isCheckingForUpdatesChanged);
+  Log::write(u"checking for updates..."_s);
+  updater_.checkForUpdates();
+  scheduler_.postDelayed(this, kProgressDuration, [this] { resetCheckingState(); });
+}
+
+void CheckForUpdatesViewModel::resetCheckingState() {
+  publish(this, isCheckingForUpdates_, false,
+          &CheckForUpdatesViewModel::isCheckingForUpdatesChanged);
+}
+
+}  // namespace velto

@@ -1,0 +1,24 @@
+#include "updates/UpdateManager.h"
+
+#include "core/Log.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+UpdateManager::UpdateManager(Updater::Ports ports, QVersionNumber currentVersion,
+                             Updater::Clock clock, QObject* parent)
+    : QObject(parent), updater_(ports, std::move(currentVersion), std::move(clock)) {
+  updater_.start();
+  configureUpdater();
+}
+
+void UpdateManager::configureUpdater() {
+  updater_.setAutomaticallyChecksForUpdates(true);
+  updater_.setUpdateCheckInterval(kUpdateCheckInterval);
+  // Velto has no automatic downloads to turn off: the updater never downloads.
+  Log::write(u"✨ UpdateManager: Updater configured (checks every %1 s, downloads off)"_s.arg(
+      kUpdateCheckInterval.count()));
+}
+
+}  // namespace velto

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace velto {
+
+// What an update check tells the user: one alert with a title, a message and, for a new
+// release, its notes and the choice between "Download" and "Later".
+struct UpdateAlert {
+  enum class Kind { upToDate, updateAvailable, error };
+  Kind kind = Kind::upToDate;
+  QString title;
+  QString message;
+  QString notes;  // plain text; only for updateAvailable, and may be empty
+
+  bool operator==(const UpdateAlert&) const = default;
+};
+
+// Shows the update checker's alerts to the user. An alert must not block: show() returns at
+// once, and `answered` is called exactly once when the user has closed it.
+class UpdateUserDriver {
+ public:
+  enum class Answer { download, dismissed };
+
+  virtual ~UpdateUserDriver() = default;
+  virtual void show(const UpdateAlert& alert, std::function<void(Answer)> answered) = 0;
+};
+
+}  // namespace velto

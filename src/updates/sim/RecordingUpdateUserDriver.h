@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+
+#include "updates/UpdateUserDriver.h"
+
+namespace velto {
+
+// Shows nothing: records every alert and keeps it open until the test answers it.
+class RecordingUpdateUserDriver final : public UpdateUserDriver {
+ public:
+  void show(const UpdateAlert& alert, std::function<void(Answer)> answered) override;
+
+  const QList<UpdateAlert>& alerts() const { return alerts_; }
+  int openCount() const { return int(open_.size()); }
+  // Closes the oldest open alert with this answer; false when none is open.
+  bool answer(Answer answer);
+
+ private:
+  QList<UpdateAlert> alerts_;
+  QList<std::function<void(Answer)>> open_;
+};
+
+}  // namespace velto

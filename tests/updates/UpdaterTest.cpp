@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+#include "FakeScheduler.h"
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "platform/sim/RecordingUrlOpener.h"
+#include "updates/UpdateManager.h"
+#include "updates/sim/FakeUpdateFeed.h"
+#include "updates/sim/RecordingUpdateUserDriver.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Answer = UpdateUserDriver::Answer;
+using Kind = UpdateAlert::Kind;
+
+AvailableUpdate release(int minor) {
+  return {QVersionNumber(1, minor, 0), QUrl(u"https://velto.example/download/1.%1"_s.arg(minor)),
+          u"Notes"_s};
+}
+
+Result<AvailableUpdate> unreachable() {
+  return fail(ConfigurationError{u"No update feed is configured."_s});
+}
+
+// The updater of Velto 1.4.0 on a virtual clock: the wall clock is kLaunch plus the fake
+// scheduler's time.
+class UpdaterTest : public testing::Test {
+ protected:
+  const QDateTime kLaunch = QDateTime(QDate(2025, 3, 1), QTime(8, 0), Qt::UTC);
+
+  UpdaterTest() : settings(folder.filePath(u"velto.conf"_s)) {}
+
+  Updater::Ports ports() { return {feed, driver, opener, settings, scheduler}; }
+  Updater::Clock clock() {
+    return [this] { return kLaunch.addMSecs(scheduler.now().count()); };
+  }
+  std::unique_ptr<UpdateManager> launch() {
+    return std::make_unique<UpdateManager>(ports(), QVersionNumber(1, 4, 0), clock());
+  }
+  std::unique_ptr<Updater> manualOnly() {
+    auto updater = std::make_unique<Updater>(ports(), QVersionNumber(1, 4, 0), clock());
+    updater->start();
+    return updater;
+  }
+  void setLastCheck(const QDateTime& time) {
+    settings.setValue(Updater::kLastCheckTimeKey, time.toString(Qt::ISODateWithMs));
+  }
+
+  QTemporaryDir folder;
+  Settings settings;
+  FakeUpdateFeed feed{release(4)};
+  RecordingUpdateUserDriver driver;
+  RecordingUrlOpener opener;
+  test::FakeScheduler scheduler;
+};
+
+TEST_F(UpdaterTest, ManagerTurnsOnDailyChecksAndSaysSo) {
+  Log::Capture log;
+  const auto manager = launch();
+  Updater& updater = manager->updater();
+  EXPECT_TRUE(updater.automaticallyChecksForUpdates());
+  EXPECT_EQ(updater.updateCheckInterval(), 86400s);
+  EXPECT_TRUE(updater.canCheckForUpdates());
+  EXPECT_EQ(log.lines(), QStringList{u"✨ UpdateManager: Updater configured (checks every 86400 s, "
+                                     u"downloads off)"_s});
+}
+
+// The first automatic check comes 30 s after launch when one is due, else when the last check
+// is a day old; each later one a day after the one before.
+TEST_F(UpdaterTest, SchedulesAutomaticChecksADayApartButNotBeforeLaunchHasSettled) {
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> lastCheckBeforeLaunch;
+    std::chrono::milliseconds firstCheck;
+  };
+  const Case cases[] = {
+      {"never checked", std::nullopt, 30s},
+      {"checked 23 h ago", 23h, 1h},
+      {"checked 25 h ago", 25h, 30s},
+      {"checked 86399 s ago", 86399s, 30s},
+      {"checked 1 h in the future (clock set back)", -1h, 24h},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    feed.setAnswer(release(4));
+    const int before = feed.requestCount();
+    if (c.lastCheckBeforeLaunch) {
+      setLastCheck(kLaunch.addMSecs(scheduler.now().count() - c.lastCheckBeforeLaunch->count()));
+    } else {
+      settings.setValue(Updater::kLastCheckTimeKey, QString());
+    }
+    const auto manager = launch();
+    scheduler.advance(c.firstCheck - 1ms);
+    EXPECT_EQ(feed.requestCount(), before);
+    scheduler.advance(1ms);
+    EXPECT_EQ(feed.requestCount(), before + 1);
+    EXPECT_EQ(manager->updater().lastUpdateCheckDate(), kLaunch.addMSecs(scheduler.now().count()));
+
+    scheduler.advance(24h - 1ms);
+    EXPECT_EQ(feed.requestCount(), before + 1);
+    scheduler.advance(1ms);
+    EXPECT_EQ(feed.requestCount(), before + 2);
+    EXPECT_TRUE(driver.alerts().isEmpty());  // up to date: an automatic check says nothing
+  }
+}
+
+// A failed check counts as a check: the next one is a day later, not sooner.
+TEST_F(UpdaterTest, FailedCheckMovesTheNextCheckADayOn) {
+  setLastCheck(kLaunch.addSecs(-23 * 3600));
+  feed.setAnswer(unreachable());
+  Log::Capture log;
+  const auto manager = launch();
+  scheduler.advance(1h);
+  ASSERT_EQ(feed.requestCount(), 1);
+  EXPECT_EQ(manager->updater().lastUpdateCheckDate(), kLaunch.addSecs(3600));
+  EXPECT_TRUE(driver.alerts().isEmpty());  // an automatic failure is only logged
+  EXPECT_TRUE(
+      log.contains(u"⚠️ Updater: Update check failed: No update feed is configured."_s));
+
+  scheduler.advance(24h - 1ms);
+  EXPECT_EQ(feed.requestCount(), 1);
+  scheduler.advance(1ms);
+  EXPECT_EQ(feed.requestCount(), 2);
+}
+
+// A check by hand counts too: the automatic one moves to a day after it.
+TEST_F(UpdaterTest, ManualCheckMovesTheAutomaticOne) {
+  const auto manager = launch();
+  scheduler.advance(10s);
+  manager->updater().checkForUpdates();
+  ASSERT_TRUE(driver.answer(Answer::dismissed));
+  scheduler.advance(24h - 1ms);
+  EXPECT_EQ(feed.requestCount(), 1);
+  scheduler.advance(1ms);
+  EXPECT_EQ(feed.requestCount(), 2);
+}
+
+// What each kind of check tells the user: a manual one everything, an automatic one only a new
+// release, which is offered and never opened (or downloaded) unasked.
+TEST_F(UpdaterTest, ManualChecksTellEverythingAutomaticOnesOnlyOfANewRelease) {
+  struct Case {
+    const char* name;
+    bool manual;
+    Result<AvailableUpdate> answer;
+    std::optional<UpdateAlert> alert;
+  };
+  const UpdateAlert available{Kind::updateAvailable, u"A new version of Velto is available!"_s,
+                              u"Velto 1.5.0 is available — you have 1.4.0."_s, u"Notes"_s};
+  const UpdateAlert upToDate{Kind::upToDate,
+                             u"You're up to date!"_s,
+                             u"Velto 1.4.0 is currently the newest version available."_s,
+                             {}};
+  const UpdateAlert error{Kind::error,
+                          u"Update Error!"_s,
+                          u"Velto could not check for updates: No update feed is configured."_s,
+                          {}};
+  const Case cases[] = {
+      {"manual, newer", true, release(5), available},
+      {"manual, same", true, release(4), upToDate},
+      {"manual, failed", true, unreachable(), error},
+      {"automatic, newer", false, release(5), available},
+      {"automatic, same", false, release(4), std::nullopt},
+      {"automatic, failed", false, unreachable(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingUpdateUserDriver recording;
+    feed.setAnswer(c.answer);
+    setLastCheck(kLaunch.addMSecs(scheduler.now().count()).addDays(-2));
+    UpdateManager manager({feed, recording, opener, settings, scheduler}, QVersionNumber(1, 4, 0),
+                          clock());
+    if (c.manual) {
+      manager.updater().checkForUpdates();
+    } else {
+      scheduler.advance(30s);
+    }
+    ASSERT_EQ(recording.alerts().size(), c.alert ? 1 : 0);
+    if (c.alert) {
+      EXPECT_EQ(recording.alerts().first(), *c.alert);
+    }
+    EXPECT_TRUE(opener.requestedUrls().isEmpty());
+    recording.answer(Answer::dismissed);
+    EXPECT_TRUE(manager.updater().canCheckForUpdates());
+  }
+}
+
+// "Download" opens the release's page in the browser; "Later" opens nothing. Until the alert is
+// answered no other check can start.
+TEST_F(UpdaterTest, DownloadOpensTheReleasePageAndTheAlertHoldsTheCheck) {
+  feed.setAnswer(release(5));
+  const auto updater = manualOnly();
+  QSignalSpy canCheck(updater.get(), &Updater::canCheckForUpdatesChanged);
+
+  updater->checkForUpdates();
+  ASSERT_EQ(driver.openCount(), 1);
+  EXPECT_FALSE(updater->canCheckForUpdates());
+  updater->checkForUpdates();  // ignored while the alert is open
+  EXPECT_EQ(feed.requestCount(), 1);
+  driver.answer(Answer::download);
+  EXPECT_EQ(opener.requestedUrls(), QList<QUrl>{QUrl(u"https://velto.example/download/1.5"_s)});
+  EXPECT_TRUE(updater->canCheckForUpdates());
+  EXPECT_EQ(canCheck.size(), 2);
+
+  updater->checkForUpdates();
+  driver.answer(Answer::dismissed);
+  EXPECT_EQ(opener.requestedUrls().size(), 1);
+
+  // A browser that cannot be asked is logged; the updater can check again.
+  opener.setRefusing(true);
+  Log::Capture log;
+  updater->checkForUpdates();
+  driver.answer(Answer::download);
+  EXPECT_TRUE(
+      log.contains(u"⚠️ Updater: Could not open the download page https://velto.example"_s));
+  EXPECT_TRUE(updater->canCheckForUpdates());
+}
+
+// Nothing can be checked before the updater has started, and nothing while a check runs.
+TEST_F(UpdaterTest, CannotCheckBeforeStartOrWhileACheckRuns) {
+  Updater updater(ports(), QVersionNumber(1, 4, 0), clock());
+  EXPECT_FALSE(updater.canCheckForUpdates());
+  updater.checkForUpdates();
+  EXPECT_EQ(feed.requestCount(), 0);
+
+  updater.start();
+  feed.hold();
+  updater.checkForUpdates();
+  EXPECT_FALSE(updater.canCheckForUpdates());
+  feed.release();  // the check resumes on a later turn of the event loop
+  ASSERT_TRUE(QTest::qWaitFor([this] { return driver.openCount() == 1; }, 10000));
+  driver.answer(Answer::dismissed);
+  EXPECT_TRUE(updater.canCheckForUpdates());
+}
+
+}  // namespace
+}  // namespace velto
