@@ -11,6 +11,8 @@ function(velto_add_test target)
   endif()
   if(T_LABEL STREQUAL "unit")
     set(main velto_test_main_core)
+  elseif(T_LABEL STREQUAL "web")
+    set(main velto_test_main_web)
   else()
     set(main velto_test_main_gui)
   endif()
@@ -18,11 +20,11 @@ function(velto_add_test target)
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${main} ${T_LIBS})
 
+  # One variable only: gtest_discover_tests splits a list of them into separate properties. The
+  # web tests' main turns the engine's sandbox off itself.
   set(env "QT_QPA_PLATFORM=offscreen")
   if(T_LABEL STREQUAL "x11")
     set(env "QT_QPA_PLATFORM=xcb")
-  elseif(T_LABEL STREQUAL "web")
-    list(APPEND env "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox" "QTWEBENGINE_DISABLE_SANDBOX=1")
   endif()
 
   set(properties LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")

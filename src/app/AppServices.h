@@ -11,10 +11,13 @@
 #include "core/NotificationCenter.h"
 #include "core/Settings.h"
 #include "data/LibraryManager.h"
+#include "data/VeltoHistoryManager.h"
+#include "data/VoiceManager.h"
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
 #include "service/HostedSignInPages.h"
 #include "service/OnboardingManager.h"
+#include "service/UsageManager.h"
 
 namespace velto {
 
@@ -62,6 +65,9 @@ class AppServices {
   OnboardingManager& onboarding() { return onboarding_; }
   HostedSignInPages& signInPages() { return signInPages_; }
   LibraryManager& library() { return library_; }
+  VoiceManager& voices() { return voices_; }
+  VeltoHistoryManager& history() { return history_; }
+  UsageManager& usage() { return usage_; }
   StoredFocusManager& storedFocus() { return storedFocus_; }
   AccessibilityManager& capture() { return capture_; }
   TargetWindow& targetWindow() { return targetWindow_; }
@@ -73,16 +79,19 @@ class AppServices {
   // In construction order: each member is built from those above it.
   Settings settings_;
   DesktopPorts desktop_;
+  NotificationCenter notifications_;
   PermissionsManager permissionsManager_;
   AuthenticationManager account_;
   BackendAPIClient backend_;
   OnboardingManager onboarding_;
   HostedSignInPages signInPages_;
   LibraryManager library_;
+  VoiceManager voices_;
+  VeltoHistoryManager history_;
+  UsageManager usage_;
   StoredFocusManager storedFocus_;
   AccessibilityManager capture_;
   TargetWindow targetWindow_;
-  NotificationCenter notifications_;
   ScreenshotManager screenshots_;
   AppDelegate delegate_;
 };

@@ -10,6 +10,7 @@
 
 #include "app/AppMenu.h"
 #include "app/MainWindow.h"
+#include "workspace/WindowOpener.h"
 
 namespace velto {
 
@@ -18,7 +19,7 @@ class AppServices;
 // The program's windows and its tray: the main window ("main-window") and the permissions
 // window ("permissions-manager"), made on first open and brought forward after, and the tray
 // icon with the menu. Without a tray host the menu becomes the main window's menu bar "Velto".
-class VeltoApp : public QObject {
+class VeltoApp : public QObject, public WindowOpener {
   Q_OBJECT
 
  public:
@@ -37,7 +38,7 @@ class VeltoApp : public QObject {
   ~VeltoApp() override;
 
   // Creates the window, or shows, raises and activates it.
-  void open(const QString& id);
+  void open(const QString& id) override;
   QWidget* window(const QString& id) const;
 
   AppMenu& menu() { return *menu_; }

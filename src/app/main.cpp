@@ -11,6 +11,7 @@
 #include "app/VeltoApp.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "platform/WebEngineStartup.h"
 #include "platform/x11/DesktopUrlOpener.h"
 #include "shell/MainWindowView.h"
 #include "shell/OnboardingView.h"
@@ -29,12 +30,16 @@
 #include "updates/HttpsUpdateFeed.h"
 #include "updates/MessageBoxUserDriver.h"
 #include "updates/UpdateManager.h"
+#include "workspace/ReactWorkspaceView.h"
+#include "workspace/WebEngineModule.h"
+#include "workspace/WorkspaceServices.h"
 #include "ui/Palette.h"
 
 using namespace velto;
 using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv) {
+  prepareWebEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName(u"velto"_s);
   QApplication::setApplicationDisplayName(u"Velto"_s);
@@ -90,12 +95,25 @@ int main(int argc, char** argv) {
   Log::detail(u"Settings: "_s + settings.filePath());
   Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));
 
+  // The workspace: a web page in the web engine module, loaded when it first shows.
+  WebEngineModule webEngine;
+  const WorkspaceServices workspace{
+      .appearance = appearance,
+      .notifications = services.notifications(),
+      .browser = browser,
+      .events = {services.account(), services.usage(), services.voices()},
+  };
+  WindowOpener* windows = nullptr;
+
   // The main window's routes and the permissions window.
   VeltoApp::Views views{
       .main = {.signIn = [&services] {
                  return new shell::MainWindowView(services.account(), services.signInPages());
                },
-               .workspace = [] { return new QWidget; },
+               .workspace = [&webEngine, &workspace, &windows] {
+                 return new ReactWorkspaceView([&webEngine] { return webEngine.factory(); },
+                                               workspace, *windows);
+               },
                .onboarding = [&services] {
                  return new shell::OnboardingView(services.onboarding(), services.permissionsManager());
                }},
@@ -103,6 +121,7 @@ int main(int argc, char** argv) {
   };
   VeltoApp velto(services, std::move(views),
                  {.trayIcon = ui::ImageAssets::icon(u"VeltoMenuBar"_s), .background = background});
+  windows = &velto;
   velto.menu().setUpdateItem(new CheckForUpdatesView(updates.updater(), QtScheduler::shared(), &velto));
   QObject::connect(&intake, &UrlIntake::activationRequested, &velto,
                    [&velto] { velto.open(u"main-window"_s); });

@@ -72,7 +72,7 @@ class HostedAuthClientTest : public testing::Test {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(network.get(request));
-    QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
+    (void)QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
     return QUrl(QString::fromUtf8(reply->rawHeader("Location")));
   }
 

@@ -7,6 +7,10 @@
 
 #include "TestSupport.h"
 
+#ifdef VELTO_TEST_WEB
+#include "platform/WebEngineStartup.h"
+#endif
+
 #ifdef VELTO_TEST_GUI
 #include <QApplication>
 using TestApplication = QApplication;
@@ -27,6 +31,13 @@ int main(int argc, char** argv) {
   if (testing::GTEST_FLAG(list_tests)) {
     return RUN_ALL_TESTS();  // listing happens at build or discovery time, maybe with no display
   }
+#ifdef VELTO_TEST_WEB
+  // The engine's sandbox cannot run as root (CI containers) and isolates nothing in a test.
+  if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  }
+  velto::prepareWebEngine();
+#endif
   TestApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include "core/Scheduler.h"
+
+namespace velto {
+
+class AuthenticationManager;
+class BridgeDispatcher;
+class NotificationCenter;
+class UsageManager;
+class VoiceManager;
+
+// Posted to have the page told of the account or the usage again. Nothing in the program posts
+// them yet; the bridge listens.
+inline const QString kAuthStateChangedNotification = QStringLiteral("AuthStateChanged");
+inline const QString kUsageUpdatedNotification = QStringLiteral("UsageUpdated");
+// Posted when the page asks for the permissions window; the workspace view opens it.
+inline const QString kOpenPermissionsWindowNotification = QStringLiteral("OpenPermissionsWindow");
+
+// The managers whose state the change events carry.
+struct BridgeEventSources {
+  AuthenticationManager& account;
+  UsageManager& usage;
+  VoiceManager& voices;
+};
+
+// Turns four notifications into events for the page: "AuthStateChanged" → "AUTH_STATE_CHANGED"
+// (the user record, or null), "UsageUpdated" → "USAGE_UPDATED", "VoicesChanged" →
+// "VOICES_CHANGED" and "VoiceBuildersChanged" → "BUILDERS_CHANGED" (the current lists). Each event
+// is built from the managers' state on a later turn of the event loop, so the reply of a request
+// whose work changed a list goes out before the event that the change caused.
+class BridgeEvents : public QObject {
+  Q_OBJECT
+
+ public:
+  BridgeEvents(BridgeDispatcher& dispatcher, NotificationCenter& notifications,
+               BridgeEventSources sources, Scheduler& scheduler = QtScheduler::shared());
+
+  void authStateChanged();
+  void usageUpdated();
+  void voicesChanged();
+  void voiceBuildersChanged();
+
+ private:
+  QCoro::Task<> sendAuthState();
+
+  BridgeDispatcher& dispatcher_;
+  BridgeEventSources sources_;
+  Scheduler& scheduler_;
+};
+
+}  // namespace velto

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "core/Result.h"
+#include "platform/WebPage.h"
+#include "workspace/WorkspaceServices.h"
+
+class QLabel;
+
+namespace velto {
+
+class WebViewStore;
+class WindowOpener;
+
+// The workspace: the main window's content once the user is signed in and onboarded. It makes
+// one WebViewStore and shows its page edge to edge over the app background (the page is
+// transparent until it paints, so a dark desktop sees no white flash), never smaller than
+// 800 × 400. While it exists, "OpenPermissionsWindow" opens the permissions window. Deleting the
+// view deletes the store and its page; showing the workspace again makes new ones.
+class ReactWorkspaceView : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Gives the web engine's page factory; called once, when the view is made.
+  using EngineSource = std::function<Result<WebPageFactory*>()>;
+
+  static constexpr int kMinimumWidth = 800;
+  static constexpr int kMinimumHeight = 400;
+
+  ReactWorkspaceView(const EngineSource& engine, const WorkspaceServices& services,
+                     WindowOpener& windows, QWidget* parent = nullptr);
+  ~ReactWorkspaceView() override;
+
+  // Nothing when the engine could not be had.
+  WebViewStore* webViewStore() const { return webViewStore_.get(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void styleNotice();
+
+  std::unique_ptr<WebViewStore> webViewStore_;
+  QLabel* notice_ = nullptr;
+};
+
+}  // namespace velto

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "platform/WebPage.h"
+#include "workspace/BridgeDispatcher.h"
+#include "workspace/WorkspaceServices.h"
+
+namespace velto {
+
+class BridgeEvents;
+
+// The workspace's one web page and the native end of its bridge. Made when the workspace
+// shows, it loads the page from the program's resources at once, keeps the page's light or dark
+// appearance in step with the desktop, and serves the page's requests through its
+// BridgeDispatcher. The page is never loaded a second time; a new store makes a new page.
+class WebViewStore : public QObject, private Outbox {
+  Q_OBJECT
+
+ public:
+  // The page's own navigation stays below this; bridge messages are taken, and messages to the
+  // page delivered, only while a document there is shown.
+  static constexpr QLatin1StringView kAppUrlPrefix{"qrc:/ReactApp/dist/"};
+
+  WebViewStore(WebPageFactory& engine, const WorkspaceServices& services,
+               QObject* parent = nullptr);
+  ~WebViewStore() override;
+
+  WebPage& webView() { return *webView_; }
+  BridgeDispatcher& bridge() { return *dispatcher_; }
+
+  // Loads the page when the program's resources hold it; otherwise does nothing.
+  void loadReactApp();
+  // Runs "    window.postMessage({"type": type, "payload": payload}, '*');" in the page at once.
+  void sendMessage(const QString& type, const QJsonValue& payload);
+  // "appearanceChanged" with {"isDarkMode": bool}.
+  void sendAppearance();
+
+  bool isDarkMode() const;
+  bool showsAppPage() const;
+
+  // The style sheet that keeps the page's body from scrolling, run once each document is parsed.
+  static QString styleInjectionScript();
+
+ private:
+  // Outbox: a reply, error reply or event goes to the page on a later turn, if the store and the
+  // app's page are still there.
+  void post(const QJsonObject& message) override;
+
+  void didReceive(const QString& json, const QUrl& frameUrl);
+  void didFinish(const WebLoadResult& result);
+  void openExternalLink(const QUrl& url);
+
+  AppearanceMonitor& appearance_;
+  UrlOpener& browser_;
+  Scheduler& scheduler_;
+  QString pageFile_;
+  std::unique_ptr<WebPage> webView_;
+  BridgeDispatcher* dispatcher_ = nullptr;
+  BridgeEvents* events_ = nullptr;
+};
+
+}  // namespace velto

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QTest>
+#include <memory>
+
+#include "AccountFixture.h"
+#include "RecordingOutbox.h"
+#include "TestSupport.h"
+#include "core/NotificationCenter.h"
+#include "data/VoiceManager.h"
+#include "service/UsageManager.h"
+#include "workspace/BridgeDispatcher.h"
+#include "workspace/BridgeEvents.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::compact;
+
+// The four change events over the real managers, against the stand-in.
+class BridgeEventsTest : public test::AccountFixture {
+ protected:
+  void SetUp() override {
+    userId = standIn.createUser({.email = "writer@example.com", .displayName = std::nullopt});
+    standIn.seed(R"({"users":{")" + userId + R"(":{
+        "voices":[{"id":"voice-1","voice_group_id":"g1","version":2,"voice_builder_id":"b1",
+                   "created_at":"2024-01-01T00:00:00.000000Z",
+                   "updated_at":"2024-01-01T00:00:00.000000Z",
+                   "raw_data":{"name":"Warm","formal":false}}],
+        "voice_builders":[{"id":"b1","created_at":"2024-01-01T00:00:00.000000Z",
+                           "updated_at":"2024-06-01T00:00:00.000000Z"}]}}})");
+    storeSession(userId, u"writer@example.com"_s);
+    launchAccount();
+    waitUntilRestored();
+    ASSERT_TRUE(account->isAuthenticated());
+    usage = std::make_unique<UsageManager>(*backend, *account);
+    voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
+    dispatcher = std::make_unique<BridgeDispatcher>(outbox, [] {});
+    new BridgeEvents(*dispatcher, notifications, {*account, *usage, *voices});
+  }
+
+  // Posts the notification and waits for the event it causes.
+  QString eventFor(const QString& notification) {
+    const qsizetype before = outbox.messages.size();
+    notifications.post(notification);
+    EXPECT_EQ(outbox.messages.size(), before) << "built at once, not on a later turn";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outbox.messages.size() > before; }, 10000));
+    return outbox.messages.value(before);
+  }
+
+  std::string userId;
+  NotificationCenter notifications;
+  test::RecordingOutbox outbox;
+  std::unique_ptr<UsageManager> usage;
+  std::unique_ptr<VoiceManager> voices;
+  std::unique_ptr<BridgeDispatcher> dispatcher;
+};
+
+TEST_F(BridgeEventsTest, TellsThePageOfTheAccountAndTheUsage) {
+  const QString pageId = QString::fromStdString(userId).toUpper();
+  ASSERT_NE(pageId, QString::fromStdString(userId));
+  // No display name: the e-mail stands in.
+  EXPECT_EQ(eventFor(kAuthStateChangedNotification),
+            compact(R"({"type":"AUTH_STATE_CHANGED","payload":{"id":")" +
+                    pageId.toUtf8() +
+                    R"(","email":"writer@example.com","displayName":"writer@example.com"}})"));
+
+  EXPECT_EQ(eventFor(kUsageUpdatedNotification),
+            compact(R"({"type":"USAGE_UPDATED","payload":{"used":0,"limit":0,"percentage":0}})"));
+  standIn.setUsage(userId, {.remaining = 0, .quota = 9007199254740991, .currentUsage = 5});
+  test::await(usage->fetchUsage());
+  EXPECT_TRUE(eventFor(kUsageUpdatedNotification)
+                  .contains(uR"("limit":9007199254740991,"percentage":)"_s));
+
+  signOut();
+  test::runQueued();  // the cleared voice lists have been told
+  EXPECT_EQ(eventFor(kAuthStateChangedNotification),
+            compact(R"({"type":"AUTH_STATE_CHANGED","payload":null})"));
+}
+
+TEST_F(BridgeEventsTest, AReplyGoesOutBeforeTheEventsItsWorkCaused) {
+  // As the voice methods do: the manager's list changes (and its notification is posted) inside
+  // the awaited work, and the reply follows at once.
+  dispatcher->addMethod(u"voices.getAllVoices"_s, [this](BridgeCall call) -> QCoro::Task<Result<>> {
+    co_await voices->loadVoices();
+    call.reply(u"voices"_s);
+    co_return Result<>();
+  });
+  dispatcher->addMethod(u"voices.getAllVoiceBuilders"_s,
+                        [this](BridgeCall call) -> QCoro::Task<Result<>> {
+                          co_await voices->refreshVoiceBuilders();
+                          call.reply(u"builders"_s);
+                          co_return Result<>();
+                        });
+  dispatcher->receive(R"({"method":"voices.getAllVoices","id":"v1"})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.messages.size() == 2; }, 10000));
+  dispatcher->receive(R"({"method":"voices.getAllVoiceBuilders","id":"b1"})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.messages.size() == 4; }, 10000));
+  test::runQueued();
+  const QByteArray user = QByteArray::fromStdString(userId);
+  EXPECT_EQ(outbox.messages,
+            (QStringList{
+                compact(R"({"id":"v1","result":"voices"})"),
+                compact(R"({"type":"VOICES_CHANGED","payload":[{"id":"voice-1","userId":")" + user +
+                        R"(","voiceGroupId":"g1","version":2,"createdAt":"2024-01-01T00:00:00.000000Z",)"
+                        R"("updatedAt":"2024-01-01T00:00:00.000000Z",)"
+                        R"("rawData":{"name":"Warm","formal":false},"voiceBuilderId":"b1",)"
+                        R"("deletedAt":null}]})"),
+                compact(R"({"id":"b1","result":"builders"})"),
+                compact(R"({"type":"BUILDERS_CHANGED","payload":[{"id":"b1","userId":")" + user +
+                        R"(","createdAt":"2024-01-01T00:00:00.000000Z",)"
+                        R"("updatedAt":"2024-06-01T00:00:00.000000Z","deletedAt":null,)"
+                        R"("rawData":null}]})"),
+            }));
+}
+
+TEST_F(BridgeEventsTest, EventsOfAStoreThatHasGoneAreDropped) {
+  notifications.post(kAuthStateChangedNotification);
+  test::runQueued();  // the account lookup is under way
+  notifications.post(kVoicesChangedNotification);
+  dispatcher.reset();
+  notifications.post(kUsageUpdatedNotification);
+  test::runQueued();
+  // The account lookup started before the store went has come back by now.
+  EXPECT_TRUE(test::await(account->currentUserId()).has_value());
+  test::runQueued();
+  EXPECT_TRUE(outbox.messages.isEmpty());
+}
+
+}  // namespace
+}  // namespace velto

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLayout>
+#include <memory>
+
+#include "AccountFixture.h"
+#include "Artifacts.h"
+#include "FakeScheduler.h"
+#include "TestSupport.h"
+#include "core/NotificationCenter.h"
+#include "data/VoiceManager.h"
+#include "platform/sim/FakeWebPage.h"
+#include "platform/sim/SimAppearanceMonitor.h"
+#include "service/UsageManager.h"
+#include "ui/Palette.h"
+#include "workspace/ReactWorkspaceView.h"
+#include "workspace/WebEngineModule.h"
+#include "workspace/WebViewStore.h"
+#include "workspace/WindowOpener.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class RecordingWindowOpener final : public WindowOpener {
+ public:
+  void open(const QString& id) override { opened.append(id); }
+  QStringList opened;
+};
+
+QCoro::Task<Result<>> replyNull(BridgeCall call) {
+  call.reply(QJsonValue(QJsonValue::Null));
+  co_return Result<>();
+}
+
+// The workspace over a page without an engine; the managers behind the events are real (nobody
+// signed in).
+class WorkspaceViewTest : public test::AccountFixture {
+ protected:
+  void SetUp() override {
+    launchAccount();
+    waitUntilRestored();
+    usage = std::make_unique<UsageManager>(*backend, *account);
+    voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
+  }
+
+  WorkspaceServices services() {
+    WorkspaceServices services{appearance, notifications, browser, {*account, *usage, *voices}};
+    services.scheduler = &scheduler;
+    services.installMethods = [](BridgeDispatcher& bridge) {
+      bridge.addMethod(u"app.ping"_s, replyNull);
+    };
+    return services;
+  }
+
+  std::unique_ptr<ReactWorkspaceView> makeView(const WorkspaceServices& with) {
+    return std::make_unique<ReactWorkspaceView>([this] { return Result<WebPageFactory*>(&engine); },
+                                                with, windows);
+  }
+
+  FakeWebPage& page() { return *engine.page(); }
+
+  // The scripts run since the given count.
+  QStringList scriptsFrom(qsizetype first) { return page().scripts().mid(first); }
+
+  SimAppearanceMonitor appearance;
+  NotificationCenter notifications;
+  test::FakeScheduler scheduler;
+  FakeWebPageFactory engine;
+  RecordingWindowOpener windows;
+  std::unique_ptr<UsageManager> usage;
+  std::unique_ptr<VoiceManager> voices;
+};
+
+const QString kLightMessage =
+    uR"(    window.postMessage({"payload":{"isDarkMode":false},"type":"appearanceChanged"}, '*');)"_s;
+const QString kDarkMessage =
+    uR"(    window.postMessage({"payload":{"isDarkMode":true},"type":"appearanceChanged"}, '*');)"_s;
+
+TEST_F(WorkspaceViewTest, LoadsTheAppPageAndFollowsTheAppearance) {
+  auto view = makeView(services());
+  EXPECT_EQ(view->minimumSize(), QSize(800, 400));
+  EXPECT_EQ(view->layout()->itemAt(0)->widget(), page().widget());
+  EXPECT_EQ(page().options().appUrlPrefix, u"qrc:/ReactApp/dist/"_s);
+  EXPECT_EQ(page().options().background, QColor(Qt::transparent));
+  EXPECT_EQ(page().loads(), QList<QUrl>{QUrl(u"qrc:/ReactApp/dist/index.html"_s)});
+  ASSERT_EQ(page().userScripts().size(), 1);
+  const WebUserScript style = page().userScripts().first();
+  EXPECT_EQ(style.source,
+            u"    var style = document.createElement('style');\n    style.innerHTML = `"
+            "    body { \n        overflow: hidden !important; \n        margin: 0 !important; \n"
+            "        padding: 0 !important; \n        height: 100vh !important;\n    }\n"
+            "    html { \n        overflow: hidden !important; \n        height: 100% !important;\n"
+            "    }`;\n    document.head.appendChild(style);"_s);
+  EXPECT_EQ(style.injection, WebUserScript::Injection::documentReady);
+  EXPECT_TRUE(style.mainFrameOnly);
+  // Sent once while the page loads, where nobody hears it.
+  EXPECT_EQ(page().scripts(), QStringList{kLightMessage});
+
+  page().finishLoad();
+  EXPECT_TRUE(log.contains(u"WebView finished loading"_s));
+  EXPECT_EQ(scriptsFrom(1), QStringList{u"    window.__INITIAL_DARK_MODE__ = false;"_s});
+
+  appearance.setAppearance(Appearance::dark);
+  appearance.setAppearance(Appearance::light);
+  EXPECT_EQ(scriptsFrom(2), (QStringList{kDarkMessage, kLightMessage}));
+
+  // After every finished load, in the appearance of the moment.
+  appearance.setAppearance(Appearance::dark);
+  page().finishLoad();
+  EXPECT_EQ(page().scripts().last(), u"    window.__INITIAL_DARK_MODE__ = true;"_s);
+
+  // The ready signal is answered with the appearance, at once.
+  const qsizetype before = page().scripts().size();
+  page().postFromPage(uR"({"type":"reactReady"})"_s);
+  EXPECT_EQ(scriptsFrom(before), QStringList{kDarkMessage});
+  EXPECT_EQ(page().loads().size(), 1) << "the page is never loaded again";
+}
+
+TEST_F(WorkspaceViewTest, AnswersOnlyTheAppPageAndOnlyWhileItShows) {
+  auto view = makeView(services());
+  page().finishLoad();
+  const qsizetype before = page().scripts().size();
+
+  page().postFromPage(uR"({"method":"app.ping","id":"r1"})"_s);
+  EXPECT_EQ(scriptsFrom(before), QStringList()) << "answers go out on a later turn";
+  scheduler.runPending();
+  EXPECT_EQ(scriptsFrom(before), QStringList{uR"(window.postMessage({"id":"r1","result":null}, '*');)"_s});
+
+  // Another document's messages are not heard.
+  page().postFromPage(uR"({"method":"app.ping","id":"r2"})"_s, QUrl(u"https://example.com/"_s));
+  page().postFromPage(uR"({"method":"app.ping","id":"r3"})"_s, QUrl(u"qrc:/other/index.html"_s));
+  scheduler.runPending();
+  EXPECT_EQ(page().scripts().size(), before + 1);
+
+  // An answer due after the app's page has gone is not delivered to the one shown instead.
+  page().postFromPage(uR"({"method":"app.ping","id":"r4"})"_s);
+  page().setHtml(u"<p>elsewhere</p>"_s, QUrl(u"https://example.com/"_s));
+  scheduler.runPending();
+  appearance.setAppearance(Appearance::dark);
+  EXPECT_EQ(page().scripts().size(), before + 1);
+}
+
+TEST_F(WorkspaceViewTest, ReportsFailuresOfLoadsAndScripts) {
+  auto view = makeView(services());
+  page().failScripts(u"ReferenceError: nothing is defined"_s);
+  page().finishLoad();
+  page().postFromPage(uR"({"method":"app.ping","id":"r1"})"_s);
+  scheduler.runPending();
+  appearance.setAppearance(Appearance::dark);
+  page().finishLoad(false, u"net::ERR_FILE_NOT_FOUND"_s);
+  test::runQueued();
+  EXPECT_EQ(log.lines().filter(u"WebView"_s).join(u'\n'),
+            u"WebView finished loading\nWebView failed to load: net::ERR_FILE_NOT_FOUND"_s);
+  EXPECT_EQ(log.lines().filter(u"Error"_s),
+            (QStringList{u"Error injecting initial dark mode: ReferenceError: nothing is defined"_s,
+                         u"Error sending message to React: ReferenceError: nothing is defined"_s,
+                         u"Error sending message to React: ReferenceError: nothing is defined"_s}));
+}
+
+TEST_F(WorkspaceViewTest, AMissingPageIsNotLoaded) {
+  WorkspaceServices without = services();
+  without.pageFile = u":/ReactApp/dist/missing.html"_s;
+  auto view = makeView(without);
+  EXPECT_TRUE(page().loads().isEmpty());
+  EXPECT_TRUE(page().scripts().isEmpty());
+}
+
+TEST_F(WorkspaceViewTest, LinksLeaveOnlyThroughTheAllowList) {
+  auto view = makeView(services());
+  for (const char* url : {"https://example.com/a?b", "http://example.com", "mailto:a@example.com",
+                          "javascript:alert(1)", "file:///etc/passwd", "https://",
+                          "rizoder://auth#access_token=x&refresh_token=y"}) {
+    page().followLink(QUrl(QString::fromLatin1(url)));
+  }
+  EXPECT_EQ(browser.requestedUrls(),
+            (QList<QUrl>{QUrl(u"https://example.com/a?b"_s), QUrl(u"http://example.com"_s),
+                         QUrl(u"mailto:a@example.com"_s)}));
+  EXPECT_EQ(log.lines().filter(u"Refused to open link"_s).size(), 4);
+}
+
+TEST_F(WorkspaceViewTest, OpensThePermissionsWindowWhileItExists) {
+  auto view = makeView(services());
+  notifications.post(u"OpenPermissionsWindow"_s, u"anyone"_s);
+  EXPECT_EQ(windows.opened, QStringList{u"permissions-manager"_s});
+
+  view.reset();
+  EXPECT_EQ(engine.page(), nullptr) << "the store and its page go with the view";
+  notifications.post(u"OpenPermissionsWindow"_s);
+  EXPECT_EQ(windows.opened.size(), 1);
+}
+
+TEST_F(WorkspaceViewTest, WithoutTheEngineTheWorkspaceSaysSo) {
+  WebEngineModule missing({u"/nonexistent/velto_webengine.so"_s});
+  ReactWorkspaceView view([&missing] { return missing.factory(); }, services(), windows);
+  EXPECT_EQ(view.webViewStore(), nullptr);
+  EXPECT_TRUE(log.contains(
+      u"WebView failed to load: the web engine module was not found (looked for "
+      "/nonexistent/velto_webengine.so)"_s));
+  const auto* notice = view.findChild<QLabel*>();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), u"The workspace could not be started."_s);
+
+  // Still there when asked again.
+  notifications.post(u"OpenPermissionsWindow"_s);
+  EXPECT_EQ(windows.opened, QStringList{u"permissions-manager"_s});
+
+  view.resize(800, 400);
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    ui::Palette::setCurrent(look);
+    EXPECT_TRUE(test::saveArtifact(view.grab().toImage(),
+                                   look == Appearance::dark ? u"workspace-unavailable-dark"_s
+                                                            : u"workspace-unavailable-light"_s));
+  }
+  ui::Palette::setCurrent(Appearance::light);
+}
+
+}  // namespace
+}  // namespace velto
