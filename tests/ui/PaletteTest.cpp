@@ -94,6 +94,9 @@ TEST(Palette, TextIsReadableOnItsBackground) {
       {PaletteColor::systemGreen, PaletteColor::controlBackground},
       {PaletteColor::systemOrange, PaletteColor::controlBackground},
       {PaletteColor::primaryLabel, PaletteColor::inputWindow},
+      {PaletteColor::secondaryForeground, PaletteColor::baseBackground},
+      {PaletteColor::mutedForeground, PaletteColor::baseBackground},
+      {PaletteColor::textColor, PaletteColor::baseBackground},
   };
   for (const Appearance appearance : kAppearances) {
     for (const Pair& pair : pairs) {
