@@ -4,12 +4,16 @@
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QTimer>
+#include <cstdio>
 #include <QVersionNumber>
 
 #include "app/AppServices.h"
 #include "app/UrlIntake.h"
 #include "app/VeltoApp.h"
 #include "core/Log.h"
+#include "inspectors/DeveloperFlags.h"
+#include "inspectors/DeveloperMenu.h"
+#include "inspectors/StreamingDebugController.h"
 #include "core/Scheduler.h"
 #include "platform/WebEngineStartup.h"
 #include "platform/x11/DesktopUrlOpener.h"
@@ -50,13 +54,21 @@ int main(int argc, char** argv) {
 
   // `velto <link>` from the desktop hands the link to the Velto that is already running. Both
   // steps wait on the event loop, each for at most UrlIntake::kAnswerBound. `--background` is
-  // the login item's start.
-  QStringList positional = QApplication::arguments().mid(1);
-  const bool background = positional.removeAll(u"--background"_s) > 0;
-  const QString link = positional.value(0);
+  // the login item's start; the developer options open the developer tools.
+  const auto commandLine = readCommandLine(QApplication::arguments());
+  if (!commandLine) {
+    std::fprintf(stderr, "%s\n", qPrintable(commandLine.error().message));
+    return CommandLineError::kExitCode;
+  }
+  const QString link = commandLine->link;
   const QString serverName = UrlIntake::defaultServerName();
   auto forwarding = UrlIntake::forwardToRunningInstance(serverName, link);
   if (QCoro::waitFor(forwarding)) {
+    if (commandLine->developer.any()) {
+      // The running Velto takes only links.
+      std::fprintf(stderr, "%s\n", qPrintable(developerOptionsNotForwardedMessage()));
+      return kDeveloperOptionsNotForwardedExitCode;
+    }
     return 0;
   }
   UrlIntake intake(serverName);
@@ -120,15 +132,25 @@ int main(int argc, char** argv) {
       .permissions = [&services] { return new shell::PermissionsView(services.permissionsManager()); },
   };
   VeltoApp velto(services, std::move(views),
-                 {.trayIcon = ui::ImageAssets::icon(u"VeltoMenuBar"_s), .background = background});
+                 {.trayIcon = ui::ImageAssets::icon(u"VeltoMenuBar"_s), .background = commandLine->background});
   windows = &velto;
+  // The developer tools: their controllers for the whole run, their menu last in the tray's.
+  StreamingDebugController streamingInspector(services.notifications(), services.account(),
+                                              services.backend());
+  DeveloperMenu developerMenu(services.notifications());
+  if (DeveloperMenu::isPresent(commandLine->developer, services.settings())) {
+    velto.menu().setTrailingMenu(developerMenu.createMenu(&velto.menu()));
+  }
   velto.menu().setUpdateItem(new CheckForUpdatesView(updates.updater(), QtScheduler::shared(), &velto));
   QObject::connect(&intake, &UrlIntake::activationRequested, &velto,
                    [&velto] { velto.open(u"main-window"_s); });
 
   const QString launchLink = UrlIntake::isVeltoLink(QUrl(link)) ? link : QString();
-  QTimer::singleShot(0, &app, [&services, &intake, launchLink] {
+  const QList<DeveloperInspector> inspectors = commandLine->developer.inspectors;
+  QTimer::singleShot(0, &app, [&services, &intake, launchLink, &developerMenu, inspectors] {
     services.delegate().applicationDidFinishLaunching(&intake, launchLink);
+    for (const DeveloperInspector inspector : inspectors)
+      developerMenu.open(inspector);
   });
   return QApplication::exec();
 }

@@ -29,6 +29,9 @@ class Error {
   Error(D domain) : impl_(std::make_shared<const Model<D>>(std::move(domain))) {}  // NOLINT
 
   QString description() const { return impl_->description(); }
+  // The error written out as a value, for developers: the domain's own form where it has one
+  // (`BackendAPIError.unexpectedStatusCode(418)`), else its description.
+  QString debugDescription() const { return impl_->debugDescription(); }
 
   template <ErrorDomain D>
   const D* as() const {
@@ -47,6 +50,7 @@ class Error {
   struct Concept {
     virtual ~Concept() = default;
     virtual QString description() const = 0;
+    virtual QString debugDescription() const = 0;
     virtual bool equals(const Concept& other) const = 0;
   };
 
@@ -54,6 +58,15 @@ class Error {
   struct Model final : Concept {
     explicit Model(D v) : value(std::move(v)) {}
     QString description() const override { return value.description(); }
+    QString debugDescription() const override {
+      if constexpr (requires {
+                      { value.debugDescription() } -> std::convertible_to<QString>;
+                    }) {
+        return value.debugDescription();
+      } else {
+        return value.description();
+      }
+    }
     bool equals(const Concept& other) const override {
       auto* same = dynamic_cast<const Model*>(&other);
       return same && same->value == value;
@@ -63,6 +76,37 @@ class Error {
 
   std::shared_ptr<const Concept> impl_;
 };
+
+// Text as a quoted literal for an error's debugDescription(): quotes, backslashes and line
+// breaks escaped, so the payload's ends show.
+inline QString quotedForDebug(const QString& text) {
+  QString quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += u'"';
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case u'"':
+        quoted += QStringLiteral("\\\"");
+        break;
+      case u'\\':
+        quoted += QStringLiteral("\\\\");
+        break;
+      case u'\n':
+        quoted += QStringLiteral("\\n");
+        break;
+      case u'\r':
+        quoted += QStringLiteral("\\r");
+        break;
+      case u'\t':
+        quoted += QStringLiteral("\\t");
+        break;
+      default:
+        quoted += c;
+    }
+  }
+  quoted += u'"';
+  return quoted;
+}
 
 // A setting that cannot be used as it is (for example a service address that is not https).
 struct ConfigurationError {

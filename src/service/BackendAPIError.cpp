@@ -1,5 +1,7 @@
 #include "service/BackendAPIError.h"
 
+#include "core/Error.h"
+
 namespace velto {
 
 BackendAPIError BackendAPIError::invalidRequest(QString message,
@@ -40,6 +42,41 @@ QString BackendAPIError::description() const {
       return QStringLiteral("Invalid authentication token");
     case Kind::rateLimitExceeded:
       return QStringLiteral("Monthly usage limit exceeded");
+  }
+  Q_UNREACHABLE();
+  return {};
+}
+
+QString BackendAPIError::debugDescription() const {
+  const auto named = [](const char* kind, const QString& payload = {}) {
+    const QString head = QStringLiteral("BackendAPIError.") + QLatin1String(kind);
+    return payload.isNull() ? head : head + u'(' + payload + u')';
+  };
+  switch (kind) {
+    case Kind::invalidRequest: {
+      QString payload = quotedForDebug(message);
+      if (details) {
+        QStringList quoted;
+        for (const QString& detail : *details)
+          quoted.append(quotedForDebug(detail));
+        payload += QStringLiteral(", details: [") + quoted.join(QStringLiteral(", ")) + u']';
+      }
+      return named("invalidRequest", payload);
+    }
+    case Kind::notFound:
+      return named("notFound", quotedForDebug(message));
+    case Kind::serverError:
+      return named("serverError", quotedForDebug(message));
+    case Kind::unexpectedStatusCode:
+      return named("unexpectedStatusCode", QString::number(statusCode));
+    case Kind::invalidResponse:
+      return named("invalidResponse");
+    case Kind::unauthorized:
+      return named("unauthorized");
+    case Kind::forbidden:
+      return named("forbidden");
+    case Kind::rateLimitExceeded:
+      return named("rateLimitExceeded");
   }
   Q_UNREACHABLE();
   return {};

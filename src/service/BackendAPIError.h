@@ -35,6 +35,8 @@ struct BackendAPIError {
   static BackendAPIError rateLimitExceeded() { return {.kind = Kind::rateLimitExceeded}; }
 
   QString description() const;
+  // The case with its payload: `BackendAPIError.invalidRequest("Prompt cannot be empty")`.
+  QString debugDescription() const;
   bool operator==(const BackendAPIError&) const = default;
 };
 

@@ -1,5 +1,9 @@
 #include "service/TransportError.h"
 
+#include <QMetaEnum>
+
+#include "core/Error.h"
+
 namespace velto {
 
 std::optional<TransportError> TransportError::of(const QNetworkReply& reply) {
@@ -30,6 +34,13 @@ TransportError TransportError::timedOut() {
 TransportError TransportError::connectionLost() {
   return {QNetworkReply::RemoteHostClosedError,
           QStringLiteral("The connection closed before the whole answer arrived")};
+}
+
+QString TransportError::debugDescription() const {
+  const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code);
+  const QString codeText = name ? QStringLiteral("%1 (%2)").arg(QLatin1String(name)).arg(int(code))
+                                : QString::number(int(code));
+  return QStringLiteral("TransportError(%1, %2)").arg(codeText, quotedForDebug(message));
 }
 
 }  // namespace velto

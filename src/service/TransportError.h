@@ -12,6 +12,9 @@ struct TransportError {
   QString message;
 
   QString description() const { return message; }
+  // The network's code by name and number, with the message:
+  // `TransportError(TimeoutError (4), "The request timed out.")`.
+  QString debugDescription() const;
   bool operator==(const TransportError&) const = default;
 
   // The reply's failure when it is the network's own, not one that mirrors an HTTP status. A

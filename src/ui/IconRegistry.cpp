@@ -243,6 +243,16 @@ const QHash<QString, Painter>& painters() {
       dot.addEllipse(QPointF(12, 16.7), 1.4, 1.4);
       g.areas = g.areas.subtracted(dot);
     });
+    t.insert("arrow.down.circle", [](Glyph& g) {
+      g.circle({12, 12}, 9);
+      g.line({{12, 7}, {12, 16.5}});
+      g.line({{8.5, 13}, {12, 16.5}, {15.5, 13}});
+    });
+    t.insert("arrow.up.circle", [](Glyph& g) {
+      g.circle({12, 12}, 9);
+      g.line({{12, 17}, {12, 7.5}});
+      g.line({{8.5, 11}, {12, 7.5}, {15.5, 11}});
+    });
     return t;
   }();
   return table;

@@ -14,7 +14,7 @@ namespace velto::ui {
 // grid, that the view tints.
 class IconRegistry {
  public:
-  static constexpr std::array<const char*, 34> kNames = {
+  static constexpr std::array<const char*, 36> kNames = {
       "camera",
       "text.document",
       "waveform",
@@ -49,6 +49,8 @@ class IconRegistry {
       "accessibility",
       "camera.viewfinder",
       "exclamationmark.circle.fill",
+      "arrow.down.circle",
+      "arrow.up.circle",
   };
 
   static bool contains(const QString& name);

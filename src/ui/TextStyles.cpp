@@ -1,5 +1,6 @@
 #include "ui/TextStyles.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <cmath>
@@ -34,6 +35,10 @@ qreal scaleOf(TextStyle style) {
 QFont font(TextStyle style) {
   QFont font = QGuiApplication::font();
   if (style == TextStyle::body) return font;
+  if (style == TextStyle::headline) {
+    font.setWeight(QFont::DemiBold);
+    return font;
+  }
   // Scaled in pixels, whichever unit the desktop's font was given in.
   const int body = QFontInfo(font).pixelSize();
   font.setPixelSize(std::max(1, int(std::lround(body * scaleOf(style)))));
@@ -47,6 +52,13 @@ QFont fontOfSize(qreal points, QFont::Weight weight) {
   font.setPixelSize(std::max(1, int(std::lround(points))));
   font.setWeight(weight);
   return font;
+}
+
+QFont monospaced(const QFont& font) {
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPixelSize(std::max(1, QFontInfo(font).pixelSize()));
+  fixed.setWeight(font.weight());
+  return fixed;
 }
 
 }  // namespace velto::ui

@@ -13,5 +13,7 @@ enum class TextStyle { body, caption, caption2, title, title2, title3, headline,
 QFont font(TextStyle style);
 // A font of an exact size, for the views that name one: a point is a device-independent pixel.
 QFont fontOfSize(qreal points, QFont::Weight weight = QFont::Normal);
+// The desktop's fixed-width font at the size and weight of `font`.
+QFont monospaced(const QFont& font);
 
 }  // namespace velto::ui

@@ -138,7 +138,7 @@ TEST(Rtf, MalformedInputCannotBeReadButNeverCrashes) {
     EXPECT_EQ(text.error().description(),
               QStringLiteral("The RTF text cannot be read: ") + QString::fromLatin1(reason));
   }
-  for (const QByteArray truncated :
+  for (const QByteArray& truncated :
        {QByteArray("{\\rtf1 x\\"), QByteArray("{\\rtf1 x\\'4"), QByteArray("{\\rtf1 x\\u")}) {
     EXPECT_FALSE(rtf::read(truncated)) << truncated.toStdString();
   }

@@ -31,6 +31,9 @@ TEST(TextStyles, FollowTheApplicationFont) {
     EXPECT_EQ(pixels(ui::font(TextStyle::subheadline)), qRound(body * 11.0 / 13.0));
     EXPECT_EQ(pixels(ui::font(TextStyle::headline)), body);
     EXPECT_GT(ui::font(TextStyle::headline).weight(), ui::font(TextStyle::body).weight());
+    const QFont fixed = monospaced(ui::font(TextStyle::caption));
+    EXPECT_TRUE(QFontInfo(fixed).fixedPitch()) << fixed.family().toStdString();
+    EXPECT_EQ(pixels(fixed), qRound(body * 10.0 / 13.0));
     EXPECT_EQ(ui::font(TextStyle::body).family(), font.family());
     EXPECT_EQ(pixels(fontOfSize(12)), 12);
     EXPECT_EQ(fontOfSize(12, QFont::Bold).weight(), QFont::Bold);
