@@ -8,6 +8,7 @@
 #include "capture/ScreenshotManager.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "core/Settings.h"
 #include "platform/LoginItemService.h"
 #include "service/AuthenticationManager.h"
@@ -104,7 +105,7 @@ QCoro::Task<> AppDelegate::showFloatingWindow() {
   QPointer<AppDelegate> self(this);
   const std::optional<QString> screenshot = co_await services_.screenshots.captureScreenshot();
   if (!self) co_return;
-  services_.notifications.post(u"showFloatingWindow"_s,
+  services_.notifications.post(notification::kShowFloatingWindow,
                                screenshot ? QVariant(QUrl::fromLocalFile(*screenshot)) : QVariant());
 }
 

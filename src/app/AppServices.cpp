@@ -1,8 +1,13 @@
 #include "app/AppServices.h"
 
+#include "core/Scheduler.h"
+
 namespace velto {
 
 AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile)
+    : AppServices(desktop, settingsFile, QtScheduler::shared()) {}
+
+AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile, Scheduler& scheduler)
     : settings_(settingsFile),
       desktop_(desktop),
       permissionsManager_(desktop_.permissions),
@@ -21,6 +26,12 @@ AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile)
       targetWindow_({desktop_.clipboard, desktop_.keys, desktop_.focus, storedFocus_, capture_}),
       screenshots_(desktop_.screen, desktop_.permissions),
       delegate_({account_, signInPages_, screenshots_, notifications_, desktop_.hotKeys,
-                 desktop_.loginItem, settings_}) {}
+                 desktop_.loginItem, settings_}),
+      editReview_(notifications_, scheduler, desktop_.focus, desktop_.windows),
+      promptWindow_({notifications_, scheduler, desktop_.focus, desktop_.windows, storedFocus_,
+                     targetWindow_, backend_, library_, voices_, editReview_}) {}
+
+// The prompt window goes before the panel that follows its session.
+AppServices::~AppServices() = default;
 
 }  // namespace velto

@@ -13,6 +13,8 @@
 #include "data/LibraryManager.h"
 #include "data/VeltoHistoryManager.h"
 #include "data/VoiceManager.h"
+#include "prompt/EditReviewWindowController.h"
+#include "prompt/FloatingWindowController.h"
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
 #include "service/HostedSignInPages.h"
@@ -30,6 +32,8 @@ class PermissionProbe;
 class ScreenCapture;
 class SecretStore;
 class UrlOpener;
+class WindowPlacement;
+class Scheduler;
 
 // The desktop as the services use it: its ports. The program passes the real implementations,
 // tests may pass simulated ones; they must outlive the services.
@@ -43,17 +47,22 @@ struct DesktopPorts {
   ScreenCapture& screen;
   HotKeyService& hotKeys;
   LoginItemService& loginItem;
+  WindowPlacement& windows;  // Velto's floating windows on every desktop
 };
 
 // The program's shared objects, built once and in dependency order over the settings file and
 // the desktop's ports: the account and the backend client, onboarding, the hosted sign-in pages,
-// the library, the capture of the target window, the screenshots, the notification centre and
-// the delegate (links, hot key, login item). Nothing is
-// sent or read before the event loop runs (the account restores its session on a later turn).
+// the library, the capture of the target window, the screenshots, the notification centre, the
+// delegate (links, hot key, login item), the review panel and the prompt window, which opens on
+// "showFloatingWindow". Nothing is sent or read before the event loop runs (the account restores
+// its session on a later turn). The views' delays go through the scheduler (the program's own
+// unless a test hands in another).
 class AppServices {
  public:
   explicit AppServices(DesktopPorts desktop,
                        const QString& settingsFile = Settings::defaultFilePath());
+  AppServices(DesktopPorts desktop, const QString& settingsFile, Scheduler& scheduler);
+  ~AppServices();
   AppServices(const AppServices&) = delete;
   AppServices& operator=(const AppServices&) = delete;
 
@@ -74,6 +83,8 @@ class AppServices {
   NotificationCenter& notifications() { return notifications_; }
   ScreenshotManager& screenshots() { return screenshots_; }
   AppDelegate& delegate() { return delegate_; }
+  EditReviewWindowController& editReview() { return editReview_; }
+  FloatingWindowController& promptWindow() { return promptWindow_; }
 
  private:
   // In construction order: each member is built from those above it.
@@ -94,6 +105,8 @@ class AppServices {
   TargetWindow targetWindow_;
   ScreenshotManager screenshots_;
   AppDelegate delegate_;
+  EditReviewWindowController editReview_;
+  FloatingWindowController promptWindow_;
 };
 
 }  // namespace velto

@@ -28,6 +28,7 @@
 #include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/X11PermissionProbe.h"
 #include "platform/x11/X11ScreenCapture.h"
+#include "platform/x11/X11WindowPlacement.h"
 #include "platform/x11/XdgLoginItemService.h"
 #include "ui/ImageAssets.h"
 #include "updates/CheckForUpdatesView.h"
@@ -97,12 +98,14 @@ int main(int argc, char** argv) {
   X11HotKeyService hotKeys;
   XdgLoginItemService loginItem(XdgLoginItemService::userAutostartFolder(),
                                 QApplication::applicationFilePath());
+  X11WindowPlacement windowPlacement;
   // The views draw in the desktop's appearance and follow its changes.
   PortalAppearanceMonitor appearance;
   ui::Palette::setCurrent(appearance.appearance());
   appearance.onChange([](Appearance now) { ui::Palette::setCurrent(now); });
   AppServices services(
-      {secrets, browser, clipboard, keys, focus, permissions, screen, hotKeys, loginItem});
+      {secrets, browser, clipboard, keys, focus, permissions, screen, hotKeys, loginItem,
+       windowPlacement});
   const Settings& settings = services.settings();
   Log::detail(u"Settings: "_s + settings.filePath());
   Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+#include "core/NotificationNames.h"
 #include "core/Result.h"
 #include "service/UserScope.h"
 #include "data/VoiceEndpoints.h"
@@ -18,8 +19,8 @@ class BackendAPIClient;
 class NotificationCenter;
 
 // Posted, with no object, after every assignment of the voice manager's lists.
-inline const QString kVoicesChangedNotification = QStringLiteral("VoicesChanged");
-inline const QString kVoiceBuildersChangedNotification = QStringLiteral("VoiceBuildersChanged");
+inline const QString& kVoicesChangedNotification = notification::kVoicesChanged;
+inline const QString& kVoiceBuildersChangedNotification = notification::kVoiceBuildersChanged;
 
 // The signed-in user's voices (in the backend's order) and voice builders (most recently
 // changed first). The eight backend operations fail to their caller and leave isLoading and

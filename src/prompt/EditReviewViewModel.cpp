@@ -5,6 +5,7 @@
 
 #include "chat/ChatViewModel.h"
 #include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "core/Published.h"
 
 namespace velto {
@@ -43,7 +44,7 @@ EditReviewViewModel::EditReviewViewModel(std::shared_ptr<ChatViewModel> session,
   });
   connect(session_.get(), &ChatViewModel::currentEditIndexChanged, this,
           [this] { updateCurrentEdit(); });
-  notifications_.observe(kForceEditReviewUpdate, this,
+  notifications_.observe(notification::kForceEditReviewUpdate, this,
                          [this](const Notification& n) { handleForceUpdate(n); });
   loadEdits();
 }
@@ -107,14 +108,14 @@ void EditReviewViewModel::nextEdit() {
   if (!hasNext()) return;
   setIndex(index() + 1);
   updateCurrentEdit();
-  notifications_.post(kEditNavigationOccurred, {}, {{u"direction"_s, u"next"_s}});
+  notifications_.post(notification::kEditNavigationOccurred, {}, {{u"direction"_s, u"next"_s}});
 }
 
 void EditReviewViewModel::previousEdit() {
   if (index() < 1) return;
   setIndex(index() - 1);
   updateCurrentEdit();
-  notifications_.post(kEditNavigationOccurred, {}, {{u"direction"_s, u"previous"_s}});
+  notifications_.post(notification::kEditNavigationOccurred, {}, {{u"direction"_s, u"previous"_s}});
 }
 
 void EditReviewViewModel::acceptCurrentEdit() {

@@ -28,9 +28,6 @@ class EditReviewViewModel : public QObject {
   Q_PROPERTY(std::optional<velto::TextEdit> currentEdit READ currentEdit NOTIFY currentEditChanged)
 
  public:
-  static inline const QString kEditNavigationOccurred = QStringLiteral("EditNavigationOccurred");
-  static inline const QString kForceEditReviewUpdate = QStringLiteral("ForceEditReviewUpdate");
-
   EditReviewViewModel(std::shared_ptr<ChatViewModel> session, NotificationCenter& notifications,
                       QObject* parent = nullptr);
 

@@ -7,6 +7,7 @@
 
 #include "chat/ChatViewModel.h"
 #include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "core/Scheduler.h"
 #include "platform/FocusProbe.h"
 #include "prompt/EditReviewView.h"
@@ -25,12 +26,12 @@ EditReviewWindowController::EditReviewWindowController(NotificationCenter& notif
       placement_(placement) {
   // The prompt view orders the panel out and back in as it collapses and expands its document;
   // either may come twice in a row.
-  notifications_.observe(kShowEditReviewWindow, this, [this](const Notification&) {
+  notifications_.observe(notification::kShowEditReviewWindow, this, [this](const Notification&) {
     if (!window_ || !viewModel_) return;
     window_->activate();
     focus_.activate(window_->winId());
   });
-  notifications_.observe(kHideEditReviewWindow, this, [this](const Notification&) {
+  notifications_.observe(notification::kHideEditReviewWindow, this, [this](const Notification&) {
     if (window_) window_->hide();
   });
 }
@@ -282,7 +283,7 @@ void EditReviewWindowController::perform(Action action) {
       if (const auto session = observedChatViewModel_.lock()) session->applyChanges();
       break;
     case Action::close:
-      notifications_.post(kCloseEditReviewFlow);
+      notifications_.post(notification::kCloseEditReviewFlow);
       hide();
       break;
   }

@@ -45,9 +45,6 @@ class EditReviewWindowController : public QObject {
   Q_OBJECT
 
  public:
-  static inline const QString kCloseEditReviewFlow = QStringLiteral("closeEditReviewFlow");
-  static inline const QString kShowEditReviewWindow = QStringLiteral("showEditReviewWindow");
-  static inline const QString kHideEditReviewWindow = QStringLiteral("hideEditReviewWindow");
   static constexpr int kGap = 10;  // between the panel and the prompt window
 
   EditReviewWindowController(NotificationCenter& notifications, Scheduler& scheduler,

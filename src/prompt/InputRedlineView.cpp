@@ -19,6 +19,7 @@
 #include "chat/ChatViewModel.h"
 #include "core/AttributedTextFormats.h"
 #include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "core/Scheduler.h"
 #include "prompt/EditReviewViewModel.h"
 #include "ui/Palette.h"
@@ -162,7 +163,7 @@ InputRedlineView::InputRedlineView(std::shared_ptr<ChatViewModel> session,
   connect(chat, &ChatViewModel::currentRedlineDocumentChanged, this, [this] { rebuild(); });
   connect(chat, &ChatViewModel::currentDocumentChanged, this, [this] { rebuild(); });
   connect(chat, &ChatViewModel::currentEditIndexChanged, this, [this] { highlight(true); });
-  notifications_.observe(EditReviewViewModel::kEditNavigationOccurred, this,
+  notifications_.observe(notification::kEditNavigationOccurred, this,
                          [this](const Notification&) {
                            if (expanded_ && content_->isVisible()) pulse();
                          });
@@ -376,7 +377,7 @@ void InputRedlineView::click(QPoint viewportPoint) {
   const qsizetype index = found - edits.cbegin();
   session_->setCurrentEditIndex(index);
   scheduler_.post(this, [this, index] {
-    notifications_.post(EditReviewViewModel::kForceEditReviewUpdate, {},
+    notifications_.post(notification::kForceEditReviewUpdate, {},
                         {{u"index"_s, QVariant::fromValue<qlonglong>(index)}});
   });
 }

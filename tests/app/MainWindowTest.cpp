@@ -16,6 +16,7 @@
 #include "app/VeltoApp.h"
 #include "platform/sim/MemoryClipboard.h"
 #include "platform/sim/MemoryLoginItemService.h"
+#include "platform/sim/RecordingWindowPlacement.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimHotKeyService.h"
 #include "platform/sim/SimScreenCapture.h"
@@ -142,8 +143,9 @@ TEST(VeltoApp, WithoutATrayTheMenuBecomesTheMainWindowsMenuBar) {
   SimScreenCapture screen;
   SimHotKeyService hotKeys;
   MemoryLoginItemService loginItem;
+  RecordingWindowPlacement windows;
   AppServices services({secrets, browser, clipboard, desktop, desktop, desktop, screen, hotKeys,
-                        loginItem},
+                        loginItem, windows},
                        folder.filePath(QStringLiteral("velto.conf")));
   for (const bool background : {false, true}) {
     VeltoApp velto(services, {}, {.background = background, .trayWait = std::chrono::milliseconds(300)});

@@ -4,8 +4,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <X11/keysym.h>
+
 #include "StandIn.h"
 #include "TestSupport.h"
+#include "X11TestDesktop.h"
 #include "core/Settings.h"
 
 namespace velto {
@@ -124,6 +127,29 @@ TEST_F(X11ShellTest, StartsInTheTrayWritesItsLoginItemAndTakesLinksFromASecondSt
       QString::fromUtf8(second.readAllStandardOutput() + second.readAllStandardError());
   EXPECT_FALSE(output().contains(QStringLiteral("SECRET")));
   EXPECT_FALSE(secondOutput.contains(QStringLiteral("SECRET")));
+}
+
+TEST_F(X11ShellTest, TheHotKeyOverTheTestEditorOpensThePromptWindow) {
+  startTray();
+  startVelto({QStringLiteral("--background")});
+  ASSERT_TRUE(outputShows(QStringLiteral("Login item enabled successfully")));
+  ASSERT_FALSE(output().contains(QStringLiteral("❌ AppDelegate"))) << output().toStdString();
+  test::TestEditor editor(QStringLiteral("<p>teh cat sat</p>"), 3);
+  ASSERT_TRUE(editor.startAndWaitUntilActive());
+
+  for (const unsigned long key : {XK_Control_L, XK_Shift_L, XK_y}) test::fakeKey(key, true);
+  for (const unsigned long key : {XK_y, XK_Shift_L, XK_Control_L}) test::fakeKey(key, false);
+  ASSERT_TRUE(outputShows(QStringLiteral("🔵 FloatingWindowController: showWindow called")))
+      << output().toStdString();
+  ASSERT_TRUE(outputShows(
+      QStringLiteral("🔵 FloatingWindowController: Final NSAttributedString - length: 11, cursor: 3")))
+      << output().toStdString();
+  // The prompt window (600 × 680) is on the screen and the editor kept its text.
+  EXPECT_TRUE(QTest::qWaitFor([] { return windowTree().contains(QStringLiteral("600x680")); }, 5000))
+      << windowTree().toStdString();
+  const auto state = editor.state();
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->text, QStringLiteral("teh cat sat"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/x11/X11FocusProbe.h"
 #include "platform/x11/X11KeySender.h"
 #include "platform/sim/MemoryLoginItemService.h"
+#include "platform/sim/RecordingWindowPlacement.h"
 #include "platform/sim/SimHotKeyService.h"
 #include "platform/sim/SimScreenCapture.h"
 #include "platform/x11/X11PermissionProbe.h"
@@ -44,7 +45,7 @@ class X11EngineTest : public test::AccountFixture {
     }
     services = std::make_unique<AppServices>(
         DesktopPorts{store, browser, clipboard, keys, probe, permissions, screen, hotKeys,
-                     loginItem},
+                     loginItem, windows},
         settingsFile);
     restored =
         std::make_unique<QSignalSpy>(&services->account(), &AuthenticationManager::sessionRestored);
@@ -102,6 +103,7 @@ class X11EngineTest : public test::AccountFixture {
   SimScreenCapture screen;
   SimHotKeyService hotKeys;
   MemoryLoginItemService loginItem;
+  RecordingWindowPlacement windows;
   std::unique_ptr<AppServices> services;
 };
 

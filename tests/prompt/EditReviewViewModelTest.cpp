@@ -3,6 +3,7 @@
 #include "PublishedProperties.h"
 #include "ReviewFixture.h"
 #include "prompt/EditReviewViewModel.h"
+#include "core/NotificationNames.h"
 
 namespace velto {
 namespace {
@@ -17,7 +18,7 @@ class EditReviewViewModelTest : public test::ReviewFixture {
   QStringList navigations;
   void SetUp() override {
     ReviewFixture::SetUp();
-    notifications.observe(EditReviewViewModel::kEditNavigationOccurred, &notifications,
+    notifications.observe(notification::kEditNavigationOccurred, &notifications,
                           [this](const Notification& n) {
                             navigations.append(n.userInfo.value(u"direction"_s).toString());
                           });
@@ -32,7 +33,7 @@ TEST_F(EditReviewViewModelTest, MovesAndDecidesThroughThreeEdits) {
   const QList<QUuid> ids = {pristine.edits[0].id, pristine.edits[1].id, pristine.edits[2].id};
   const auto force = [this](const QVariant& index) {
     return [this, index](EditReviewViewModel&) {
-      notifications.post(EditReviewViewModel::kForceEditReviewUpdate, {},
+      notifications.post(notification::kForceEditReviewUpdate, {},
                          index.isValid() ? QVariantMap{{u"index"_s, index}} : QVariantMap{});
     };
   };

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ReviewFixture.h"
+#include "core/NotificationNames.h"
 #include "platform/sim/RecordingWindowPlacement.h"
 #include "prompt/EditReviewView.h"
 #include "prompt/EditReviewViewModel.h"
@@ -45,7 +46,7 @@ class EditReviewWindowControllerTest : public test::ReviewFixture {
  protected:
   void SetUp() override {
     ReviewFixture::SetUp();
-    notifications.observe(EditReviewWindowController::kCloseEditReviewFlow, &notifications,
+    notifications.observe(notification::kCloseEditReviewFlow, &notifications,
                           [this](const Notification&) { ++closeFlows; });
     prompt = std::make_unique<PromptWindow>();
     prompt->show();
@@ -347,15 +348,15 @@ TEST_F(EditReviewWindowControllerTest, ContentSwapsInPlaceAndNotificationsOrderT
   EXPECT_TRUE(panel->isVisible());
 
   for (int i = 0; i < 2; ++i)
-    notifications.post(EditReviewWindowController::kHideEditReviewWindow);
+    notifications.post(notification::kHideEditReviewWindow);
   EXPECT_FALSE(panel->isVisible());
   EXPECT_TRUE(controller->viewModel()) << "ordered out, still in use";
   for (int i = 0; i < 2; ++i)
-    notifications.post(EditReviewWindowController::kShowEditReviewWindow);
+    notifications.post(notification::kShowEditReviewWindow);
   EXPECT_TRUE(panel->isVisible());
 
   controller->hide();
-  notifications.post(EditReviewWindowController::kShowEditReviewWindow);
+  notifications.post(notification::kShowEditReviewWindow);
   EXPECT_FALSE(panel->isVisible());
 }
 

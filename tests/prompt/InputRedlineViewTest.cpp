@@ -8,6 +8,7 @@
 #include "Artifacts.h"
 #include "ReviewFixture.h"
 #include "TestSupport.h"
+#include "core/NotificationNames.h"
 #include "platform/sim/RecordingWindowPlacement.h"
 #include "prompt/EditReviewViewModel.h"
 #include "prompt/InputRedlineView.h"
@@ -23,7 +24,7 @@ class InputRedlineViewTest : public test::ReviewFixture {
  protected:
   void SetUp() override {
     ReviewFixture::SetUp();
-    notifications.observe(EditReviewViewModel::kForceEditReviewUpdate, &notifications,
+    notifications.observe(notification::kForceEditReviewUpdate, &notifications,
                           [this](const Notification& n) {
                             forced.append(n.userInfo.value(u"index"_s).toLongLong());
                           });

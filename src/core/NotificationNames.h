@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The names of the notifications on the program's NotificationCenter, declared once for every
+// module that posts or observes them.
+namespace velto::notification {
+
+// The hot key was released and the screenshot attempt ended (object: the screenshot's file URL,
+// or nothing): the prompt window controller captures and shows.
+inline const QString kShowFloatingWindow = QStringLiteral("showFloatingWindow");
+// Escape in the prompt window: the controller closes it.
+inline const QString kCloseFloatingWindow = QStringLiteral("closeFloatingWindow");
+// Escape in the review panel: the controller closes the prompt window.
+inline const QString kCloseEditReviewFlow = QStringLiteral("closeEditReviewFlow");
+// The prompt window expanded or collapsed its document: the review panel shows or hides.
+inline const QString kShowEditReviewWindow = QStringLiteral("showEditReviewWindow");
+inline const QString kHideEditReviewWindow = QStringLiteral("hideEditReviewWindow");
+// The review panel moved to another edit (user info "direction": "next" or "previous").
+inline const QString kEditNavigationOccurred = QStringLiteral("EditNavigationOccurred");
+// An edit was clicked in the prompt window's preview (user info "index").
+inline const QString kForceEditReviewUpdate = QStringLiteral("ForceEditReviewUpdate");
+// The voice lists changed.
+inline const QString kVoicesChanged = QStringLiteral("VoicesChanged");
+inline const QString kVoiceBuildersChanged = QStringLiteral("VoiceBuildersChanged");
+// The web page asked for the permissions window.
+inline const QString kOpenPermissionsWindow = QStringLiteral("OpenPermissionsWindow");
+
+}  // namespace velto::notification

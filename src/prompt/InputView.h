@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "prompt/DocumentRefreshBadge.h"
+#include "prompt/InputViewModel.h"
+
+class QScrollArea;
+
+namespace velto {
+
+class AdditionalInfoRow;
+class BannerView;
+class InputRedlineView;
+class LibraryManager;
+class MessageListView;
+class TextInputSection;
+class VoiceManager;
+
+// The root view of the prompt window, 600 wide, top to bottom: one scroll area without bars
+// holding the transcript and the document (the preview, or the "Empty Document" note), the
+// status banner with the refresh badge over its top edge, a divider, and the input area (the
+// context chips over the prompt editor). Its state and logic are its InputViewModel's.
+//
+// While the window is active it owns these keys (Ctrl stands for Command):
+//
+//   Ctrl+S          the screenshot goes along or not (only with a screenshot)
+//   Ctrl+R          read the document again from its application
+//   Ctrl+Shift+A    accept every edit
+//   Ctrl+Return     apply
+//   Ctrl+O          expand the document
+//   Ctrl+Shift+P    undo the last apply, while there is one
+//   Escape          close the window ("closeFloatingWindow"), in every state
+//
+// The focus field follows the keyboard focus: textEditor exactly while the prompt editor has it
+// in the active window. The editor takes the focus whenever the window is activated.
+class InputView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 600;
+
+  InputView(InputViewContext context, VoiceManager& voices, LibraryManager& library,
+            QWidget* parent = nullptr);
+  ~InputView() override;
+
+  InputViewModel& model() { return *model_; }
+  QScrollArea* transcriptArea() const { return area_; }
+  MessageListView* messageList() const { return messages_; }
+  InputRedlineView* preview() const { return preview_; }
+  QWidget* topSpacer() const { return spacer_; }
+  QWidget* emptyDocumentNote() const { return note_; }
+  BannerView* banner() const { return banner_; }
+  DocumentRefreshBadge* refreshBadge() const { return badge_; }
+  AdditionalInfoRow* infoRow() const { return row_; }
+  TextInputSection* textInput() const { return input_; }
+
+  static inline const QString kEmptyDocument = QStringLiteral("Empty Document");
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildLayout();
+  void addShortcuts();
+  void handleAppear();
+  void updateLibraryContextNodes();
+  void updateDocumentSection();
+  void updateRefreshBadge();
+  void placeRefreshBadge();
+  void followFocus(QWidget* now);
+
+  std::shared_ptr<ChatViewModel> chat_;
+  VoiceManager& voices_;
+  LibraryManager& library_;
+  Scheduler& scheduler_;
+  std::unique_ptr<InputViewModel> model_;
+  bool appeared_ = false;
+
+  QScrollArea* area_ = nullptr;
+  MessageListView* messages_ = nullptr;
+  QWidget* spacer_ = nullptr;
+  QWidget* previewRow_ = nullptr;
+  InputRedlineView* preview_ = nullptr;
+  QWidget* note_ = nullptr;
+  QWidget* strip_ = nullptr;
+  BannerView* banner_ = nullptr;
+  QPointer<DocumentRefreshBadge> badge_;
+  AdditionalInfoRow* row_ = nullptr;
+  TextInputSection* input_ = nullptr;
+  QPointer<QWidget> watchedWindow_;
+  // Compared only, never called: the transcript's clicks come from these.
+  const QObject* transcriptContent_ = nullptr;
+  const QObject* transcriptViewport_ = nullptr;
+};
+
+}  // namespace velto

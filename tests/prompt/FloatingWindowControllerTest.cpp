@@ -1,0 +1,227 @@
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "PromptWindowFixture.h"
+#include "TestSupport.h"
+#include "capture/CaptureError.h"
+#include "prompt/EditReviewWindow.h"
+#include "prompt/InputView.h"
+#include "prompt/InputViewModel.h"
+#include "ui/FloatingWindow.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Capture = AccessibilityManager::Capture;
+
+class FloatingWindowControllerTest : public test::PromptWindowFixture {};
+
+TEST(FloatingWindowPosition, LowerRightOfTheAvailableAreaKeptInsideIt) {
+  struct Row {
+    QRect available;
+    QSize window;
+    QPointF expected;
+  };
+  const Row rows[] = {
+      {{0, 0, 1440, 875}, {600, 680}, {820, 107.5}},
+      {{0, 25, 1440, 875}, {600, 680}, {820, 132.5}},
+      {{1440, 0, 1920, 1080}, {600, 680}, {2740, 292}},
+      // Too low a screen: the top stays on it; too narrow: the left edge does.
+      {{0, 0, 1024, 700}, {600, 680}, {404, 0}},
+      {{0, 0, 500, 600}, {600, 680}, {0, 0}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(FloatingWindowController::position(row.available, row.window), row.expected)
+        << row.available.width() << "x" << row.available.height();
+  }
+}
+
+TEST(CapturedDocument, AFailedReadIsNoDocumentAnEmptyFieldOneSpace) {
+  struct Row {
+    const char* name;
+    Result<Capture> captured;
+    std::optional<QString> expected;
+  };
+  const Row rows[] = {
+      {"text and caret", Capture{AttributedText(u"abc"_s), 1}, u"abc"_s},
+      {"empty copy, no caret", Capture{AttributedText(), std::nullopt}, u" "_s},
+      {"caret in no text", Capture{std::nullopt, 0}, u" "_s},
+      {"nothing read", Capture{std::nullopt, std::nullopt}, std::nullopt},
+      {"capture failed", fail(CaptureError{CaptureError::Kind::windowChanged}), std::nullopt},
+  };
+  for (const Row& row : rows) {
+    const auto document = FloatingWindowController::capturedDocument(row.captured);
+    EXPECT_EQ(document ? std::optional(document->text()) : std::nullopt, row.expected) << row.name;
+  }
+}
+
+TEST_F(FloatingWindowControllerTest, TheWindowShowsBeforeTheCaptureEndsTheFieldKeepingTheFocus) {
+  SimTextField& field = desktop.open(u"Mousepad"_s, AttributedText(u"abc"_s), 1);
+  bool shownWithoutDocument = false;
+  bool fieldFocusedWhenShown = false;
+  QObject::connect(controller.get(), &FloatingWindowController::windowShown, [&] {
+    shownWithoutDocument = controller->window()->isVisible() &&
+                           !controller->chatViewModel()->initialDocument() &&
+                           controller->inputView()->model().isCapturing();
+    fieldFocusedWhenShown = desktop.focused() == &field;
+  });
+  ASSERT_NO_FATAL_FAILURE(hotKey());
+  EXPECT_TRUE(shownWithoutDocument) << "the window comes up while the capture runs";
+  EXPECT_TRUE(fieldFocusedWhenShown);
+  const auto session = controller->chatViewModel();
+  ASSERT_TRUE(session->initialDocument());
+  EXPECT_EQ(session->initialDocument()->text(), u"abc"_s);
+  EXPECT_EQ(session->currentRedlineDocument()->originalText, u"abc"_s);
+  EXPECT_EQ(session->documentSourceApp(), u"Mousepad"_s);
+  EXPECT_EQ(controller->currentCursorPosition(), 1);
+  EXPECT_EQ(field.text.text(), u"abc"_s) << "the field is left as it was";
+  EXPECT_FALSE(controller->inputView()->model().isCapturing());
+  EXPECT_TRUE(desktop.activations.contains(controller->window()->winId()))
+      << "the window is activated after the capture";
+}
+
+TEST_F(FloatingWindowControllerTest, WithoutAStoredFieldTheWindowOpensWithNoDocumentAndNoCapture) {
+  SimTextField& field = desktop.open(u"Mousepad"_s, AttributedText(u"abc"_s), 1);
+  desktop.focus(nullptr);
+  ASSERT_NO_FATAL_FAILURE(hotKey());
+  const auto session = controller->chatViewModel();
+  ASSERT_TRUE(session);
+  EXPECT_FALSE(session->initialDocument());
+  EXPECT_FALSE(session->currentRedlineDocument());
+  EXPECT_TRUE(field.received.isEmpty()) << "no key goes anywhere";
+  EXPECT_TRUE(controller->window()->isVisible());
+  EXPECT_TRUE(controller->inputView()->model().showsEmptyDocumentNote());
+  EXPECT_EQ(controller->inputView()->model().topSpacerHeight(), InputViewModel::kSpacerAboveEmptyNote);
+}
+
+TEST_F(FloatingWindowControllerTest, OverItsOwnWindowTheOpenPromptComesForwardWithItsSession) {
+  SimTextField& field = desktop.open(u"Mousepad"_s, AttributedText(u"abc"_s), 1);
+  ASSERT_NO_FATAL_FAILURE(hotKey());
+  const auto session = controller->chatViewModel();
+  const QPointer<ui::FloatingWindow> window = controller->window();
+  field.received.clear();
+
+  SimTextField& own = desktop.open(u"velto"_s);
+  own.ownWindow = true;
+  ASSERT_NO_FATAL_FAILURE(hotKey());
+  EXPECT_EQ(controller->chatViewModel(), session);
+  EXPECT_EQ(controller->window(), window.data());
+  EXPECT_TRUE(field.received.isEmpty());
+  EXPECT_TRUE(own.received.isEmpty());
+  ASSERT_TRUE(storedFocus.storedElement()) << "the field stays the one to write back into";
+  EXPECT_EQ(storedFocus.storedElement()->window, field.window);
+}
+
+TEST_F(FloatingWindowControllerTest, EachHotKeyMakesANewWindowAndSessionThatThePanelFollows) {
+  desktop.open(u"Mousepad"_s, AttributedText(u"teh cat"_s), 0);
+  ASSERT_NO_FATAL_FAILURE(hotKey());
+  const std::weak_ptr<ChatViewModel> first = controller->chatViewModel();
+  const QPointer<ui::FloatingWindow> firstWindow = controller->window();
+  ASSERT_NO_FATAL_FAILURE(hotKey());
+  EXPECT_NE(controller->chatViewModel(), first.lock());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return firstWindow.isNull(); }, 1000));
+  EXPECT_TRUE(firstWindow.isNull()) << "the replaced window is deleted";
+  EXPECT_TRUE(first.expired()) << "nothing holds the replaced session";
+
+  // The panel comes up for the new session's review.
+  script(replacing(1, "The cat"));
+  controller->inputView()->model().setPrompt(u"Fix it"_s);
+  controller->inputView()->model().submitPrompt();
+  clock.runPending();
+  const auto session = controller->chatViewModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; },
+                              10000));
+  clock.runPending();
+  ASSERT_TRUE(review->window());
+  EXPECT_TRUE(review->window()->isVisible());
+  EXPECT_TRUE(review->viewModel());
+}
+
+TEST_F(FloatingWindowControllerTest, AHotKeyDuringARunningShowIsIgnored) {
+  desktop.open(u"Mousepad"_s, AttributedText(u"abc"_s), 1);
+  desktop.setEventDelay(std::chrono::milliseconds(100));  // a slow application
+  QSignalSpy shown(controller.get(), &FloatingWindowController::windowShown);
+  notifications.post(notification::kShowFloatingWindow);
+  ASSERT_TRUE(controller->isShowing());
+  const auto session = controller->chatViewModel();
+  notifications.post(notification::kShowFloatingWindow);
+  EXPECT_TRUE(log.contains(
+      u"⚠️ FloatingWindowController: A window is still being shown; hot key ignored"_s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isShowing(); }, 10000));
+  EXPECT_EQ(shown.size(), 1);
+  EXPECT_EQ(controller->chatViewModel(), session);
+  ASSERT_TRUE(session->initialDocument());
+  EXPECT_EQ(session->initialDocument()->text(), u"abc"_s);
+}
+
+TEST_F(FloatingWindowControllerTest, ClosingTwiceWarnsTheSessionAndItsStreamGoOn) {
+  desktop.open(u"Mousepad"_s, AttributedText(u"teh cat"_s), 0);
+  ASSERT_NO_FATAL_FAILURE(hotKey());
+  const auto session = controller->chatViewModel();
+  script(replacing(1, "The cat"), 0);
+  controller->handlePrompt(u"Fix it"_s, false, {}, {});
+  clock.runPending();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; },
+                              10000));
+
+  notifications.post(notification::kCloseFloatingWindow);
+  EXPECT_FALSE(controller->window());
+  EXPECT_TRUE(log.contains(u"🔵 FloatingWindowController: Window closed"_s));
+  notifications.post(notification::kCloseEditReviewFlow);
+  EXPECT_TRUE(log.contains(u"⚠️ FloatingWindowController: No window to close"_s));
+
+  standIn.releaseHeld();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; },
+                              10000))
+      << "the stream goes on after its window closed";
+  clock.runPending();
+  EXPECT_FALSE(review->viewModel()) << "the panel no longer follows the closed window's session";
+}
+
+TEST_F(FloatingWindowControllerTest, ASubmitGoesOutOnTheNextTurnAndKeepsTheChosenContext) {
+  desktop.open(u"Mousepad"_s, AttributedText(u"teh cat"_s), 0);
+  ContentMap content;
+  content.insert(u"type"_s, u"doc"_s);
+  const auto created = test::await(library->createDocument(content, std::nullopt));
+  ASSERT_TRUE(created);
+  ASSERT_NO_FATAL_FAILURE(hotKey());
+  LibrarySelection selection;
+  selection.selections[created->id] = LibrarySelection::DocumentSelection::full();
+  script(replacing(1, "The cat"));
+  controller->handlePrompt(u"Fix it"_s, true, {u"v1"_s, u"v2"_s}, selection);
+  EXPECT_TRUE(log.contains(u"🔵 FloatingWindowController: handlePrompt called with: Fix it, "
+                           u"includeScreenshot: true, voiceIds: [\"v1\", \"v2\"]"_s));
+  EXPECT_EQ(requestsTo("POST", "/api/v1/stream"), 0u) << "nothing before the next turn";
+  clock.runPending();
+  const PromptInputs& inputs = controller->inputs();
+  EXPECT_EQ(inputs.userPrompt, QString());
+  EXPECT_FALSE(inputs.screenshotIncluded);
+  EXPECT_EQ(inputs.voiceIds, (QStringList{u"v1"_s, u"v2"_s}));
+  EXPECT_EQ(inputs.librarySelection, selection);
+  ASSERT_TRUE(inputs.libraryContext);
+  const auto session = controller->chatViewModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; },
+                              10000));
+  EXPECT_EQ(requestsTo("POST", "/api/v1/stream"), 1u);
+  EXPECT_TRUE(controller->window()) << "the window stays open";
+}
+
+TEST_F(FloatingWindowControllerTest, OnlyAFileUrlIsAScreenshotAndNoneIsCarriedOver) {
+  desktop.open(u"Mousepad"_s, AttributedText(u"abc"_s), 1);
+  const QUrl shot = QUrl::fromLocalFile(u"/tmp/shot.png"_s);
+  ASSERT_NO_FATAL_FAILURE(hotKey(shot));
+  EXPECT_EQ(controller->inputs().screenshotURL, shot);
+  EXPECT_EQ(controller->inputView()->model().screenshotURL(), shot);
+
+  ASSERT_NO_FATAL_FAILURE(hotKey());
+  EXPECT_FALSE(controller->inputs().screenshotURL) << "the earlier screenshot is not offered";
+  ASSERT_NO_FATAL_FAILURE(hotKey(u"/tmp/shot.png"_s));
+  EXPECT_FALSE(controller->inputs().screenshotURL) << "a text is no URL";
+  ASSERT_NO_FATAL_FAILURE(hotKey(QUrl(u"https://example.com/shot.png"_s)));
+  EXPECT_FALSE(controller->inputs().screenshotURL) << "only a file";
+}
+
+}  // namespace
+}  // namespace velto

@@ -1,0 +1,393 @@
+#include <QApplication>
+#include <QScrollArea>
+#include <QTest>
+
+#include "Artifacts.h"
+#include "SessionFixture.h"
+#include "TestSupport.h"
+#include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
+#include "data/VoiceManager.h"
+#include "prompt/InputView.h"
+#include "prompt/InputViewModel.h"
+#include "prompt/MessageListView.h"
+#include "prompt/TextInputSection.h"
+#include "ui/Palette.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using std::chrono::milliseconds;
+
+const QUrl kShot = QUrl::fromLocalFile(u"/tmp/Screen at 9.05.png"_s);
+
+QString words(int count, QChar separator) {
+  QStringList list;
+  for (int i = 0; i < count; ++i) list.append(u"w%1"_s.arg(i));
+  return list.join(separator);
+}
+
+// The prompt view's logic and the view itself over a chat session (the stand-in, the simulated
+// desktop, the fake clock).
+class InputViewTest : public test::SessionFixture {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
+    notifications.observe(notification::kShowEditReviewWindow, &observer,
+                          [this](const Notification& n) { posts.append(n.name); });
+    notifications.observe(notification::kHideEditReviewWindow, &observer,
+                          [this](const Notification& n) { posts.append(n.name); });
+    notifications.observe(notification::kCloseFloatingWindow, &observer,
+                          [this](const Notification& n) { posts.append(n.name); });
+  }
+
+  void TearDown() override {
+    standIn.releaseHeld();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() != ChatState::thinking; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !voices->isLoading(); }, 10000));  // the view's load of the voices
+    view.reset();
+    model.reset();
+    SessionFixture::TearDown();
+  }
+
+  InputViewContext context(std::optional<QUrl> screenshot = std::nullopt,
+                           PreloadedTextContext preloaded = {}) {
+    return {session, notifications, clock, std::move(screenshot), std::move(preloaded),
+            [this](const QString& prompt, bool screenshotIncluded, const QStringList& voiceIds,
+                   const LibrarySelection& selection) {
+              submits.append({prompt, screenshotIncluded, voiceIds, selection});
+            }};
+  }
+  // The logic alone, appeared.
+  InputViewModel& makeModel(std::optional<QUrl> screenshot = std::nullopt,
+                            PreloadedTextContext preloaded = {}) {
+    model = std::make_unique<InputViewModel>(context(std::move(screenshot), std::move(preloaded)));
+    model->appear();
+    return *model;
+  }
+  // The view in a window of its own, shown and active.
+  InputView& showView(std::optional<QUrl> screenshot = std::nullopt) {
+    view = std::make_unique<InputView>(context(std::move(screenshot)), *voices, *library);
+    view->resize(InputView::kWidth, 680);
+    view->show();
+    view->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    return *view;
+  }
+
+  // A response whose edit replaces the first line, taken into review.
+  void reviewOneEdit() {
+    ASSERT_NO_FATAL_FAILURE(respond(u"Fix it"_s, {replaceBlock(1, "Hello world"), done()}));
+    ASSERT_EQ(session->currentChatState(), ChatState::reviewing);
+  }
+
+  struct Submit {
+    QString prompt;
+    bool screenshotIncluded;
+    QStringList voiceIds;
+    LibrarySelection selection;
+  };
+  NotificationCenter notifications;
+  std::unique_ptr<VoiceManager> voices;
+  std::unique_ptr<InputViewModel> model;
+  std::unique_ptr<InputView> view;
+  QObject observer;
+  QStringList posts;
+  QList<Submit> submits;
+};
+
+TEST_F(InputViewTest, SummaryOfWhatGoesAlong) {
+  struct Row {
+    bool screenshot;
+    bool included;
+    std::set<QString> voices;
+    int contexts;
+    QString expected;
+  };
+  const Row rows[] = {
+      {true, true, {u"a"_s, u"b"_s}, 1, u"Screenshot \u00B7 2 Voices \u00B7 1 Context"_s},
+      {false, true, {u"a"_s}, 0, u"1 Voice"_s},
+      {true, false, {}, 2, u"2 Contexts"_s},
+      {false, true, {}, 0, QString()},
+  };
+  for (const Row& row : rows) {
+    InputViewModel& logic = makeModel(row.screenshot ? std::optional(kShot) : std::nullopt);
+    logic.setScreenshotIncluded(row.included);
+    logic.setVoiceSelection({row.voices});
+    LibrarySelection selection;
+    for (int i = 0; i < row.contexts; ++i) {
+      selection.selections[u"d%1"_s.arg(i)] = LibrarySelection::DocumentSelection::full();
+    }
+    logic.setLibrarySelection(selection);
+    EXPECT_EQ(logic.additionalInfoSummary(), row.expected);
+  }
+}
+
+TEST_F(InputViewTest, SubmitHandsOnTheTrimmedPromptOrKeepsIt) {
+  InputViewModel& logic = makeModel(kShot);
+  logic.setPrompt(u" \n\t\u2028 "_s);
+  logic.submitPrompt();
+  EXPECT_TRUE(submits.isEmpty());
+  EXPECT_EQ(logic.prompt(), u" \n\t\u2028 "_s) << "a blank prompt stays";
+
+  logic.setPrompt(u"  Fix the typos\n"_s);
+  EXPECT_TRUE(logic.showSubmitButton());
+  logic.setVoiceSelection({{u"zeta"_s, u"alpha"_s}});
+  LibrarySelection selection;
+  selection.selections[u"doc"_s] = LibrarySelection::DocumentSelection::full();
+  logic.setLibrarySelection(selection);
+  logic.submitPrompt();
+  ASSERT_EQ(submits.size(), 1);
+  EXPECT_EQ(submits[0].prompt, u"Fix the typos"_s);
+  EXPECT_TRUE(submits[0].screenshotIncluded);
+  EXPECT_EQ(submits[0].voiceIds, (QStringList{u"alpha"_s, u"zeta"_s}));
+  EXPECT_EQ(submits[0].selection, selection);
+  EXPECT_EQ(logic.prompt(), QString());
+  EXPECT_FALSE(logic.showSubmitButton());
+  EXPECT_TRUE(log.contains(u"🔵 InputView: Submitting prompt: Fix the typos, screenshot: true, "
+                           u"voices: [\"alpha\", \"zeta\"]"_s));
+  EXPECT_EQ(session->currentAdditionalInfo(), QString()) << "set after the submit";
+  clock.runPending();
+  EXPECT_EQ(session->currentAdditionalInfo(),
+            u"Screenshot \u00B7 2 Voices \u00B7 1 Context"_s);
+
+  // While a request runs the prompt waits.
+  standIn.scriptNext("POST", "/api/v1/stream",
+                     {.contentType = "text/event-stream", .chunks = {done()}, .holdBeforeChunk = 0});
+  send(u"Go"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; },
+                              10000));
+  logic.setPrompt(u"Again"_s);
+  logic.submitPrompt();
+  EXPECT_EQ(submits.size(), 1);
+  EXPECT_EQ(logic.prompt(), u"Again"_s);
+  EXPECT_TRUE(
+      log.contains(u"⚠️ InputView: Cannot submit - chat is in processing state: thinking"_s));
+}
+
+TEST_F(InputViewTest, APreloadedTextOfThirtyWordsLeavesTheScreenshotOut) {
+  struct Row {
+    std::optional<QString> text;
+    bool included;
+  };
+  const Row rows[] = {
+      {std::nullopt, true},
+      {words(29, u' '), true},
+      {words(30, u' '), false},
+      {words(40, u'\n'), true},  // lines only: one piece
+      {u"a  b   "_s, true},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(InputViewModel::includesScreenshotByDefault(row.text), row.included)
+        << row.text.value_or(u"(none)"_s).size();
+  }
+  EXPECT_FALSE(makeModel(kShot, {words(20, u' ') + u" "_s, std::nullopt, words(10, u' ')})
+                   .isScreenshotIncluded());
+  EXPECT_EQ(model->textContext()->size(), words(20, u' ').size() + 1 + words(10, u' ').size());
+  EXPECT_FALSE(model->selectedTextContext());
+  EXPECT_TRUE(makeModel(kShot).isScreenshotIncluded()) << "the controller preloads nothing";
+}
+
+TEST_F(InputViewTest, TheDocumentSectionBySessionAndCapture) {
+  InputView& shown = showView();
+  InputViewModel& logic = shown.model();
+  EXPECT_EQ(logic.topSpacerHeight(), InputViewModel::kSpacerAbovePreview);
+  EXPECT_FALSE(shown.emptyDocumentNote()->isVisible());
+  EXPECT_FALSE(shown.messageList()->isVisible());
+
+  logic.setCapturing(true);
+  session->setInitialDocument(std::nullopt);
+  EXPECT_EQ(logic.topSpacerHeight(), InputViewModel::kSpacerAbovePreview);
+  EXPECT_FALSE(shown.emptyDocumentNote()->isVisible()) << "no \"Empty Document\" while reading";
+  logic.setCapturing(false);
+  EXPECT_EQ(logic.topSpacerHeight(), InputViewModel::kSpacerAboveEmptyNote);
+  EXPECT_TRUE(shown.emptyDocumentNote()->isVisible());
+  EXPECT_EQ(shown.topSpacer()->height(), InputViewModel::kSpacerAboveEmptyNote);
+
+  session->setInitialDocument(AttributedText(kDocument));
+  standIn.scriptNext("POST", "/api/v1/stream",
+                     {.contentType = "text/event-stream",
+                      .chunks = {thinking("Hmm"), done()},
+                      .holdBeforeChunk = 0});
+  send(u"Go"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; },
+                              10000));
+  EXPECT_FALSE(logic.topSpacerHeight()) << "the spacer goes as soon as a request starts";
+  EXPECT_TRUE(shown.messageList()->isVisible()) << "the transcript shows before any message";
+}
+
+TEST_F(InputViewTest, ExpansionPostsTheReviewPanelsNotifications) {
+  InputViewModel& logic = makeModel();
+  ASSERT_NO_FATAL_FAILURE(reviewOneEdit());
+  EXPECT_EQ(posts, (QStringList{notification::kHideEditReviewWindow,
+                                notification::kShowEditReviewWindow,
+                                notification::kShowEditReviewWindow}))
+      << "collapsed once on sending, expanded twice in review";
+  posts.clear();
+  logic.setDocumentExpandedState(false);  // the banner, in review
+  EXPECT_EQ(posts, QStringList{notification::kHideEditReviewWindow});
+  posts.clear();
+  logic.setDocumentExpandedState(false);
+  EXPECT_TRUE(posts.isEmpty()) << "only a change counts";
+}
+
+TEST_F(InputViewTest, AClosedPopoverGivesTheFocusBackByTheRules) {
+  struct Row {
+    const char* name;
+    bool review;
+    bool voicePopover;
+    std::optional<FocusField> focusAtClose;
+    std::optional<FocusField> expected;
+  };
+  const Row rows[] = {
+      {"voice, idle", false, true, FocusField::voicePopover, FocusField::textEditor},
+      {"voice, idle, focus elsewhere", false, true, FocusField::contextPopover,
+       FocusField::textEditor},
+      {"library, on it", false, false, FocusField::contextPopover, FocusField::textEditor},
+      {"library, moved on", false, false, FocusField::voicePopover, FocusField::voicePopover},
+      // From here on the session is in review.
+      {"voice, reviewing", true, true, FocusField::voicePopover, FocusField::voicePopover},
+      {"library, reviewing", true, false, FocusField::contextPopover, FocusField::contextPopover},
+  };
+  bool reviewing = false;
+  for (const Row& row : rows) {
+    ASSERT_TRUE(row.review || !reviewing) << "rows in review come last";
+    if (row.review && !reviewing) {
+      ASSERT_NO_FATAL_FAILURE(reviewOneEdit());
+      reviewing = true;
+    }
+    InputViewModel& logic = makeModel();
+    if (row.voicePopover) {
+      logic.setVoicePopoverShown(true);
+    } else {
+      logic.setContextPopoverShown(true);
+    }
+    logic.setFocusedField(row.focusAtClose);
+    if (row.voicePopover) {
+      logic.setVoicePopoverShown(false);
+    } else {
+      logic.setContextPopoverShown(false);
+    }
+    clock.advance(milliseconds(InputViewModel::kRefocusDelayMs - 1));
+    EXPECT_EQ(logic.focusedField(), row.focusAtClose) << row.name << ": not before 0.1 s";
+    clock.advance(milliseconds(1));
+    EXPECT_EQ(logic.focusedField(), row.expected) << row.name;
+  }
+}
+
+TEST_F(InputViewTest, EscapeClosesTheWindowInEveryState) {
+  InputView& shown = showView();
+  const auto escape = [&] {
+    posts.clear();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &shown,
+                    Qt::Key_Escape);
+    return posts == QStringList{notification::kCloseFloatingWindow};
+  };
+  EXPECT_TRUE(escape()) << "idle";
+  standIn.scriptNext("POST", "/api/v1/stream",
+                     {.contentType = "text/event-stream",
+                      .chunks = {replaceBlock(1, "Hello world"), done()},
+                      .holdBeforeChunk = 0});
+  send(u"Fix it"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; },
+                              10000));
+  EXPECT_FALSE(shown.textInput()->hasFocus()) << "the editor gives the focus up while sending";
+  EXPECT_TRUE(escape()) << "thinking";
+  standIn.releaseHeld();
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(escape()) << "reviewing";
+  session->acceptAllEdits();
+  EXPECT_TRUE(escape()) << "reviewed";
+  EXPECT_EQ(session->currentChatState(), ChatState::reviewed);
+}
+
+TEST_F(InputViewTest, TheFocusFieldFollowsTheEditorInTheActiveWindow) {
+  InputView& shown = showView();
+  EXPECT_TRUE(shown.textInput()->hasFocus()) << "the editor takes the focus with the window";
+  EXPECT_EQ(shown.model().focusedField(), FocusField::textEditor);
+  EXPECT_TRUE(session->isTextEditorFocused());
+
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_EQ(shown.model().focusedField(), std::nullopt);
+  EXPECT_FALSE(session->isTextEditorFocused()) << "review keys act in the panel now";
+
+  shown.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+  EXPECT_TRUE(shown.textInput()->hasFocus());
+  EXPECT_TRUE(session->isTextEditorFocused());
+}
+
+TEST_F(InputViewTest, TheWindowsShortcuts) {
+  InputView& shown = showView(kShot);
+  InputViewModel& logic = shown.model();
+  QWidget* editor = shown.textInput();
+  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(logic.isScreenshotIncluded());
+  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(logic.isScreenshotIncluded());
+
+  ASSERT_NO_FATAL_FAILURE(reviewOneEdit());
+  logic.setDocumentExpandedState(false);
+  QTest::keyClick(&shown, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_TRUE(logic.isDocumentExpanded());
+  QTest::keyClick(&shown, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(session->canApply());
+  QTest::keyClick(&shown, Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return session->documentVersions().size() == 1 &&
+           session->documentVersions()[0].writeBack != WriteBackStatus::pending;
+  }, 10000));
+  EXPECT_EQ(field->text.text(), u"Hello world\n\nSecond line"_s);
+  ASSERT_TRUE(session->canUndo());
+  QTest::keyClick(&shown, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(session->currentChatState(), ChatState::reviewing) << "the apply is undone";
+}
+
+TEST_F(InputViewTest, AStreamEndingAfterItsWindowClosedPostsNothing) {
+  showView();
+  standIn.scriptNext("POST", "/api/v1/stream",
+                     {.contentType = "text/event-stream",
+                      .chunks = {replaceBlock(1, "Hello world"), done()},
+                      .holdBeforeChunk = 0});
+  send(u"Fix it"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; },
+                              10000));
+  view.reset();
+  EXPECT_FALSE(session->onToggleDocumentExpansion);
+  posts.clear();
+  standIn.releaseHeld();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(session->currentChatState(), ChatState::reviewing);
+  EXPECT_TRUE(posts.isEmpty());
+}
+
+TEST_F(InputViewTest, Pictures) {
+  const auto save = [&](QWidget& widget, const QString& name) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+      ui::Palette::setCurrent(appearance);
+      QCoreApplication::processEvents();
+      clock.advance(milliseconds(1000));
+      const QString file = name + (appearance == Appearance::dark ? u"-dark"_s : u"-light"_s);
+      EXPECT_TRUE(test::saveArtifact(widget.grab().toImage(), file)) << file.toStdString();
+    }
+    ui::Palette::setCurrent(Appearance::light);
+  };
+  InputView& shown = showView(kShot);
+  save(shown, u"prompt-window-fresh"_s);
+  ASSERT_NO_FATAL_FAILURE(reviewOneEdit());
+  save(shown, u"prompt-window-review"_s);
+  session->setInitialDocument(std::nullopt);
+  session->setCurrentRedlineDocument(std::nullopt);
+  view.reset();
+  session = ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [] {}});
+  InputView& empty = showView();
+  save(empty, u"prompt-window-empty"_s);
+}
+
+}  // namespace
+}  // namespace velto

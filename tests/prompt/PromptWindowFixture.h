@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <memory>
+
+#include "AccountFixture.h"
+#include "FakeScheduler.h"
+#include "capture/AccessibilityManager.h"
+#include "capture/StoredFocusManager.h"
+#include "capture/TargetWindow.h"
+#include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
+#include "data/LibraryManager.h"
+#include "data/VoiceManager.h"
+#include "platform/sim/MemoryClipboard.h"
+#include "platform/sim/RecordingWindowPlacement.h"
+#include "platform/sim/SimDesktop.h"
+#include "prompt/EditReviewWindowController.h"
+#include "prompt/FloatingWindowController.h"
+
+namespace velto::test {
+
+// The prompt window as the composition root makes it, over the simulated desktop (a "Mousepad"
+// window with a field), the stand-in backend and the fake clock of the views.
+class PromptWindowFixture : public AccountFixture {
+ protected:
+  void SetUp() override {
+    storeSession(standin::StandIn::kTestUserId);
+    launchAccount();
+    library = std::make_unique<LibraryManager>(*backend, *account);
+    voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
+    waitUntilRestored();
+    review = std::make_unique<EditReviewWindowController>(notifications, clock, desktop, windows);
+    controller = std::make_unique<FloatingWindowController>(PromptWindowServices{
+        notifications, clock, desktop, windows, storedFocus, target, *backend, *library, *voices,
+        *review});
+    for (const QString& name :
+         {notification::kShowEditReviewWindow, notification::kHideEditReviewWindow,
+          notification::kCloseFloatingWindow}) {
+      notifications.observe(name, &observer,
+                            [this](const Notification& posted) { posts.append(posted.name); });
+    }
+  }
+
+  void TearDown() override {
+    standIn.releaseHeld();
+    if (const auto session = controller->chatViewModel()) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() != ChatState::thinking; }, 10000));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isShowing(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !voices->isLoading(); }, 10000));  // the view's load of the voices
+    controller.reset();
+    review.reset();
+    runQueued();
+  }
+
+  // The hot key's notification, and the show it starts up to its end.
+  void hotKey(const QVariant& screenshot = {}) {
+    notifications.post(notification::kShowFloatingWindow, screenshot);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isShowing(); }, 10000));
+    clock.runPending();
+  }
+
+  static std::string sse(const char* name, const QJsonObject& data) {
+    return std::string("event: ") + name +
+           "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
+  }
+  // A response that replaces the numbered block.
+  static std::vector<std::string> replacing(int block, const char* text) {
+    QJsonObject edit;
+    edit.insert("operation", "replace");
+    edit.insert("id", QStringLiteral("<<id:%1>>").arg(block));
+    edit.insert("text", text);
+    edit.insert("reason", "Better.");
+    QJsonArray edits;
+    edits.append(edit);
+    QJsonObject body;
+    body.insert("edits", edits);
+    return {sse("edits", body), sse("done", {})};
+  }
+  void script(std::vector<std::string> chunks, std::optional<size_t> holdBefore = std::nullopt) {
+    standIn.scriptNext("POST", "/api/v1/stream",
+                       {.contentType = "text/event-stream",
+                        .chunks = std::move(chunks),
+                        .holdBeforeChunk = holdBefore});
+  }
+
+  MemoryClipboard clipboard;
+  SimDesktop desktop{clipboard};
+  StoredFocusManager storedFocus{desktop, desktop, {}};
+  AccessibilityManager accessibility{clipboard, desktop, desktop, {}};
+  TargetWindow target{{clipboard, desktop, desktop, storedFocus, accessibility}};
+  NotificationCenter notifications;
+  FakeScheduler clock;
+  RecordingWindowPlacement windows;
+  std::unique_ptr<LibraryManager> library;
+  std::unique_ptr<VoiceManager> voices;
+  std::unique_ptr<EditReviewWindowController> review;
+  std::unique_ptr<FloatingWindowController> controller;
+  QObject observer;
+  QStringList posts;  // the panel's and the close notifications, in order
+};
+
+}  // namespace velto::test

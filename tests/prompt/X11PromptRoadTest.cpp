@@ -1,0 +1,301 @@
+// The whole road on a real X display (Xvfb with openbox): the hot key's notification over
+// Mousepad, the prompt window with the document captured behind it, a prompt typed with real
+// keys, the review panel driven by keys, and the result written back into Mousepad.
+#include <X11/keysym.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <algorithm>
+
+#include "AccountFixture.h"
+#include "Artifacts.h"
+#include "TestSupport.h"
+#include "X11TestDesktop.h"
+#include "app/AppServices.h"
+#include "core/NotificationNames.h"
+#include "platform/sim/MemoryLoginItemService.h"
+#include "platform/sim/SimHotKeyService.h"
+#include "platform/sim/SimScreenCapture.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11FocusProbe.h"
+#include "platform/x11/X11KeySender.h"
+#include "platform/x11/X11PermissionProbe.h"
+#include "platform/x11/X11WindowPlacement.h"
+#include "prompt/AppliedEditsBanner.h"
+#include "prompt/EditReviewWindow.h"
+#include "prompt/InputView.h"
+#include "prompt/TextInputSection.h"
+#include "ui/Palette.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using standin::StandIn;
+
+// Presses and releases a key, with the modifiers held around it.
+void stroke(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
+  for (unsigned long modifier : modifiers) test::fakeKey(modifier, true);
+  test::fakeKey(keysym, true);
+  test::fakeKey(keysym, false);
+  for (unsigned long modifier : modifiers) test::fakeKey(modifier, false);
+  QTest::qWait(30);
+}
+
+void type(const QString& text) {
+  for (const QChar c : text) {
+    if (c == u' ') {
+      stroke(XK_space);
+    } else if (c.isUpper()) {
+      stroke(XK_a + (c.toLower().unicode() - u'a'), {XK_Shift_L});
+    } else {
+      stroke(XK_a + (c.unicode() - u'a'));
+    }
+  }
+}
+
+// Tells once when the window it watches is first exposed.
+class ExposeWatch : public QObject {
+ public:
+  explicit ExposeWatch(std::function<void()> onExposed) : onExposed_(std::move(onExposed)) {}
+  void exposed() {
+    if (!seen_) onExposed_();
+    seen_ = true;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) exposed();
+    return false;
+  }
+
+ private:
+  std::function<void()> onExposed_;
+  bool seen_ = false;
+};
+
+double percentile(QList<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  const auto index = qsizetype(std::ceil(p * double(values.size()))) - 1;
+  return values[std::clamp<qsizetype>(index, 0, values.size() - 1)];
+}
+
+class X11PromptRoadTest : public test::AccountFixture {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(u"mousepad"_s).isEmpty()) GTEST_SKIP() << "no mousepad";
+    storeSession(StandIn::kTestUserId);
+    const QString settingsFile = folder.filePath(u"velto.conf"_s);
+    {
+      Settings settings(settingsFile);
+      settings.setValue(Settings::kAuthProjectUrl, test::toQ(standIn.baseUrl()));
+      settings.setValue(Settings::kAuthAnonKey, test::toQ(standIn.anonKey()));
+      settings.setValue(Settings::kBackendBaseUrl, test::toQ(standIn.apiBaseUrl()));
+    }
+    services = std::make_unique<AppServices>(
+        DesktopPorts{store, browser, clipboard, keys, probe, permissions, screen, hotKeys,
+                     loginItem, windows},
+        settingsFile);
+    restored =
+        std::make_unique<QSignalSpy>(&services->account(), &AuthenticationManager::sessionRestored);
+    waitUntilRestored();
+    QFile file(folder.filePath(u"document.txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("teh cat sat on on the mat.\nsecond line stays.");
+    file.close();
+    editor = test::mousepad(file.fileName(), 1, 4);
+    ASSERT_TRUE(editor->startAndWaitUntilActive());
+  }
+
+  void TearDown() override {
+    if (services) {
+      if (auto session = services->promptWindow().chatViewModel()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() != ChatState::thinking; }, 10000));
+      }
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !services->promptWindow().isShowing(); }, 10000));
+    }
+    if (editor) editor->stop();
+    services.reset();
+  }
+
+  FloatingWindowController& controller() { return services->promptWindow(); }
+
+  bool promptWindowActive() {
+    const auto focused = probe.focusedElement();
+    return controller().window() && focused && focused->window == controller().window()->winId();
+  }
+
+  struct ShowTimes {
+    double exposedMs = -1;
+    double capturedMs = -1;
+    bool sourceKeptFocus = false;
+  };
+  // Posts the hot key's notification and times the show: the window's first expose and the end
+  // of the capture.
+  ShowTimes timedShow() {
+    ShowTimes times;
+    QElapsedTimer clock;
+    QObject context;
+    ExposeWatch watch([&] { times.exposedMs = double(clock.nsecsElapsed()) / 1e6; });
+    QObject::connect(&controller(), &FloatingWindowController::windowShown, &context, [&] {
+      times.sourceKeptFocus = editor->isActive();
+      QWindow* window = controller().window()->windowHandle();
+      if (window->isExposed()) watch.exposed();
+      window->installEventFilter(&watch);
+    });
+    QObject::connect(&controller(), &FloatingWindowController::captureFinished, &context,
+                     [&] { times.capturedMs = double(clock.nsecsElapsed()) / 1e6; });
+    clock.start();
+    services->notifications().post(notification::kShowFloatingWindow);
+    const bool ended = QTest::qWaitFor(
+        [&] { return times.exposedMs >= 0 && times.capturedMs >= 0; }, 10000);
+    EXPECT_TRUE(ended) << "exposed after " << times.exposedMs << " ms, captured after "
+                       << times.capturedMs << " ms";
+    return times;
+  }
+
+  void saveBoth(const std::function<QImage()>& grab, const QString& name) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+      ui::Palette::setCurrent(appearance);
+      QTest::qWait(100);
+      const QString file = name + (appearance == Appearance::dark ? u"-dark"_s : u"-light"_s);
+      EXPECT_TRUE(test::saveArtifact(grab(), file)) << file.toStdString();
+    }
+    ui::Palette::setCurrent(Appearance::light);
+  }
+  static QImage screenImage() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  }
+
+  void writeFigures(const QString& name, const QString& text) {
+    QFile out(test::artifactPath(name));
+    if (out.open(QIODevice::WriteOnly)) out.write(text.toUtf8());
+    std::cout << text.toStdString();
+  }
+
+  QTemporaryDir folder;
+  X11Clipboard clipboard;
+  X11KeySender keys;
+  X11FocusProbe probe;
+  X11PermissionProbe permissions;
+  SimScreenCapture screen;
+  SimHotKeyService hotKeys;
+  MemoryLoginItemService loginItem;
+  X11WindowPlacement windows;
+  std::unique_ptr<AppServices> services;
+  std::unique_ptr<test::DesktopApp> editor;
+};
+
+TEST_F(X11PromptRoadTest, FromTheHotKeyToTheTextWrittenBack) {
+  const ShowTimes times = timedShow();
+  EXPECT_TRUE(times.sourceKeptFocus) << "the window shows while Mousepad keeps the focus";
+  ASSERT_GE(times.capturedMs, 0) << "the show did not end";
+  ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); })) << "then it takes it";
+  const auto session = controller().chatViewModel();
+  ASSERT_TRUE(session->initialDocument());
+  EXPECT_TRUE(session->initialDocument()->text().startsWith(u"teh cat sat on on the mat."_s));
+  EXPECT_FALSE(session->initialDocument()->text().contains(u'\u25CA'));
+  EXPECT_EQ(session->documentSourceApp().toLower(), u"mousepad"_s);
+  InputView* view = controller().inputView();
+  ASSERT_TRUE(test::waitUntil([&] { return view->textInput()->hasFocus(); }));
+
+  type(u"Fix the typos"_s);
+  ASSERT_TRUE(test::waitUntil([&] { return view->model().prompt() == u"Fix the typos"_s; }))
+      << view->model().prompt().toStdString();
+  saveBoth([&] { return controller().window()->grab().toImage(); }, u"road-prompt-window"_s);
+  stroke(XK_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return session->currentChatState() == ChatState::reviewing; }));
+  EditReviewWindowController& review = services->editReview();
+  ASSERT_TRUE(test::waitUntil([&] {
+    return review.window() && review.window()->isVisible() && review.window()->isActiveWindow();
+  })) << "the panel comes up beside the window";
+  EXPECT_LT(review.window()->geometry().right(), controller().window()->geometry().left());
+  const qsizetype edits = session->currentRedlineDocument()->edits.size();
+  ASSERT_GE(edits, 2);
+  saveBoth([&] { return review.window()->grab().toImage(); }, u"road-review-panel"_s);
+  saveBoth([&] { return controller().window()->grab().toImage(); }, u"road-prompt-review"_s);
+  saveBoth(screenImage, u"road-screen"_s);
+
+  const auto decision = [&](qsizetype i) { return session->currentRedlineDocument()->edits[i].isAccepted; };
+  stroke(XK_space);
+  ASSERT_TRUE(test::waitUntil([&] { return decision(0) == true; })) << "Space accepts";
+  ASSERT_TRUE(test::waitUntil([&] { return session->currentEditIndex() == 1; }));
+  stroke(XK_Up);
+  ASSERT_TRUE(test::waitUntil([&] { return session->currentEditIndex() == 0; })) << "Up";
+  stroke(XK_BackSpace);
+  ASSERT_TRUE(test::waitUntil([&] { return !decision(0).has_value(); })) << "Backspace undoes";
+  stroke(XK_Return, {XK_Control_L, XK_Shift_L});
+  ASSERT_TRUE(test::waitUntil([&] { return session->canApply() && decision(edits - 1) == true; }));
+  stroke(XK_Return, {XK_Control_L});
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        return session->documentVersions().size() == 1 &&
+               session->documentVersions()[0].writeBack == WriteBackStatus::written;
+      },
+      std::chrono::seconds(15)));
+  ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); })) << "Velto comes back";
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto banners = view->findChildren<AppliedEditsBanner*>();
+    return std::any_of(banners.begin(), banners.end(),
+                       [](AppliedEditsBanner* banner) { return banner->isVisible(); });
+  })) << "the applied banner shows";
+  saveBoth([&] { return controller().window()->grab().toImage(); }, u"road-prompt-applied"_s);
+
+  stroke(XK_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return !controller().window(); })) << "Escape closes";
+
+  // Mousepad's text, read as a copy gives it.
+  probe.activate(editor->window());
+  ASSERT_TRUE(test::waitUntil([&] { return editor->isActive(); }));
+  QString content;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        stroke(XK_a, {XK_Control_L});
+        stroke(XK_c, {XK_Control_L});
+        QTest::qWait(200);
+        content = QString::fromUtf8(
+                      test::readClipboardOutside(u"text/plain"_s).value_or(QByteArray()))
+                      .replace(u"\r\n"_s, u"\n"_s);
+        return content.startsWith(u"The cat sat on the mat."_s);
+      },
+      std::chrono::seconds(15)))
+      << content.toStdString();
+  EXPECT_FALSE(content.contains(u'\u25CA')) << "no marker left";
+
+  writeFigures(u"road-figures.txt"_s,
+               u"showFloatingWindow -> first expose: %1 ms\nshowFloatingWindow -> capture done: "
+               u"%2 ms\n"_s.arg(times.exposedMs, 0, 'f', 1)
+                   .arg(times.capturedMs, 0, 'f', 1));
+}
+
+// Twenty shows over Mousepad, each closed again: the figures of the show, written to the
+// artefacts (no time is judged here).
+TEST_F(X11PromptRoadTest, ShowFigures) {
+  QList<double> exposed;
+  QList<double> captured;
+  for (int run = 0; run < 20; ++run) {
+    const ShowTimes times = timedShow();
+    ASSERT_GE(times.exposedMs, 0) << run;
+    ASSERT_GE(times.capturedMs, 0) << run;
+    exposed.append(times.exposedMs);
+    captured.append(times.capturedMs);
+    services->notifications().post(notification::kCloseFloatingWindow);
+    probe.activate(editor->window());
+    ASSERT_TRUE(test::waitUntil([&] { return editor->isActive(); })) << run;
+  }
+  writeFigures(u"show-figures.txt"_s,
+               u"20 shows over Mousepad\nfirst expose: median %1 ms, p95 %2 ms\ncapture done: "
+               u"median %3 ms, p95 %4 ms\n"_s.arg(percentile(exposed, 0.5), 0, 'f', 1)
+                   .arg(percentile(exposed, 0.95), 0, 'f', 1)
+                   .arg(percentile(captured, 0.5), 0, 'f', 1)
+                   .arg(percentile(captured, 0.95), 0, 'f', 1));
+}
+
+}  // namespace
+}  // namespace velto
