@@ -35,6 +35,7 @@
 #include "updates/HttpsUpdateFeed.h"
 #include "updates/MessageBoxUserDriver.h"
 #include "updates/UpdateManager.h"
+#include "workspace/BridgeMethods.h"
 #include "workspace/ReactWorkspaceView.h"
 #include "workspace/WebEngineModule.h"
 #include "workspace/WorkspaceServices.h"
@@ -112,11 +113,18 @@ int main(int argc, char** argv) {
 
   // The workspace: a web page in the web engine module, loaded when it first shows.
   WebEngineModule webEngine;
+  // The page's 24 methods over the program's managers; in every workspace's table.
+  BridgeMethods bridgeMethods({services.account(), services.usage(), services.history(),
+                               services.voices(), services.library(), browser,
+                               services.notifications()});
   const WorkspaceServices workspace{
       .appearance = appearance,
       .notifications = services.notifications(),
       .browser = browser,
       .events = {services.account(), services.usage(), services.voices()},
+      .installMethods = [&bridgeMethods](BridgeDispatcher& bridge) {
+        bridgeMethods.install(bridge);
+      },
   };
   WindowOpener* windows = nullptr;
 

@@ -25,5 +25,9 @@ inline const QString kVoicesChanged = QStringLiteral("VoicesChanged");
 inline const QString kVoiceBuildersChanged = QStringLiteral("VoiceBuildersChanged");
 // The web page asked for the permissions window.
 inline const QString kOpenPermissionsWindow = QStringLiteral("OpenPermissionsWindow");
+// Have the web page told of the account or the usage again (the bridge listens; nothing in the
+// program posts them yet).
+inline const QString kAuthStateChanged = QStringLiteral("AuthStateChanged");
+inline const QString kUsageUpdated = QStringLiteral("UsageUpdated");
 
 }  // namespace velto::notification

@@ -18,9 +18,9 @@ namespace velto {
 BridgeEvents::BridgeEvents(BridgeDispatcher& dispatcher, NotificationCenter& notifications,
                            BridgeEventSources sources, Scheduler& scheduler)
     : QObject(&dispatcher), dispatcher_(dispatcher), sources_(sources), scheduler_(scheduler) {
-  notifications.observe(kAuthStateChangedNotification, this,
+  notifications.observe(notification::kAuthStateChanged, this,
                         [this](const Notification&) { authStateChanged(); });
-  notifications.observe(kUsageUpdatedNotification, this,
+  notifications.observe(notification::kUsageUpdated, this,
                         [this](const Notification&) { usageUpdated(); });
   notifications.observe(kVoicesChangedNotification, this,
                         [this](const Notification&) { voicesChanged(); });

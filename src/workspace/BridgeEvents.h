@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NotificationNames.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -14,12 +16,6 @@ class NotificationCenter;
 class UsageManager;
 class VoiceManager;
 
-// Posted to have the page told of the account or the usage again. Nothing in the program posts
-// them yet; the bridge listens.
-inline const QString kAuthStateChangedNotification = QStringLiteral("AuthStateChanged");
-inline const QString kUsageUpdatedNotification = QStringLiteral("UsageUpdated");
-// Posted when the page asks for the permissions window; the workspace view opens it.
-inline const QString kOpenPermissionsWindowNotification = QStringLiteral("OpenPermissionsWindow");
 
 // The managers whose state the change events carry.
 struct BridgeEventSources {

@@ -1,3 +1,4 @@
+#include "core/NotificationNames.h"
 #include "workspace/ReactWorkspaceView.h"
 
 #include <QLabel>
@@ -40,7 +41,7 @@ ReactWorkspaceView::ReactWorkspaceView(const EngineSource& engine,
     ui::Palette::onChange(this, [this](Appearance) { styleNotice(); });
   }
 
-  services.notifications.observe(kOpenPermissionsWindowNotification, this,
+  services.notifications.observe(notification::kOpenPermissionsWindow, this,
                                  [&windows](const Notification&) {
                                    windows.open(u"permissions-manager"_s);
                                  });

@@ -62,21 +62,21 @@ TEST_F(BridgeEventsTest, TellsThePageOfTheAccountAndTheUsage) {
   const QString pageId = QString::fromStdString(userId).toUpper();
   ASSERT_NE(pageId, QString::fromStdString(userId));
   // No display name: the e-mail stands in.
-  EXPECT_EQ(eventFor(kAuthStateChangedNotification),
+  EXPECT_EQ(eventFor(notification::kAuthStateChanged),
             compact(R"({"type":"AUTH_STATE_CHANGED","payload":{"id":")" +
                     pageId.toUtf8() +
                     R"(","email":"writer@example.com","displayName":"writer@example.com"}})"));
 
-  EXPECT_EQ(eventFor(kUsageUpdatedNotification),
+  EXPECT_EQ(eventFor(notification::kUsageUpdated),
             compact(R"({"type":"USAGE_UPDATED","payload":{"used":0,"limit":0,"percentage":0}})"));
   standIn.setUsage(userId, {.remaining = 0, .quota = 9007199254740991, .currentUsage = 5});
   test::await(usage->fetchUsage());
-  EXPECT_TRUE(eventFor(kUsageUpdatedNotification)
+  EXPECT_TRUE(eventFor(notification::kUsageUpdated)
                   .contains(uR"("limit":9007199254740991,"percentage":)"_s));
 
   signOut();
   test::runQueued();  // the cleared voice lists have been told
-  EXPECT_EQ(eventFor(kAuthStateChangedNotification),
+  EXPECT_EQ(eventFor(notification::kAuthStateChanged),
             compact(R"({"type":"AUTH_STATE_CHANGED","payload":null})"));
 }
 
@@ -117,11 +117,11 @@ TEST_F(BridgeEventsTest, AReplyGoesOutBeforeTheEventsItsWorkCaused) {
 }
 
 TEST_F(BridgeEventsTest, EventsOfAStoreThatHasGoneAreDropped) {
-  notifications.post(kAuthStateChangedNotification);
+  notifications.post(notification::kAuthStateChanged);
   test::runQueued();  // the account lookup is under way
   notifications.post(kVoicesChangedNotification);
   dispatcher.reset();
-  notifications.post(kUsageUpdatedNotification);
+  notifications.post(notification::kUsageUpdated);
   test::runQueued();
   // The account lookup started before the store went has come back by now.
   EXPECT_TRUE(test::await(account->currentUserId()).has_value());

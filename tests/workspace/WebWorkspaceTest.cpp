@@ -7,6 +7,7 @@
 #include <QTest>
 #include <memory>
 
+#include "core/NotificationNames.h"
 #include "AccountFixture.h"
 #include "Artifacts.h"
 #include "TestSupport.h"
@@ -85,7 +86,7 @@ class WebWorkspaceTest : public test::AccountFixture {
         co_return Result<>();
       });
       bridge.addMethod(u"app.openPermissions"_s, [this](BridgeCall call) -> QCoro::Task<Result<>> {
-        notifications.post(kOpenPermissionsWindowNotification);
+        notifications.post(notification::kOpenPermissionsWindow);
         call.reply(QJsonValue(QJsonValue::Null));
         co_return Result<>();
       });
@@ -217,7 +218,7 @@ TEST_F(WebWorkspaceTest, ThePageStaysOnTheAppAndItsBridgeAnswers) {
   ASSERT_TRUE(waitForReceived(4));
   EXPECT_EQ(windows.opened, QStringList{u"permissions-manager"_s});
   view.reset();
-  notifications.post(kOpenPermissionsWindowNotification);
+  notifications.post(notification::kOpenPermissionsWindow);
   EXPECT_EQ(windows.opened.size(), 1);
 }
 
