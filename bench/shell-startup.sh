@@ -2,7 +2,8 @@
 # Start-up and idle of the shell, as the login item starts it: ten starts of
 # `velto --background` on a private Xvfb with openbox and an XEmbed tray (trayer), each timed
 # from the start to its icon docked in the tray (the X tree polled every 20 ms); then the last
-# one left idle for 60 s: the CPU it took (/proc/<pid>/stat) and its resident memory (VmRSS).
+# one left idle for 60 s: the CPU it took (/proc/<pid>/stat), its resident memory (VmRSS) and
+# whether a web engine or GL driver library is mapped (it should not be before the workspace).
 # A private HOME keeps the settings, the login item and the keyring out of the user's.
 # Release build: cmake --preset release && cmake --build --preset release --target velto
 # Usage: bench/shell-startup.sh [path/to/velto] [idle seconds]
@@ -69,3 +70,6 @@ hz=$(getconf CLK_TCK)
 cpu=$(awk -v t=$((after - before)) -v hz="$hz" -v s="$idle" 'BEGIN {printf "%.2f", 100 * t / hz / s}')
 rss=$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status")
 echo "idle ${idle} s: CPU ${cpu} % ($((after - before)) ticks), VmRSS ${rss} MB"
+# The web engine and GL drivers load only with the workspace.
+mapped=$(grep -oE '[^/]*(libQt6WebEngineCore[^ ]*|_dri\.so)' "/proc/$pid/maps" | sort -u | tr '\n' ' ')
+echo "mapped web engine or GL driver: ${mapped:-none}"
