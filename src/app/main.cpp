@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "inspectors/DeveloperFlags.h"
 #include "inspectors/DeveloperMenu.h"
+#include "inspectors/DocumentDebugWindowController.h"
 #include "inspectors/StreamingDebugController.h"
 #include "core/Scheduler.h"
 #include "platform/WebEngineStartup.h"
@@ -149,6 +150,18 @@ int main(int argc, char** argv) {
   StreamingDebugController streamingInspector(services.notifications(), services.account(),
                                               services.backend());
   DeveloperMenu developerMenu(services.notifications());
+  // The document inspector's controller is made on first use and lives as long as the menu.
+  developerMenu.connectItem(
+      DeveloperInspector::document,
+      [&services, &clipboard,
+       inspector = std::make_shared<std::unique_ptr<DocumentDebugWindowController>>()] {
+        if (!*inspector) {
+          *inspector = std::make_unique<DocumentDebugWindowController>(
+              services.library(), services.account(), clipboard, services.settings(),
+              QtScheduler::shared());
+        }
+        (*inspector)->show();
+      });
   if (DeveloperMenu::isPresent(commandLine->developer, services.settings())) {
     velto.menu().setTrailingMenu(developerMenu.createMenu(&velto.menu()));
   }

@@ -53,9 +53,13 @@ QWidget* makeDeveloperWindow(QWidget* content, const QString& title, QSize conte
   content->setMinimumSize(contentSize);
   window->setWidget(content);
   window->resize(contentSize);
+  followPalette(window);
+  return window;
+}
+
+void followPalette(QWidget* window) {
   applyPalette(window);
   ui::Palette::onChange(window, [window](Appearance) { applyPalette(window); });
-  return window;
 }
 
 DeveloperWindowHost::~DeveloperWindowHost() {

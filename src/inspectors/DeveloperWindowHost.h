@@ -18,6 +18,9 @@ QPointF centredOrigin(QRectF visible, QSizeF frame);
 // `contentSize`. Its colours follow the palette's appearance.
 QWidget* makeDeveloperWindow(QWidget* content, const QString& title, QSize contentSize);
 
+// Gives a developer window the palette's colours, and keeps them in step with the appearance.
+void followPalette(QWidget* window);
+
 // Holds the one window of a developer tool. A window the user closed stays held (hidden) until
 // the next show replaces it or the host goes.
 class DeveloperWindowHost {

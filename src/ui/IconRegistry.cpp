@@ -253,6 +253,23 @@ const QHash<QString, Painter>& painters() {
       g.line({{12, 17}, {12, 7.5}});
       g.line({{8.5, 11}, {12, 7.5}, {15.5, 11}});
     });
+    t.insert("doc.on.doc", [](Glyph& g) {
+      QPainterPath front;
+      front.addRoundedRect(QRectF(8, 7, 12, 14.5), 2.5, 2.5);
+      g.lines.addPath(front);
+      g.line({{4.5, 16.5}, {4.5, 5}});
+      g.lines.arcTo(QRectF(4.5, 2.5, 5, 5), 180, -90);
+      g.lines.lineTo(15, 2.5);
+    });
+    t.insert("list.bullet.indent", [](Glyph& g) {
+      QPainterPath dots;
+      for (const QPointF centre : {QPointF(4.5, 6), QPointF(9, 12), QPointF(9, 18)})
+        dots.addEllipse(centre, 1.6, 1.6);
+      g.areas.addPath(dots);
+      g.line({{8.5, 6}, {20, 6}});
+      g.line({{13, 12}, {20, 12}});
+      g.line({{13, 18}, {20, 18}});
+    });
     return t;
   }();
   return table;

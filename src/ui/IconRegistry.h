@@ -14,7 +14,7 @@ namespace velto::ui {
 // grid, that the view tints.
 class IconRegistry {
  public:
-  static constexpr std::array<const char*, 36> kNames = {
+  static constexpr std::array<const char*, 38> kNames = {
       "camera",
       "text.document",
       "waveform",
@@ -51,6 +51,8 @@ class IconRegistry {
       "exclamationmark.circle.fill",
       "arrow.down.circle",
       "arrow.up.circle",
+      "doc.on.doc",
+      "list.bullet.indent",
   };
 
   static bool contains(const QString& name);

@@ -69,6 +69,8 @@ QString name(PaletteColor color) {
     case PaletteColor::systemGray: return QStringLiteral("SystemGray");
     case PaletteColor::systemOrange: return QStringLiteral("SystemOrange");
     case PaletteColor::controlBackground: return QStringLiteral("ControlBackground");
+    case PaletteColor::systemPurple: return QStringLiteral("SystemPurple");
+    case PaletteColor::systemPink: return QStringLiteral("SystemPink");
   }
   return {};
 }

@@ -12,7 +12,7 @@
 namespace velto::ui {
 
 // The colours the views draw with, each with a light and a dark value (resources/palette.json,
-// compiled into the program). The last nine are the desktop-neutral stand-ins for the
+// compiled into the program). The last eleven are the desktop-neutral stand-ins for the
 // platform colours the views name: labels, text, the system hues and the face of controls.
 enum class PaletteColor {
   baseBackground,
@@ -39,6 +39,8 @@ enum class PaletteColor {
   systemGray,
   systemOrange,
   controlBackground,
+  systemPurple,
+  systemPink,
 };
 
 inline constexpr std::array kPaletteColors = {
@@ -54,6 +56,7 @@ inline constexpr std::array kPaletteColors = {
     PaletteColor::systemRed,           PaletteColor::systemGreen,
     PaletteColor::systemBlue,          PaletteColor::systemGray,
     PaletteColor::systemOrange,        PaletteColor::controlBackground,
+    PaletteColor::systemPurple,        PaletteColor::systemPink,
 };
 
 // The colour's key in palette.json ("BaseBackground", "SystemRed", ...).
