@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "inspectors/FilledBox.h"
 #include "inspectors/StreamingDebugViewModel.h"
 #include "ui/IconRegistry.h"
 #include "ui/Palette.h"
@@ -25,12 +26,6 @@ namespace {
 
 constexpr int kPadding = 16;  // the standard padding around a group
 constexpr int kSpacing = 8;   // the standard spacing in a row or column
-
-QColor withAlpha(PaletteColor color, qreal alpha) {
-  QColor value = Palette::color(color);
-  value.setAlphaF(alpha);
-  return value;
-}
 
 void setTextColour(QWidget* widget, const QColor& colour) {
   QPalette colours = widget->palette();
@@ -50,37 +45,6 @@ QLabel* headline(const QString& text) {
   return label(text, ui::font(TextStyle::headline));
 }
 
-// A rounded area filled with a palette colour (read when painted, so it follows the
-// appearance), optionally outlined, around its layout.
-class FilledBox : public QWidget {
- public:
-  FilledBox(PaletteColor fill, qreal alpha, qreal radius, QWidget* parent = nullptr)
-      : QWidget(parent), fill_(fill), alpha_(alpha), radius_(radius) {}
-
-  void setOutline(PaletteColor color, qreal alpha) { outline_ = {color, alpha}; }
-  void setFill(PaletteColor fill, qreal alpha) {
-    fill_ = fill;
-    alpha_ = alpha;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(outline_ ? QPen(withAlpha(outline_->first, outline_->second), 1) : Qt::NoPen);
-    painter.setBrush(alpha_ > 0 ? withAlpha(fill_, alpha_) : Qt::transparent);
-    painter.drawRoundedRect(area, radius_, radius_);
-  }
-
- private:
-  PaletteColor fill_;
-  qreal alpha_;
-  qreal radius_;
-  std::optional<std::pair<PaletteColor, qreal>> outline_;
-};
-
 // A text in a box as wide as the section, filled with the section's colour.
 std::pair<FilledBox*, QLabel*> textBox(PaletteColor fill, const QFont& font) {
   auto* box = new FilledBox(fill, 0.1, 8);
@@ -93,16 +57,6 @@ std::pair<FilledBox*, QLabel*> textBox(PaletteColor fill, const QFont& font) {
   layout->addWidget(text);
   return {box, text};
 }
-
-class Divider : public QWidget {
- public:
-  Divider() { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(), Palette::color(PaletteColor::borderOutline));
-  }
-};
 
 class StatusDot : public QWidget {
  public:

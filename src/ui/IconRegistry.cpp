@@ -270,6 +270,92 @@ const QHash<QString, Painter>& painters() {
       g.line({{13, 12}, {20, 12}});
       g.line({{13, 18}, {20, 18}});
     });
+    t.insert("questionmark.circle", [](Glyph& g) {
+      g.circle({12, 12}, 9);
+      g.lines.moveTo(9.3, 9.6);
+      g.lines.cubicTo(9.3, 6.4, 14.8, 6.4, 14.8, 9.6);
+      g.lines.cubicTo(14.8, 11.6, 12, 11.6, 12, 14);
+      QPainterPath dot;
+      dot.addEllipse(QPointF(12, 17.2), 1.2, 1.2);
+      g.areas.addPath(dot);
+    });
+    t.insert("pencil.circle.fill", [](Glyph& g) {
+      g.line({{8, 16}, {8.6, 13.4}, {14.6, 7.4}, {16.6, 9.4}, {10.6, 15.4}, {8, 16}});
+      g.discWithCutOut({12, 12}, 10);
+    });
+    t.insert("brain", [](Glyph& g) {
+      QPainterPath left;
+      left.moveTo(11.5, 4.5);
+      left.cubicTo(8, 3, 5.5, 5.5, 6, 8);
+      left.cubicTo(3.5, 9, 3.5, 13, 5.5, 14);
+      left.cubicTo(4.5, 17, 7.5, 20, 11.5, 19);
+      g.lines.addPath(left);
+      QPainterPath right;
+      right.moveTo(12.5, 4.5);
+      right.cubicTo(16, 3, 18.5, 5.5, 18, 8);
+      right.cubicTo(20.5, 9, 20.5, 13, 18.5, 14);
+      right.cubicTo(19.5, 17, 16.5, 20, 12.5, 19);
+      g.lines.addPath(right);
+      g.line({{12, 4.5}, {12, 19}});
+      g.line({{8, 10}, {10, 11}});
+      g.line({{16, 10}, {14, 11}});
+      g.line({{8.5, 15}, {10.5, 14}});
+      g.line({{15.5, 15}, {13.5, 14}});
+    });
+    t.insert("eye.circle.fill", [](Glyph& g) {
+      g.lines.moveTo(6.5, 12);
+      g.lines.quadTo(12, 5.5, 17.5, 12);
+      g.lines.quadTo(12, 18.5, 6.5, 12);
+      g.circle({12, 12}, 1.6);
+      g.discWithCutOut({12, 12}, 10);
+    });
+    t.insert("bubble.left.fill", [](Glyph& g) {
+      QPainterPath bubble;
+      bubble.addRoundedRect(QRectF(3, 4, 18, 12.5), 5, 5);
+      QPainterPath tail;
+      tail.moveTo(5.5, 14);
+      tail.lineTo(4, 20.5);
+      tail.lineTo(11, 16);
+      tail.closeSubpath();
+      bubble = bubble.united(tail);
+      g.lines.addPath(bubble);
+      g.areas.addPath(bubble);
+    });
+    t.insert("doc.text.fill", [](Glyph& g) {
+      g.line({{8.5, 8}, {15.5, 8}});
+      g.line({{8.5, 11.5}, {15.5, 11.5}});
+      g.line({{8.5, 15}, {12.5, 15}});
+      QPainterPath page;
+      page.addRoundedRect(QRectF(4.5, 2.5, 15, 19), 3, 3);
+      g.areas = page.subtracted(Glyph::stroked(g.lines, kStroke));
+      g.lines = {};
+    });
+    t.insert("doc.text.magnifyingglass", [](Glyph& g) {
+      g.line({{13, 3}, {6, 3}, {6, 21}, {10, 21}});
+      g.line({{13, 3}, {18, 8}, {18, 10}});
+      g.line({{9, 8}, {13, 8}});
+      g.line({{9, 11.5}, {12, 11.5}});
+      g.circle({15.5, 15.5}, 3.2);
+      g.line({{17.8, 17.8}, {21, 21}});
+    });
+    t.insert("list.bullet", [](Glyph& g) {
+      for (const qreal y : {6.0, 12.0, 18.0}) {
+        QPainterPath dot;
+        dot.addEllipse(QPointF(5, y), 1.5, 1.5);
+        g.areas.addPath(dot);
+        g.line({{9.5, y}, {20, y}});
+      }
+    });
+    t.insert("paperplane.fill", [](Glyph& g) {
+      QPainterPath plane;
+      plane.moveTo(3, 11);
+      plane.lineTo(21, 3.5);
+      plane.lineTo(14, 21);
+      plane.lineTo(11, 13);
+      plane.closeSubpath();
+      g.lines.addPath(plane);
+      g.areas.addPath(plane);
+    });
     return t;
   }();
   return table;

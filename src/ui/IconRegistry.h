@@ -14,7 +14,7 @@ namespace velto::ui {
 // grid, that the view tints.
 class IconRegistry {
  public:
-  static constexpr std::array<const char*, 38> kNames = {
+  static constexpr std::array<const char*, 47> kNames = {
       "camera",
       "text.document",
       "waveform",
@@ -53,6 +53,15 @@ class IconRegistry {
       "arrow.up.circle",
       "doc.on.doc",
       "list.bullet.indent",
+      "questionmark.circle",
+      "pencil.circle.fill",
+      "brain",
+      "eye.circle.fill",
+      "bubble.left.fill",
+      "doc.text.fill",
+      "doc.text.magnifyingglass",
+      "list.bullet",
+      "paperplane.fill",
   };
 
   static bool contains(const QString& name);

@@ -97,6 +97,8 @@ TEST(Palette, TextIsReadableOnItsBackground) {
       {PaletteColor::secondaryForeground, PaletteColor::baseBackground},
       {PaletteColor::mutedForeground, PaletteColor::baseBackground},
       {PaletteColor::textColor, PaletteColor::baseBackground},
+      // the inspectors' state badges
+      {PaletteColor::systemPurple, PaletteColor::baseBackground},
   };
   for (const Appearance appearance : kAppearances) {
     for (const Pair& pair : pairs) {

@@ -123,8 +123,12 @@ TEST_F(BridgeEventsTest, EventsOfAStoreThatHasGoneAreDropped) {
   dispatcher.reset();
   notifications.post(notification::kUsageUpdated);
   test::runQueued();
-  // The account lookup started before the store went has come back by now.
+  // The account lookup started before the store went reaches the stand-in; a lookup sent after
+  // it was answered comes back after it (so the suspended one has ended before the fixture goes).
+  const size_t lookups = requestsTo("GET", "/auth/v1/user");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET", "/auth/v1/user") >= 1; }, 10000));
   EXPECT_TRUE(test::await(account->currentUserId()).has_value());
+  EXPECT_GE(requestsTo("GET", "/auth/v1/user"), lookups + 1);
   test::runQueued();
   EXPECT_TRUE(outbox.messages.isEmpty());
 }
