@@ -123,12 +123,13 @@ TEST_F(BridgeEventsTest, EventsOfAStoreThatHasGoneAreDropped) {
   dispatcher.reset();
   notifications.post(notification::kUsageUpdated);
   test::runQueued();
-  // The account lookup started before the store went reaches the stand-in; a lookup sent after
-  // it was answered comes back after it (so the suspended one has ended before the fixture goes).
-  const size_t lookups = requestsTo("GET", "/auth/v1/user");
+  // The account lookup started before the store went reaches the stand-in. Its answer is in by
+  // the time a few lookups sent one after another have come back, so the suspended lookup has
+  // ended before the fixture goes (the stand-in answers on several threads, so one later lookup
+  // alone may overtake it).
   ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET", "/auth/v1/user") >= 1; }, 10000));
-  EXPECT_TRUE(test::await(account->currentUserId()).has_value());
-  EXPECT_GE(requestsTo("GET", "/auth/v1/user"), lookups + 1);
+  for (int round = 0; round < 5; ++round)
+    EXPECT_TRUE(test::await(account->currentUserId()).has_value());
   test::runQueued();
   EXPECT_TRUE(outbox.messages.isEmpty());
 }
