@@ -1,11 +1,11 @@
 #include "ui/IconRegistry.h"
 
 #include <QHash>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <functional>
 
+#include "ui/PaintedIconEngine.h"
 #include "ui/Palette.h"
 
 namespace velto::ui {
@@ -375,28 +375,17 @@ void paintGlyph(QPainter& painter, const QPainterPath& outline, const QRectF& re
 }
 
 // Paints the glyph at any size in the icon colour of the appearance the views follow.
-class GlyphIconEngine final : public QIconEngine {
+class GlyphIconEngine final : public PaintedIconEngine {
  public:
-  explicit GlyphIconEngine(QString name) : name_(std::move(name)) {}
+  using PaintedIconEngine::PaintedIconEngine;
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
     QColor color = Palette::color(PaletteColor::iconForeground);
     if (mode == QIcon::Disabled) color.setAlphaF(0.4);
-    paintGlyph(*painter, IconRegistry::outline(name_), rect, color);
+    paintGlyph(*painter, IconRegistry::outline(name()), rect, color);
   }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paint(&painter, QRect(QPoint(), size), mode, state);
-    return pixmap;
-  }
-  QIconEngine* clone() const override { return new GlyphIconEngine(name_); }
+  QIconEngine* clone() const override { return new GlyphIconEngine(name()); }
   QString key() const override { return QStringLiteral("velto-glyph"); }
-  QString iconName() override { return name_; }
-
- private:
-  QString name_;
 };
 
 }  // namespace

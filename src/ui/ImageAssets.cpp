@@ -1,12 +1,13 @@
 #include "ui/ImageAssets.h"
 
 #include <QFile>
-#include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <map>
 #include <memory>
+
+#include "ui/PaintedIconEngine.h"
 
 namespace velto::ui {
 
@@ -35,26 +36,15 @@ QSvgRenderer* rendererOf(const QString& name, Appearance appearance) {
   return it->second->isValid() ? it->second.get() : nullptr;
 }
 
-class PictureIconEngine final : public QIconEngine {
+class PictureIconEngine final : public PaintedIconEngine {
  public:
-  explicit PictureIconEngine(QString name) : name_(std::move(name)) {}
+  using PaintedIconEngine::PaintedIconEngine;
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
-    ImageAssets::paint(*painter, name_, rect, Appearance::light);
+    ImageAssets::paint(*painter, name(), rect, Appearance::light);
   }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paint(&painter, QRect(QPoint(), size), mode, state);
-    return pixmap;
-  }
-  QIconEngine* clone() const override { return new PictureIconEngine(name_); }
+  QIconEngine* clone() const override { return new PictureIconEngine(name()); }
   QString key() const override { return QStringLiteral("velto-picture"); }
-  QString iconName() override { return name_; }
-
- private:
-  QString name_;
 };
 
 }  // namespace
