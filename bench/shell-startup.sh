@@ -71,5 +71,5 @@ cpu=$(awk -v t=$((after - before)) -v hz="$hz" -v s="$idle" 'BEGIN {printf "%.2f
 rss=$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status")
 echo "idle ${idle} s: CPU ${cpu} % ($((after - before)) ticks), VmRSS ${rss} MB"
 # The web engine and GL drivers load only with the workspace.
-mapped=$(grep -oE '[^/]*(libQt6WebEngineCore[^ ]*|_dri\.so)' "/proc/$pid/maps" | sort -u | tr '\n' ' ')
+mapped=$(grep -oE '[^/]*(libQt6WebEngineCore[^ ]*|_dri\.so)' "/proc/$pid/maps" | sort -u | tr '\n' ' ' || true)
 echo "mapped web engine or GL driver: ${mapped:-none}"
