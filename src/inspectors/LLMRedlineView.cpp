@@ -11,13 +11,13 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "inspectors/AttributedStringDebugViewModel.h"
 #include "inspectors/AttributedTextView.h"
 #include "inspectors/CaptureShortcut.h"
 #include "inspectors/EditBadges.h"
 #include "inspectors/FilledBox.h"
+#include "ui/ArcSpinner.h"
 #include "ui/IconRegistry.h"
 #include "ui/TextStyles.h"
 
@@ -109,32 +109,16 @@ class OneLineLabel : public QLabel {
 };
 
 // A small turning arc, the send button's face while a turn streams.
-class Spinner : public QWidget {
- public:
-  explicit Spinner(QWidget* parent) : QWidget(parent) {
-    setFixedSize(16, 16);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    turning_.setStartValue(0);
-    turning_.setEndValue(360);
-    turning_.setDuration(900);
-    turning_.setLoopCount(-1);
-    connect(&turning_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-  }
-
- protected:
-  void showEvent(QShowEvent*) override { turning_.start(); }
-  void hideEvent(QHideEvent*) override { turning_.stop(); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette().color(QPalette::ButtonText), 2, Qt::SolidLine, Qt::RoundCap));
-    const int start = -turning_.currentValue().toInt() * 16;
-    painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), start, 270 * 16);
-  }
-
- private:
-  QVariantAnimation turning_;
-};
+ui::ArcSpinner* makeSendSpinner(QWidget* parent) {
+  return new ui::ArcSpinner(
+      {.side = 16,
+       .radius = 6,
+       .line = 2,
+       .sweep = 270,
+       .turn = std::chrono::milliseconds(900),
+       .color = [](const QWidget& self) { return self.palette().color(QPalette::ButtonText); }},
+      parent);
+}
 
 QWidget* section(const char* name, QWidget* title, QWidget* body) {
   auto* box = new QWidget;
@@ -415,7 +399,7 @@ QWidget* LLMRedlineView::buildInput() {
   send_->setDefault(true);
   send_->setToolTip(u"Send (%1)"_s.arg(
       QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::NativeText)));
-  sendSpinner_ = new Spinner(send_);
+  sendSpinner_ = makeSendSpinner(send_);
   sendSpinner_->setObjectName(u"sendSpinner"_s);
   sendSpinner_->hide();
   row->addWidget(send_);

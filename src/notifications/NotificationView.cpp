@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 #include <algorithm>
 #include <vector>
 
+#include "ui/ArcSpinner.h"
 #include "ui/IconRegistry.h"
 #include "ui/ImageAssets.h"
 #include "ui/Palette.h"
@@ -31,43 +31,19 @@ QMargins shadowMargins(bool shadow) {
           V::kShadowBlur + V::kShadowOffset};
 }
 
-// A circular spinner drawn at 0.8 of its 12 × 12 frame, turning once a second.
-class Spinner : public QWidget {
- public:
-  explicit Spinner(QWidget* parent) : QWidget(parent) {
-    setFixedSize(NotificationView::kSpinnerSize, NotificationView::kSpinnerSize);
-    auto* turn = new QVariantAnimation(this);
-    turn->setStartValue(0.0);
-    turn->setEndValue(360.0);
-    turn->setDuration(1000);
-    turn->setLoopCount(-1);
-    connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
-      angle_ = angle.toDouble();
-      update();
-    });
-    turn->start();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(QRectF(rect()).center());
-    painter.scale(0.8, 0.8);
-    painter.rotate(angle_);
-    const QRectF ring(-5, -5, 10, 10);
-    QColor track = Palette::color(PaletteColor::secondaryLabel);
-    track.setAlphaF(0.25);
-    painter.setPen(QPen(track, 2));
-    painter.drawEllipse(ring);
-    painter.setPen(
-        QPen(Palette::color(PaletteColor::secondaryLabel), 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, 0, 100 * 16);
-  }
-
- private:
-  qreal angle_ = 0;
-};
+// A circular spinner inside its 12 × 12 frame, turning once a second: a quarter-ring over a
+// faint track.
+ui::ArcSpinner* makeSpinner(QWidget* parent) {
+  return new ui::ArcSpinner(
+      {.side = NotificationView::kSpinnerSize,
+       .radius = 4,
+       .line = 1.6,
+       .sweep = 100,
+       .turn = std::chrono::milliseconds(1000),
+       .color = [](const QWidget&) { return Palette::color(PaletteColor::secondaryLabel); },
+       .trackAlpha = 0.25},
+      parent);
+}
 
 // Three passes of a box blur over the alpha channel come close to a Gaussian blur.
 void blurAlpha(QImage& image, int radius) {
@@ -148,7 +124,7 @@ NotificationView::NotificationView(NotificationItem notification, bool shadow, Q
   layout->addWidget(text_);
 
   if (notification_.showProgress) {
-    auto* spinner = new Spinner(this);
+    auto* spinner = makeSpinner(this);
     spinner->setObjectName(u"progress"_s);
     layout->addWidget(spinner);
   }

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QTimer>
-#include <QWidget>
+#include "ui/ArcSpinner.h"
 
 namespace velto {
 
 // The small spinner of the banner's loading pill: seven tenths of a circle turning once a
 // second, from rest each time it is shown.
-class CustomProgressView : public QWidget {
+class CustomProgressView : public ui::ArcSpinner {
   Q_OBJECT
 
  public:
@@ -17,18 +15,8 @@ class CustomProgressView : public QWidget {
 
   explicit CustomProgressView(QWidget* parent = nullptr);
 
-  bool isAnimating() const { return ticker_.isActive(); }
   // The angle in degrees after the spinner has been shown for that long.
-  static qreal rotation(qint64 elapsedMs);
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QElapsedTimer clock_;
-  QTimer ticker_;
+  static qreal rotation(qint64 elapsedMs) { return ArcSpinner::rotation(elapsedMs, kTurnMs); }
 };
 
 }  // namespace velto
