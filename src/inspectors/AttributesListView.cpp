@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "inspectors/FilledBox.h"
+#include "inspectors/TextParts.h"
 #include "ui/Palette.h"
 #include "ui/TextStyles.h"
 
@@ -18,13 +19,9 @@ using ui::TextStyle;
 namespace {
 
 QLabel* label(const QString& text, const QFont& font, PaletteColor colour) {
-  auto* shown = new QLabel(text);
-  shown->setTextFormat(Qt::PlainText);
-  shown->setFont(font);
+  auto* shown = plainLabel(text, font);
   shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  QPalette colours = shown->palette();
-  colours.setColor(QPalette::WindowText, Palette::color(colour));
-  shown->setPalette(colours);
+  setTextColour(shown, colour);
   return shown;
 }
 

@@ -17,6 +17,7 @@
 #include "inspectors/DocumentDebugViewModel.h"
 #include "inspectors/DocumentRowView.h"
 #include "inspectors/HeadingTreeView.h"
+#include "inspectors/TextParts.h"
 #include "shell/ProgressSpinner.h"
 #include "ui/IconRegistry.h"
 #include "ui/Palette.h"
@@ -34,24 +35,9 @@ namespace {
 constexpr int kPadding = 16;  // the standard padding around a group
 constexpr QSize kIconSize{16, 16};
 
-void setTextColour(QWidget* widget, const QColor& colour) {
-  QPalette colours = widget->palette();
-  colours.setColor(QPalette::WindowText, colour);
-  colours.setColor(QPalette::Text, colour);
-  colours.setColor(QPalette::ButtonText, colour);
-  widget->setPalette(colours);
-}
-
-QLabel* label(const QString& text, const QFont& font) {
-  auto* shown = new QLabel(text);
-  shown->setTextFormat(Qt::PlainText);
-  shown->setFont(font);
-  return shown;
-}
-
 // A text in the secondary colour in the middle of all the space it is given.
 QLabel* placeholder(const QString& text, const char* name) {
-  auto* shown = label(text, ui::font(TextStyle::body));
+  auto* shown = plainLabel(text, ui::font(TextStyle::body));
   shown->setObjectName(QString::fromLatin1(name));
   shown->setAlignment(Qt::AlignCenter);
   shown->setWordWrap(true);
@@ -140,7 +126,7 @@ QWidget* DocumentDebugView::buildListPane() {
   auto* column = new QVBoxLayout(pane);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* title = label(u"Documents"_s, ui::font(TextStyle::headline));
+  auto* title = plainLabel(u"Documents"_s, ui::font(TextStyle::headline));
   title->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   column->addWidget(title);
   column->addWidget(new Divider);
@@ -188,7 +174,7 @@ QWidget* DocumentDebugView::buildContentPane() {
   auto* titleRow = new QHBoxLayout;
   QFont titleFont = ui::font(TextStyle::title2);
   titleFont.setWeight(QFont::DemiBold);
-  nameLabel_ = label(QString(), titleFont);
+  nameLabel_ = plainLabel(QString(), titleFont);
   nameLabel_->setObjectName(u"documentName"_s);
   nameLabel_->setWordWrap(true);
   titleRow->addWidget(nameLabel_, 1);
@@ -199,7 +185,7 @@ QWidget* DocumentDebugView::buildContentPane() {
   connect(toggleButton_, &QPushButton::clicked, this, &DocumentDebugView::toggleFullDocument);
   titleRow->addWidget(toggleButton_);
   headerColumn->addLayout(titleRow);
-  idLabel_ = label(QString(), ui::font(TextStyle::caption));
+  idLabel_ = plainLabel(QString(), ui::font(TextStyle::caption));
   idLabel_->setObjectName(u"documentId"_s);
   idLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   headerColumn->addWidget(idLabel_);
@@ -232,7 +218,7 @@ QWidget* DocumentDebugView::buildFullView() {
   column->setSpacing(0);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-  row->addWidget(label(u"Full Document Content"_s, ui::font(TextStyle::headline)));
+  row->addWidget(plainLabel(u"Full Document Content"_s, ui::font(TextStyle::headline)));
   row->addStretch();
   copyButton_ = new QPushButton(u"Copy All"_s);
   copyButton_->setObjectName(u"copyAll"_s);

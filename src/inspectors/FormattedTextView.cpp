@@ -9,6 +9,7 @@
 #include "inspectors/CaptureShortcut.h"
 #include "inspectors/CaretOffset.h"
 #include "inspectors/FilledBox.h"
+#include "inspectors/TextParts.h"
 #include "ui/Palette.h"
 #include "ui/TextStyles.h"
 
@@ -24,12 +25,6 @@ namespace {
 constexpr int kRadius = 8;
 // Keeps the text view's square corners inside the frame's rounded ones.
 constexpr int kInset = 3;
-
-void setTextColour(QWidget* widget, PaletteColor colour) {
-  QPalette colours = widget->palette();
-  colours.setColor(QPalette::WindowText, Palette::color(colour));
-  widget->setPalette(colours);
-}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "inspectors/CaptureShortcut.h"
 #include "inspectors/EditBadges.h"
 #include "inspectors/FilledBox.h"
+#include "inspectors/TextParts.h"
 #include "ui/ArcSpinner.h"
 #include "ui/IconRegistry.h"
 #include "ui/TextStyles.h"
@@ -32,20 +33,6 @@ namespace {
 
 constexpr int kPadding = 16;
 
-void setTextColour(QWidget* widget, PaletteColor colour) {
-  QPalette colours = widget->palette();
-  colours.setColor(QPalette::WindowText, Palette::color(colour));
-  colours.setColor(QPalette::Text, Palette::color(colour));
-  widget->setPalette(colours);
-}
-
-QLabel* label(const QString& text, const QFont& font) {
-  auto* shown = new QLabel(text);
-  shown->setTextFormat(Qt::PlainText);
-  shown->setFont(font);
-  return shown;
-}
-
 // A symbol and a text in one colour, re-tinted when the appearance changes.
 class SymbolLabel : public QWidget {
  public:
@@ -56,7 +43,7 @@ class SymbolLabel : public QWidget {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     symbol_ = new QLabel;
-    text_ = label(text, font);
+    text_ = plainLabel(text, font);
     text_->setObjectName(u"text"_s);
     side_ = iconSide > 0 ? iconSide : QFontMetrics(font).height();
     row->addWidget(symbol_);
@@ -176,7 +163,7 @@ LLMEditRowView::LLMEditRowView(TextEdit edit, std::function<void(const QUuid&)> 
   badge->setObjectName(u"kind"_s);
   QFont badgeFont = ui::font(TextStyle::caption);
   badgeFont.setWeight(QFont::Medium);
-  auto* badgeText = label(kind.text, badgeFont);
+  auto* badgeText = plainLabel(kind.text, badgeFont);
   badgeText->setObjectName(u"kindText"_s);
   setTextColour(badgeText, kind.colour);
   auto* badgeLayout = new QHBoxLayout(badge);
@@ -189,7 +176,7 @@ LLMEditRowView::LLMEditRowView(TextEdit edit, std::function<void(const QUuid&)> 
   const auto line = [texts](const char* name, const QString& title, const QString& text) {
     auto* pair = new QHBoxLayout;
     pair->setSpacing(4);
-    auto* heading = label(title, ui::font(TextStyle::caption));
+    auto* heading = plainLabel(title, ui::font(TextStyle::caption));
     setTextColour(heading, PaletteColor::secondaryLabel);
     auto* shown = oneLine(text);
     shown->setObjectName(QString::fromLatin1(name));
@@ -202,7 +189,7 @@ LLMEditRowView::LLMEditRowView(TextEdit edit, std::function<void(const QUuid&)> 
   if (edit_.replacementText) line("to", u"To:"_s, *edit_.replacementText);
   row->addLayout(texts, 1);
 
-  auto* range = label(rangeText(edit_.range), ui::font(TextStyle::caption));
+  auto* range = plainLabel(rangeText(edit_.range), ui::font(TextStyle::caption));
   range->setObjectName(u"range"_s);
   setTextColour(range, PaletteColor::secondaryLabel);
   row->addWidget(range);
@@ -247,7 +234,7 @@ QWidget* LLMRedlineView::buildHeader() {
   auto* header = new QWidget;
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-  row->addWidget(label(u"LLM Redline Editor"_s, ui::font(TextStyle::headline)));
+  row->addWidget(plainLabel(u"LLM Redline Editor"_s, ui::font(TextStyle::headline)));
   row->addStretch();
   auto* badge = new SymbolLabel(QString(), QString(), ui::font(TextStyle::caption),
                                 PaletteColor::secondaryLabel);
@@ -297,7 +284,7 @@ QWidget* LLMRedlineView::buildContent() {
                              thinkingBox);
 
   auto* responseBox = new FilledBox(PaletteColor::controlBackground, 1, 8);
-  responseText_ = label(QString(), ui::font(TextStyle::body));
+  responseText_ = plainLabel(QString(), ui::font(TextStyle::body));
   responseText_->setObjectName(u"responseText"_s);
   responseText_->setWordWrap(true);
   responseText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -330,8 +317,8 @@ QWidget* LLMRedlineView::buildContent() {
   empty->setSpacing(16);
   auto* emptyIcon = new SymbolLabel(u"doc.text.magnifyingglass"_s, QString(), caption,
                                     PaletteColor::secondaryLabel, 48);
-  auto* emptyTitle = label(u"No document captured"_s, ui::font(TextStyle::headline));
-  auto* emptyHint = label(captureHintText(), caption);
+  auto* emptyTitle = plainLabel(u"No document captured"_s, ui::font(TextStyle::headline));
+  auto* emptyHint = plainLabel(captureHintText(), caption);
   empty->addWidget(emptyIcon, 0, Qt::AlignHCenter);
   for (QLabel* text : {emptyTitle, emptyHint}) {
     text->setAlignment(Qt::AlignCenter);

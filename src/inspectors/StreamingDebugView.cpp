@@ -11,6 +11,7 @@
 
 #include "inspectors/FilledBox.h"
 #include "inspectors/StreamingDebugViewModel.h"
+#include "inspectors/TextParts.h"
 #include "ui/IconRegistry.h"
 #include "ui/Palette.h"
 #include "ui/TextStyles.h"
@@ -27,28 +28,14 @@ namespace {
 constexpr int kPadding = 16;  // the standard padding around a group
 constexpr int kSpacing = 8;   // the standard spacing in a row or column
 
-void setTextColour(QWidget* widget, const QColor& colour) {
-  QPalette colours = widget->palette();
-  colours.setColor(QPalette::WindowText, colour);
-  colours.setColor(QPalette::Text, colour);
-  widget->setPalette(colours);
-}
-
-QLabel* label(const QString& text, const QFont& font, QWidget* parent = nullptr) {
-  auto* shown = new QLabel(text, parent);
-  shown->setTextFormat(Qt::PlainText);
-  shown->setFont(font);
-  return shown;
-}
-
 QLabel* headline(const QString& text) {
-  return label(text, ui::font(TextStyle::headline));
+  return plainLabel(text, ui::font(TextStyle::headline));
 }
 
 // A text in a box as wide as the section, filled with the section's colour.
 std::pair<FilledBox*, QLabel*> textBox(PaletteColor fill, const QFont& font) {
   auto* box = new FilledBox(fill, 0.1, 8);
-  auto* text = label(QString(), font, box);
+  auto* text = plainLabel(QString(), font, box);
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -98,10 +85,10 @@ QWidget* editRow(const StreamingEdit& edit, qsizetype position) {
   header->setSpacing(kSpacing);
   QFont number = ui::font(TextStyle::caption);
   number.setWeight(QFont::Medium);
-  header->addWidget(label(u"Edit %1"_s.arg(position + 1), number));
+  header->addWidget(plainLabel(u"Edit %1"_s.arg(position + 1), number));
   auto* badgeBox = new FilledBox(operationColour(edit.operation), 0.3, 4);
   badgeBox->setObjectName(u"badge"_s);
-  auto* badgeText = label(edit.operation, ui::font(TextStyle::caption), badgeBox);
+  auto* badgeText = plainLabel(edit.operation, ui::font(TextStyle::caption), badgeBox);
   badgeText->setObjectName(u"badgeText"_s);
   auto* badgeLayout = new QHBoxLayout(badgeBox);
   badgeLayout->setContentsMargins(6, 2, 6, 2);
@@ -112,12 +99,12 @@ QWidget* editRow(const StreamingEdit& edit, qsizetype position) {
 
   const QColor secondary = Palette::color(PaletteColor::secondaryLabel);
   if (edit.id) {
-    auto* id = label(u"ID: "_s + *edit.id, ui::font(TextStyle::caption2));
+    auto* id = plainLabel(u"ID: "_s + *edit.id, ui::font(TextStyle::caption2));
     setTextColour(id, secondary);
     column->addWidget(id);
   }
   if (edit.text) {
-    auto* text = label(u"Text: "_s + *edit.text, ui::font(TextStyle::caption));
+    auto* text = plainLabel(u"Text: "_s + *edit.text, ui::font(TextStyle::caption));
     text->setWordWrap(true);
     // At most two lines; the whole text is in the tool tip.
     text->setMaximumHeight(2 * QFontMetrics(text->font()).lineSpacing());
@@ -125,7 +112,7 @@ QWidget* editRow(const StreamingEdit& edit, qsizetype position) {
     text->setToolTip(*edit.text);
     column->addWidget(text);
   }
-  auto* reason = label(u"Reason: "_s + edit.reason, ui::font(TextStyle::caption2));
+  auto* reason = plainLabel(u"Reason: "_s + edit.reason, ui::font(TextStyle::caption2));
   reason->setWordWrap(true);
   setTextColour(reason, secondary);
   column->addWidget(reason);
@@ -170,12 +157,12 @@ QWidget* StreamingDebugView::buildHeader() {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   row->setSpacing(kSpacing);
-  title_ = label(u"Streaming API Debug"_s, ui::font(TextStyle::title2));
+  title_ = plainLabel(u"Streaming API Debug"_s, ui::font(TextStyle::title2));
   row->addWidget(title_);
   row->addStretch();
   auto* dot = new StatusDot;
   statusDot_ = dot;
-  statusText_ = label(QString(), ui::font(TextStyle::caption));
+  statusText_ = plainLabel(QString(), ui::font(TextStyle::caption));
   statusText_->setObjectName(u"status"_s);
   row->addWidget(dot);
   row->addWidget(statusText_);
@@ -221,7 +208,7 @@ QWidget* StreamingDebugView::buildInput() {
   buttons->addStretch();
   authIcon_ = new QLabel;
   authIcon_->setObjectName(u"authIcon"_s);
-  authText_ = label(QString(), ui::font(TextStyle::caption));
+  authText_ = plainLabel(QString(), ui::font(TextStyle::caption));
   authText_->setObjectName(u"auth"_s);
   buttons->addWidget(authIcon_);
   buttons->addWidget(authText_);
@@ -258,8 +245,8 @@ QWidget* StreamingDebugView::buildOutput() {
   usageRow->setSpacing(4);
   inputIcon_ = new QLabel;
   outputIcon_ = new QLabel;
-  inputTokens_ = label(QString(), ui::font(TextStyle::caption));
-  outputTokens_ = label(QString(), ui::font(TextStyle::caption));
+  inputTokens_ = plainLabel(QString(), ui::font(TextStyle::caption));
+  outputTokens_ = plainLabel(QString(), ui::font(TextStyle::caption));
   usageRow->addWidget(inputIcon_);
   usageRow->addWidget(inputTokens_);
   usageRow->addSpacing(kSpacing);
