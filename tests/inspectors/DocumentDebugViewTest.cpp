@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -230,8 +231,12 @@ TEST_F(DocumentDebugViewTest, HeadingRowsIndentAndOpenTheirTextByTheChevron) {
 
   // A refresh of the same document rebuilds the outline and keeps the open texts; selecting
   // another document forgets them.
+  const QPointer<HeadingTreeView> before(headingView(view, u"heading-2-deep"_s));
+  ASSERT_FALSE(before.isNull());
   test::await(view.model().loadDocuments());
-  ASSERT_NE(headingView(view, u"heading-2-deep"_s), deep) << "rebuilt";
+  // The old rows are gone (comparing addresses would not tell: a new row may take the old one's).
+  ASSERT_TRUE(before.isNull()) << "rebuilt";
+  ASSERT_NE(headingView(view, u"heading-2-deep"_s), nullptr);
   EXPECT_TRUE(headingView(view, u"heading-2-deep"_s)->showContent());
   EXPECT_TRUE(headingView(view, u"heading-5-quoted"_s)->showContent());
   EXPECT_FALSE(headingView(view, u"heading-0-intro"_s)->showContent());
