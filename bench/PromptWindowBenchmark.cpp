@@ -1,16 +1,26 @@
-// The prompt window painting a response's redline: the chat session publishes the redline
-// document of a response that has ended ("done") and the window's preview is rebuilt and the
-// window painted, for documents of 10k and 50k characters with 100 and 1000 edits. A frame is
-// 16 ms. Offscreen, figures from the release preset:
+// The prompt window painting what a response brings, against a frame of 16 ms:
+// - BM_DoneRedlinePainted: the chat session publishes the redline document of a response that
+//   has ended ("done"); the window's preview is rebuilt and the window painted, for documents of
+//   10k and 50k characters with 100 and 1000 edits.
+// - BM_DeltaPainted: a thinking or message delta streamed from the loopback stand-in, from the
+//   session publishing it to the window painted, under a short transcript and under one whose
+//   earlier answer is 5000 lines long.
+// Offscreen, figures from the release preset:
 //   QT_QPA_PLATFORM=offscreen build/release/bench/velto_bench_prompt_window
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "StandIn.h"
 
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
 #include "chat/ChatViewModel.h"
+#include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/Scheduler.h"
 #include "data/LibraryManager.h"
@@ -27,6 +37,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using namespace velto;
+
+constexpr int kEvents = 100;  // deltas timed in each case
 
 // Lines of ten words, about 60 characters each.
 AttributedText documentOf(qsizetype characters) {
@@ -109,6 +121,140 @@ BENCHMARK(BM_DoneRedlinePainted)
     ->Args({10'000, 1000})
     ->Args({50'000, 100})
     ->Args({50'000, 1000})
+    ->Unit(benchmark::kMillisecond);
+
+std::string event(const char* name, const QString& delta) {
+  const QJsonObject data{{u"delta"_s, delta}};
+  return std::string("event: ") + name +
+         "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!condition()) {
+    if (waited.hasExpired(20'000)) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  return true;
+}
+
+// A signed-in prompt window over the stand-in, its session capturing from a simulated editor.
+struct StreamedWindow {
+  Log::Capture quiet;
+  standin::StandIn standIn;
+  MemorySecretStore secrets;
+  RecordingUrlOpener browser;
+  std::unique_ptr<AuthenticationManager> account;
+  std::unique_ptr<BackendAPIClient> backend;
+  NotificationCenter notifications;
+  std::unique_ptr<LibraryManager> library;
+  std::unique_ptr<VoiceManager> voices;
+  MemoryClipboard clipboard;
+  SimDesktop desktop{clipboard};
+  StoredFocusManager storedFocus{desktop, desktop, {}};
+  AccessibilityManager capture{clipboard, desktop, desktop, {}};
+  TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture}};
+  PromptInputs inputs;
+  std::shared_ptr<ChatViewModel> session;
+  std::unique_ptr<InputView> view;
+  // Since the first delta published after the last paint.
+  QElapsedTimer sincePublished;
+  bool published = false;
+
+  StreamedWindow() {
+    const auto minted = standIn.mintSession(standin::StandIn::kTestUserId);
+    const AuthSession stored{QString::fromStdString(minted.accessToken),
+                             QString::fromStdString(minted.refreshToken), minted.expiresAt,
+                             AuthUser{QString::fromUtf8(standin::StandIn::kTestUserId), {}}};
+    secrets.insert(u"session"_s, QString::fromUtf8(QJsonDocument(stored.toJson()).toJson()));
+    account = std::make_unique<AuthenticationManager>(
+        AuthenticationManager::Configuration{QString::fromStdString(standIn.baseUrl()),
+                                             QString::fromStdString(standIn.anonKey())},
+        secrets, browser);
+    backend = std::make_unique<BackendAPIClient>(
+        QUrl(QString::fromStdString(standIn.apiBaseUrl())), *account);
+    library = std::make_unique<LibraryManager>(*backend, *account);
+    voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
+    waitFor([this] { return account->signedInUserId().has_value(); });
+    const AttributedText document(u"Hello wrold\n\nSecond line"_s);
+    desktop.open(u"Mousepad"_s, document, 3);
+    storedFocus.storeFocusedElement();
+    session = ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [] {}});
+    session->setInitialDocument(document);
+    // Connected before the view's own handlers, so the clock starts as the session publishes.
+    for (auto changed : {&ChatViewModel::currentThinkingChanged,
+                         &ChatViewModel::currentMsgToUserChanged}) {
+      QObject::connect(session.get(), changed, [this] {
+        if (published) return;  // a later delta of the same frame
+        sincePublished.start();
+        published = true;
+      });
+    }
+    view = std::make_unique<InputView>(
+        InputViewContext{session, notifications, QtScheduler::shared(), std::nullopt, {}, {}},
+        *voices, *library);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(InputView::kWidth, 680);
+    view->show();
+    QCoreApplication::processEvents();
+  }
+
+  bool settled() {
+    return waitFor([this] { return session->currentChatState() != ChatState::thinking; });
+  }
+
+  // Sends a prompt whose answer is these events.
+  void send(std::vector<std::string> chunks, std::chrono::milliseconds gap) {
+    standIn.scriptNext("POST", "/api/v1/stream",
+                       {.contentType = "text/event-stream",
+                        .chunks = std::move(chunks),
+                        .chunkGap = gap});
+    inputs.userPrompt = u"Fix the typos"_s;
+    session->sendMessage();
+  }
+};
+
+// range(0): lines of the transcript's earlier answer; range(1): 0 thinking, 1 message deltas.
+void BM_DeltaPainted(benchmark::State& state) {
+  StreamedWindow window;
+  QString earlier;
+  for (int line = 0; line < state.range(0); ++line) {
+    earlier += u"Line %1 of an earlier answer, long enough to wrap once or twice.\n"_s.arg(line);
+  }
+  window.send({event("message", earlier), "event: done\ndata: {}\n\n"}, {});
+  if (!window.settled()) {
+    state.SkipWithError("the earlier answer did not arrive");
+    return;
+  }
+  const char* kind = state.range(1) == 0 ? "thinking" : "message";
+  std::vector<std::string> deltas;
+  for (int i = 0; i < 3 * kEvents; ++i) deltas.push_back(event(kind, u"word %1 "_s.arg(i)));
+  deltas.push_back("event: done\ndata: {}\n\n");
+  window.send(std::move(deltas), std::chrono::milliseconds(20));
+  double worst = 0;
+  for (auto _ : state) {
+    window.published = false;
+    if (!waitFor([&] { return window.published; })) {
+      state.SkipWithError("a delta did not arrive");
+      break;
+    }
+    window.view->repaint();
+    const double seconds = double(window.sincePublished.nsecsElapsed()) / 1e9;
+    worst = std::max(worst, seconds);
+    state.SetIterationTime(seconds);
+  }
+  state.counters["worst_ms"] = worst * 1e3;
+  window.settled();
+}
+BENCHMARK(BM_DeltaPainted)
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Args({500, 0})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Iterations(kEvents)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <deque>
+#include <functional>
 
 #include "core/Unicode.h"
 
@@ -200,6 +202,28 @@ QTextCharFormat characterFormat(const Attributes& attributes, ColorUse use, Appe
   return format;
 }
 
+// Formats made from attribute maps, remembered by the map's shared data: maps copied from one
+// another are found at once, without comparing their keys and values.
+template <typename Format>
+class FormatCache {
+ public:
+  explicit FormatCache(std::function<Format(const Attributes&)> make) : make_(std::move(make)) {}
+
+  const Format& formatFor(const Attributes& attributes) {
+    for (const auto& [known, format] : entries_) {
+      if (known.isSharedWith(attributes)) return format;
+    }
+    if (entries_.size() == kSize) entries_.pop_back();
+    entries_.emplace_front(attributes, make_(attributes));
+    return entries_.front().second;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 8;
+  std::function<Format(const Attributes&)> make_;
+  std::deque<std::pair<Attributes, Format>> entries_;
+};
+
 QTextBlockFormat blockFormat(const Attributes& attributes) {
   QTextBlockFormat format;
   switch (Alignment(attributes.value(attr::alignment).toInt())) {
@@ -285,10 +309,17 @@ std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorU
         to > from && to < plain.size() && plain[to] == u'\n' && plain[to - 1] == u'\r';
     return crLf ? to - 1 : to;
   };
+  // A redline's runs share a few attribute maps (the text's own, the deleted and the inserted
+  // marks), so a format is made once per shared map, not once per run or paragraph.
+  FormatCache<QTextCharFormat> characterFormats(
+      [use, appearance](const Attributes& attributes) {
+        return characterFormat(attributes, use, appearance);
+      });
+  FormatCache<QTextBlockFormat> blockFormats(blockFormat);
   for (const AttributedText::Run& run : text.runs()) {
     qsizetype at = run.start;
     const qsizetype end = run.start + run.length;
-    const QTextCharFormat format = characterFormat(run.attributes, use, appearance);
+    const QTextCharFormat& format = characterFormats.formatFor(run.attributes);
     while (at < end) {
       const qsizetype lineFeed = plain.indexOf(u'\n', at);
       if (lineFeed < 0 || lineFeed >= end) {
@@ -297,7 +328,7 @@ std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorU
       }
       cursor.insertText(plain.mid(at, withoutCrBeforeLf(at, lineFeed) - at), format);
       paragraphStart = lineFeed + 1;
-      cursor.insertBlock(blockFormat(text.attributesAt(paragraphStart)), format);
+      cursor.insertBlock(blockFormats.formatFor(text.attributesAt(paragraphStart)), format);
       at = paragraphStart;
     }
   }

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -204,8 +205,13 @@ void InputRedlineView::rebuild() {
   document->setDefaultFont(text_->font());
   document->setDocumentMargin(kTextMargin);
   QTextDocument* owned = document.release();
-  owned->setParent(text_);  // the view deletes its former document, a child of its own
+  owned->setParent(text_);
+  // The text edit deletes only a document it made itself: a former one of ours is ours to delete.
+  // Highlights hold cursors into the former document: dropped while it still lives.
+  text_->setExtraSelections({});
+  const QPointer<QTextDocument> former = text_->document();
   text_->setDocument(owned);
+  if (former && former->parent() == text_) delete former;
   connect(owned->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
           [this] { measure(); });
   QPalette colours = text_->palette();

@@ -1,7 +1,12 @@
 #include "prompt/TranscriptStyle.h"
 
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+#include <cmath>
 
 #include "ui/IconRegistry.h"
 
@@ -14,7 +19,32 @@ QColor withOpacity(QColor color, qreal opacity) {
   return color;
 }
 
+// Lays the text out in lines of the width as a word-wrapped label does (a line break starts a
+// line; each line is preceded by the font's leading) and gives the height of all lines.
+int layOutLines(QTextLayout& layout, int width) {
+  const qreal leading = QFontMetricsF(layout.font()).leading();
+  qreal y = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    y += leading;
+    line.setPosition({0, y});
+    y += line.height();
+  }
+  layout.endLayout();
+  return int(std::ceil(y));
+}
+
 }  // namespace
+
+struct PaletteLabel::Wrapped {
+  QString text;
+  QFont font;
+  Qt::LayoutDirection direction = Qt::LeftToRight;
+  QHash<int, int> heights;  // by width
+  QTextLayout layout;
+  int laidOutWidth = -1;
+};
 
 PaletteLabel::PaletteLabel(const QString& text, const QFont& font, ui::PaletteColor color,
                            QWidget* parent, qreal opacity)
@@ -33,10 +63,82 @@ void PaletteLabel::setColor(ui::PaletteColor color, qreal opacity) {
   applyColor();
 }
 
+PaletteLabel::~PaletteLabel() = default;
+
 void PaletteLabel::setWraps() {
+  wraps_ = true;
   setWordWrap(true);
   setAlignment(Qt::AlignLeading | Qt::AlignTop);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+PaletteLabel::Wrapped& PaletteLabel::wrapped(int width) const {
+  if (!wrapped_ || wrapped_->text != text() || wrapped_->font != font() ||
+      wrapped_->direction != layoutDirection()) {
+    wrapped_ = std::make_unique<Wrapped>();
+    wrapped_->text = text();
+    wrapped_->font = font();
+    wrapped_->direction = layoutDirection();
+    QString shown = text();
+    shown.replace(u'\n', QChar::LineSeparator);
+    QTextOption option(Qt::AlignLeading | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(layoutDirection());
+    wrapped_->layout.setText(shown);
+    wrapped_->layout.setFont(font());
+    wrapped_->layout.setTextOption(option);
+    wrapped_->layout.setCacheEnabled(true);
+  }
+  if (wrapped_->laidOutWidth != width) {
+    wrapped_->heights.insert(width, layOutLines(wrapped_->layout, width));
+    wrapped_->laidOutWidth = width;
+  }
+  return *wrapped_;
+}
+
+int PaletteLabel::heightForWidth(int width) const {
+  if (!wraps_ || text().isEmpty()) return QLabel::heightForWidth(width);
+  const QMargins margins = contentsMargins();
+  const int inner = std::max(0, width - margins.left() - margins.right());
+  if (wrapped_ && wrapped_->text == text() && wrapped_->font == font() &&
+      wrapped_->direction == layoutDirection()) {
+    if (const auto known = wrapped_->heights.constFind(inner);
+        known != wrapped_->heights.cend()) {
+      return *known + margins.top() + margins.bottom();
+    }
+  }
+  return wrapped(inner).heights.value(inner) + margins.top() + margins.bottom();
+}
+
+QSize PaletteLabel::sizeHint() const {
+  if (!wraps_ || text().isEmpty()) return QLabel::sizeHint();
+  // A wrapped text asks for a width of 80 average characters whatever it says, so that the
+  // column around it is not measured at a new width each time a streaming text grows. Its
+  // height is the one known for the width it was last laid out at.
+  const int width = std::min(80 * fontMetrics().averageCharWidth(), maximumWidth());
+  const QMargins margins = contentsMargins();
+  const int height = wrapped_ && wrapped_->laidOutWidth >= 0
+                         ? wrapped_->heights.value(wrapped_->laidOutWidth)
+                         : fontMetrics().height();
+  return {width, height + margins.top() + margins.bottom()};
+}
+
+void PaletteLabel::paintEvent(QPaintEvent* event) {
+  if (!wraps_ || text().isEmpty()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  const QRect area = contentsRect();
+  const QTextLayout& layout = wrapped(area.width()).layout;
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::WindowText));
+  const QRectF exposed = QRectF(event->rect()).translated(-area.topLeft());
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    if (line.rect().bottom() < exposed.top()) continue;
+    if (line.rect().top() > exposed.bottom()) break;
+    line.draw(&painter, area.topLeft());
+  }
 }
 
 void PaletteLabel::applyColor() {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "ui/Palette.h"
@@ -20,15 +21,30 @@ class PaletteLabel : public QLabel {
   PaletteLabel(const QString& text, const QFont& font, ui::PaletteColor color,
                QWidget* parent = nullptr, qreal opacity = 1.0);
 
+  ~PaletteLabel() override;
+
   void setColor(ui::PaletteColor color, qreal opacity = 1.0);
-  // Wrapped lines, aligned to the leading edge, as wide as the row allows.
+  // Wrapped lines, aligned to the leading edge, as wide as the row allows. A wrapped text is
+  // laid out once for a width and painted only where exposed, so an answer of thousands of
+  // lines costs the transcript nothing while another entry streams.
   void setWraps();
 
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
+  struct Wrapped;
   void applyColor();
+  // The wrapped text laid out for the width, kept until the text, font or direction changes.
+  Wrapped& wrapped(int width) const;
 
   ui::PaletteColor color_;
   qreal opacity_;
+  bool wraps_ = false;
+  mutable std::unique_ptr<Wrapped> wrapped_;
 };
 
 // A symbol of the IconRegistry in one palette colour.

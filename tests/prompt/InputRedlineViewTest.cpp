@@ -193,6 +193,25 @@ TEST_F(InputRedlineViewTest, HighlightsTheCurrentEdit) {
   EXPECT_TRUE(text->extraSelections().isEmpty());
 }
 
+// Each rebuild (a decision, a new redline, an appearance change) hands the text view a new
+// document; the former one is deleted, not kept until the preview closes, and the highlight
+// still works on the new one.
+TEST_F(InputRedlineViewTest, KeepsOnlyTheDocumentItShows) {
+  ASSERT_NO_FATAL_FAILURE(reviewThree());
+  const auto view = shownPreview();
+  QTextEdit* text = view->textView();
+  for (int round = 0; round < 5; ++round) {
+    session->setCurrentRedlineDocument(session->currentRedlineDocument());
+    ui::Palette::setCurrent(round % 2 ? Appearance::light : Appearance::dark);
+  }
+  ui::Palette::setCurrent(Appearance::light);
+  settle();
+  EXPECT_EQ(text->findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly),
+            QList<QTextDocument*>{text->document()});
+  session->setCurrentEditIndex(1);
+  EXPECT_FALSE(text->extraSelections().isEmpty());
+}
+
 // Every step of the review dims the highlight to 0.3 and brings it back 0.1 s later; a collapsed
 // preview does not pulse.
 TEST_F(InputRedlineViewTest, EachStepPulsesTheHighlight) {

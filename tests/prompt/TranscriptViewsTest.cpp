@@ -21,6 +21,8 @@
 #include "prompt/MessageView.h"
 #include "prompt/PulsingDotsIndicator.h"
 #include "prompt/ThinkingTokensInnerView.h"
+#include "prompt/TranscriptStyle.h"
+#include "ui/TextStyles.h"
 
 namespace velto {
 namespace {
@@ -241,6 +243,35 @@ TEST(TranscriptEntries, MarkupIsShownAsWritten) {
   }
   EXPECT_EQ(done.thinkingView()->lineList()->toPlainText(), markup);
   EXPECT_EQ(live.thinkingView()->lineList()->toPlainText(), markup);
+}
+
+// A wrapped transcript text is laid out by the label itself (once per width): it is exactly as
+// tall as a word-wrapped label of the same text and font, so nothing is clipped and no gap shows.
+TEST(TranscriptEntries, WrappedTextsAreAsTallAsAWrappedLabel) {
+  const QString longLine = u"A sentence long enough to wrap at the widths below, and then some. "_s;
+  const QString texts[] = {
+      u"One line."_s,
+      u"First line\nsecond line\n\nafter an empty line"_s,
+      longLine.repeated(6),
+      longLine + u"\n"_s + longLine.repeated(3) + u"\n"_s,
+      u"Unbrokenwordlongerthanthewidthofthelabelitselfbymanycharactersindeed"_s,
+      u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd, "_s.repeated(12),
+  };
+  for (const QString& text : texts) {
+    for (int width : {120, 333, 520}) {
+      SCOPED_TRACE(text.left(20).toStdString() + " at " + std::to_string(width));
+      PaletteLabel label(text, ui::fontOfSize(13), ui::PaletteColor::primaryLabel);
+      label.setWraps();
+      QLabel plain(text);
+      plain.setTextFormat(Qt::PlainText);
+      plain.setFont(ui::fontOfSize(13));
+      plain.setWordWrap(true);
+      EXPECT_EQ(label.heightForWidth(width), plain.heightForWidth(width));
+      // Asked again after another width: the same answer from what it keeps.
+      label.heightForWidth(width + 40);
+      EXPECT_EQ(label.heightForWidth(width), plain.heightForWidth(width));
+    }
+  }
 }
 
 // The entries and small views, light and dark, for a person to look at.
