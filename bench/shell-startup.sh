@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Start-up and idle of the shell, as the login item starts it: ten starts of
 # `velto --background` on a private Xvfb with openbox and an XEmbed tray (trayer), each timed
-# from the start to its icon docked in the tray (the X tree polled every 20 ms); then the last
+# from the start to its icon docked in the tray (the X tree polled every 10 ms); then the last
 # one left idle for 60 s: the CPU it took (/proc/<pid>/stat), its resident memory (VmRSS) and
 # whether a web engine or GL driver library is mapped (it should not be before the workspace).
-# A private HOME keeps the settings, the login item and the keyring out of the user's.
+# A private HOME keeps the settings, the login item and the keyring out of the user's; each start
+# has its own runtime directory, so it never meets the single-instance socket of the one before
+# (which would hand its start over to a program that is going away).
 # Release build: cmake --preset release && cmake --build --preset release --target velto
 # Usage: bench/shell-startup.sh [path/to/velto] [idle seconds]
 set -euo pipefail
@@ -33,20 +35,26 @@ pids+=($!)
 sleep 1
 
 docked() {  # the icon: a window of class velto inside the tray
-  xwininfo -root -tree 2>/dev/null | grep -q '"Velto": ("velto" "velto")  22x22'
+  # The whole tree first: with pipefail, `xwininfo | grep -q` fails whenever grep stops reading
+  # at its match before xwininfo has written everything.
+  local tree
+  tree=$(xwininfo -root -tree 2>/dev/null) || return 1
+  [[ $tree == *'"Velto": ("velto" "velto")  22x22'* ]]
 }
 
 ms_now() { date +%s%N | cut -b1-13; }
 times=()
 for run in $(seq 10); do
   home="$work/home$run"
-  mkdir -p "$home"
+  mkdir -p "$home/runtime"
+  chmod 700 "$home/runtime"
   start=$(ms_now)
-  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+  HOME="$home" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
+    XDG_DATA_HOME="$home/data" \
     dbus-run-session -- "$velto" --background >"$home/out" 2>&1 &
   launcher=$!
   until docked; do
-    sleep 0.02
+    sleep 0.01
     if [ $(( $(ms_now) - start )) -gt 20000 ]; then echo "run $run: no icon in 20 s" >&2; exit 1; fi
   done
   times+=($(( $(ms_now) - start )))
