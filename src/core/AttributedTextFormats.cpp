@@ -298,7 +298,10 @@ AttributedText fromTextDocument(const QTextDocument& document) {
 std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorUse use,
                                               Appearance appearance) {
   auto document = std::make_unique<QTextDocument>();
+  // Built in one go: nothing to undo, and one change for whoever listens.
+  document->setUndoRedoEnabled(false);
   QTextCursor cursor(document.get());
+  cursor.beginEditBlock();
   const QString& plain = text.text();
   qsizetype paragraphStart = 0;
   cursor.setBlockFormat(blockFormat(text.attributesAt(0)));
@@ -332,6 +335,7 @@ std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorU
       at = paragraphStart;
     }
   }
+  cursor.endEditBlock();
   return document;
 }
 
