@@ -24,6 +24,7 @@
 #include "core/Scheduler.h"
 #include "prompt/EditReviewViewModel.h"
 #include "ui/Palette.h"
+#include "ui/Reveal.h"
 #include "ui/RoundedWindow.h"
 
 namespace velto {
@@ -182,11 +183,17 @@ bool InputRedlineView::hasEdits() const {
 void InputRedlineView::setExpanded(bool expanded) {
   if (expanded == expanded_) return;
   expanded_ = expanded;
-  updateVisibility();
+  updateVisibility(true);
 }
 
-void InputRedlineView::updateVisibility() {
-  content_->setVisible(expanded_ && !session_->currentDocument().isEmpty());
+void InputRedlineView::updateVisibility(bool animated) {
+  const bool shown = expanded_ && !session_->currentDocument().isEmpty();
+  // A fold under way goes on (or turns round) rather than jumping to its end.
+  if (animated || ui::isRevealing(content_)) {
+    ui::reveal(content_, shown, std::chrono::milliseconds(kFoldMs));
+  } else {
+    content_->setVisible(shown);
+  }
   editStrip_->setVisible(hasEdits());
 }
 

@@ -42,6 +42,7 @@ class InputRedlineView : public QWidget {
   QTextEdit* textView() const { return text_; }
 
   static constexpr qreal kDimmedOpacity = 0.3;
+  static constexpr int kFoldMs = 200;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -51,7 +52,9 @@ class InputRedlineView : public QWidget {
  private:
   bool hasEdits() const;
   void rebuild();
-  void updateVisibility();
+  // The document folds open and shut (kFoldMs) when expanded or collapsed; other changes are
+  // shown at once.
+  void updateVisibility(bool animated = false);
   void highlight(bool scroll);
   void scrollIntoView(int position);
   void measure();

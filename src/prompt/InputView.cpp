@@ -1,9 +1,12 @@
 #include "prompt/InputView.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QWindow>
 #include <QShortcut>
@@ -36,6 +39,7 @@ constexpr int kTranscriptSpacing = 12;
 constexpr int kDocumentInset = 16;
 constexpr int kInfoRowHeight = 28;
 constexpr int kBadgeLift = 32;
+constexpr int kBadgeSlideMs = 300;  // the refresh badge entering or leaving
 constexpr int kBadgeLeading = 12;
 
 // A plain surface in a palette colour, looked up when drawn, so it follows the appearance.
@@ -248,9 +252,11 @@ void InputView::updateDocumentSection() {
 
 void InputView::updateRefreshBadge() {
   if (badge_) {
-    badge_->hide();
-    badge_->deleteLater();
+    // It leaves on its own, fading as it sinks, and is gone when done.
+    DocumentRefreshBadge* leaving = badge_;
     badge_ = nullptr;
+    QAbstractAnimation* slide = slideBadge(leaving, false);
+    connect(slide, &QAbstractAnimation::finished, leaving, &QObject::deleteLater);
   }
   const auto& info = chat_->lastRefreshInfo();
   if (!info) return;
@@ -259,10 +265,41 @@ void InputView::updateRefreshBadge() {
   placeRefreshBadge();
   badge_->show();
   badge_->raise();
+  slideBadge(badge_, true);
+}
+
+// The badge rises from below its place while fading in, or sinks while fading out: eased in and
+// out over kBadgeSlideMs.
+QAbstractAnimation* InputView::slideBadge(QWidget* badge, bool entering) {
+  auto* fade = new QGraphicsOpacityEffect(badge);
+  badge->setGraphicsEffect(fade);
+  const QPoint place = badge->pos();
+  const QPoint below = place + QPoint(0, badge->height());
+  auto* group = new QParallelAnimationGroup(badge);
+  auto* opacity = new QPropertyAnimation(fade, "opacity", group);
+  opacity->setStartValue(entering ? 0.0 : 1.0);
+  opacity->setEndValue(entering ? 1.0 : 0.0);
+  auto* move = new QPropertyAnimation(badge, "pos", group);
+  move->setStartValue(entering ? below : place);
+  move->setEndValue(entering ? place : below);
+  for (auto* animation : {opacity, move}) {
+    animation->setDuration(isVisible() ? kBadgeSlideMs : 0);  // out of sight: at once
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    group->addAnimation(animation);
+  }
+  if (entering) {
+    // Settled, it draws without the effect (and in its place, should the window have moved on).
+    connect(group, &QAbstractAnimation::finished, badge, [this, badge] {
+      badge->setGraphicsEffect(nullptr);
+      placeRefreshBadge();
+    });
+  }
+  group->start(QAbstractAnimation::DeleteWhenStopped);
+  return group;
 }
 
 void InputView::placeRefreshBadge() {
-  if (badge_) badge_->move(kBadgeLeading, strip_->y() - kBadgeLift);
+  if (badge_ && !badge_->graphicsEffect()) badge_->move(kBadgeLeading, strip_->y() - kBadgeLift);
 }
 
 void InputView::resizeEvent(QResizeEvent* event) {

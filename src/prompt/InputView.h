@@ -7,6 +7,7 @@
 #include "prompt/DocumentRefreshBadge.h"
 #include "prompt/InputViewModel.h"
 
+class QAbstractAnimation;
 class QScrollArea;
 
 namespace velto {
@@ -73,6 +74,7 @@ class InputView : public QWidget {
   void updateDocumentSection();
   void updateRefreshBadge();
   void placeRefreshBadge();
+  QAbstractAnimation* slideBadge(QWidget* badge, bool entering);
   void followFocus(QWidget* now);
 
   std::shared_ptr<ChatViewModel> chat_;

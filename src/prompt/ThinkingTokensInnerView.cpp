@@ -15,6 +15,7 @@
 #include "prompt/PulsingDotsIndicator.h"
 #include "prompt/TranscriptStyle.h"
 #include "prompt/TranscriptText.h"
+#include "ui/Reveal.h"
 #include "ui/TextStyles.h"
 
 namespace velto {
@@ -76,7 +77,7 @@ void ThinkingTokensInnerView::setExpanded(bool expanded) {
   if (fixed_ || expanded == expanded_) return;
   expanded_ = expanded;
   chevron_->setName(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
-  updateBody();
+  updateBody(true);
   emit expandedChanged(expanded);
 }
 
@@ -117,14 +118,19 @@ void ThinkingTokensInnerView::setThinking(const std::optional<QString>& thinking
                          [this, target] { follow(target); });
 }
 
-void ThinkingTokensInnerView::updateBody() {
-  if (!isBodyShown()) {
-    if (body_) body_->hide();
-    return;
+void ThinkingTokensInnerView::updateBody(bool animated) {
+  const bool shown = isBodyShown();
+  if (shown) {
+    ensureBody();
+    showText();
   }
-  ensureBody();
-  showText();
-  body_->show();
+  if (!body_) return;
+  // A fold under way goes on (or turns round) rather than jumping to its end.
+  if (animated || ui::isRevealing(body_)) {
+    ui::reveal(body_, shown, std::chrono::milliseconds(kFoldMs));
+  } else {
+    body_->setVisible(shown);
+  }
 }
 
 void ThinkingTokensInnerView::ensureBody() {

@@ -231,7 +231,7 @@ TEST_F(InputRedlineViewTest, EachStepPulsesTheHighlight) {
 }
 
 // The text view is as tall as its text, from the next turn, so the transcript around it scrolls
-// and the current edit is scrolled into view there; collapsed, nothing shows.
+// and the current edit is scrolled into view there; collapsed, nothing shows once folded shut.
 TEST_F(InputRedlineViewTest, IsAsTallAsItsTextAndScrollsTheEditIntoTheTranscript) {
   QStringList lines;
   for (int i = 1; i <= 40; ++i)
@@ -268,10 +268,17 @@ TEST_F(InputRedlineViewTest, IsAsTallAsItsTextAndScrollsTheEditIntoTheTranscript
   EXPECT_GT(transcript.verticalScrollBar()->value(), 0);
   EXPECT_TRUE(transcript.viewport()->rect().contains(inTranscript));
 
+  // Collapsing folds the text shut over 0.2 s, expanding folds it open again to its height.
+  const int tall = view->height();
   view->setExpanded(false);
   QCoreApplication::processEvents();
-  EXPECT_FALSE(text->isVisible());
+  EXPECT_TRUE(text->isVisible()) << "still folding";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !text->isVisible(); }, 2000));
   EXPECT_EQ(view->sizeHint().height(), 0);
+  view->setExpanded(true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->height() > 0 && view->height() < tall; }, 2000))
+      << "opening by degrees";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->height() == tall; }, 2000));
 }
 
 // While a review is open, a click into the preview brings the prompt window back to the front

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QScrollArea>
 #include <QTest>
 
@@ -364,6 +365,32 @@ TEST_F(InputViewTest, AStreamEndingAfterItsWindowClosedPostsNothing) {
   ASSERT_TRUE(settled());
   EXPECT_EQ(session->currentChatState(), ChatState::reviewing);
   EXPECT_TRUE(posts.isEmpty());
+}
+
+// The refresh badge rises into its place over the transcript while fading in; a newer refresh's
+// badge takes over at once and the older one sinks out and is deleted.
+TEST_F(InputViewTest, TheRefreshBadgeRisesInAndSinksOut) {
+  InputView& shown = showView();
+  QSignalSpy refreshed(session.get(), &ChatViewModel::lastRefreshInfoChanged);
+  session->refreshDocumentFromSource();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !refreshed.isEmpty(); }, 10000));
+  const QPointer<DocumentRefreshBadge> first = shown.refreshBadge();
+  ASSERT_TRUE(first);
+  const int startY = first->y();
+  const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(first->graphicsEffect());
+  ASSERT_TRUE(fade) << "fading in";
+  EXPECT_LT(fade->opacity(), 1.0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !first->graphicsEffect(); }, 2000));
+  EXPECT_LT(first->y(), startY) << "risen into its place";
+  EXPECT_TRUE(first->isVisible());
+
+  refreshed.clear();
+  session->refreshDocumentFromSource();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !refreshed.isEmpty(); }, 10000));
+  EXPECT_NE(shown.refreshBadge(), first.data());
+  ASSERT_TRUE(first) << "still leaving";
+  EXPECT_TRUE(first->graphicsEffect());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000));
 }
 
 TEST_F(InputViewTest, Pictures) {

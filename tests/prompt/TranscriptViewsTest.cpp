@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -73,6 +74,26 @@ TEST(ThinkingTokensInnerView, TheHeaderFoldsTheLinesUnlessHeldOpen) {
   ASSERT_NE(chevron, labels.end());
   EXPECT_EQ((*chevron)->accessibleName(), u"chevron.up"_s);
   EXPECT_EQ(clock.pendingCount(), 0) << "nothing streams";
+}
+
+// In sight, a tap folds the body open by degrees and shut again, hidden at the end.
+TEST(ThinkingTokensInnerView, InSightTheBodyFoldsOpenAndShut) {
+  test::FakeScheduler clock;
+  ThinkingTokensInnerView view(clock);
+  view.setThinking(u"first\nsecond\nthird\n"_s);
+  view.resize(400, 200);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.tapHeader();
+  ASSERT_TRUE(view.lineList());
+  QWidget* body = view.lineList()->parentWidget();
+  EXPECT_TRUE(body->isVisible());
+  EXPECT_LT(body->maximumHeight(), body->sizeHint().height()) << "opening by degrees";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return body->maximumHeight() == QWIDGETSIZE_MAX; }, 2000));
+  view.tapHeader();
+  EXPECT_FALSE(view.isBodyShown());
+  EXPECT_TRUE(body->isVisible()) << "still folding shut";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !body->isVisible(); }, 2000));
 }
 
 TEST(ThinkingTokensInnerView, AStreamAppendsAndFollowsItsNewestLines) {
