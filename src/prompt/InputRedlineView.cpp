@@ -218,7 +218,8 @@ void InputRedlineView::rebuild() {
   text_->setExtraSelections({});
   const QPointer<QTextDocument> former = text_->document();
   text_->setDocument(owned);
-  if (former && former->parent() == text_) delete former;
+  // Deleted once this frame is painted: a long document's pieces take a while to free.
+  if (former && former->parent() == text_) former->deleteLater();
   connect(owned->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
           [this] { measure(); });
   QPalette colours = text_->palette();

@@ -206,6 +206,7 @@ TEST_F(InputRedlineViewTest, KeepsOnlyTheDocumentItShows) {
   }
   ui::Palette::setCurrent(Appearance::light);
   settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the event loop would
   EXPECT_EQ(text->findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly),
             QList<QTextDocument*>{text->document()});
   session->setCurrentEditIndex(1);
