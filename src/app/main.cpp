@@ -14,6 +14,7 @@
 #include "inspectors/DeveloperFlags.h"
 #include "inspectors/DeveloperMenu.h"
 #include "inspectors/DocumentDebugWindowController.h"
+#include "inspectors/RedlineEditorWindow.h"
 #include "inspectors/StreamingDebugController.h"
 #include "core/Scheduler.h"
 #include "platform/WebEngineStartup.h"
@@ -162,6 +163,11 @@ int main(int argc, char** argv) {
         }
         (*inspector)->show();
       });
+  // The redline editor: a new window over a new model each time.
+  RedlineEditorController redlineEditor(clipboard, QtScheduler::shared(),
+                                        commandLine->developer.redlineTextFile);
+  developerMenu.connectItem(DeveloperInspector::redlineEditor,
+                            [&redlineEditor] { redlineEditor.showWindow(); });
   if (DeveloperMenu::isPresent(commandLine->developer, services.settings())) {
     velto.menu().setTrailingMenu(developerMenu.createMenu(&velto.menu()));
   }

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -77,24 +76,6 @@ class SymbolLabel : public QWidget {
   int side_;
 };
 
-// A text cut to one line with an ellipsis at the end; text() keeps the whole of it.
-class OneLineLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-  QSize sizeHint() const override {
-    return {fontMetrics().horizontalAdvance(text()), QLabel::sizeHint().height()};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
-  }
-};
-
 // A small turning arc, the send button's face while a turn streams.
 ui::ArcSpinner* makeSendSpinner(QWidget* parent) {
   return new ui::ArcSpinner(
@@ -119,9 +100,7 @@ QWidget* section(const char* name, QWidget* title, QWidget* body) {
 }
 
 QLabel* oneLine(const QString& text) {
-  auto* shown = new OneLineLabel;
-  shown->setTextFormat(Qt::PlainText);
-  shown->setText(text);
+  auto* shown = new ElidedLabel(text);
   shown->setFont(ui::monospaced(ui::font(TextStyle::caption)));
   shown->setToolTip(text);
   return shown;

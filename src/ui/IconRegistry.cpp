@@ -356,6 +356,21 @@ const QHash<QString, Painter>& painters() {
       g.lines.addPath(plane);
       g.areas.addPath(plane);
     });
+    t.insert("arrow.uturn.backward", [](Glyph& g) {
+      g.line({{9, 4}, {4.5, 8.5}, {9, 13}});
+      g.lines.moveTo(4.5, 8.5);
+      g.lines.lineTo(14, 8.5);
+      g.lines.cubicTo(17.6, 8.5, 20, 11, 20, 14);
+      g.lines.cubicTo(20, 17, 17.6, 19.5, 14, 19.5);
+      g.lines.lineTo(9, 19.5);
+    });
+    t.insert("trash", [](Glyph& g) {
+      g.line({{3.5, 6}, {20.5, 6}});
+      g.line({{9, 6}, {9, 3}, {15, 3}, {15, 6}});
+      g.line({{5.5, 6}, {6.8, 21}, {17.2, 21}, {18.5, 6}});
+      g.line({{10, 10}, {10, 17}});
+      g.line({{14, 10}, {14, 17}});
+    });
     return t;
   }();
   return table;

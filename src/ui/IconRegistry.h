@@ -14,7 +14,7 @@ namespace velto::ui {
 // grid, that the view tints.
 class IconRegistry {
  public:
-  static constexpr std::array<const char*, 47> kNames = {
+  static constexpr std::array<const char*, 49> kNames = {
       "camera",
       "text.document",
       "waveform",
@@ -62,6 +62,8 @@ class IconRegistry {
       "doc.text.magnifyingglass",
       "list.bullet",
       "paperplane.fill",
+      "arrow.uturn.backward",
+      "trash",
   };
 
   static bool contains(const QString& name);

@@ -99,6 +99,14 @@ TEST(Palette, TextIsReadableOnItsBackground) {
       {PaletteColor::textColor, PaletteColor::baseBackground},
       // the inspectors' state badges
       {PaletteColor::systemPurple, PaletteColor::baseBackground},
+      // the redline editor: captions, counts, the error line and "Copied!" on the window, the
+      // rows on their cards, the texts in their boxes
+      {PaletteColor::secondaryLabel, PaletteColor::baseBackground},
+      {PaletteColor::systemRed, PaletteColor::baseBackground},
+      {PaletteColor::systemGreen, PaletteColor::baseBackground},
+      {PaletteColor::textColor, PaletteColor::cardBackground},
+      {PaletteColor::textColor, PaletteColor::controlBackground},
+      {PaletteColor::textColor, PaletteColor::inputWindow},
   };
   for (const Appearance appearance : kAppearances) {
     for (const Pair& pair : pairs) {
