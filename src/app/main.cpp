@@ -11,6 +11,7 @@
 #include "app/UrlIntake.h"
 #include "app/VeltoApp.h"
 #include "core/Log.h"
+#include "inspectors/AttributedStringDebugController.h"
 #include "inspectors/DeveloperFlags.h"
 #include "inspectors/DeveloperMenu.h"
 #include "inspectors/DocumentDebugWindowController.h"
@@ -151,6 +152,17 @@ int main(int argc, char** argv) {
   StreamingDebugController streamingInspector(services.notifications(), services.account(),
                                               services.backend());
   DeveloperMenu developerMenu(services.notifications());
+  AttributedStringDebugController attributedStringInspector(
+      services.notifications(),
+      {clipboard, keys, focus, permissions, services.capture(),
+       services.settings().excludedWindowClasses()},
+      services.backend(), services.screenshots(), QtScheduler::shared());
+  // The capture waits, so that the developer's field, not the menu or the terminal, has the focus.
+  developerMenu.connectItem(
+      DeveloperInspector::attributedString,
+      [&attributedStringInspector, delay = commandLine->developer.captureDelay] {
+        attributedStringInspector.postAfter(delay);
+      });
   // The document inspector's controller is made on first use and lives as long as the menu.
   developerMenu.connectItem(
       DeveloperInspector::document,

@@ -29,5 +29,9 @@ inline const QString kOpenPermissionsWindow = QStringLiteral("OpenPermissionsWin
 // program posts them yet).
 inline const QString kAuthStateChanged = QStringLiteral("AuthStateChanged");
 inline const QString kUsageUpdated = QStringLiteral("UsageUpdated");
+// A developer asked for the attributed-string inspector: it captures the focused field and shows
+// what it read.
+inline const QString kShowAttributedStringDebugWindow =
+    QStringLiteral("showAttributedStringDebugWindow");
 
 }  // namespace velto::notification

@@ -73,6 +73,16 @@ void returnArrow(Glyph& g, bool rounded) {
   g.line({{9, 10}, {5, 14}, {9, 18}});
 }
 
+// A page in front of the corner of another: the front one outlined or filled.
+void twoPages(Glyph& g, bool filled) {
+  QPainterPath front;
+  front.addRoundedRect(QRectF(8, 7, 12, 14.5), 2.5, 2.5);
+  (filled ? g.areas : g.lines).addPath(front);
+  g.line({{4.5, 16.5}, {4.5, 5}});
+  g.lines.arcTo(QRectF(4.5, 2.5, 5, 5), 180, -90);
+  g.lines.lineTo(15, 2.5);
+}
+
 using Painter = std::function<void(Glyph&)>;
 
 const QHash<QString, Painter>& painters() {
@@ -253,14 +263,8 @@ const QHash<QString, Painter>& painters() {
       g.line({{12, 17}, {12, 7.5}});
       g.line({{8.5, 11}, {12, 7.5}, {15.5, 11}});
     });
-    t.insert("doc.on.doc", [](Glyph& g) {
-      QPainterPath front;
-      front.addRoundedRect(QRectF(8, 7, 12, 14.5), 2.5, 2.5);
-      g.lines.addPath(front);
-      g.line({{4.5, 16.5}, {4.5, 5}});
-      g.lines.arcTo(QRectF(4.5, 2.5, 5, 5), 180, -90);
-      g.lines.lineTo(15, 2.5);
-    });
+    t.insert("doc.on.doc", [](Glyph& g) { twoPages(g, false); });
+    t.insert("doc.on.doc.fill", [](Glyph& g) { twoPages(g, true); });
     t.insert("list.bullet.indent", [](Glyph& g) {
       QPainterPath dots;
       for (const QPointF centre : {QPointF(4.5, 6), QPointF(9, 12), QPointF(9, 18)})

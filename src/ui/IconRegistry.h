@@ -14,7 +14,7 @@ namespace velto::ui {
 // grid, that the view tints.
 class IconRegistry {
  public:
-  static constexpr std::array<const char*, 49> kNames = {
+  static constexpr std::array<const char*, 50> kNames = {
       "camera",
       "text.document",
       "waveform",
@@ -52,6 +52,7 @@ class IconRegistry {
       "arrow.down.circle",
       "arrow.up.circle",
       "doc.on.doc",
+      "doc.on.doc.fill",
       "list.bullet.indent",
       "questionmark.circle",
       "pencil.circle.fill",

@@ -8,6 +8,7 @@
 #include "FakeTokenProvider.h"
 #include "InspectorsTestSupport.h"
 #include "PublishedProperties.h"
+#include "RedlineModelServices.h"
 #include "TestSupport.h"
 #include "capture/ScreenshotManager.h"
 #include "core/Log.h"
@@ -52,7 +53,8 @@ QJsonArray editList(std::initializer_list<QJsonObject> edits) {
   return list;
 }
 
-class AttributedStringDebugViewModelTest : public testing::Test {
+class AttributedStringDebugViewModelTest : public testing::Test,
+                                           protected test::RedlineModelServices {
  protected:
   void SetUp() override {
     model.setAttributedString(AttributedText(kText));
@@ -98,14 +100,6 @@ class AttributedStringDebugViewModelTest : public testing::Test {
     return count;
   }
 
-  StandIn standIn{StandIn::Options{.eventGap = std::chrono::milliseconds(1)}};
-  test::FakeTokenProvider tokens{QString::fromStdString(standIn.testToken())};
-  BackendAPIClient backend{QUrl(QString::fromStdString(standIn.apiBaseUrl())), tokens};
-  QTemporaryDir screenshotRoot;
-  MemoryClipboard clipboard;
-  SimDesktop desktop{clipboard};
-  SimScreenCapture screen;
-  ScreenshotManager screenshots{screen, desktop, screenshotRoot.filePath(u"shots"_s)};
   AttributedStringDebugViewModel model{backend, screenshots};
   std::vector<std::shared_ptr<CompletionStream>> streams;
   Log::Capture log;

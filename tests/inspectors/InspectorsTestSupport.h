@@ -3,10 +3,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWidget>
 #include <string>
 #include <vector>
 
+#include "Artifacts.h"
 #include "StandIn.h"
+#include "ui/Palette.h"
 
 namespace velto::test {
 
@@ -32,6 +35,19 @@ inline void scriptStream(standin::StandIn& standIn, std::vector<std::string> chu
                      {.contentType = "text/event-stream",
                       .chunks = std::move(chunks),
                       .holdBeforeChunk = holdBefore});
+}
+
+// Saves what the widget draws, light and dark (`name`-light.png, `name`-dark.png), for a person
+// to look at; the views end in the light appearance.
+inline void saveInBothAppearances(QWidget& widget, const QString& name) {
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    ui::Palette::setCurrent(appearance);
+    QCoreApplication::processEvents();
+    const QString suffix =
+        appearance == Appearance::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+    EXPECT_TRUE(saveArtifact(widget.grab().toImage(), name + suffix)) << name.toStdString();
+  }
+  ui::Palette::setCurrent(Appearance::light);
 }
 
 }  // namespace velto::test

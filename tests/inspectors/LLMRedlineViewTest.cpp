@@ -12,6 +12,7 @@
 #include "Artifacts.h"
 #include "FakeTokenProvider.h"
 #include "InspectorsTestSupport.h"
+#include "RedlineModelServices.h"
 #include "TestSupport.h"
 #include "capture/ScreenshotManager.h"
 #include "core/Log.h"
@@ -51,7 +52,7 @@ QJsonArray oneReplace() {
   return edits;
 }
 
-class LLMRedlineViewTest : public testing::Test {
+class LLMRedlineViewTest : public testing::Test, protected test::RedlineModelServices {
  protected:
   void TearDown() override {
     standIn.releaseHeld();
@@ -123,24 +124,9 @@ class LLMRedlineViewTest : public testing::Test {
         makeDeveloperWindow(new LLMRedlineView(model), u"LLM Redline"_s, QSize(700, 760)));
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-      Palette::setCurrent(appearance);
-      QCoreApplication::processEvents();
-      EXPECT_TRUE(test::saveArtifact(
-          window->grab().toImage(),
-          name + (appearance == Appearance::dark ? u"-dark"_s : u"-light"_s)));
-    }
-    Palette::setCurrent(Appearance::light);
+    test::saveInBothAppearances(*window, name);
   }
 
-  StandIn standIn{StandIn::Options{.eventGap = std::chrono::milliseconds(1)}};
-  test::FakeTokenProvider tokens{QString::fromStdString(standIn.testToken())};
-  BackendAPIClient backend{QUrl(QString::fromStdString(standIn.apiBaseUrl())), tokens};
-  QTemporaryDir screenshotRoot;
-  MemoryClipboard clipboard;
-  SimDesktop desktop{clipboard};
-  SimScreenCapture screen;
-  ScreenshotManager screenshots{screen, desktop, screenshotRoot.filePath(u"shots"_s)};
   AttributedStringDebugViewModel model{backend, screenshots};
   LLMRedlineView view{model};
   Log::Capture log;
