@@ -48,13 +48,14 @@ void LibraryManager::replaceDocument(const Document& document) {
   }
 }
 
-QCoro::Task<> LibraryManager::loadFolders() {
+QCoro::Task<bool> LibraryManager::loadFolders() {
   const auto ticket = user_.ticket();
   begin();
   auto folders = co_await endpoints_.getFolders();
-  if (!ticket.current() || !succeeded(folders)) co_return;
+  if (!ticket.current() || !succeeded(folders)) co_return false;
   setFolders(std::move(*folders));
   setLoading(false);
+  co_return true;
 }
 
 QCoro::Task<std::optional<Folder>> LibraryManager::createFolder(QString name) {
@@ -107,9 +108,9 @@ QCoro::Task<bool> LibraryManager::deleteFolder(QString id) {
   co_return true;
 }
 
-QCoro::Task<> LibraryManager::loadDocuments(std::optional<QString> folderId,
-                                            std::optional<QString> search,
-                                            DocumentQueryParameters::DocumentOrderBy orderBy) {
+QCoro::Task<bool> LibraryManager::loadDocuments(std::optional<QString> folderId,
+                                                std::optional<QString> search,
+                                                DocumentQueryParameters::DocumentOrderBy orderBy) {
   const auto ticket = user_.ticket();
   begin();
   setCurrentOffset(0);
@@ -120,10 +121,11 @@ QCoro::Task<> LibraryManager::loadDocuments(std::optional<QString> folderId,
   parameters.offset = 0;
   parameters.orderBy = orderBy;
   auto page = co_await endpoints_.getDocuments(std::move(parameters));
-  if (!ticket.current() || !succeeded(page)) co_return;
+  if (!ticket.current() || !succeeded(page)) co_return false;
   setDocuments(std::move(page->documents));
   setTotalDocuments(std::max<qint64>(0, page->pagination.total));
   setLoading(false);
+  co_return true;
 }
 
 QCoro::Task<std::optional<Document>> LibraryManager::createDocument(

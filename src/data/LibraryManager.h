@@ -45,13 +45,15 @@ class LibraryManager : public QObject {
   qint64 totalDocuments() const { return totalDocuments_; }
   qint64 currentOffset() const { return currentOffset_; }
 
-  QCoro::Task<> loadFolders();
+  // Whether the list now holds what the backend answered (false: it failed, error() tells why,
+  // or the user changed meanwhile); the list is kept as it was when the load fails.
+  QCoro::Task<bool> loadFolders();
   QCoro::Task<std::optional<Folder>> createFolder(QString name);
   QCoro::Task<bool> renameFolder(QString id, QString name);
   // Documents of the folder that are loaded move to the root in place; nothing is reloaded.
   QCoro::Task<bool> deleteFolder(QString id);
-  // Always the first page of pageSize documents.
-  QCoro::Task<> loadDocuments(std::optional<QString> folderId, std::optional<QString> search,
+  // Always the first page of pageSize documents; whether it was loaded, as loadFolders().
+  QCoro::Task<bool> loadDocuments(std::optional<QString> folderId, std::optional<QString> search,
                               DocumentQueryParameters::DocumentOrderBy orderBy);
   // The new document goes to the front of the list and becomes the selected one.
   QCoro::Task<std::optional<Document>> createDocument(ContentMap contentJson,

@@ -67,8 +67,13 @@ void replyListedDocument(const BridgeCall& call, const Document* document) {
 QCoro::Task<Result<>> BridgeMethods::handleLibraryGetFolders(BridgeCall call) {
   QPointer<BridgeMethods> self(this);
   LibraryManager& library = services_.library;
-  co_await library.loadFolders();
+  const bool loaded = co_await library.loadFolders();
   if (!self) co_return Result<>();
+  if (!loaded) {
+    // Not the list as held: the page would show a failed load as an empty library.
+    call.replyError(u"LOAD_FAILED"_s, u"Failed to load folders"_s);
+    co_return Result<>();
+  }
   QJsonArray folders;
   for (const Folder& folder : library.folders())
     folders.append(folderToDictionary(folder));
@@ -158,8 +163,13 @@ QCoro::Task<Result<>> BridgeMethods::handleLibraryGetDocuments(BridgeCall call) 
   }
   LibraryManager& library = services_.library;
   // The manager loads its first page whatever was asked; the page gets back what it asked for.
-  co_await library.loadDocuments(std::move(folderId), std::move(search), order);
+  const bool loaded =
+      co_await library.loadDocuments(std::move(folderId), std::move(search), order);
   if (!self) co_return Result<>();
+  if (!loaded) {
+    call.replyError(u"LOAD_FAILED"_s, u"Failed to load documents"_s);
+    co_return Result<>();
+  }
   call.reply(documentPageRecord(library.documents(), limit, offset, library.totalDocuments()));
   co_return Result<>();
 }

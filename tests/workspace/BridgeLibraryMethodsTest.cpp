@@ -357,9 +357,13 @@ TEST_F(BridgeLibraryMethodsTest, AFailingManagerGivesTheFixedTextOnly) {
   EXPECT_EQ(postedSince(from).size(), cases.size()) << "no events";
   EXPECT_FALSE(postedSince(from).join(u'\n').contains(u"Backend secret text"_s));
 
-  // The lists keep what they held.
+  // A failed load is told as one, not as the list the manager still holds.
   standIn.scriptNext("GET", "/api/v1/folders", {.status = 500, .body = refusal});
-  EXPECT_EQ(resultOf(u"library.getFolders"_s).toArray().size(), 2);
+  EXPECT_EQ(resultOf(u"library.getFolders"_s), QJsonValue(u"LOAD_FAILED: Failed to load folders"_s));
+  EXPECT_EQ(library->folders().size(), 2) << "the manager keeps what it held";
+  standIn.scriptNext("GET", "/api/v1/documents", {.status = 500, .body = refusal});
+  EXPECT_EQ(resultOf(u"library.getDocuments"_s, "{}"),
+            QJsonValue(u"LOAD_FAILED: Failed to load documents"_s));
 }
 
 }  // namespace

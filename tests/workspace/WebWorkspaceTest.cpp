@@ -27,6 +27,10 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// A page at the app's address that only sends the ready signal, so the bridge's own messages
+// are all these tests see.
+const QString kBarePage = u":/ReactApp/dist/bare/index.html"_s;
+
 class RecordingWindowOpener final : public WindowOpener {
  public:
   void open(const QString& id) override { opened.append(id); }
@@ -73,6 +77,7 @@ class WebWorkspaceTest : public test::AccountFixture {
 
   WorkspaceServices services() {
     WorkspaceServices services{appearance, notifications, browser, {*account, *usage, *voices}};
+    services.pageFile = kBarePage;
     services.installMethods = [this](BridgeDispatcher& bridge) {
       // Echoes its params.
       bridge.addMethod(u"app.echo"_s, [this](BridgeCall call) -> QCoro::Task<Result<>> {
@@ -209,7 +214,7 @@ TEST_F(WebWorkspaceTest, ThePageStaysOnTheAppAndItsBridgeAnswers) {
   evaluate(u"location.href = 'https://example.com/';"_s);
   post(u"{method: 'app.echo', id: 'e2'}"_s);
   ASSERT_TRUE(waitForReceived(3));
-  EXPECT_EQ(page().url(), QUrl(u"qrc:/ReactApp/dist/index.html"_s));
+  EXPECT_EQ(page().url(), QUrl(u"qrc"_s + kBarePage));
   EXPECT_EQ(evaluate(u"return JSON.stringify(window.__received[2]);"_s),
             uR"({"id":"e2","result":null})"_s);
 
@@ -275,7 +280,7 @@ TEST_F(WebWorkspaceTest, LinksAndWindowsThePageOpensGoToTheBrowser) {
   EXPECT_EQ(browser.requestedUrls(),
             (QList<QUrl>{QUrl(u"mailto:a@example.com"_s), QUrl(u"https://example.com/asked"_s)}));
   EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
-  EXPECT_EQ(page().url(), QUrl(u"qrc:/ReactApp/dist/index.html"_s));
+  EXPECT_EQ(page().url(), QUrl(u"qrc"_s + kBarePage));
 }
 
 TEST_F(WebWorkspaceTest, AMissingPageLoadsNothing) {

@@ -1,0 +1,268 @@
+// The document editor: one library document at a time, edited in place and saved one second
+// after the last change and whenever it is left. A document it cannot edit without losing
+// something is shown read-only.
+import { isEditable, readDocument, renderDocument, sameJson } from './content.js';
+import { button, el, errorState, loadingState, notify } from './ui.js';
+
+const SAVE_DELAY_MS = 1000;
+const READ_ONLY_NOTICE =
+  "This document uses formatting the workspace can't edit yet. It's shown read-only so nothing is lost.";
+
+const BLOCK_FORMATS = [
+  ['p', 'Paragraph'], ['h1', 'Heading 1'], ['h2', 'Heading 2'], ['h3', 'Heading 3'],
+];
+
+export function documentName(record) {
+  return (typeof record?.name === 'string' && record.name.trim()) || 'Untitled';
+}
+
+// container: where the editor lives. library: { folders(), onSaved(record), onMove(record,
+// folderId), onDelete(record), onBack() }.
+export function createEditor(container, bridge, library) {
+  let session = null;
+
+  const title = el('h2', { class: 'editor-title' });
+  const status = el('span', { class: 'save-status', role: 'status', 'aria-live': 'polite' });
+  const folderSelect = el('select', { class: 'select', 'aria-label': 'Folder' });
+  const deleteButton = button('Delete', () => session && library.onDelete(session.record),
+                              { kind: 'secondary danger-text' });
+  const back = button('‹ Documents', () => library.onBack(), { kind: 'link back-button' });
+  const header = el('div', { class: 'editor-header' },
+                    back, el('div', { class: 'editor-heading' }, title, status),
+                    el('div', { class: 'editor-actions' }, folderSelect, deleteButton));
+
+  const blockSelect = el('select', { class: 'select', 'aria-label': 'Text style' },
+                         BLOCK_FORMATS.map(([value, label]) => el('option', { value, text: label })));
+  const command = (name, value) => {
+    content.focus();
+    document.execCommand(name, false, value);
+    updateToolbar();
+  };
+  const toolButton = (label, name, title) => {
+    const element = button(label, () => command(name), { kind: 'tool', title, 'aria-label': title });
+    // Keep the selection in the text while clicking.
+    element.addEventListener('mousedown', (event) => event.preventDefault());
+    return element;
+  };
+  const boldButton = toolButton('B', 'bold', 'Bold (Ctrl+B)');
+  const italicButton = toolButton('I', 'italic', 'Italic (Ctrl+I)');
+  boldButton.classList.add('tool-bold');
+  italicButton.classList.add('tool-italic');
+  const toolbar = el('div', { class: 'toolbar', role: 'toolbar', 'aria-label': 'Formatting' },
+                     blockSelect, boldButton, italicButton,
+                     toolButton('• List', 'insertUnorderedList', 'Bulleted list'),
+                     toolButton('1. List', 'insertOrderedList', 'Numbered list'));
+  blockSelect.addEventListener('change', () => command('formatBlock', blockSelect.value));
+
+  const readOnlyNotice = el('p', { class: 'read-only-notice', role: 'note', text: READ_ONLY_NOTICE });
+  const content = el('div', { class: 'editor-content', role: 'textbox', 'aria-multiline': 'true',
+                              'aria-label': 'Document', spellcheck: 'true' });
+  const scroller = el('div', { class: 'editor-scroll' }, content);
+  const body = el('div', { class: 'editor-body' });
+  const placeholder = el('div', { class: 'state' },
+                         el('p', { text: 'Choose a document, or make a new one.' }));
+
+  container.replaceChildren(placeholder);
+
+  // Shows `node` under the header; a header already shown stays (and keeps the focus).
+  function showUnderHeader(node) {
+    if (header.parentElement !== container) {
+      container.replaceChildren(header, node);
+      return;
+    }
+    while (header.nextSibling) header.nextSibling.remove();
+    while (header.previousSibling) header.previousSibling.remove();
+    container.append(node);
+  }
+
+  function showStatus(state) {
+    status.replaceChildren();
+    status.classList.toggle('error', state === 'failed');
+    if (state === 'saving') status.textContent = 'Saving…';
+    else if (state === 'saved') status.textContent = 'Saved';
+    else if (state === 'failed') {
+      status.append(el('span', { text: "Couldn't save." }), ' ',
+                    button('Retry', () => session && save(session), { kind: 'link' }));
+    }
+  }
+
+  function updateEmptyHint() {
+    content.classList.toggle('is-empty', content.textContent === '' && content.children.length <= 1 &&
+                             content.querySelector('li') === null);
+  }
+
+  function updateToolbar() {
+    if (!session?.editable || document.activeElement !== content) return;
+    boldButton.setAttribute('aria-pressed', String(document.queryCommandState('bold')));
+    italicButton.setAttribute('aria-pressed', String(document.queryCommandState('italic')));
+    const block = String(document.queryCommandValue('formatBlock')).toLowerCase();
+    blockSelect.value = BLOCK_FORMATS.some(([value]) => value === block) ? block : 'p';
+  }
+  document.addEventListener('selectionchange', updateToolbar);
+
+  function fillFolders() {
+    const current = session?.record.folderId ?? '';
+    const folders = library.folders();
+    folderSelect.replaceChildren(el('option', { value: '', text: 'All documents' }),
+      ...folders.map((folder) => el('option', { value: folder.id, text: folder.name })));
+    // A deleted folder's documents are in All documents.
+    folderSelect.value = folders.some((folder) => folder.id === current) ? current : '';
+  }
+  folderSelect.addEventListener('change', () => {
+    if (session) library.onMove(session.record, folderSelect.value || null);
+  });
+
+  // Saves what the session holds now; a change made while a save is under way is saved after it.
+  function save(target) {
+    clearTimeout(target.timer);
+    target.timer = null;
+    if (target.inFlight) {
+      target.again = true;
+      return target.inFlight;
+    }
+    const contentJson = target === session && target.attached ? readDocument(content) : target.pending;
+    if (sameJson(contentJson, target.saved)) {
+      if (target === session && target.changed) showStatus('saved');
+      return Promise.resolve();
+    }
+    target.changed = true;
+    if (target === session) showStatus('saving');
+    target.inFlight = bridge.request('library.updateDocument',
+                                     { id: target.record.id, contentJson })
+      .then((record) => {
+        target.saved = contentJson;
+        if (record) {
+          target.record = record;
+          library.onSaved(record);
+        }
+        if (target === session) {
+          title.textContent = documentName(target.record);
+          if (!target.timer) showStatus('saved');
+        }
+      }, () => {
+        if (target === session) {
+          showStatus('failed');
+        } else {
+          notify(`Couldn't save “${documentName(target.record)}”.`, {
+            error: true, actionLabel: 'Retry', action: () => save(target),
+          });
+        }
+        target.again = false;
+      })
+      .finally(() => {
+        target.inFlight = null;
+        if (target.again) {
+          target.again = false;
+          save(target);
+        }
+      });
+    return target.inFlight;
+  }
+
+  content.addEventListener('input', () => {
+    if (!session?.editable) return;
+    updateEmptyHint();
+    clearTimeout(session.timer);
+    const current = session;
+    current.timer = setTimeout(() => save(current), SAVE_DELAY_MS);
+    if (status.textContent === 'Saved') showStatus(null);
+  });
+  content.addEventListener('keydown', (event) => {
+    if (!session?.editable || !(event.ctrlKey || event.metaKey) || event.altKey) return;
+    const key = event.key.toLowerCase();
+    if (key === 'b' || key === 'i') {
+      event.preventDefault();
+      command(key === 'b' ? 'bold' : 'italic');
+    }
+  });
+  // Pasted and dropped content arrives as plain text: markup from elsewhere never enters.
+  content.addEventListener('paste', (event) => {
+    event.preventDefault();
+    const text = event.clipboardData?.getData('text/plain') ?? '';
+    if (text) document.execCommand('insertText', false, text);
+  });
+  content.addEventListener('drop', (event) => event.preventDefault());
+
+  function openLink(url) {
+    bridge.request('app.openExternalUrl', url).catch((error) =>
+      notify(`Couldn't open the link. ${error.message}`, { error: true }));
+  }
+
+  function show(record) {
+    session.record = record;
+    session.editable = isEditable(record.contentJson);
+    session.saved = record.contentJson;
+    session.attached = true;
+    title.textContent = documentName(record);
+    showStatus(null);
+    fillFolders();
+    renderDocument(record.contentJson, content, { onLink: openLink });
+    content.contentEditable = session.editable ? 'true' : 'false';
+    content.setAttribute('aria-readonly', String(!session.editable));
+    toolbar.hidden = !session.editable;
+    readOnlyNotice.hidden = session.editable;
+    updateEmptyHint();
+    body.replaceChildren(toolbar, readOnlyNotice, scroller);
+    showUnderHeader(body);
+    scroller.scrollTop = 0;
+  }
+
+  async function load(id, { focus }) {
+    const mine = session;
+    showUnderHeader(loadingState('Opening…'));
+    title.textContent = '';
+    showStatus(null);
+    try {
+      const record = await bridge.request('library.getDocument', { id });
+      if (session !== mine) return;
+      show(record);
+      if (focus && session.editable) content.focus();
+    } catch (error) {
+      if (session !== mine) return;
+      showUnderHeader(errorState(error.message, () => load(id, { focus })));
+    }
+  }
+
+  return {
+    get openId() { return session?.record.id ?? null; },
+    // Opens the document (the list's record, fetched afresh); focus: put the caret in it.
+    open(record, { focus = false } = {}) {
+      if (session?.record.id === record.id) {
+        if (focus && session.editable) content.focus();
+        return;
+      }
+      this.leave();
+      session = { record, saved: null, timer: null, inFlight: null, again: false, changed: false,
+                  editable: false, attached: false };
+      document.execCommand('defaultParagraphSeparator', false, 'p');
+      load(record.id, { focus });
+    },
+    // Saves what changed and lets the document go.
+    leave() {
+      if (!session) return;
+      const left = session;
+      session = null;
+      if (left.attached && left.editable) {
+        left.pending = readDocument(content);
+        left.attached = false;
+        save(left);
+      }
+      container.replaceChildren(placeholder);
+    },
+    // The open document was changed elsewhere (moved, renamed by its text) or removed.
+    updated(record) {
+      if (session?.record.id !== record.id) return;
+      session.record = { ...session.record, ...record, contentJson: session.record.contentJson };
+      title.textContent = documentName(session.record);
+      fillFolders();
+    },
+    removed(id) {
+      if (session?.record.id !== id) return;
+      clearTimeout(session.timer);
+      session = null;
+      container.replaceChildren(placeholder);
+    },
+    foldersChanged: () => fillFolders(),
+    focusTitle() { title.tabIndex = -1; title.focus(); },
+  };
+}

@@ -1,0 +1,662 @@
+// The workspace page itself, driven in the real web engine (offscreen) through the real bridge,
+// methods and managers against the stand-in, with a user signed in and a seeded library.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <memory>
+
+#include "AccountFixture.h"
+#include "Artifacts.h"
+#include "TestSupport.h"
+#include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
+#include "data/LibraryManager.h"
+#include "data/VeltoHistoryManager.h"
+#include "data/VoiceManager.h"
+#include "platform/sim/SimAppearanceMonitor.h"
+#include "service/UsageManager.h"
+#include "workspace/BridgeMethods.h"
+#include "workspace/PageRecords.h"
+#include "workspace/ReactWorkspaceView.h"
+#include "workspace/WebEngineModule.h"
+#include "workspace/WebViewStore.h"
+#include "workspace/WindowOpener.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class NoWindows final : public WindowOpener {
+ public:
+  void open(const QString&) override {}
+};
+
+QString compactJson(const QJsonObject& object) {
+  return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+class WorkspacePageTest : public test::AccountFixture {
+ protected:
+  // Signs in a user with this seed (the members of their entry, R"("folders":[...])") and shows
+  // the workspace at the given size; waits until the page's library has loaded.
+  void launch(const std::string& userData, QSize size = {1100, 680}) {
+    userId = standIn.createUser({.email = "writer@example.com", .displayName = "Wren Writer"});
+    standIn.seed(R"({"users":{")" + userId + R"(":{)" + userData + "}}}");
+    standIn.setUsage(userId, {.remaining = 375, .quota = 500, .currentUsage = 125});
+    storeSession(userId, u"writer@example.com"_s);
+    launchAccount();
+    waitUntilRestored();
+    ASSERT_TRUE(account->isAuthenticated());
+    usage = std::make_unique<UsageManager>(*backend, *account);
+    history = std::make_unique<VeltoHistoryManager>(*backend, *account);
+    voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
+    library = std::make_unique<LibraryManager>(*backend, *account);
+    methods = std::make_unique<BridgeMethods>(BridgeMethodServices{
+        *account, *usage, *history, *voices, *library, browser, notifications});
+    const auto factory = module.factory();
+    ASSERT_TRUE(factory) << factory.error().description().toStdString();
+
+    WorkspaceServices services{appearance, notifications, browser, {*account, *usage, *voices}};
+    services.installMethods = [this](BridgeDispatcher& bridge) { methods->install(bridge); };
+    view = std::make_unique<ReactWorkspaceView>(
+        [factory] { return Result<WebPageFactory*>(*factory); }, services, windows);
+    view->resize(size);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return log.contains(u"WebView finished loading"_s); }, 20000));
+  }
+
+  void TearDown() override {
+    view.reset();
+    test::runQueued();
+  }
+
+  WebPage& page() { return view->webViewStore()->webView(); }
+  QWidget* surface() { return page().widget()->focusProxy(); }
+
+  // The value of the function body in the page.
+  QVariant evaluate(const QString& body) {
+    auto result = std::make_shared<std::optional<WebScriptResult>>();
+    page().runScript(body, [result](const WebScriptResult& answer) { *result = answer; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 10000)) << "no answer";
+    if (!result->has_value()) return {};
+    EXPECT_TRUE((*result)->ok()) << (*result)->error.value_or(QString()).toStdString();
+    return (*result)->value;
+  }
+
+  // Waits until the expression is true in the page (one that throws is not yet true).
+  bool waitFor(const QString& expression, int timeoutMs = 15000) {
+    return QTest::qWaitFor(
+        [&] {
+          return evaluate(u"try { return Boolean("_s + expression +
+                          u"); } catch { return false; }"_s)
+              .toBool();
+        },
+        timeoutMs);
+  }
+
+  // Makes the page's modules reachable as window.__modules.{bridge, content}.
+  void loadModules() {
+    evaluate(
+        u"const script = document.createElement('script');\n"
+        "script.type = 'module';\n"
+        "script.src = 'bare/modules.js';\n"
+        "document.head.append(script);"_s);
+    ASSERT_TRUE(waitFor(u"window.__modules"_s));
+  }
+
+  QString text(const QString& selector) {
+    return evaluate(
+               u"const found = document.querySelector(%1);\n"
+               "return found ? found.textContent : '(none)';"_s.arg(quoted(selector)))
+        .toString();
+  }
+
+  // The texts of the elements the selector finds, joined by "|".
+  QString texts(const QString& selector) {
+    return evaluate(
+               u"return [...document.querySelectorAll(%1)].map((e) => e.textContent).join('|');"_s
+                   .arg(quoted(selector)))
+        .toString();
+  }
+
+  static QString quoted(const QString& text) {
+    QJsonArray wrapper{text};
+    const QString json = QString::fromUtf8(QJsonDocument(wrapper).toJson(QJsonDocument::Compact));
+    return json.mid(1, json.size() - 2);
+  }
+
+  void click(const QString& selector) {
+    evaluate(u"document.querySelector(%1).click();"_s.arg(quoted(selector)));
+  }
+
+  // Keys go to the page's element that has the focus, as typed.
+  void focus(const QString& selector) {
+    evaluate(u"document.querySelector(%1).focus();"_s.arg(quoted(selector)));
+  }
+  void press(Qt::Key key) { QTest::keyClick(surface(), key); }
+  void type(const QString& keys) { QTest::keyClicks(surface(), keys); }
+  QString focused() {
+    return evaluate(
+               u"const e = document.activeElement;\n"
+               "return e ? (e.dataset.row ?? e.textContent ?? e.tagName) : '';"_s)
+        .toString();
+  }
+
+  void openTab(const QString& name) {
+    click(u"[data-tab=\"%1\"]"_s.arg(name));
+    ASSERT_TRUE(waitFor(u"!document.getElementById('panel-%1').hidden"_s.arg(name)));
+  }
+
+  // The folders as the stand-in now holds them, "name|name".
+  QString storedFolders() {
+    LibraryManager probe(*backend, *account);
+    test::await(probe.loadFolders());
+    QStringList names;
+    for (const Folder& folder : probe.folders())
+      names.append(folder.name);
+    return names.join(u'|');
+  }
+
+  std::optional<QJsonObject> storedDocument(const QString& id) {
+    LibraryManager probe(*backend, *account);
+    const auto document = test::await(probe.getDocument(id));
+    if (!document) return std::nullopt;
+    return documentToDictionary(*document);
+  }
+
+  void screenshot(const QString& name) { test::saveArtifact(view->grab().toImage(), name); }
+
+  std::string userId;
+  WebEngineModule module{{QStringLiteral(VELTO_WEBENGINE_MODULE_FILE)}};
+  SimAppearanceMonitor appearance{Appearance::light};
+  NotificationCenter notifications;
+  NoWindows windows;
+  std::unique_ptr<UsageManager> usage;
+  std::unique_ptr<VeltoHistoryManager> history;
+  std::unique_ptr<VoiceManager> voices;
+  std::unique_ptr<LibraryManager> library;
+  std::unique_ptr<BridgeMethods> methods;
+  std::unique_ptr<ReactWorkspaceView> view;
+};
+
+const std::string kLibrary =
+    R"("folders":[{"id":"f-work","name":"Work"}],
+       "documents":[
+         {"id":"d-plan","folder_id":"f-work","updated_at":"2025-03-01T10:00:00.000000Z",
+          "content_json":{"type":"doc","content":[
+            {"type":"heading","attrs":{"level":1},"content":[{"type":"text","text":"Launch plan"}]},
+            {"type":"paragraph","content":[{"type":"text","text":"Ship it "},
+              {"type":"text","text":"soon","marks":[{"type":"bold"}]}]},
+            {"type":"bulletList","content":[
+              {"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"Write"}]}]},
+              {"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"Edit"}]}]}]}]}},
+         {"id":"d-table","updated_at":"2025-02-01T10:00:00.000000Z",
+          "content_json":{"type":"doc","content":[
+            {"type":"paragraph","content":[{"type":"text","text":"Budget "},
+              {"type":"text","text":"sheet","marks":[{"type":"link","attrs":{"href":"https://example.com/budget"}}]}]},
+            {"type":"table","content":[{"type":"tableRow","content":[
+              {"type":"tableCell","content":[{"type":"paragraph","content":[{"type":"text","text":"Rent"}]}]},
+              {"type":"tableCell","content":[{"type":"paragraph","content":[{"type":"text","text":"900"}]}]}]}]}]}},
+         {"id":"d-script","updated_at":"2025-01-01T10:00:00.000000Z",
+          "content_json":{"type":"doc","content":[{"type":"paragraph","content":[
+            {"type":"text","text":"<img src=x onerror=\"window.__pwned=1\">"}]}]}}])";
+
+TEST_F(WorkspacePageTest, FoldersByKeyboardOnly) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.folder-list [data-row]').length === 2"_s));
+
+  // New folder "Drafts".
+  focus(u".folders-pane .pane-footer .button"_s);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(waitFor(u"document.activeElement.classList.contains('row-input')"_s));
+  type(u"Drafts"_s);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.folder-list [data-row]').length === 3"_s));
+  EXPECT_EQ(texts(u".folder-list .row-title"_s), u"All documents|Work|Drafts"_s);
+  EXPECT_EQ(storedFolders(), u"Work|Drafts"_s);
+  ASSERT_TRUE(waitFor(u"document.activeElement.textContent === 'Drafts'"_s))
+      << focused().toStdString();
+
+  // F2 renames it to "Notes".
+  press(Qt::Key_F2);
+  ASSERT_TRUE(waitFor(u"document.activeElement.classList.contains('row-input')"_s));
+  type(u"Notes"_s);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(waitFor(u"document.activeElement.textContent === 'Notes'"_s))
+      << focused().toStdString();
+  EXPECT_EQ(texts(u".folder-list .row-title"_s), u"All documents|Work|Notes"_s);
+  EXPECT_EQ(storedFolders(), u"Work|Notes"_s);
+
+  // Delete asks; Escape keeps the folder and gives the focus back.
+  press(Qt::Key_Delete);
+  ASSERT_TRUE(waitFor(u"document.querySelector('dialog[open]')"_s));
+  EXPECT_EQ(text(u"dialog h2"_s), u"Delete “Notes”?"_s);
+  EXPECT_EQ(text(u"dialog p"_s), u"Its documents move to All documents."_s);
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor(u"!document.querySelector('dialog')"_s));
+  EXPECT_EQ(
+      focused(),
+      evaluate(
+          u"return document.querySelector('.folder-list [data-row]:last-child').dataset.row;"_s)
+          .toString());
+  EXPECT_EQ(storedFolders(), u"Work|Notes"_s);
+
+  // Delete, Tab to the dialog's Delete, Enter.
+  press(Qt::Key_Delete);
+  ASSERT_TRUE(waitFor(u"document.querySelector('dialog[open]')"_s));
+  screenshot(u"workspace-folder-dialog-light"_s);
+  press(Qt::Key_Tab);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.folder-list [data-row]').length === 2"_s));
+  EXPECT_EQ(storedFolders(), u"Work"_s);
+  // The arrows move among the rows.
+  ASSERT_TRUE(waitFor(u"document.activeElement.dataset.row === 'all'"_s))
+      << focused().toStdString();
+  press(Qt::Key_Down);
+  // The page takes keys on its own turn: the focus moves a moment after the press.
+  EXPECT_TRUE(waitFor(u"document.activeElement.dataset.row === 'f-work'"_s))
+      << focused().toStdString();
+  press(Qt::Key_Return);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 1"_s));
+  EXPECT_EQ(text(u".documents-pane h2"_s), u"Work"_s);
+}
+
+TEST_F(WorkspacePageTest, ANewDocumentIsSavedAndReopens) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  click(u".documents-pane .pane-header .button"_s);
+  ASSERT_TRUE(waitFor(u"document.activeElement.classList.contains('editor-content')"_s));
+  const QString id =
+      evaluate(u"return document.querySelector('.document-row.selected').dataset.row;"_s)
+          .toString();
+  type(u"Hello world"_s);
+  QTest::keyClick(surface(), Qt::Key_B, Qt::ControlModifier);
+  type(u"!"_s);
+  ASSERT_TRUE(
+      waitFor(u"document.querySelector('.editor-content').textContent === 'Hello world!'"_s));
+  ASSERT_TRUE(waitFor(u"document.querySelector('.save-status').textContent === 'Saved'"_s));
+  screenshot(u"workspace-library-light"_s);
+
+  const auto stored = storedDocument(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->value(u"name"_s).toString(), u"Hello world"_s);
+  EXPECT_EQ(
+      compactJson(stored->value(u"contentJson"_s).toObject()),
+      uR"({"content":[{"content":[{"text":"Hello world","type":"text"},)"
+      uR"({"marks":[{"type":"bold"}],"text":"!","type":"text"}],"type":"paragraph"}],"type":"doc"})"_s);
+  EXPECT_EQ(text(u".document-row.selected .row-title"_s), u"Hello world"_s);
+
+  // Opened again, and left unchanged: the same text, and no save.
+  click(u".document-row[data-row=\"d-plan\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.editor-title').textContent === 'Launch plan'"_s));
+  const size_t patches = standIn.requests().size();
+  click(u".document-row[data-row=\"%1\"]"_s.arg(id));
+  ASSERT_TRUE(
+      waitFor(u"document.querySelector('.editor-content').textContent === 'Hello world!'"_s));
+  EXPECT_EQ(text(u".editor-content strong"_s), u"!"_s);
+  openTab(u"history"_s);
+  openTab(u"library"_s);
+  size_t saves = 0;
+  const auto requests = standIn.requests();
+  for (size_t i = patches; i < requests.size(); ++i)
+    saves += requests[i].method == "PATCH" ? 1 : 0;
+  EXPECT_EQ(saves, 0u);
+
+  // Deleted from the editor, after the question.
+  ASSERT_TRUE(waitFor(u"document.querySelector('.editor-title')?.textContent === 'Hello world'"_s));
+  click(u".editor-actions .danger-text"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('dialog[open]')"_s));
+  EXPECT_EQ(text(u"dialog h2"_s), u"Delete “Hello world”?"_s);
+  press(Qt::Key_Tab);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(waitFor(u"!document.querySelector('.document-row[data-row=\"%1\"]')"_s.arg(id)));
+  EXPECT_FALSE(storedDocument(id));
+  EXPECT_EQ(text(u".editor-pane .state p"_s), u"Choose a document, or make a new one."_s);
+}
+
+TEST_F(WorkspacePageTest, FormattingItCannotEditIsShownReadOnlyAndTextStaysText) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  // Markup in a document's name and text is only text.
+  EXPECT_EQ(text(u".document-row[data-row=\"d-script\"] .row-title"_s),
+            u"<img src=x onerror=\"window.__pwned=1\">"_s);
+  click(u".document-row[data-row=\"d-script\"]"_s);
+  ASSERT_TRUE(
+      waitFor(u"document.querySelector('.editor-content').textContent.startsWith('<img')"_s));
+  EXPECT_EQ(
+      evaluate(
+          u"return document.querySelectorAll('img').length + ' ' + (window.__pwned ?? 'clean');"_s)
+          .toString(),
+      u"0 clean"_s);
+
+  click(u".document-row[data-row=\"d-table\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content td')"_s));
+  EXPECT_EQ(
+      text(u".read-only-notice"_s),
+      u"This document uses formatting the workspace can't edit yet. It's shown read-only so nothing is lost."_s);
+  EXPECT_EQ(evaluate(u"return document.querySelector('.editor-content').isContentEditable;"_s),
+            false);
+  EXPECT_TRUE(evaluate(u"return document.querySelector('.toolbar').hidden;"_s).toBool());
+  screenshot(u"workspace-read-only-light"_s);
+  // Typing changes nothing and nothing is sent; a link opens in the browser.
+  focus(u".editor-content"_s);
+  type(u"xyz"_s);
+  click(u".editor-content a"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return browser.requestedUrls().size() == 1; }, 10000));
+  EXPECT_EQ(browser.requestedUrls().value(0), QUrl(u"https://example.com/budget"_s));
+  openTab(u"voices"_s);
+  openTab(u"library"_s);
+  test::runQueued();
+  EXPECT_EQ(requestsTo("PATCH", "/api/v1/documents/d-table"), 0u);
+  EXPECT_FALSE(text(u".editor-content"_s).contains(u"xyz"_s));
+
+  // The conversion, in the page: what the editor can edit comes back equal; anything else is
+  // told apart.
+  loadModules();
+  evaluate(
+      uR"(
+    window.__table = null;
+    Promise.resolve(window.__modules.content).then((content) => {
+      const text = (t, marks) => marks ? { type: 'text', text: t, marks: marks.map((type) => ({ type })) }
+                                       : { type: 'text', text: t };
+      const p = (...inline) => inline.length ? { type: 'paragraph', content: inline } : { type: 'paragraph' };
+      const doc = (...blocks) => ({ type: 'doc', content: blocks });
+      const item = (...blocks) => ({ type: 'listItem', content: blocks });
+      const editable = [
+        doc(p()),
+        doc(p(text('a  b ')), p(), p(text('x'), { type: 'hardBreak' })),
+        doc(p({ type: 'hardBreak' }, { type: 'hardBreak' })),
+        doc({ type: 'heading', attrs: { level: 2 }, content: [text('Title', ['italic'])] },
+            { type: 'heading', attrs: { level: 6 } }),
+        doc(p(text('plain '), text('both', ['italic', 'bold']), text(' bold', ['bold']))),
+        doc({ type: 'bulletList', content: [item(p(text('one'))), item(p()),
+             item(p(text('two')), { type: 'orderedList', content: [item(p(text('inner')))] }),
+             item(p(text('a')), p(text('b')))] }),
+        doc({ type: 'orderedList', content: [item({ type: 'heading', attrs: { level: 3 }, content: [text('h')] })] }),
+        doc(p(text('<b>not bold</b> & "quoted"'))),
+      ];
+      const unsupported = [
+        doc({ type: 'table', content: [] }),
+        doc(p(text('x', ['underline']))),
+        doc(p({ type: 'text', text: 'x', marks: [{ type: 'bold', attrs: {} }] })),
+        doc({ type: 'paragraph', attrs: { textAlign: 'left' } }),
+        doc({ type: 'heading', attrs: { level: 7 } }),
+        doc({ type: 'heading', attrs: { level: 2, id: 'h' } }),
+        doc({ type: 'orderedList', attrs: { start: 3 }, content: [item(p())] }),
+        doc({ type: 'bulletList', content: [] }),
+        doc(p({ type: 'image', attrs: { src: 'x' } })),
+        doc(p(text('two\nlines'))),
+        doc(p(text(''))),
+        { type: 'doc', content: [p()], meta: 1 },
+        { type: 'notadoc' },
+      ];
+      const root = document.createElement('div');
+      const failures = [];
+      for (const json of editable) {
+        if (!content.isEditable(json)) failures.push('not editable: ' + JSON.stringify(json));
+        content.renderDocument(json, root);
+        const back = content.readDocument(root);
+        if (!content.sameJson(back, json)) failures.push(JSON.stringify(json) + ' -> ' + JSON.stringify(back));
+      }
+      for (const json of unsupported) {
+        if (content.isEditable(json)) failures.push('editable: ' + JSON.stringify(json));
+      }
+      // What editing in the browser leaves behind reads as the editor's own nodes.
+      root.innerHTML = '<div>a<b>b</b><span style="font-style: italic">c</span></div>' +
+                       '<ul><li>x</li><ul><li>y</li></ul></ul>text<br><br><p>one\ntwo</p>';
+      const read = JSON.stringify(content.readDocument(root));
+      const expected = JSON.stringify(doc(p(text('a'), text('b', ['bold']), text('c', ['italic'])),
+          { type: 'bulletList', content: [item(p(text('x')), { type: 'bulletList', content: [item(p(text('y')))] })] },
+          p(text('text'), { type: 'hardBreak' }), p(text('one'), { type: 'hardBreak' }, text('two'))));
+      if (read !== expected) failures.push('browser markup: ' + read);
+      window.__table = failures;
+    }, (error) => { window.__table = ['import failed: ' + error]; });)"_s);
+  ASSERT_TRUE(waitFor(u"window.__table !== null"_s));
+  EXPECT_EQ(evaluate(u"return window.__table.join('\\n');"_s).toString(), QString());
+}
+
+TEST_F(WorkspacePageTest, AFailedListShowsItsErrorAndTryAgainRecovers) {
+  standIn.scriptNext("GET", "/api/v1/folders",
+                     {.status = 500, .body = R"({"error":"Backend secret text"})"});
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.folders-pane .state.error')"_s));
+  EXPECT_EQ(text(u".folders-pane .state.error p"_s), u"Failed to load folders"_s);
+  EXPECT_EQ(text(u".folders-pane .state.error button"_s), u"Try again"_s);
+  screenshot(u"workspace-folders-error-light"_s);
+  click(u".folders-pane .state.error button"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.folder-list [data-row]').length === 2"_s));
+
+  // An empty folder shows its one line and its action.
+  click(u".folder-list [data-row=\"f-work\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 1"_s));
+  evaluate(
+      u"const search = document.querySelector('input[type=search]');\n"
+      "search.value = 'nothing like this';\n"
+      "search.dispatchEvent(new Event('input'));"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.documents-pane .state p')"_s));
+  EXPECT_EQ(text(u".documents-pane .state p"_s), u"No documents match “nothing like this”."_s);
+}
+
+TEST_F(WorkspacePageTest, OnlyTwentyDocumentsShowAndTheNoteSaysHowMany) {
+  std::string documents;
+  for (int i = 0; i < 23; ++i) {
+    documents +=
+        (i ? "," : "") +
+        std::string(
+            R"({"content_json":{"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"Note )") +
+        std::to_string(i) + R"("}]}]}})";
+  }
+  launch(R"("documents":[)" + documents + "]", {800, 400});
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 20"_s));
+  EXPECT_EQ(text(u".documents-pane .pane-note"_s), u"Showing 20 of 23. Search to find others."_s);
+  // Narrow: the list and the editor share a column.
+  screenshot(u"workspace-narrow-list-light"_s);
+  // Enter opens the row; the focus goes to the editor that took the list's place.
+  focus(u".document-row"_s);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(
+      waitFor(u"getComputedStyle(document.querySelector('.documents-pane')).display === 'none'"_s));
+  ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content')?.isConnected"_s));
+  EXPECT_TRUE(
+      evaluate(u"return document.activeElement.classList.contains('editor-title');"_s).toBool());
+  screenshot(u"workspace-narrow-editor-light"_s);
+  click(u".back-button"_s);
+  ASSERT_TRUE(
+      waitFor(u"getComputedStyle(document.querySelector('.documents-pane')).display !== 'none'"_s));
+  EXPECT_EQ(evaluate(u"return document.body.scrollHeight <= window.innerHeight;"_s), true);
+}
+
+TEST_F(WorkspacePageTest, VoicesAndDrafts) {
+  launch(
+      R"("voices":[{"id":"voice-warm","voice_group_id":"g1","version":2,"voice_builder_id":"b-old",
+                       "raw_data":{"name":"Warm","tone":"friendly","formality":3,"ratio":0.5,"emoji":false,
+                                   "phrases":["Cheers","Thanks"]}},
+                      {"id":"0123456789abcdef","voice_group_id":"g2","version":1,"voice_builder_id":"b-old",
+                       "raw_data":{}}])");
+  openTab(u"voices"_s);
+  ASSERT_TRUE(
+      waitFor(u"document.querySelectorAll('[aria-label=Voices] [data-row]').length === 2"_s));
+  EXPECT_EQ(texts(u"[aria-label=Voices] .row-title"_s), u"Warm|Voice 01234567"_s);
+  click(u"[aria-label=Voices] [data-row=\"voice-warm\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.fields .field').length === 5"_s));
+  EXPECT_EQ(
+      evaluate(
+          u"return [...document.querySelectorAll('.fields .field')].map((f) =>\n"
+          "  f.querySelector('label').textContent + '=' + f.querySelector('select').value).join(' ');"_s)
+          .toString(),
+      u"emoji=boolean formality=integer phrases=list ratio=number tone=text"_s);
+  screenshot(u"workspace-voices-light"_s);
+  // A bad whole number cannot be saved.
+  evaluate(
+      u"const input = document.querySelector('.fields .field:nth-child(2) input');\n"
+      "input.value = '2.5'; input.dispatchEvent(new Event('input'));"_s);
+  EXPECT_EQ(text(u".fields .field:nth-child(2) .field-error"_s), u"Enter a whole number."_s);
+  EXPECT_TRUE(
+      evaluate(u"return document.querySelector('.detail-actions .primary').disabled;"_s).toBool());
+
+  // New draft, named, generated: the voice list reloads with the new voice.
+  ASSERT_TRUE(waitFor(u"document.querySelector('.voices-pane .pane-header .primary')"_s));
+  click(u".voices-pane .pane-header .primary"_s);
+  ASSERT_TRUE(waitFor(u"document.activeElement.id === 'voice-name'"_s));
+  EXPECT_EQ(text(u".detail-title"_s), u"Untitled draft"_s);
+  type(u"Letters"_s);
+  // Keys and scripts reach the page on separate ways: the click waits for the typing.
+  ASSERT_TRUE(waitFor(u"document.getElementById('voice-name').value === 'Letters'"_s));
+  click(u".detail-actions .primary"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.detail-title').textContent === 'Letters'"_s));
+  EXPECT_EQ(texts(u"[aria-label=Drafts] .row-title"_s), u"Letters"_s);
+  const QString builderId =
+      evaluate(u"return document.querySelector('[aria-label=Drafts] [data-row]').dataset.row;"_s)
+          .toString();
+  click(u".detail-actions .secondary:not(.danger-text)"_s);
+  ASSERT_TRUE(
+      waitFor(u"document.querySelectorAll('[aria-label=Voices] [data-row]').length === 3"_s));
+  EXPECT_TRUE(texts(u"[aria-label=Voices] .row-title"_s).contains(u"Letters"_s));
+  auto stored = test::await(voices->fetchVoices());
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(std::ranges::any_of(
+      *stored, [&](const Voice& voice) { return voice.voiceBuilderId == builderId; }));
+}
+
+TEST_F(WorkspacePageTest, HistoryComesTwentyAtATime) {
+  std::string entries;
+  for (int i = 0; i < 30; ++i) {
+    entries += (i ? "," : "") + std::string(R"({"velto_input":"Prompt )") + std::to_string(i) +
+               R"(","generated_text":"Generated )" + std::to_string(i) +
+               R"(","date_generated":"2025-03-01T14:05:09.000000Z"})";
+  }
+  launch(R"("history":[)" + entries + "]");
+  openTab(u"history"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 20"_s));
+  EXPECT_EQ(text(u".history-footer"_s), u"Older entries aren't loaded in this session."_s);
+  EXPECT_EQ(text(u".history-prompt"_s), u"Prompt 0"_s);
+  EXPECT_FALSE(text(u".history-date"_s).isEmpty());
+  screenshot(u"workspace-history-light"_s);
+
+  // The program holds more now: the tab shown again pages through all of it.
+  test::await(history->loadMore());
+  ASSERT_EQ(history->records().size(), 30);
+  openTab(u"library"_s);
+  openTab(u"history"_s);
+  ASSERT_TRUE(waitFor(
+      u"document.querySelector('.history-footer button')?.textContent === 'Show older entries'"_s));
+  EXPECT_EQ(evaluate(u"return document.querySelectorAll('.history-entry').length;"_s).toInt(), 20);
+  click(u".history-footer button"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 30"_s));
+  EXPECT_EQ(text(u".history-footer"_s), QString());
+}
+
+TEST_F(WorkspacePageTest, HeaderAndAppearance) {
+  launch(kLibrary + R"(,
+    "voices":[{"id":"voice-warm","voice_group_id":"g1","version":3,"voice_builder_id":"b-1",
+               "raw_data":{"name":"Warm and brief","tone":"friendly","formality":2,"emoji":true,
+                           "phrases":["Cheers","Talk soon"]}}],
+    "voice_builders":[{"id":"b-1","raw_data":{"name":"Newsletter","audience":"customers"}}],
+    "history":[{"velto_input":"Make this friendlier","generated_text":"Hi Sam! Thanks so much for getting back to me. I'd love to meet on Thursday; does 10 am work for you? If not, any time after lunch is fine too. Looking forward to it, and thanks again for your patience while we sorted out the schedule on our side.","date_generated":"2025-03-01T14:05:09.000000Z"},
+               {"velto_input":"Fix the grammar","generated_text":"Their report was due on Monday.","date_generated":"2025-02-27T09:30:00.000000Z"}])");
+  ASSERT_TRUE(waitFor(u"document.getElementById('account-name').textContent === 'Wren Writer'"_s));
+  ASSERT_TRUE(waitFor(u"!document.getElementById('usage').hidden"_s));
+  EXPECT_EQ(text(u"#usage-text"_s), u"125 of 500 used"_s);
+  EXPECT_EQ(evaluate(u"return document.documentElement.dataset.theme;"_s).toString(), u"light"_s);
+
+  // The plan without a limit.
+  standIn.setUsage(userId,
+                   {.remaining = 9007199254740991, .quota = 9007199254740991, .currentUsage = 7});
+  test::await(usage->fetchUsage());
+  notifications.post(notification::kUsageUpdated);
+  ASSERT_TRUE(waitFor(u"document.getElementById('usage-text').textContent === 'Unlimited'"_s));
+
+  // Every tab, light and dark; the appearance flips the page.
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  click(u".document-row[data-row=\"d-plan\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content h1')"_s));
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    appearance.setAppearance(look);
+    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
+    EXPECT_EQ(evaluate(u"return getComputedStyle(document.body).backgroundColor;"_s).toString(),
+              look == Appearance::dark ? u"rgb(18, 20, 24)"_s : u"rgb(241, 243, 246)"_s);
+    for (const QString& tab : {u"library"_s, u"voices"_s, u"history"_s}) {
+      openTab(tab);
+      ASSERT_TRUE(waitFor(u"!document.querySelector('#panel-%1 .spinner')"_s.arg(tab)));
+      if (tab == u"voices"_s && look == Appearance::light) {
+        click(u"[aria-label=Voices] [data-row]"_s);
+        ASSERT_TRUE(waitFor(
+            u"document.querySelector('.detail-title')?.textContent === 'Warm and brief'"_s));
+      }
+      QTest::qWait(50);
+      screenshot(u"workspace-tab-%1-%2"_s.arg(tab, theme));
+    }
+    // Text keeps a contrast of 4.5:1 on its surface.
+    const QString failures = evaluate(
+                                 uR"(
+      const rgb = (text) => text.match(/[\d.]+/g).slice(0, 3).map(Number);
+      const luminance = ([r, g, b]) => {
+        const channel = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+      };
+      const probe = document.createElement('div');
+      document.body.append(probe);
+      const colour = (name) => { probe.style.color = `var(${name})`; return rgb(getComputedStyle(probe).color); };
+      const pairs = [['--text', '--surface'], ['--text', '--app'], ['--text', '--card'], ['--text', '--selected'],
+                     ['--text', '--hover'], ['--muted', '--surface'], ['--muted', '--app'], ['--muted', '--card'],
+                     ['--muted', '--selected'], ['--muted', '--secondary'], ['--on-primary', '--primary'],
+                     ['--on-secondary', '--surface'], ['--danger', '--surface'], ['--danger', '--card'],
+                     ['--on-danger', '--danger'], ['--primary', '--surface'], ['--text', '--secondary'],
+                     ['--surface', '--text']];
+      const failures = [];
+      for (const [fg, bg] of pairs) {
+        const [a, b] = [luminance(colour(fg)), luminance(colour(bg))];
+        const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+        if (ratio < 4.5) failures.push(`${fg} on ${bg}: ${ratio.toFixed(2)}`);
+      }
+      probe.remove();
+      return failures.join(', ');)"_s)
+                                 .toString();
+    EXPECT_EQ(failures, QString()) << theme.toStdString();
+  }
+  appearance.setAppearance(Appearance::light);
+}
+
+TEST_F(WorkspacePageTest, TheBridgeClient) {
+  launch(kLibrary);
+  loadModules();
+  evaluate(
+      uR"(
+    window.__bridge = null;
+    Promise.resolve(window.__modules.bridge).then(async ({ createBridge }) => {
+      const sent = [];
+      const results = [];
+      const bridge = createBridge({ send: (message) => sent.push(message), timeoutMs: 50 });
+      const answer = (data, source = window) =>
+        window.dispatchEvent(new MessageEvent('message', { data, source }));
+      const events = [];
+      bridge.on('PING', (payload) => events.push(payload));
+      const first = bridge.request('a.b', { x: 1 });
+      const second = bridge.request('c.d');
+      const third = bridge.request('e.f');
+      answer({ id: 'r2', result: 5 }, null);             // not from this window: no answer
+      answer({ id: 'r2', error: { code: 'E', message: 'went wrong' } });
+      answer({ id: 'r1', result: { ok: true } });
+      answer({ type: 'PING', payload: 3 });
+      answer({ type: 'PING', payload: 4 }, null);
+      results.push(JSON.stringify(await first));
+      try { await second; } catch (error) { results.push(error.code + ': ' + error.message); }
+      try { await third; } catch (error) { results.push(error.code + ': ' + error.message); }
+      window.__bridge = [JSON.stringify(sent), ...results, JSON.stringify(events)].join('\n');
+    });)"_s);
+  ASSERT_TRUE(waitFor(u"window.__bridge !== null"_s));
+  EXPECT_EQ(
+      evaluate(u"return window.__bridge;"_s).toString(),
+      uR"([{"method":"a.b","id":"r1","params":{"x":1}},{"method":"c.d","id":"r2"},{"method":"e.f","id":"r3"}])"
+      "\n{\"ok\":true}\nE: went wrong\nTIMEOUT: Velto did not answer.\n[3]"_s);
+}
+
+}  // namespace
+}  // namespace velto
