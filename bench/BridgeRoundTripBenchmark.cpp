@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "WebPageRuns.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "data/VoiceManager.h"
@@ -105,28 +106,8 @@ QString loop(int warmUp, int measured) {
       .arg(measured);
 }
 
-// Runs the event loop until the condition holds (looked at every few milliseconds) or the time
-// is up. Unlike QTest::qWaitFor, which sleeps between its rounds, nothing here holds up the
-// engine's work on this thread.
-bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  look.start(5);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  loop.exec();
-  return done();
-}
-
-QVariant evaluate(WebPage& page, const QString& body) {
-  auto result = std::make_shared<std::optional<WebScriptResult>>();
-  page.runScript(body, [result](const WebScriptResult& answer) { *result = answer; });
-  runUntil([&] { return result->has_value(); }, 10000);
-  return result->has_value() && (*result)->ok() ? (*result)->value : QVariant();
-}
+using bench::evaluate;
+using bench::runUntil;
 
 }  // namespace
 

@@ -72,6 +72,20 @@ RedlineDocument redlineOf(const AttributedText& document, qsizetype count, bool 
   return RedlineDocument(document, edits, {});
 }
 
+// The prompt window's view over the session, shown offscreen at the window's size.
+std::unique_ptr<InputView> shownView(const std::shared_ptr<ChatViewModel>& session,
+                                     NotificationCenter& notifications, VoiceManager& voices,
+                                     LibraryManager& library) {
+  auto view = std::make_unique<InputView>(
+      InputViewContext{session, notifications, QtScheduler::shared(), std::nullopt, {}, {}},
+      voices, library);
+  view->setAttribute(Qt::WA_DontShowOnScreen);
+  view->resize(InputView::kWidth, 680);
+  view->show();
+  QCoreApplication::processEvents();
+  return view;
+}
+
 // The program's objects around one prompt window, nothing sent anywhere.
 struct Window {
   MemorySecretStore secrets;
@@ -93,13 +107,7 @@ struct Window {
 
   explicit Window(const AttributedText& document) {
     session->setInitialDocument(document);
-    view = std::make_unique<InputView>(
-        InputViewContext{session, notifications, QtScheduler::shared(), std::nullopt, {}, {}},
-        voices, library);
-    view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->resize(InputView::kWidth, 680);
-    view->show();
-    QCoreApplication::processEvents();
+    view = shownView(session, notifications, voices, library);
   }
 };
 
@@ -191,13 +199,7 @@ struct StreamedWindow {
         published = true;
       });
     }
-    view = std::make_unique<InputView>(
-        InputViewContext{session, notifications, QtScheduler::shared(), std::nullopt, {}, {}},
-        *voices, *library);
-    view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->resize(InputView::kWidth, 680);
-    view->show();
-    QCoreApplication::processEvents();
+    view = shownView(session, notifications, *voices, *library);
   }
 
   bool settled() {

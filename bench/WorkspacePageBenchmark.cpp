@@ -21,6 +21,7 @@
 #include <string>
 
 #include "StandIn.h"
+#include "WebPageRuns.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "data/LibraryManager.h"
@@ -50,27 +51,8 @@ class NoWindows final : public WindowOpener {
   void open(const QString&) override {}
 };
 
-// Runs the event loop until the condition holds or the time is up (never sleeping, so the
-// engine's work on this thread goes on).
-bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  look.start(2);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  loop.exec();
-  return done();
-}
-
-QVariant evaluate(WebPage& page, const QString& body) {
-  auto result = std::make_shared<std::optional<WebScriptResult>>();
-  page.runScript(body, [result](const WebScriptResult& answer) { *result = answer; });
-  runUntil([&] { return result->has_value(); }, 10000);
-  return result->has_value() && (*result)->ok() ? (*result)->value : QVariant();
-}
+using bench::evaluate;
+using bench::runUntil;
 
 struct Paint {
   double firstPaintMs = -1;  // from show to the first contentful paint
