@@ -122,7 +122,11 @@ TEST_F(DocumentDebugViewModelTest, LoadsOverlapAndTheLastToEndDecides) {
   makeLoadedModel();
   // The first refresh's answer (only "second") is held back; a second refresh ends before it.
   scriptPage({u"second"_s}, 0);
+  const size_t asked = requestsTo("GET", "/api/v1/documents");
   auto first = model->loadDocuments();
+  // The held answer is for the request that arrives first: the second load starts only then.
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return requestsTo("GET", "/api/v1/documents") == asked + 1; }, 10000));
   auto second = model->loadDocuments();
   test::await(std::move(second));
   EXPECT_FALSE(model->isLoading()) << "the first load to end clears the flag";
