@@ -1,7 +1,9 @@
 // The prompt window painting what a response brings, against a frame of 16 ms:
 // - BM_DoneRedlinePainted: the chat session publishes the redline document of a response that
 //   has ended ("done"); the window's preview is rebuilt and the window painted, for documents of
-//   10k and 50k characters with 100 and 1000 edits.
+//   10k and 50k characters with 100 and 1000 edits. The time is the first frame's (the text's
+//   beginning and the current edit); later_turn_worst_ms is the slowest of the turns that write
+//   the rest of a long text, each painted too.
 // - BM_DeltaPainted: a thinking or message delta streamed from the loopback stand-in, from the
 //   session publishing it to the window painted, under a short transcript and under one whose
 //   earlier answer is 5000 lines long.
@@ -117,12 +119,24 @@ void BM_DoneRedlinePainted(benchmark::State& state) {
   const RedlineDocument redlines[] = {redlineOf(document, state.range(1), false),
                                       redlineOf(document, state.range(1), true)};
   int round = 0;
+  double laterWorst = 0;
   for (auto _ : state) {
+    // The first frame: the redline's beginning and the current edit.
     window.session->setCurrentRedlineDocument(redlines[round++ % 2]);
-    QCoreApplication::processEvents();  // the preview's measured height
     window.view->repaint();
+    // Then the rest of the text, a piece per turn, each turn with its frame: the worst of them.
+    state.PauseTiming();
+    for (int turn = 0; turn < 100; ++turn) {
+      QElapsedTimer clock;
+      clock.start();
+      QCoreApplication::processEvents();
+      window.view->repaint();
+      laterWorst = std::max(laterWorst, double(clock.nsecsElapsed()) / 1e6);
+    }
+    state.ResumeTiming();
   }
   state.counters["edits"] = double(redlines[0].edits.size());
+  state.counters["later_turn_worst_ms"] = laterWorst;
 }
 BENCHMARK(BM_DoneRedlinePainted)
     ->Args({10'000, 100})

@@ -295,16 +295,49 @@ AttributedText fromTextDocument(const QTextDocument& document) {
   return result;
 }
 
-std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorUse use,
-                                              Appearance appearance) {
-  auto document = std::make_unique<QTextDocument>();
-  // Built in one go: nothing to undo, and one change for whoever listens.
-  document->setUndoRedoEnabled(false);
-  QTextCursor cursor(document.get());
+struct TextDocumentWriter::State {
+  State(AttributedText text, ColorUse use, Appearance appearance)
+      : text(std::move(text)),
+        characterFormats([use, appearance](const Attributes& attributes) {
+          return characterFormat(attributes, use, appearance);
+        }),
+        blockFormats(blockFormat) {}
+
+  AttributedText text;
+  // A redline's runs share a few attribute maps (the text's own, the deleted and the inserted
+  // marks), so a format is made once per shared map, not once per run or paragraph.
+  FormatCache<QTextCharFormat> characterFormats;
+  FormatCache<QTextBlockFormat> blockFormats;
+  qsizetype run = 0;  // the next run to write (from `at`)
+  qsizetype at = 0;   // the text written up to
+  bool started = false;
+};
+
+TextDocumentWriter::TextDocumentWriter(AttributedText text, ColorUse use, Appearance appearance)
+    : state_(std::make_unique<State>(std::move(text), use, appearance)) {}
+
+TextDocumentWriter::~TextDocumentWriter() = default;
+
+qsizetype TextDocumentWriter::written() const {
+  return state_->at;
+}
+
+bool TextDocumentWriter::isDone() const {
+  return state_->run >= state_->text.runs().size();
+}
+
+bool TextDocumentWriter::writeUntil(QTextDocument& document, qsizetype end) {
+  State& s = *state_;
+  const QString& plain = s.text.text();
+  const QList<AttributedText::Run>& runs = s.text.runs();
+  QTextCursor cursor(&document);
+  cursor.movePosition(QTextCursor::End);
+  // One change for whoever listens (the layout lays the piece out once).
   cursor.beginEditBlock();
-  const QString& plain = text.text();
-  qsizetype paragraphStart = 0;
-  cursor.setBlockFormat(blockFormat(text.attributesAt(0)));
+  if (!s.started) {
+    cursor.setBlockFormat(s.blockFormats.formatFor(s.text.attributesAt(0)));
+    s.started = true;
+  }
   // CR LF is one paragraph break: the carriage return before a line feed is left out (whichever
   // run it ends), as QTextCursor would break the paragraph at it once more.
   const auto withoutCrBeforeLf = [&plain](qsizetype from, qsizetype to) {
@@ -312,30 +345,35 @@ std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorU
         to > from && to < plain.size() && plain[to] == u'\n' && plain[to - 1] == u'\r';
     return crLf ? to - 1 : to;
   };
-  // A redline's runs share a few attribute maps (the text's own, the deleted and the inserted
-  // marks), so a format is made once per shared map, not once per run or paragraph.
-  FormatCache<QTextCharFormat> characterFormats(
-      [use, appearance](const Attributes& attributes) {
-        return characterFormat(attributes, use, appearance);
-      });
-  FormatCache<QTextBlockFormat> blockFormats(blockFormat);
-  for (const AttributedText::Run& run : text.runs()) {
-    qsizetype at = run.start;
-    const qsizetype end = run.start + run.length;
-    const QTextCharFormat& format = characterFormats.formatFor(run.attributes);
-    while (at < end) {
-      const qsizetype lineFeed = plain.indexOf(u'\n', at);
-      if (lineFeed < 0 || lineFeed >= end) {
-        cursor.insertText(plain.mid(at, withoutCrBeforeLf(at, end) - at), format);
+  while (s.run < runs.size() && s.at < end) {
+    const AttributedText::Run& run = runs[s.run];
+    const qsizetype runEnd = run.start + run.length;
+    s.at = std::max(s.at, run.start);
+    const QTextCharFormat& format = s.characterFormats.formatFor(run.attributes);
+    while (s.at < runEnd) {
+      const qsizetype lineFeed = plain.indexOf(u'\n', s.at);
+      if (lineFeed < 0 || lineFeed >= runEnd) {
+        cursor.insertText(plain.mid(s.at, withoutCrBeforeLf(s.at, runEnd) - s.at), format);
+        s.at = runEnd;
         break;
       }
-      cursor.insertText(plain.mid(at, withoutCrBeforeLf(at, lineFeed) - at), format);
-      paragraphStart = lineFeed + 1;
-      cursor.insertBlock(blockFormats.formatFor(text.attributesAt(paragraphStart)), format);
-      at = paragraphStart;
+      cursor.insertText(plain.mid(s.at, withoutCrBeforeLf(s.at, lineFeed) - s.at), format);
+      cursor.insertBlock(s.blockFormats.formatFor(s.text.attributesAt(lineFeed + 1)), format);
+      s.at = lineFeed + 1;
+      if (s.at >= end) break;  // a piece ends with a whole paragraph
     }
+    if (s.at >= runEnd) ++s.run;
   }
   cursor.endEditBlock();
+  return isDone();
+}
+
+std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorUse use,
+                                              Appearance appearance) {
+  auto document = std::make_unique<QTextDocument>();
+  // Built in one go: nothing to undo.
+  document->setUndoRedoEnabled(false);
+  TextDocumentWriter(text, use, appearance).writeUntil(*document, text.length());
   return document;
 }
 

@@ -43,4 +43,26 @@ AttributedText fromTextDocument(const QTextDocument& document);
 std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorUse use,
                                               Appearance appearance = Appearance::light);
 
+// toTextDocument() a piece at a time: each writeUntil() appends to the end of the document what
+// comes next of the text until at least `end` (a UTF-16 offset of the text) is written or all of
+// it is; a piece ends at the end of a paragraph or of an attribute run. A view shows a long
+// text's beginning at once and lets the rest follow, each piece laid out on its own.
+class TextDocumentWriter {
+ public:
+  TextDocumentWriter(AttributedText text, ColorUse use, Appearance appearance = Appearance::light);
+  ~TextDocumentWriter();
+  TextDocumentWriter(const TextDocumentWriter&) = delete;
+  TextDocumentWriter& operator=(const TextDocumentWriter&) = delete;
+
+  // Whether all of the text is written now.
+  bool writeUntil(QTextDocument& document, qsizetype end);
+  // The offset of the text written up to.
+  qsizetype written() const;
+  bool isDone() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 }  // namespace velto::formats

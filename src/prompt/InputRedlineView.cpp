@@ -207,10 +207,15 @@ void InputRedlineView::rebuild() {
     shown.addAttribute(attr::foreground, QVariant::fromValue(Color::named(Color::Named::text)), 0,
                        shown.length());
   }
-  std::unique_ptr<QTextDocument> document =
-      formats::toTextDocument(shown, formats::ColorUse::display, Palette::current());
+  auto document = std::make_unique<QTextDocument>();
+  document->setUndoRedoEnabled(false);
   document->setDefaultFont(text_->font());
   document->setDocumentMargin(kTextMargin);
+  // A long text shows its beginning and the current edit at once; the rest follows piece by
+  // piece on the next turns, so no frame waits for the whole text to be laid out.
+  auto writer = std::make_shared<formats::TextDocumentWriter>(
+      shown, formats::ColorUse::display, Palette::current());
+  writer->writeUntil(*document, firstPieceEnd(shown));
   QTextDocument* owned = document.release();
   owned->setParent(text_);
   // The text edit deletes only a document it made itself: a former one of ours is ours to delete.
@@ -228,6 +233,34 @@ void InputRedlineView::rebuild() {
   updateVisibility();
   highlight(true);
   measure();
+  if (!writer->isDone()) writeRest(std::move(writer), owned);
+}
+
+qsizetype InputRedlineView::firstPieceEnd(const AttributedText& shown) const {
+  qsizetype currentEditEnd = 0;
+  const auto& redline = session_->currentRedlineDocument();
+  const qsizetype index = session_->currentEditIndex();
+  if (redline && index >= 0 && index < redline->edits.size()) {
+    const QString id = redline->edits[index].canonicalId();
+    for (const AttributedText::Run& run : shown.runs()) {
+      if (run.attributes.value(attr::veltoEditId).toString() == id) {
+        currentEditEnd = run.start + run.length;
+      }
+    }
+  }
+  return currentEditEnd + kPieceLength;
+}
+
+void InputRedlineView::writeRest(std::shared_ptr<formats::TextDocumentWriter> writer,
+                                 QPointer<QTextDocument> document) {
+  scheduler_.post(this, [this, writer = std::move(writer), document] {
+    if (!document || text_->document() != document) return;  // another text took its place
+    if (writer->writeUntil(*document, writer->written() + kPieceLength)) {
+      highlight(false);  // an edit chosen meanwhile may lie in what came last
+    } else {
+      writeRest(writer, document);
+    }
+  });
 }
 
 void InputRedlineView::measure() {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -12,7 +13,11 @@ class QVariantAnimation;
 
 namespace velto {
 
+class AttributedText;
 class ChatViewModel;
+namespace formats {
+class TextDocumentWriter;
+}
 class NotificationCenter;
 class Scheduler;
 
@@ -43,6 +48,8 @@ class InputRedlineView : public QWidget {
 
   static constexpr qreal kDimmedOpacity = 0.3;
   static constexpr int kFoldMs = 200;
+  // Characters of the preview's text written (and laid out) in one turn: a few screenfuls.
+  static constexpr qsizetype kPieceLength = 4000;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -52,6 +59,10 @@ class InputRedlineView : public QWidget {
  private:
   bool hasEdits() const;
   void rebuild();
+  // The text shown in the first frame: up to a piece past the current edit.
+  qsizetype firstPieceEnd(const AttributedText& shown) const;
+  void writeRest(std::shared_ptr<formats::TextDocumentWriter> writer,
+                 QPointer<QTextDocument> document);
   // The document folds open and shut (kFoldMs) when expanded or collapsed; other changes are
   // shown at once.
   void updateVisibility(bool animated = false);

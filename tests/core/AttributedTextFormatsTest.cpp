@@ -260,6 +260,36 @@ TEST(AttributedTextFormats, CrLfIsOneParagraphBreak) {
   EXPECT_EQ(formats::fromHtml(formats::toHtml(text)).text(), QStringLiteral("one\ntwo\nthree"));
 }
 
+// Written a piece at a time, a text makes the same document as written at once, a piece ending
+// inside a paragraph, between the CR and LF of a break or inside a run included.
+TEST(AttributedTextFormats, AWriterInPiecesMakesTheSameDocument) {
+  AttributedText mixed(QStringLiteral("one\r"));
+  mixed.append(AttributedText(QStringLiteral("\ntwo\r\nthree bold"), {{attr::bold, true}}));
+  mixed.append(AttributedText(QStringLiteral(" and plain\n\nlast line\n")));
+  mixed.append(AttributedText(QStringLiteral("tail 😀"), {{attr::italic, true}}));
+  const AttributedText texts[] = {AttributedText(), AttributedText(QStringLiteral("no break")),
+                                  AttributedText(QStringLiteral("a\nb\nc\n")), mixed};
+  for (const AttributedText& text : texts) {
+    const auto whole = formats::toTextDocument(text, formats::ColorUse::display);
+    for (const qsizetype piece : {1, 3, 8, 1000}) {
+      SCOPED_TRACE(text.text().toStdString() + " in pieces of " + std::to_string(piece));
+      QTextDocument pieced;
+      formats::TextDocumentWriter writer(text, formats::ColorUse::display);
+      int pieces = 0;
+      qsizetype before = 0;
+      while (!writer.writeUntil(pieced, writer.written() + piece)) {
+        ++pieces;
+        EXPECT_GE(writer.written(), before + piece) << "at least the piece";
+        before = writer.written();
+        ASSERT_LT(pieces, 100);
+      }
+      EXPECT_EQ(writer.written(), text.length());
+      EXPECT_EQ(pieced.toPlainText(), whole->toPlainText());
+      EXPECT_EQ(formats::fromTextDocument(pieced), formats::fromTextDocument(*whole));
+    }
+  }
+}
+
 TEST(AttributedTextFormats, ExportedColoursDropTheTextColourAndTakeLightValues) {
   AttributedText text(QStringLiteral("normal"),
                       {{attr::foreground, QVariant::fromValue(Color::named(Color::Named::text))}});

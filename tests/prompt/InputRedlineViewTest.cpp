@@ -8,6 +8,7 @@
 #include "Artifacts.h"
 #include "ReviewFixture.h"
 #include "TestSupport.h"
+#include "core/AttributedTextFormats.h"
 #include "core/NotificationNames.h"
 #include "platform/sim/RecordingWindowPlacement.h"
 #include "prompt/EditReviewViewModel.h"
@@ -280,6 +281,28 @@ TEST_F(InputRedlineViewTest, IsAsTallAsItsTextAndScrollsTheEditIntoTheTranscript
   EXPECT_TRUE(QTest::qWaitFor([&] { return view->height() > 0 && view->height() < tall; }, 2000))
       << "opening by degrees";
   EXPECT_TRUE(QTest::qWaitFor([&] { return view->height() == tall; }, 2000));
+}
+
+// A long text shows its beginning and the current edit at once, highlighted; the rest follows on
+// the next turns, until the preview holds the whole redline.
+TEST_F(InputRedlineViewTest, ALongTextShowsTheCurrentEditFirstAndTheRestAfter) {
+  QStringList lines;
+  for (int i = 1; i <= 600; ++i)
+    lines.append(u"Line %1 of a long document, long enough to come in pieces."_s.arg(i));
+  session->setCurrentRedlineDocument(std::nullopt);
+  capture(lines.join(u'\n'));
+  ASSERT_NO_FATAL_FAILURE(review({replaceBlock(300, u"Middle"_s), replaceBlock(590, u"Late"_s)}));
+  ASSERT_EQ(session->currentEditIndex(), 0);
+
+  InputRedlineView view(session, notifications, scheduler);
+  QTextEdit* text = view.textView();
+  EXPECT_TRUE(text->toPlainText().contains(u"Middle"_s));
+  EXPECT_FALSE(text->toPlainText().contains(u"Late"_s)) << "not in the first frame";
+  EXPECT_FALSE(text->extraSelections().isEmpty()) << "the current edit is highlighted";
+  scheduler.runPending();
+  const auto whole = formats::toTextDocument(session->currentRedlineDocument()->renderRedline(),
+                                             formats::ColorUse::display);
+  EXPECT_EQ(text->toPlainText(), whole->toPlainText());
 }
 
 // While a review is open, a click into the preview brings the prompt window back to the front
