@@ -360,7 +360,7 @@ bool TextDocumentWriter::writeUntil(QTextDocument& document, qsizetype end) {
       cursor.insertText(plain.mid(s.at, withoutCrBeforeLf(s.at, lineFeed) - s.at), format);
       cursor.insertBlock(s.blockFormats.formatFor(s.text.attributesAt(lineFeed + 1)), format);
       s.at = lineFeed + 1;
-      if (s.at >= end) break;  // a piece ends with a whole paragraph
+      if (s.at >= end) break;  // a piece may end after a paragraph
     }
     if (s.at >= runEnd) ++s.run;
   }

@@ -187,13 +187,7 @@ void InputRedlineView::setExpanded(bool expanded) {
 }
 
 void InputRedlineView::updateVisibility(bool animated) {
-  const bool shown = expanded_ && !session_->currentDocument().isEmpty();
-  // A fold under way goes on (or turns round) rather than jumping to its end.
-  if (animated || ui::isRevealing(content_)) {
-    ui::reveal(content_, shown, std::chrono::milliseconds(kFoldMs));
-  } else {
-    content_->setVisible(shown);
-  }
+  ui::reveal(content_, expanded_ && !session_->currentDocument().isEmpty(), animated);
   editStrip_->setVisible(hasEdits());
 }
 

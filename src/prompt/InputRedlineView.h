@@ -47,7 +47,6 @@ class InputRedlineView : public QWidget {
   QTextEdit* textView() const { return text_; }
 
   static constexpr qreal kDimmedOpacity = 0.3;
-  static constexpr int kFoldMs = 200;
   // Characters of the preview's text written (and laid out) in one turn: a few screenfuls.
   static constexpr qsizetype kPieceLength = 4000;
 
@@ -63,8 +62,8 @@ class InputRedlineView : public QWidget {
   qsizetype firstPieceEnd(const AttributedText& shown) const;
   void writeRest(std::shared_ptr<formats::TextDocumentWriter> writer,
                  QPointer<QTextDocument> document);
-  // The document folds open and shut (kFoldMs) when expanded or collapsed; other changes are
-  // shown at once.
+  // The document folds open and shut when expanded or collapsed; other changes are shown at
+  // once.
   void updateVisibility(bool animated = false);
   void highlight(bool scroll);
   void scrollIntoView(int position);

@@ -124,13 +124,7 @@ void ThinkingTokensInnerView::updateBody(bool animated) {
     ensureBody();
     showText();
   }
-  if (!body_) return;
-  // A fold under way goes on (or turns round) rather than jumping to its end.
-  if (animated || ui::isRevealing(body_)) {
-    ui::reveal(body_, shown, std::chrono::milliseconds(kFoldMs));
-  } else {
-    body_->setVisible(shown);
-  }
+  if (body_) ui::reveal(body_, shown, animated);
 }
 
 void ThinkingTokensInnerView::ensureBody() {

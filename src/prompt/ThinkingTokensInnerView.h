@@ -27,7 +27,6 @@ class ThinkingTokensInnerView : public QWidget {
   static constexpr int kMaxBodyHeight = 100;
   static constexpr int kFollowDelayMs = 50;
   static constexpr int kFollowDurationMs = 200;
-  static constexpr int kFoldMs = 200;
 
   explicit ThinkingTokensInnerView(Scheduler& scheduler, QWidget* parent = nullptr);
 
@@ -59,8 +58,7 @@ class ThinkingTokensInnerView : public QWidget {
   void ensureBody();
   void showText();
   void appendLines(QStringView text);
-  // The body folds open and shut (kFoldMs) when the header is tapped; other changes are shown
-  // at once.
+  // The body folds open and shut when the header is tapped; other changes are shown at once.
   void updateBody(bool animated = false);
   void updateBodyHeight();
   void follow(qsizetype line);

@@ -72,42 +72,43 @@ void PaletteLabel::setWraps() {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-PaletteLabel::Wrapped& PaletteLabel::wrapped(int width) const {
-  if (!wrapped_ || wrapped_->text != text() || wrapped_->font != font() ||
-      wrapped_->direction != layoutDirection()) {
-    wrapped_ = std::make_unique<Wrapped>();
-    wrapped_->text = text();
-    wrapped_->font = font();
-    wrapped_->direction = layoutDirection();
-    QString shown = text();
-    shown.replace(u'\n', QChar::LineSeparator);
-    QTextOption option(Qt::AlignLeading | Qt::AlignTop);
-    option.setWrapMode(QTextOption::WordWrap);
-    option.setTextDirection(layoutDirection());
-    wrapped_->layout.setText(shown);
-    wrapped_->layout.setFont(font());
-    wrapped_->layout.setTextOption(option);
-    wrapped_->layout.setCacheEnabled(true);
+PaletteLabel::Wrapped& PaletteLabel::wrapped() const {
+  if (wrapped_ && wrapped_->text == text() && wrapped_->font == font() &&
+      wrapped_->direction == layoutDirection()) {
+    return *wrapped_;
   }
-  if (wrapped_->laidOutWidth != width) {
-    wrapped_->heights.insert(width, layOutLines(wrapped_->layout, width));
-    wrapped_->laidOutWidth = width;
-  }
+  wrapped_ = std::make_unique<Wrapped>();
+  wrapped_->text = text();
+  wrapped_->font = font();
+  wrapped_->direction = layoutDirection();
+  QString shown = text();
+  shown.replace(u'\n', QChar::LineSeparator);
+  QTextOption option(Qt::AlignLeading | Qt::AlignTop);
+  option.setWrapMode(QTextOption::WordWrap);
+  option.setTextDirection(layoutDirection());
+  wrapped_->layout.setText(shown);
+  wrapped_->layout.setFont(font());
+  wrapped_->layout.setTextOption(option);
+  wrapped_->layout.setCacheEnabled(true);
   return *wrapped_;
+}
+
+const QTextLayout& PaletteLabel::laidOut(int width) const {
+  Wrapped& text = wrapped();
+  if (text.laidOutWidth != width) {
+    text.heights.insert(width, layOutLines(text.layout, width));
+    text.laidOutWidth = width;
+  }
+  return text.layout;
 }
 
 int PaletteLabel::heightForWidth(int width) const {
   if (!wraps_ || text().isEmpty()) return QLabel::heightForWidth(width);
   const QMargins margins = contentsMargins();
   const int inner = std::max(0, width - margins.left() - margins.right());
-  if (wrapped_ && wrapped_->text == text() && wrapped_->font == font() &&
-      wrapped_->direction == layoutDirection()) {
-    if (const auto known = wrapped_->heights.constFind(inner);
-        known != wrapped_->heights.cend()) {
-      return *known + margins.top() + margins.bottom();
-    }
-  }
-  return wrapped(inner).heights.value(inner) + margins.top() + margins.bottom();
+  const Wrapped& text = wrapped();
+  if (!text.heights.contains(inner)) laidOut(inner);
+  return text.heights.value(inner) + margins.top() + margins.bottom();
 }
 
 QSize PaletteLabel::sizeHint() const {
@@ -117,9 +118,9 @@ QSize PaletteLabel::sizeHint() const {
   // height is the one known for the width it was last laid out at.
   const int width = std::min(80 * fontMetrics().averageCharWidth(), maximumWidth());
   const QMargins margins = contentsMargins();
-  const int height = wrapped_ && wrapped_->laidOutWidth >= 0
-                         ? wrapped_->heights.value(wrapped_->laidOutWidth)
-                         : fontMetrics().height();
+  const Wrapped& text = wrapped();
+  const int height =
+      text.laidOutWidth >= 0 ? text.heights.value(text.laidOutWidth) : fontMetrics().height();
   return {width, height + margins.top() + margins.bottom()};
 }
 
@@ -129,7 +130,7 @@ void PaletteLabel::paintEvent(QPaintEvent* event) {
     return;
   }
   const QRect area = contentsRect();
-  const QTextLayout& layout = wrapped(area.width()).layout;
+  const QTextLayout& layout = laidOut(area.width());
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
   const QRectF exposed = QRectF(event->rect()).translated(-area.topLeft());

@@ -7,6 +7,8 @@
 
 #include "ui/Palette.h"
 
+class QTextLayout;
+
 namespace velto {
 
 // The building blocks the transcript and the banner draw with. Each takes its colours from the
@@ -38,8 +40,10 @@ class PaletteLabel : public QLabel {
  private:
   struct Wrapped;
   void applyColor();
-  // The wrapped text laid out for the width, kept until the text, font or direction changes.
-  Wrapped& wrapped(int width) const;
+  // The wrapped text and what is known of it, kept until the text, font or direction changes.
+  Wrapped& wrapped() const;
+  // The wrapped text laid out for the width (its height then known for that width).
+  const QTextLayout& laidOut(int width) const;
 
   ui::PaletteColor color_;
   qreal opacity_;

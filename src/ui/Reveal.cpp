@@ -21,14 +21,13 @@ QPropertyAnimation* foldOf(const QWidget* widget) {
 
 }  // namespace
 
-bool isRevealing(const QWidget* widget) {
-  const QPropertyAnimation* fold = foldOf(widget);
-  return fold && fold->state() == QAbstractAnimation::Running;
-}
-
-void reveal(QWidget* widget, bool shown, std::chrono::milliseconds duration) {
+void reveal(QWidget* widget, bool shown, bool folded, std::chrono::milliseconds duration) {
   QPropertyAnimation* fold = foldOf(widget);
   const bool moving = fold && fold->state() == QAbstractAnimation::Running;
+  if (!folded && !moving) {
+    widget->setVisible(shown);
+    return;
+  }
   const bool inSight = widget->parentWidget() && widget->parentWidget()->isVisible();
   if (!inSight || duration.count() <= 0) {
     if (fold) fold->stop();

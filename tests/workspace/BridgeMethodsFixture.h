@@ -30,8 +30,23 @@ class BridgeMethodsFixture : public AccountFixture {
   // Signs the new user in from a stored session (as after an earlier run), with the members
   // of their seed (R"("folders":[...])"); the user has an e-mail but no display name.
   void launch(const std::string& userData = {}) {
-    userId = standIn.createUser({.email = "writer@example.com", .displayName = std::nullopt});
+    seedUser(userData);
+    ASSERT_NO_FATAL_FAILURE(signInWithMethods());
+    dispatcher = std::make_unique<BridgeDispatcher>(outbox, [] {});
+    new BridgeEvents(*dispatcher, notifications, {*account, *usage, *voices});
+    methods->install(*dispatcher);
+  }
+
+  // A new user "writer@example.com" whose stand-in data holds the members of the seed.
+  void seedUser(const std::string& userData,
+                std::optional<std::string> displayName = std::nullopt) {
+    userId = standIn.createUser({.email = "writer@example.com", .displayName = displayName});
     standIn.seed(R"({"users":{")" + userId + R"(":{)" + userData + "}}}");
+  }
+
+  // Signs the seeded user in from a stored session (as after an earlier run) and makes the
+  // managers and the bridge's methods over the account, as the program does.
+  void signInWithMethods() {
     storeSession(userId, QStringLiteral("writer@example.com"));
     launchAccount();
     waitUntilRestored();
@@ -42,9 +57,6 @@ class BridgeMethodsFixture : public AccountFixture {
     library = std::make_unique<LibraryManager>(*backend, *account);
     methods = std::make_unique<BridgeMethods>(BridgeMethodServices{
         *account, *usage, *history, *voices, *library, browser, notifications});
-    dispatcher = std::make_unique<BridgeDispatcher>(outbox, [] {});
-    new BridgeEvents(*dispatcher, notifications, {*account, *usage, *voices});
-    methods->install(*dispatcher);
   }
 
   void TearDown() override {

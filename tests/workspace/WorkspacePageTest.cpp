@@ -8,8 +8,8 @@
 #include <QTest>
 #include <memory>
 
-#include "AccountFixture.h"
 #include "Artifacts.h"
+#include "BridgeMethodsFixture.h"
 #include "TestSupport.h"
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
@@ -39,24 +39,14 @@ QString compactJson(const QJsonObject& object) {
   return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-class WorkspacePageTest : public test::AccountFixture {
+class WorkspacePageTest : public test::BridgeMethodsFixture {
  protected:
   // Signs in a user with this seed (the members of their entry, R"("folders":[...])") and shows
   // the workspace at the given size; waits until the page's library has loaded.
   void launch(const std::string& userData, QSize size = {1100, 680}) {
-    userId = standIn.createUser({.email = "writer@example.com", .displayName = "Wren Writer"});
-    standIn.seed(R"({"users":{")" + userId + R"(":{)" + userData + "}}}");
+    seedUser(userData, "Wren Writer");
     standIn.setUsage(userId, {.remaining = 375, .quota = 500, .currentUsage = 125});
-    storeSession(userId, u"writer@example.com"_s);
-    launchAccount();
-    waitUntilRestored();
-    ASSERT_TRUE(account->isAuthenticated());
-    usage = std::make_unique<UsageManager>(*backend, *account);
-    history = std::make_unique<VeltoHistoryManager>(*backend, *account);
-    voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
-    library = std::make_unique<LibraryManager>(*backend, *account);
-    methods = std::make_unique<BridgeMethods>(BridgeMethodServices{
-        *account, *usage, *history, *voices, *library, browser, notifications});
+    ASSERT_NO_FATAL_FAILURE(signInWithMethods());
     const auto factory = module.factory();
     ASSERT_TRUE(factory) << factory.error().description().toStdString();
 
@@ -73,7 +63,7 @@ class WorkspacePageTest : public test::AccountFixture {
 
   void TearDown() override {
     view.reset();
-    test::runQueued();
+    BridgeMethodsFixture::TearDown();
   }
 
   WebPage& page() { return view->webViewStore()->webView(); }
@@ -172,16 +162,9 @@ class WorkspacePageTest : public test::AccountFixture {
 
   void screenshot(const QString& name) { test::saveArtifact(view->grab().toImage(), name); }
 
-  std::string userId;
   WebEngineModule module{{QStringLiteral(VELTO_WEBENGINE_MODULE_FILE)}};
   SimAppearanceMonitor appearance{Appearance::light};
-  NotificationCenter notifications;
   NoWindows windows;
-  std::unique_ptr<UsageManager> usage;
-  std::unique_ptr<VeltoHistoryManager> history;
-  std::unique_ptr<VoiceManager> voices;
-  std::unique_ptr<LibraryManager> library;
-  std::unique_ptr<BridgeMethods> methods;
   std::unique_ptr<ReactWorkspaceView> view;
 };
 
