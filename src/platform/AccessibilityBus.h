@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+#include "platform/FocusProbe.h"
+
+namespace velto {
+
+// A text field that another application exposes on the desktop's accessibility bus.
+struct AccessibleField {
+  QString service;  // the application's name on the bus
+  QString path;     // the field's object
+  bool operator==(const AccessibleField&) const = default;
+};
+
+// What an exposed field shows: its whole text, the caret, and the selection when there is one.
+// Offsets are UTF-16 units of the text, as everywhere in Velto.
+struct AccessibleFieldState {
+  QString text;
+  qsizetype caret = 0;
+  std::optional<TextRange> selection;  // never empty
+  bool operator==(const AccessibleFieldState&) const = default;
+};
+
+// The desktop's accessibility bus: where applications expose their windows' fields, read
+// without a key sent to the application. An application exposes its fields when its toolkit
+// always does (GTK) or when the desktop asked for it as the application started (Qt,
+// browsers): the bus's "enabled" setting, which stays set for the user's later sessions.
+class AccessibilityBus {
+ public:
+  virtual ~AccessibilityBus() = default;
+
+  // Whether the desktop asks applications to expose their fields; nothing when no accessibility
+  // bus answers.
+  virtual QCoro::Task<std::optional<bool>> isEnabled() = 0;
+  // Asks applications started from now on to expose their fields (a desktop setting that stays);
+  // false when the bus refused or did not answer.
+  virtual QCoro::Task<bool> enable() = 0;
+
+  // The editable text field that has the keyboard focus in the process's windows, when the
+  // process exposes it; nothing when it does not (or no bus answers in time).
+  virtual QCoro::Task<std::optional<AccessibleField>> focusedField(qint64 pid) = 0;
+  // The field's text, caret and selection; nothing when the field is gone or did not answer.
+  virtual QCoro::Task<std::optional<AccessibleFieldState>> read(AccessibleField field) = 0;
+  // Puts the caret (and the selection, when given: the caret at one of its ends) back; true when
+  // the field took it.
+  virtual QCoro::Task<bool> select(AccessibleField field, qsizetype caret,
+                                   std::optional<TextRange> selection) = 0;
+};
+
+}  // namespace velto
