@@ -5,10 +5,12 @@
 #include "capture/CaptureError.h"
 #include "capture/DesktopOperation.h"
 #include "capture/DrivableWindow.h"
+#include "capture/FieldText.h"
 #include "capture/Keystroke.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "core/Rtf.h"
+#include "platform/AccessibilityBus.h"
 #include "platform/FocusProbe.h"
 
 namespace velto {
@@ -32,6 +34,14 @@ constexpr auto kActivationWait = 500ms;
 // application gets the time the fixed pauses between the keys used to give it.
 constexpr auto kFetchWait = 500ms;
 constexpr auto kCopyWait = 400ms;
+// A paste may read the clipboard in several requests (a browser asks for the targets and the
+// text twice, the last ~30 ms after the first): the marker stays on offer until the application
+// has asked for nothing for this long.
+constexpr auto kPasteQuiet = 80ms;
+constexpr auto kPasteReadWait = 500ms;
+// How long a copy that missed its wait may still come and take the clipboard from the user's.
+constexpr auto kLateCopyWait = 1000ms;
+
 
 // Whether any text form on offer shows the marker: evidence that its paste landed.
 bool offersMarker(const ClipboardContents& offered) {
@@ -71,11 +81,13 @@ bool holdsContent(const Clipboard& clipboard) {
 }  // namespace
 
 AccessibilityManager::AccessibilityManager(Clipboard& clipboard, KeySender& keys, FocusProbe& focus,
-                                           QStringList excludedWindowClasses)
+                                           QStringList excludedWindowClasses,
+                                           AccessibilityBus* bus)
     : clipboard_(clipboard),
       keys_(keys),
       focus_(focus),
-      excludedWindowClasses_(std::move(excludedWindowClasses)) {}
+      excludedWindowClasses_(std::move(excludedWindowClasses)),
+      bus_(bus) {}
 
 bool AccessibilityManager::focusIsDrivable() {
   const auto element = focus_.focusedElement();
@@ -91,18 +103,36 @@ QCoro::Task<> AccessibilityManager::insertText(QString text) {
   co_await sendPaste(keys_);
 }
 
+// The first rich form on offer decides, even when it cannot be read; but where its characters
+// are not those of the plain text on offer (a word processor that writes its own RTF wrongly),
+// the plain text's characters are trusted: the next form that agrees with them, or the plain
+// text itself.
 std::optional<AttributedText> AccessibilityManager::readCopiedText() {
-  // The first form on offer decides, even when it cannot be read.
+  const auto plain = clipboard_.readText();
+  const auto agrees = [&plain](const AttributedText& text) {
+    return !plain || sameCharacters(text.text(), *plain);
+  };
   if (const auto data = clipboard_.read(kRtf)) {
-    Log::write(u"✅ Got NSAttributedString from RTF data"_s);
     auto text = rtf::read(*data);
-    return text ? std::optional<AttributedText>(*text) : std::nullopt;
+    if (!text) {
+      Log::write(u"✅ Got NSAttributedString from RTF data"_s);
+      return std::nullopt;
+    }
+    if (agrees(*text)) {
+      Log::write(u"✅ Got NSAttributedString from RTF data"_s);
+      return *text;
+    }
+    Log::write(u"⚠️ AccessibilityManager: The copy's RTF and plain text disagree"_s);
   }
   if (const auto data = clipboard_.read(kHtml)) {
-    Log::write(u"✅ Got NSAttributedString from HTML data"_s);
-    return formats::fromHtml(formats::decodeHtml(*data));
+    AttributedText text = formats::fromHtml(formats::decodeHtml(*data));
+    if (agrees(text)) {
+      Log::write(u"✅ Got NSAttributedString from HTML data"_s);
+      return text;
+    }
+    Log::write(u"⚠️ AccessibilityManager: The copy's HTML and plain text disagree"_s);
   }
-  if (const auto plain = clipboard_.readText()) {
+  if (plain) {
     Log::write(u"✅ Got NSAttributedString from plain text"_s);
     return formats::fromPlainText(*plain);
   }
@@ -140,6 +170,8 @@ QCoro::Task<AccessibilityManager::MarkerPaste> AccessibilityManager::pasteMarker
     co_return MarkerPaste::notSent;
   }
   const bool fetched = co_await clipboard_.awaitFetch(kFetchWait);
+  // The paste may still be reading: the marker stays on offer until it is done.
+  if (fetched) co_await clipboard_.awaitRequestsEnd(kPasteQuiet, kPasteReadWait);
   const bool fieldCopied = clipboard_.ownerChanges() > owners;
   if (fetched) {
     co_return copyFirst && !fieldCopied ? MarkerPaste::fetchedNothingSelected
@@ -191,9 +223,24 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
   } else {
     Log::write(u"⚠️ AccessibilityManager: The copy did not arrive in time"_s);
     noteFailure(CaptureError::Kind::timedOut);
+    copy.late = true;
+    lateCopyOwners_ = std::min(lateCopyOwners_.value_or(owners), owners);
   }
   clipboard_.restore(saved);
   co_return copy;
+}
+
+// Puts the user's clipboard back, and again over a copy of the field's that missed its wait and
+// comes after all: the user's clipboard is the last word.
+QCoro::Task<> AccessibilityManager::keepRestored(ClipboardContents user) {
+  clipboard_.restore(user);
+  const std::optional<quint64> owners = std::exchange(lateCopyOwners_, std::nullopt);
+  if (!owners) co_return;
+  const bool came = co_await clipboard_.awaitOwnerChange(*owners, kLateCopyWait);
+  if (came) {
+    Log::write(u"⚠️ AccessibilityManager: A late copy took the clipboard; putting it back"_s);
+    clipboard_.restore(user);
+  }
 }
 
 // Left undone, a paste of ours stays in the user's text. A press that could not be made sent
@@ -226,9 +273,66 @@ QCoro::Task<std::optional<AttributedText>> AccessibilityManager::getNSAttributed
   co_return copy.text;
 }
 
+QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureField() {
+  if (bus_) {
+    const std::optional<Capture> read = co_await captureThroughBus();
+    if (read) co_return *read;
+  }
+  co_return co_await captureAroundMarker();
+}
+
+// Nothing is typed into a field the bus shows: its text, caret and selection are read there.
+// A select all and copy brings the formatting (not for a browser's plain text field, nor when
+// the bus's selection is not one the caret ends, as a browser tells it after an emoji, since
+// it could not be put back); then the caret and selection go back through the bus.
+QCoro::Task<std::optional<AccessibilityManager::Capture>>
+AccessibilityManager::captureThroughBus() {
+  const auto element = focus_.focusedElement();
+  if (!element || element->pid <= 0) co_return std::nullopt;
+  const auto field = co_await bus_->focusedField(element->pid);
+  if (!field) {
+    Log::write(u"🔵 AccessibilityManager: The field is not exposed on the accessibility bus"_s);
+    co_return std::nullopt;
+  }
+  const auto state = co_await bus_->read(*field);
+  // An object's text that stands for embedded objects (a rich web field's paragraphs) is not the
+  // field's text.
+  if (!state || state->text.contains(QChar(0xFFFC))) {
+    Log::write(u"⚠️ AccessibilityManager: The accessibility bus did not give the field's text"_s);
+    co_return std::nullopt;
+  }
+  Log::write(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s);
+  Capture capture;
+  capture.text = formats::fromPlainText(state->text);
+  capture.caretOffset = state->caret;
+  const auto& selection = state->selection;
+  const bool caretEndsSelection =
+      !selection || state->caret == selection->location ||
+      state->caret == selection->location + selection->length;
+  if (caretEndsSelection) capture.selection = selection;
+  if (field->plainText || !caretEndsSelection || !stillOnTarget()) co_return capture;
+
+  Log::write(kAllCalled);
+  const ClipboardContents user = clipboard_.save();
+  const Copy copy = co_await copyAll();
+  const bool restored = co_await bus_->select(*field, state->caret, selection);
+  if (!restored) {
+    Log::write(u"⚠️ AccessibilityManager: Could not put the field's caret and selection back"_s);
+  }
+  co_await keepRestored(user);
+  if (copy.text && sameCharacters(copy.text->text(), state->text) &&
+      copy.text->length() == state->text.length()) {
+    capture.text = copy.text;
+  } else if (copy.text) {
+    Log::write(u"⚠️ AccessibilityManager: The copy is not the field's text; keeping the plain text"_s);
+  }
+  co_return capture;
+}
+
 QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMarker() {
   Capture capture;
   const ClipboardContents user = clipboard_.save();
+  std::optional<QString> selectionCopy;  // what the field copied, when it had a selection
   Log::write(u"🔍 Inserting cursor marker"_s);
   if (!stillOnTarget()) co_return capture;
   MarkerPaste paste = co_await pasteMarker(true);
@@ -240,31 +344,29 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     // The field had a selection: its copy went back in over it. That paste is taken back (when
     // it inserted anything), then the marker goes in as usual.
     bool undone = true;
+    if (const auto copied = clipboard_.readText()) selectionCopy = *copied;
     if (holdsContent(clipboard_)) {
       undone = co_await undoPaste(kUndoOwnCopy);
     }
     if (!undone) {
-      clipboard_.restore(user);
+      co_await keepRestored(user);
       co_return capture;
     }
     Log::write(u"🔍 Inserting cursor marker"_s);
     if (!stillOnTarget()) {
-      clipboard_.restore(user);
+      co_await keepRestored(user);
       co_return capture;
     }
     paste = co_await pasteMarker(false);
     if (paste == MarkerPaste::notWritten) {
-      clipboard_.restore(user);
+      co_await keepRestored(user);
       co_return capture;
     }
   }
   if (paste == MarkerPaste::notSent) {
-    clipboard_.restore(user);
+    co_await keepRestored(user);
     co_return capture;
   }
-  const bool fetched =
-      paste == MarkerPaste::fetched || paste == MarkerPaste::fetchedNothingSelected;
-
   Log::write(kAllCalled);
   const Copy marked = co_await copyAll();
   const QChar marker(kMarker);
@@ -278,10 +380,12 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     }
   }
 
-  // Undo only what certainly landed: otherwise the undo would take back the user's own edit.
-  // When no copy could be made or read, the application's fetch of the marker is the evidence
-  // left.
-  const bool landed = marked.showsMarker || (!marked.text && fetched);
+  // Undo only what the field's copy showed there: otherwise the undo would take back the user's
+  // own edit (an application may fetch the marker and not paste it, into an empty field say).
+  // Only when the copy's keys could not be sent at all is the application's fetch the evidence.
+  const bool fetched =
+      paste == MarkerPaste::fetched || paste == MarkerPaste::fetchedNothingSelected;
+  const bool landed = marked.showsMarker || (!marked.sent && fetched);
   bool markerGone = true;
   if (landed) {
     markerGone = co_await undoPaste(kUndoMarker);
@@ -307,9 +411,21 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
       Log::write(kAllCalled);
       const Copy result = co_await copyAll();
       capture.text = result.text;
+      // The selection the marker stood in for: at the marker, or ending there in an editor
+      // whose undo dropped it.
+      if (capture.text && capture.caretOffset && selectionCopy && !selectionCopy->isEmpty()) {
+        const QString& text = capture.text->text();
+        const qsizetype at = *capture.caretOffset;
+        const qsizetype length = selectionCopy->size();
+        if (text.mid(at, length) == *selectionCopy) {
+          capture.selection = TextRange{at, length};
+        } else if (at >= length && text.mid(at - length, length) == *selectionCopy) {
+          capture.selection = TextRange{at - length, length};
+        }
+      }
     }
   }
-  clipboard_.restore(user);
+  co_await keepRestored(user);
   co_return capture;
 }
 
@@ -321,7 +437,7 @@ AccessibilityManager::getNSAttributedStringAllWithCursor() {
   if (!operation) {
     Log::write(u"⚠️ AccessibilityManager: Another desktop operation is running"_s);
   } else if (focusIsDrivable()) {
-    capture = co_await captureAroundMarker();
+    capture = co_await captureField();
   }
   logResult(capture);
   co_return capture;
@@ -333,7 +449,7 @@ QCoro::Task<Result<AccessibilityManager::Capture>> AccessibilityManager::capture
   target_ = window;
   targetLost_ = false;
   failure_.reset();
-  const Capture capture = co_await captureAroundMarker();
+  const Capture capture = co_await captureField();
   target_.reset();
   logResult(capture);
   if (targetLost_) co_return fail(CaptureError{CaptureError::Kind::windowChanged});

@@ -10,33 +10,44 @@
 #include "core/AttributedText.h"
 #include "core/Result.h"
 #include "platform/Clipboard.h"
+#include "platform/FocusProbe.h"
 #include "platform/KeySender.h"
 
 namespace velto {
 
+class AccessibilityBus;
 class FocusProbe;
 
 // Reads the whole content of the focused text field of another application, with its
-// formatting and the caret position, by driving it as a user would: paste a marker at the
-// caret, select all and copy, find the marker, undo the paste. With nothing selected (a copy
-// just before the paste shows it) the marked copy without the marker is the text, and the field
-// is left as it was; otherwise it selects all and copies again. The user's clipboard is saved
-// first and put back on every path. A key that cannot be sent ends the capture, after the undo of
-// a marker that landed. Each step waits for the desktop's event that shows it done, within an
-// upper bound, on the event loop: Velto may own the clipboard meanwhile and must answer the paste
-// requests.
+// formatting, the caret position and the selection.
+//
+// Where the application exposes the field on the desktop's accessibility bus, the text, caret and
+// selection are read there and nothing is typed into the field: the formatting comes from a
+// select all and copy (not for a browser's plain text field), after which the caret and the
+// selection are put back through the bus and checked.
+//
+// Elsewhere it drives the field as a user would: paste a marker at the caret, select all and
+// copy, find the marker, undo the paste (only when the copy showed the marker in the field).
+// With nothing selected (a copy just before the paste shows it) the marked copy without the
+// marker is the text; with a selection, the field's own copy of it stands in for the marker.
+// The user's clipboard is saved first and put back on every path, also over a copy of the field's
+// that comes late. A key that cannot be sent ends the capture, after the undo of a marker that
+// landed. Each step waits for the desktop's event that shows it done, within an upper bound, on
+// the event loop: Velto may own the clipboard meanwhile and must answer the paste requests.
 class AccessibilityManager {
  public:
   struct Capture {
     std::optional<AttributedText> text;
     std::optional<qsizetype> caretOffset;  // UTF-16 units in front of the caret
+    std::optional<TextRange> selection;    // the field's selection, when it had one
   };
 
   // The caret marker pasted into the field.
   static constexpr char16_t kMarker = u'\u25CA';
 
+  // Without a bus every field is read with the marker.
   AccessibilityManager(Clipboard& clipboard, KeySender& keys, FocusProbe& focus,
-                       QStringList excludedWindowClasses);
+                       QStringList excludedWindowClasses, AccessibilityBus* bus = nullptr);
 
   // Puts the text on the clipboard and pastes it (nothing, when the clipboard refused it); the
   // clipboard is not restored.
@@ -54,6 +65,7 @@ class AccessibilityManager {
     bool sent = false;  // the keys of select all and copy went out
     std::optional<AttributedText> text;
     bool showsMarker = false;  // some form of the copy shows the marker
+    bool late = false;         // the copy did not arrive in time and may still come
   };
 
   // How the marker's paste went.
@@ -71,7 +83,10 @@ class AccessibilityManager {
   void noteFailure(CaptureError::Kind kind);
   QCoro::Task<bool> backOnTarget();
   void logResult(const Capture& capture);
+  QCoro::Task<Capture> captureField();
+  QCoro::Task<std::optional<Capture>> captureThroughBus();
   QCoro::Task<Capture> captureAroundMarker();
+  QCoro::Task<> keepRestored(ClipboardContents user);
   QCoro::Task<Copy> copyAll();
   QCoro::Task<MarkerPaste> pasteMarker(bool copyFirst);
   QCoro::Task<bool> undoPaste(QString line);
@@ -81,9 +96,12 @@ class AccessibilityManager {
   KeySender& keys_;
   FocusProbe& focus_;
   QStringList excludedWindowClasses_;
+  AccessibilityBus* bus_;
   std::optional<quint64> target_;  // while captureWindow() runs
   bool targetLost_ = false;
   std::optional<CaptureError::Kind> failure_;  // the first step that failed
+  // The clipboard owners counted before the first copy that missed its wait, if one did.
+  std::optional<quint64> lateCopyOwners_;
 };
 
 }  // namespace velto

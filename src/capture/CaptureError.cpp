@@ -16,6 +16,8 @@ QString CaptureError::description() const {
       return QStringLiteral("The clipboard refused Velto's text.");
     case Kind::timedOut:
       return QStringLiteral("The application did not answer in time.");
+    case Kind::notPasted:
+      return QStringLiteral("The application did not take the text.");
   }
   return {};
 }

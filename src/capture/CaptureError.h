@@ -14,7 +14,8 @@ struct CaptureError {
     windowChanged,
     keysRefused,
     clipboardRefused,
-    timedOut
+    timedOut,
+    notPasted,  // the field, read back, does not hold the document
   };
   Kind kind = Kind::noDrivableWindow;
 

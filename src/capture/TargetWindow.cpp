@@ -3,9 +3,14 @@
 #include "capture/CaptureError.h"
 #include "capture/DesktopOperation.h"
 #include "capture/DrivableWindow.h"
+#include "capture/FieldText.h"
 #include "capture/Keystroke.h"
 #include "capture/StoredFocusManager.h"
+#include <QCoroTimer>
+#include <QElapsedTimer>
+
 #include "core/Log.h"
+#include "platform/AccessibilityBus.h"
 #include "platform/FocusProbe.h"
 
 namespace velto {
@@ -21,6 +26,10 @@ constexpr auto kActivationWait = 500ms;
 constexpr auto kTurnWait = 5s;
 // How long the application may take to fetch the document it pastes (a long one takes a while).
 constexpr auto kPasteWait = 2s;
+// How long a field read back on the accessibility bus may take to show the pasted document.
+constexpr auto kLandWait = 2s;
+constexpr auto kLandPoll = 20ms;
+
 
 Error captureError(CaptureError::Kind kind) {
   return CaptureError{kind};
@@ -41,7 +50,8 @@ QCoro::Task<Result<AccessibilityManager::Capture>> TargetWindow::capture() {
   co_return co_await desktop_.capture.captureWindow(*window);
 }
 
-QCoro::Task<Result<>> TargetWindow::writeBack(QList<ClipboardRepresentation> document) {
+QCoro::Task<Result<>> TargetWindow::writeBack(QList<ClipboardRepresentation> document,
+                                              std::optional<qsizetype> caret) {
   // The guard first: a capture running now would put the user's old clipboard back over the
   // document.
   const auto operation = co_await DesktopOperation::awaitTurn(kTurnWait);
@@ -58,7 +68,42 @@ QCoro::Task<Result<>> TargetWindow::writeBack(QList<ClipboardRepresentation> doc
   Log::write(u"✅ TargetWindow: Document copied to pasteboard with formatting"_s);
   const auto window = co_await activateTarget();
   if (!window) co_return fail(window.error());
-  co_return co_await pasteOver(*window);
+  const auto pasted = co_await pasteOver(*window);
+  if (!pasted) co_return pasted;
+  QString text;
+  for (const auto& [type, bytes] : document) {
+    if (type == u"text/plain") text = QString::fromUtf8(bytes);
+  }
+  co_return co_await confirmPasted(text, caret);
+}
+
+// The application fetched the document, which it may do and still not insert it (a read-only
+// field): where the field can be read back, it must hold the text.
+QCoro::Task<Result<>> TargetWindow::confirmPasted(QString text, std::optional<qsizetype> caret) {
+  const auto stored = desktop_.storedFocus.getStoredElement();
+  if (!desktop_.bus || !stored || stored->pid <= 0) co_return Result<>{};
+  const auto field = co_await desktop_.bus->focusedField(stored->pid);
+  if (!field) {
+    Log::write(u"🔵 TargetWindow: The field cannot be read back; the application took the document"_s);
+    co_return Result<>{};
+  }
+  QElapsedTimer waited;
+  waited.start();
+  while (true) {
+    const auto state = co_await desktop_.bus->read(*field);
+    if (state && sameCharacters(state->text, text)) break;
+    if (std::chrono::milliseconds(waited.elapsed()) >= kLandWait) {
+      Log::write(u"🔴 TargetWindow: The field does not hold the document"_s);
+      co_return fail(captureError(CaptureError::Kind::notPasted));
+    }
+    co_await QCoro::sleepFor(kLandPoll);
+  }
+  Log::write(u"✅ TargetWindow: The field holds the document"_s);
+  if (caret) {
+    const bool placed = co_await desktop_.bus->select(*field, *caret, std::nullopt);
+    if (!placed) Log::write(u"⚠️ TargetWindow: Could not put the caret back"_s);
+  }
+  co_return Result<>{};
 }
 
 QCoro::Task<Result<>> TargetWindow::refocus() {

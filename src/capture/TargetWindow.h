@@ -10,6 +10,7 @@
 
 namespace velto {
 
+class AccessibilityBus;
 class FocusProbe;
 class KeySender;
 class StoredFocusManager;
@@ -21,6 +22,8 @@ struct TargetDesktop {
   FocusProbe& focus;
   StoredFocusManager& storedFocus;
   AccessibilityManager& capture;
+  // Where the target's field shows on it, a write-back is checked there; none: never.
+  AccessibilityBus* bus = nullptr;
 };
 
 // The window a prompt window was opened over (the stored focus): Velto reads its field and
@@ -34,15 +37,20 @@ class TargetWindow {
   // Brings the target to the front (when it is not there) and reads its field with the caret.
   QCoro::Task<Result<AccessibilityManager::Capture>> capture();
   // Puts the document on the clipboard (one item, the given forms) and pastes it over the whole
-  // field of the target. Waits for a running capture to end first. After any failure the
-  // document is on the clipboard, for the user to paste by hand.
-  QCoro::Task<Result<>> writeBack(QList<ClipboardRepresentation> document);
+  // field of the target. Waits for a running capture to end first. Where the field shows on the
+  // accessibility bus, it must then hold the document's text (else CaptureError::notPasted), and
+  // the caret, when given, goes there; elsewhere the application's fetch of the document is all
+  // that is known. After any failure the document is on the clipboard, for the user to paste by
+  // hand.
+  QCoro::Task<Result<>> writeBack(QList<ClipboardRepresentation> document,
+                                  std::optional<qsizetype> caret = std::nullopt);
   // Brings the target to the front and waits until it is active.
   QCoro::Task<Result<>> refocus();
 
  private:
   QCoro::Task<Result<quint64>> activateTarget();
   QCoro::Task<Result<>> pasteOver(quint64 window);
+  QCoro::Task<Result<>> confirmPasted(QString text, std::optional<qsizetype> caret);
 
   TargetDesktop desktop_;
 };

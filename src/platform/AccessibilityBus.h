@@ -13,6 +13,9 @@ namespace velto {
 struct AccessibleField {
   QString service;  // the application's name on the bus
   QString path;     // the field's object
+  // The field holds plain text only (a browser's text area or input): its text is all there is.
+  bool plainText = false;
+  bool editable = true;  // false: a read-only field, which shows text but takes none
   bool operator==(const AccessibleField&) const = default;
 };
 
@@ -40,8 +43,8 @@ class AccessibilityBus {
   // false when the bus refused or did not answer.
   virtual QCoro::Task<bool> enable() = 0;
 
-  // The editable text field that has the keyboard focus in the process's windows, when the
-  // process exposes it; nothing when it does not (or no bus answers in time).
+  // The text field (editable or read-only) that has the keyboard focus in the process's
+  // windows, when the process exposes it; nothing when it does not (or no bus answers in time).
   virtual QCoro::Task<std::optional<AccessibleField>> focusedField(qint64 pid) = 0;
   // The field's text, caret and selection; nothing when the field is gone or did not answer.
   virtual QCoro::Task<std::optional<AccessibleFieldState>> read(AccessibleField field) = 0;

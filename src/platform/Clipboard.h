@@ -60,6 +60,12 @@ class Clipboard {
   // (no fetch of ours can come after that).
   virtual QCoro::Task<bool> awaitFetch(std::chrono::milliseconds timeout) = 0;
 
+  // Resolves true once no other application has asked for what this process last wrote for
+  // `quiet` (a paste may read one item in several requests, the last ones well after the first
+  // fetch), or once another application takes the clipboard; false when `timeout` passes first.
+  virtual QCoro::Task<bool> awaitRequestsEnd(std::chrono::milliseconds quiet,
+                                             std::chrono::milliseconds timeout) = 0;
+
   // How many times another application has taken the clipboard so far: each copy in another
   // application counts, also by the application that already owned it. This process's writes
   // and an owner that goes away do not.

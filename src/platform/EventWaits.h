@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <coroutine>
 #include <functional>
@@ -34,6 +36,22 @@ class EventWaits {
     const Suspension suspension{&waiter};
     const bool held = co_await suspension;
     co_return held;
+  }
+
+  // True once `count` has not grown for `quiet` (an event that grows it starts the quiet again);
+  // false when `timeout` passes first. For events that come in bursts of unknown length.
+  QCoro::Task<bool> untilQuiet(std::function<quint64()> count, std::chrono::milliseconds quiet,
+                               std::chrono::milliseconds timeout) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (true) {
+      const auto left = timeout - std::chrono::milliseconds(elapsed.elapsed());
+      if (left <= std::chrono::milliseconds(0)) co_return false;
+      const quint64 seen = count();
+      const auto grown = [count, seen] { return count() > seen; };
+      const bool more = co_await until(grown, std::min(quiet, left));
+      if (!more) co_return left > quiet;
+    }
   }
 
   // Asks every waiter's condition again.

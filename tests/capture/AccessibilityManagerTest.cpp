@@ -25,7 +25,7 @@ class AccessibilityManagerTest : public testing::Test {
 
   MemoryClipboard clipboard;
   SimDesktop desktop{clipboard};
-  AccessibilityManager manager{clipboard, desktop, desktop, {"xterm", "emacs"}};
+  AccessibilityManager manager{clipboard, desktop, desktop, {"xterm", "emacs"}, &desktop};
   Log::Capture log;
 };
 
@@ -75,6 +75,7 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
       EXPECT_EQ(field.caret, c.caret);
       EXPECT_EQ(field.selection, std::nullopt);
     }
+    EXPECT_EQ(result.selection, c.selection) << "the field's own copy stood for the selection";
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << "the clipboard is put back";
   }
   EXPECT_EQ(log.lines().last(),
@@ -120,6 +121,115 @@ TEST_F(AccessibilityManagerTest, UnreadableRtfGivesNoTextButTheUndoStillGoes) {
   EXPECT_EQ(log.lines().last(),
             QStringLiteral("🔵 Returning NSAttributedString (length: 0) with cursor position: -1"));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+}
+
+// A field the accessibility bus shows is read there: no marker, no paste, no undo. A rich field
+// is selected and copied for its formatting, and its caret and selection go back through the
+// bus; a browser's plain text field is not touched at all.
+TEST_F(AccessibilityManagerTest, ReadsAnExposedFieldWithoutTypingIntoIt) {
+  desktop.busEnabled = true;
+  AttributedText formatted(QStringLiteral("plain "));
+  formatted.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
+  formatted.append(AttributedText(QStringLiteral(" 😀 end")));
+  struct Case {
+    const char* name;
+    bool plainTextField;
+    qsizetype caret;
+    std::optional<TextRange> selection;
+  };
+  const Case cases[] = {
+      {"caret", false, 3, std::nullopt},
+      {"selection, caret at its start", false, 6, TextRange{6, 4}},
+      {"selection, caret at its end", false, 10, TextRange{6, 4}},
+      {"empty", false, 0, std::nullopt},
+      {"browser text area with a selection", true, 13, TextRange{11, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AttributedText text = QString(c.name) == QStringLiteral("empty") ? AttributedText()
+                                                                            : formatted;
+    SimTextField& field = desktop.open(QStringLiteral("Gedit"), text, c.caret);
+    field.selection = c.selection;
+    field.exposed = true;
+    field.plainTextField = c.plainTextField;
+    const auto result = capture();
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), text.text());
+    EXPECT_EQ(result.caretOffset, c.caret);
+    EXPECT_EQ(result.selection, c.selection);
+    if (c.plainTextField) {
+      EXPECT_EQ(field.received, QList<Shortcut>()) << "nothing was sent to the field";
+      EXPECT_EQ(*result.text, AttributedText(text.text()));
+    } else {
+      EXPECT_EQ(field.received, QList<Shortcut>({Shortcut::selectAll, Shortcut::copy}));
+      if (!text.text().isEmpty()) {
+        EXPECT_TRUE(result.text->attributesAt(7).value(attr::bold).toBool());
+      }
+    }
+    EXPECT_EQ(field.text, text);
+    EXPECT_EQ(field.caret, c.caret) << "the caret went back";
+    EXPECT_EQ(field.selection, c.selection) << "the selection went back";
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+  }
+  EXPECT_TRUE(log.contains(QStringLiteral("✅ AccessibilityManager: Read the field through the accessibility bus")));
+  EXPECT_FALSE(log.contains(QStringLiteral("🔍 Inserting cursor marker")));
+}
+
+// A field the bus does not show, or a bus that is off, takes the marker road.
+TEST_F(AccessibilityManagerTest, AFieldTheBusDoesNotShowIsReadWithTheMarker) {
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "not exposed" : "bus off");
+    desktop.busEnabled = enabled;
+    SimTextField& field =
+        desktop.open(QStringLiteral("Writer"), AttributedText(QStringLiteral("Hello")), 2);
+    field.exposed = !enabled;
+    const auto result = capture();
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
+    EXPECT_EQ(result.caretOffset, 2);
+    EXPECT_EQ(field.received.count(Shortcut::undo), 1);
+  }
+}
+
+// A browser's paste reads the clipboard twice, the second time ~30 ms after the first: the marker
+// stays on offer until the reads have ended, so it lands and the undo takes it back.
+TEST_F(AccessibilityManagerTest, AMarkerStaysOnOfferUntilThePasteHasReadIt) {
+  SimTextField& field =
+      desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello")), 2);
+  field.pasteReadsFor = std::chrono::milliseconds(30);
+  const auto result = capture();
+  ASSERT_TRUE(result.text);
+  EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
+  EXPECT_EQ(result.caretOffset, 2);
+  EXPECT_EQ(field.text.text(), QStringLiteral("Hello"));
+  EXPECT_EQ(field.caret, 2);
+  EXPECT_EQ(field.selection, std::nullopt) << "the field is not left all selected";
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+}
+
+// A copy that comes after its wait takes the clipboard from the user's put back: it is put back
+// once more.
+TEST_F(AccessibilityManagerTest, ALateCopyNeverKeepsTheClipboard) {
+  SimTextField& field =
+      desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello")), 2);
+  field.copyDelay = std::chrono::milliseconds(600);
+  capture();
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("⚠️ AccessibilityManager: A late copy took the clipboard; putting it back")));
+  EXPECT_EQ(field.received.count(Shortcut::undo), 0) << "no copy showed the marker in the field";
+}
+
+// A word processor's RTF that does not hold the characters of its own plain text is not read:
+// the plain text's characters are the field's.
+TEST_F(AccessibilityManagerTest, RichTextThatDisagreesWithThePlainTextIsNotTrusted) {
+  SimTextField& field =
+      desktop.open(QStringLiteral("AbiWord"), AttributedText(QStringLiteral("a 😀b")), 0);
+  field.copyFormats = {QStringLiteral("text/rtf;wrong"), QStringLiteral("text/plain")};
+  const auto result = capture();
+  ASSERT_TRUE(result.text);
+  EXPECT_EQ(result.text->text(), QStringLiteral("a 😀b"));
+  EXPECT_TRUE(log.contains(QStringLiteral("⚠️ AccessibilityManager: The copy's RTF and plain text disagree")));
 }
 
 TEST_F(AccessibilityManagerTest, APasteThatDidNotLandIsNotUndone) {

@@ -162,12 +162,15 @@ TEST_F(TargetWindowTest, AWriteBackWaitsForTheRunningCaptureAndPastesAfterIt) {
   EXPECT_EQ(clipboard.contents().representations, document) << "the clipboard keeps the document";
 }
 
-// A capture that reads nothing says why; the field and the clipboard stay as they were.
+// A capture that reads nothing says why; the clipboard stays as it was, and so does the field,
+// but where no copy came to show the marker in it: then no undo is sent, since it could take back
+// the user's own edit instead.
 TEST_F(TargetWindowTest, ACaptureThatReadsNothingSaysWhy) {
   struct Case {
     const char* step;
     std::function<void()> fail;
     CaptureError::Kind kind;
+    bool markerSeen = true;
   };
   const Case cases[] = {
       {"the marker's write", [&] { clipboard.failNextWrite(); },
@@ -175,16 +178,21 @@ TEST_F(TargetWindowTest, ACaptureThatReadsNothingSaysWhy) {
       {"the marker's paste", [&] { desktop.failPress(Shortcut::paste); },
        CaptureError::Kind::keysRefused},
       {"a copy that never comes", [&] { field->ignoredShortcuts.insert(Shortcut::copy); },
-       CaptureError::Kind::timedOut},
+       CaptureError::Kind::timedOut, false},
   };
   for (const Case& c : cases) {
     field->ignoredShortcuts.clear();
+    field->received.clear();
     c.fail();
     const auto captured = test::await(target.capture());
     ASSERT_FALSE(captured) << c.step;
     ASSERT_TRUE(captured.error().as<CaptureError>()) << c.step;
     EXPECT_EQ(captured.error().as<CaptureError>()->kind, c.kind) << c.step;
-    EXPECT_EQ(field->text.text(), kDocument) << c.step;
+    if (c.markerSeen) {
+      EXPECT_EQ(field->text.text(), kDocument) << c.step;
+    } else {
+      EXPECT_EQ(field->received.count(Shortcut::undo), 0) << c.step;
+    }
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << c.step;
   }
 }

@@ -19,6 +19,7 @@
 // After the Qt headers: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace velto::test {
 
@@ -71,6 +72,12 @@ DesktopApp::DesktopApp(QString program, QStringList arguments)
   // GTK applications keep their settings in memory rather than in a dconf of the test's home.
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+  process_.setProcessEnvironment(environment);
+}
+
+void DesktopApp::setEnvironment(const QString& name, const QString& value) {
+  QProcessEnvironment environment = process_.processEnvironment();
+  environment.insert(name, value);
   process_.setProcessEnvironment(environment);
 }
 
@@ -151,6 +158,64 @@ std::unique_ptr<DesktopApp> featherPad(const QString& file, int line, int positi
       QStringLiteral("featherpad"),
       QStringList{QStringLiteral("--standalone"), QStringLiteral("+%1,%2").arg(line).arg(position),
                   file});
+}
+
+std::unique_ptr<DesktopApp> gedit(const QString& file) {
+  return std::make_unique<DesktopApp>(QStringLiteral("gedit"),
+                                      QStringList{QStringLiteral("--standalone"), file});
+}
+
+std::unique_ptr<DesktopApp> kwrite(const QString& file) {
+  auto app = std::make_unique<DesktopApp>(QStringLiteral("kwrite"), QStringList{file});
+  app->setEnvironment(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+  return app;
+}
+
+std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile) {
+  // No keyring prompt, no sandbox (tests may run as root), nothing from the network.
+  return std::make_unique<DesktopApp>(
+      QStringLiteral("chromium"),
+      QStringList{QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
+                  QStringLiteral("--disable-gpu"), QStringLiteral("--password-store=basic"),
+                  QStringLiteral("--disable-background-networking"),
+                  QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                  QStringLiteral("--force-renderer-accessibility"),
+                  QStringLiteral("--user-data-dir=") + profile, QStringLiteral("file://") + page});
+}
+
+std::unique_ptr<DesktopApp> firefox(const QString& page, const QString& profile) {
+  auto app = std::make_unique<DesktopApp>(
+      QStringLiteral("firefox-esr"),
+      QStringList{QStringLiteral("--no-remote"), QStringLiteral("--profile"), profile,
+                  QStringLiteral("file://") + page});
+  app->setEnvironment(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
+  return app;
+}
+
+void typeChord(const QList<unsigned long>& modifiers, unsigned long keysym) {
+  for (const unsigned long modifier : modifiers) fakeKey(modifier, true);
+  fakeKey(keysym, true);
+  fakeKey(keysym, false);
+  for (const unsigned long modifier : modifiers) fakeKey(modifier, false);
+}
+
+void typeText(const QString& text) {
+  for (const QChar c : text) {
+    unsigned long keysym = c.unicode();
+    bool shifted = c.isUpper();
+    if (c == u'\n') {
+      keysym = XK_Return;
+    } else if (c == u' ') {
+      keysym = XK_space;
+    } else if (c == u'.') {
+      keysym = XK_period;
+    } else if (c == u',') {
+      keysym = XK_comma;
+    } else if (shifted) {
+      keysym = c.toLower().unicode();
+    }
+    typeChord(shifted ? QList<unsigned long>{XK_Shift_L} : QList<unsigned long>{}, keysym);
+  }
 }
 
 ClipboardOwnerApp::ClipboardOwnerApp(const QTemporaryDir& folder,

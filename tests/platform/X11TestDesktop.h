@@ -39,6 +39,8 @@ class DesktopApp {
   DesktopApp(const DesktopApp&) = delete;
   DesktopApp& operator=(const DesktopApp&) = delete;
 
+  // An environment variable of the application, set before it starts.
+  void setEnvironment(const QString& name, const QString& value);
   // Starts it and waits until its window is the active one and has the input focus.
   testing::AssertionResult startAndWaitUntilActive();
   // Whether its window is the active one.
@@ -78,6 +80,21 @@ class TestEditor : public DesktopApp {
 std::unique_ptr<DesktopApp> mousepad(const QString& file, int line, int column);
 // FeatherPad (Qt 5) with a file, the caret at a line (from 1) and position (from 0).
 std::unique_ptr<DesktopApp> featherPad(const QString& file, int line, int position);
+
+// gedit (GTK 3) with a file; GTK applications always expose their fields on the accessibility bus.
+std::unique_ptr<DesktopApp> gedit(const QString& file);
+// KWrite (Qt 5) with a file, its fields exposed on the accessibility bus.
+std::unique_ptr<DesktopApp> kwrite(const QString& file);
+// Chromium and Firefox with a page, each with a profile of its own in the folder, accessibility
+// on (as when the desktop's accessibility bus is enabled).
+std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile);
+std::unique_ptr<DesktopApp> firefox(const QString& page, const QString& profile);
+
+// Types text (ASCII letters, digits, space, "." and "," and a line feed as Return) with XTest, as
+// a hand would.
+void typeText(const QString& text);
+// A key with modifiers held (XTest), e.g. typeChord({XK_Control_L}, XK_a).
+void typeChord(const QList<unsigned long>& modifiers, unsigned long keysym);
 
 // Another process that owns the clipboard with the representations, as one item.
 class ClipboardOwnerApp {

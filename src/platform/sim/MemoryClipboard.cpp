@@ -86,10 +86,21 @@ QCoro::Task<bool> MemoryClipboard::awaitOwnerChange(quint64 after,
   return ownerChangeWaits_.until([this, after] { return ownerChanges_ > after; }, timeout);
 }
 
+QCoro::Task<bool> MemoryClipboard::awaitRequestsEnd(std::chrono::milliseconds quiet,
+                                                    std::chrono::milliseconds timeout) {
+  const quint64 owners = ownerChanges_;
+  const auto count = [this, owners] {
+    return requests_ + (ownerChanges_ > owners ? 1'000'000 : 0);
+  };
+  const bool ended = co_await fetches_.untilQuiet(count, quiet, timeout);
+  co_return ended;
+}
+
 void MemoryClipboard::noteFetched() {
   // Only what this process wrote counts, as on the desktop.
   if (!written_) return;
   fetched_ = true;
+  ++requests_;
   fetches_.check();
 }
 

@@ -26,6 +26,8 @@ class MemoryClipboard final : public Clipboard {
   bool write(const QList<ClipboardRepresentation>& representations) override;
   bool wasFetched() const override { return fetched_; }
   QCoro::Task<bool> awaitFetch(std::chrono::milliseconds timeout) override;
+  QCoro::Task<bool> awaitRequestsEnd(std::chrono::milliseconds quiet,
+                                     std::chrono::milliseconds timeout) override;
   quint64 ownerChanges() const override { return ownerChanges_; }
   QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) override;
 
@@ -55,6 +57,7 @@ class MemoryClipboard final : public Clipboard {
   bool fetched_ = false;
   bool failNextWrite_ = false;
   quint64 ownerChanges_ = 0;
+  quint64 requests_ = 0;  // fetches reported, each read of a paste that reads in several
   EventWaits fetches_;
   EventWaits ownerChangeWaits_;
 };

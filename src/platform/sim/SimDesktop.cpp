@@ -85,7 +85,11 @@ QCoro::Task<Result<>> SimDesktop::press(Shortcut shortcut) {
       field->selection = TextRange{0, field->text.length()};
       break;
     case Shortcut::copy:
-      copy(*field);
+      if (field->copyDelay.count() > 0) {
+        QTimer::singleShot(field->copyDelay, &timers_, [this, field] { copy(*field); });
+      } else {
+        copy(*field);
+      }
       break;
     case Shortcut::paste:
       if (field->pasteDelay.count() > 0) {
@@ -130,6 +134,11 @@ void SimDesktop::copy(SimTextField& field) {
       offered.append({format, rtf::write(selected)});
     } else if (format == u"text/rtf;broken") {
       offered.append({u"text/rtf"_s, "{\\rtf1 this document never ends"});
+    } else if (format == u"text/rtf;wrong") {
+      // A word processor's own RTF that moves a space around an emoji.
+      QString moved = selected.text();
+      moved.replace(u" \U0001F600"_s, u"\U0001F600 "_s);
+      offered.append({u"text/rtf"_s, rtf::write(AttributedText(moved))});
     } else if (format == u"text/html") {
       offered.append({format, formats::toHtml(selected).toUtf8()});
     } else if (format == u"text/plain") {
@@ -154,6 +163,20 @@ void SimDesktop::paste(SimTextField& field) {
   later(eventDelay_, [this, fetched = clipboard_.contents()] {
     if (clipboard_.contents() == fetched) clipboard_.noteFetched();
   });
+  if (field.pasteReadsFor.count() > 0) {
+    // The paste reads once more later and inserts only what is still on offer then.
+    QTimer::singleShot(field.pasteReadsFor, &timers_,
+                       [this, &field, fetched = clipboard_.contents(), pasted] {
+                         if (clipboard_.contents() != fetched) return;
+                         clipboard_.noteFetched();
+                         insert(field, pasted);
+                       });
+    return;
+  }
+  insert(field, pasted);
+}
+
+void SimDesktop::insert(SimTextField& field, const AttributedText& pasted) {
   undo_[&field].append({field.text, field.caret, field.selection});
   qsizetype at = field.caret;
   if (field.selection) {
@@ -203,6 +226,44 @@ QCoro::Task<bool> SimDesktop::awaitActive(quint64 window, std::chrono::milliseco
         return element && element->window == window;
       },
       timeout);
+}
+
+QCoro::Task<std::optional<bool>> SimDesktop::isEnabled() {
+  co_return busEnabled;
+}
+
+QCoro::Task<bool> SimDesktop::enable() {
+  if (!busEnabled || busRefusesEnable) co_return false;
+  busEnabled = true;
+  co_return true;
+}
+
+QCoro::Task<std::optional<AccessibleField>> SimDesktop::focusedField(qint64 pid) {
+  if (busEnabled != true || !focused_ || !focused_->windowOpen || focused_->pid != pid ||
+      !focused_->exposed) {
+    co_return std::nullopt;
+  }
+  co_return AccessibleField{u"sim"_s, QString::number(focused_->window),
+                            focused_->plainTextField};
+}
+
+QCoro::Task<std::optional<AccessibleFieldState>> SimDesktop::read(AccessibleField field) {
+  const SimTextField* found = find(field.path.toULongLong());
+  if (busEnabled != true || !found || !found->windowOpen) co_return std::nullopt;
+  AccessibleFieldState state;
+  state.text = found->text.text();
+  state.caret = found->caret;
+  if (found->selection && found->selection->length > 0) state.selection = found->selection;
+  co_return state;
+}
+
+QCoro::Task<bool> SimDesktop::select(AccessibleField field, qsizetype caret,
+                                     std::optional<TextRange> selection) {
+  SimTextField* found = find(field.path.toULongLong());
+  if (busEnabled != true || !found || !found->windowOpen) co_return false;
+  found->caret = caret;
+  found->selection = selection;
+  co_return true;
 }
 
 bool SimDesktop::isOwnWindow(quint64 window) {

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/AttributedText.h"
+#include "platform/AccessibilityBus.h"
 #include "platform/EventWaits.h"
 #include "platform/FocusProbe.h"
 #include "platform/KeySender.h"
@@ -37,13 +38,23 @@ struct SimTextField {
   std::optional<QString> role = QStringLiteral("text");
   bool reportsCaret = true;  // whether the focus probe can tell the caret
 
-  // What a copy offers, in order: "text/rtf", "text/html", "text/plain"; and "text/rtf;broken"
-  // for RTF that no reader can read (offered as "text/rtf").
+  // What a copy offers, in order: "text/rtf", "text/html", "text/plain"; "text/rtf;broken"
+  // for RTF that no reader can read (offered as "text/rtf"); "text/rtf;wrong" for RTF that moves
+  // a space around an emoji, as a word processor writes it.
   QStringList copyFormats{QStringLiteral("text/html"), QStringLiteral("text/plain")};
   // A copy with nothing selected copies the caret's line, as code editors do.
   bool copiesLineWithoutSelection = false;
   std::set<Shortcut> ignoredShortcuts;
   std::chrono::milliseconds pasteDelay{0};  // a paste that lands late
+  std::chrono::milliseconds copyDelay{0};   // a copy that takes the clipboard late
+  // A paste that reads the clipboard again this long after its first fetch, as a browser's does,
+  // and inserts what it read then (nothing, when the clipboard no longer holds it).
+  std::chrono::milliseconds pasteReadsFor{0};
+
+  // The field is exposed on the accessibility bus (its text, caret and selection); a browser's
+  // plain text field says so.
+  bool exposed = false;
+  bool plainTextField = false;
 
   QList<Shortcut> received;  // every shortcut that reached the field, ignored ones included
 };
@@ -55,7 +66,10 @@ struct SimTextField {
 // reports it to Velto may come late or never (setEventDelay): a paste's fetch from the clipboard
 // (Clipboard::awaitFetch) and a copy's new clipboard owner (Clipboard::awaitOwnerChange). An
 // activation itself may come late or never (setActivationDelay).
-class SimDesktop final : public KeySender, public FocusProbe, public PermissionProbe {
+class SimDesktop final : public KeySender,
+                         public FocusProbe,
+                         public PermissionProbe,
+                         public AccessibilityBus {
  public:
   explicit SimDesktop(MemoryClipboard& clipboard);
   ~SimDesktop() override;
@@ -99,6 +113,16 @@ class SimDesktop final : public KeySender, public FocusProbe, public PermissionP
   bool isAccessibilityGranted() override { return accessibilityGranted; }
   bool isScreenRecordingGranted() override { return screenRecordingGranted; }
 
+  // AccessibilityBus: the fields marked exposed, while the bus answers.
+  QCoro::Task<std::optional<bool>> isEnabled() override;
+  QCoro::Task<bool> enable() override;
+  QCoro::Task<std::optional<AccessibleField>> focusedField(qint64 pid) override;
+  QCoro::Task<std::optional<AccessibleFieldState>> read(AccessibleField field) override;
+  QCoro::Task<bool> select(AccessibleField field, qsizetype caret,
+                           std::optional<TextRange> selection) override;
+  std::optional<bool> busEnabled = false;  // nothing: no accessibility bus answers
+  bool busRefusesEnable = false;
+
   QList<quint64> activations;  // windows activate() was asked for
   // When set, activation leaves the focus with this field instead, as a window manager that
   // refuses to hand over the focus does.
@@ -108,6 +132,7 @@ class SimDesktop final : public KeySender, public FocusProbe, public PermissionP
   SimTextField* find(quint64 window) const;
   bool takeFailure(Shortcut shortcut);
   void paste(SimTextField& field);
+  void insert(SimTextField& field, const AttributedText& pasted);
   void copy(SimTextField& field);
   // Runs now, after the delay or never.
   void later(std::optional<std::chrono::milliseconds> delay, const std::function<void()>& run);

@@ -172,6 +172,7 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
       const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
       if (request->selection == clipboardAtom_ && isAnotherApplication(request->requestor)) {
         answeringAnotherApplication = true;
+        ++requests;
         // Qt answers after this filter returns, within the same turn of the event loop.
         QMetaObject::invokeMethod(
             this,
@@ -194,6 +195,7 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
   }
 
   quint64 ownerChanges = 0;
+  quint64 requests = 0;  // of our clipboard by other applications, whatever target they ask for
   EventWaits fetches;
   EventWaits ownerChangeWaits;
 
@@ -310,6 +312,17 @@ QCoro::Task<bool> X11Clipboard::awaitFetch(std::chrono::milliseconds timeout) {
   const auto settled = [this, owners] { return wasFetched() || ownerChanges() > owners; };
   const bool done = co_await events_->fetches.until(settled, timeout);
   co_return done && wasFetched();
+}
+
+QCoro::Task<bool> X11Clipboard::awaitRequestsEnd(std::chrono::milliseconds quiet,
+                                                 std::chrono::milliseconds timeout) {
+  const quint64 owners = ownerChanges();
+  // Another owner ends the requests for ours: it counts as one more.
+  const auto count = [this, owners] {
+    return events_->requests + (ownerChanges() > owners ? 1'000'000 : 0);
+  };
+  const bool ended = co_await events_->fetches.untilQuiet(count, quiet, timeout);
+  co_return ended;
 }
 
 quint64 X11Clipboard::ownerChanges() const {

@@ -1,0 +1,424 @@
+#include "platform/x11/AtSpiBus.h"
+
+#include <QCoroDBusPendingCall>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QList>
+#include <QMap>
+
+#include "core/Log.h"
+#include "platform/x11/AtSpiText.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kLauncher = u"org.a11y.Bus"_s;
+const QString kLauncherPath = u"/org/a11y/bus"_s;
+const QString kStatus = u"org.a11y.Status"_s;
+const QString kRegistry = u"org.a11y.atspi.Registry"_s;
+const QString kRoot = u"/org/a11y/atspi/accessible/root"_s;
+const QString kNull = u"/org/a11y/atspi/null"_s;
+const QString kAccessible = u"org.a11y.atspi.Accessible"_s;
+const QString kCollection = u"org.a11y.atspi.Collection"_s;
+const QString kText = u"org.a11y.atspi.Text"_s;
+const QString kProperties = u"org.freedesktop.DBus.Properties"_s;
+// Every call is bounded: an application that hangs costs this once, not the capture.
+constexpr int kCallTimeoutMs = 500;
+// A walk down an application without Collection looks at no more objects than this.
+constexpr int kWalkBudget = 600;
+
+// AT-SPI's state bits.
+constexpr int kActive = 1;
+constexpr int kEditable = 7;
+constexpr int kFocused = 12;
+constexpr int kShowing = 25;
+constexpr int kReadOnly = 43;
+
+struct Object {
+  QString service;
+  QString path;
+};
+
+bool has(const QList<uint>& states, int state) {
+  const qsizetype word = state / 32;
+  return word < states.size() && (states[word] & (1u << (state % 32))) != 0;
+}
+
+QCoro::Task<QDBusMessage> call(QDBusConnection bus, QDBusMessage message) {
+  const QDBusPendingCall pending = bus.asyncCall(message, kCallTimeoutMs);
+  const QDBusMessage reply = co_await pending;
+  co_return reply;
+}
+
+bool answered(const QDBusMessage& reply, int arguments = 1) {
+  return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() >= arguments;
+}
+
+QDBusMessage method(const Object& object, const QString& interface, const QString& name) {
+  return QDBusMessage::createMethodCall(object.service, object.path, interface, name);
+}
+
+QDBusMessage property(const Object& object, const QString& interface, const QString& name) {
+  QDBusMessage get = method(object, kProperties, u"Get"_s);
+  get << interface << name;
+  return get;
+}
+
+QVariant unwrap(const QVariant& value) {
+  return value.metaType() == QMetaType::fromType<QDBusVariant>()
+             ? value.value<QDBusVariant>().variant()
+             : value;
+}
+
+QList<Object> objects(const QDBusMessage& reply) {
+  QList<Object> found;
+  if (!answered(reply)) return found;
+  const auto argument = reply.arguments().at(0).value<QDBusArgument>();
+  argument.beginArray();
+  while (!argument.atEnd()) {
+    QString service;
+    QDBusObjectPath path;
+    argument.beginStructure();
+    argument >> service >> path;
+    argument.endStructure();
+    if (!service.isEmpty() && path.path() != kNull) found.append({service, path.path()});
+  }
+  argument.endArray();
+  return found;
+}
+
+QCoro::Task<QList<Object>> childrenOf(QDBusConnection bus, Object object) {
+  const QDBusMessage ask = method(object, kAccessible, u"GetChildren"_s);
+  const QDBusMessage reply = co_await call(bus, ask);
+  co_return objects(reply);
+}
+
+QCoro::Task<QList<uint>> statesOf(QDBusConnection bus, Object object) {
+  const QDBusMessage ask = method(object, kAccessible, u"GetState"_s);
+  const QDBusMessage reply = co_await call(bus, ask);
+  QList<uint> states;
+  if (answered(reply)) states = qdbus_cast<QList<uint>>(reply.arguments().at(0));
+  co_return states;
+}
+
+// Whether the object is a text field with the focus, editable or read-only (a label's text is
+// neither), and which.
+enum class FieldKind { none, editable, readOnly };
+
+QCoro::Task<FieldKind> focusedFieldKind(QDBusConnection bus, Object object) {
+  const QList<uint> states = co_await statesOf(bus, object);
+  const bool editable = has(states, kEditable);
+  if (!has(states, kFocused) || (!editable && !has(states, kReadOnly))) co_return FieldKind::none;
+  const QDBusMessage ask = method(object, kAccessible, u"GetInterfaces"_s);
+  const QDBusMessage reply = co_await call(bus, ask);
+  if (!answered(reply) || !reply.arguments().at(0).toStringList().contains(kText)) {
+    co_return FieldKind::none;
+  }
+  co_return editable ? FieldKind::editable : FieldKind::readOnly;
+}
+
+// Collection's rule for a focused object: every listed criterion must hold, and with none listed
+// all do.
+QDBusMessage matchFocusedField(const Object& window) {
+  constexpr int kAll = 1;
+  constexpr uint kCanonical = 1;  // document order
+  QDBusArgument rule;
+  rule.beginStructure();
+  rule << QList<int>{1 << kFocused, 0} << kAll;
+  rule.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+  rule.endMap();
+  rule << kAll << QList<int>() << kAll << QStringList() << kAll << false;
+  rule.endStructure();
+  QDBusMessage ask = method(window, kCollection, u"GetMatches"_s);
+  ask << QVariant::fromValue(rule) << kCanonical << 8 << true;
+  return ask;
+}
+
+// Collection.GetMatches for the focused objects below the window: one call where the toolkit
+// implements it. Nothing when it does not (then the caller walks).
+QCoro::Task<std::optional<QList<Object>>> matchFocused(QDBusConnection bus, Object window) {
+  const QDBusMessage ask = matchFocusedField(window);
+  const QDBusMessage reply = co_await call(bus, ask);
+  if (!answered(reply)) co_return std::nullopt;
+  co_return objects(reply);
+}
+
+// Down the showing objects, the focused ones first (Qt marks a focused field's ancestors
+// focused too), until a focused field or the budget's end.
+struct Found {
+  Object object;
+  FieldKind kind = FieldKind::none;
+};
+
+QCoro::Task<std::optional<Found>> walkToFocused(QDBusConnection bus, Object window) {
+  QList<Object> pending;
+  pending.append(window);
+  int visited = 0;
+  while (!pending.isEmpty() && visited < kWalkBudget) {
+    const Object object = pending.takeFirst();
+    ++visited;
+    const FieldKind kind = co_await focusedFieldKind(bus, object);
+    if (kind != FieldKind::none) co_return Found{object, kind};
+    const QList<Object> children = co_await childrenOf(bus, object);
+    QList<Object> focused;
+    QList<Object> showing;
+    for (const Object& child : children) {
+      const QList<uint> states = co_await statesOf(bus, child);
+      if (has(states, kFocused)) {
+        focused.append(child);
+      } else if (has(states, kShowing)) {
+        showing.append(child);
+      }
+    }
+    pending = focused + showing + pending;
+  }
+  co_return std::nullopt;
+}
+
+// The text, caret and selection as the application counts them.
+struct RawState {
+  std::optional<AtSpiText> text;
+  int caret = 0;
+  int selections = 0;
+  int selectionStart = 0;
+  int selectionEnd = 0;
+};
+
+QCoro::Task<RawState> readRaw(QDBusConnection bus, Object field) {
+  RawState state;
+  const QDBusMessage askCount = property(field, kText, u"CharacterCount"_s);
+  const QDBusMessage count = co_await call(bus, askCount);
+  QDBusMessage askText = method(field, kText, u"GetText"_s);
+  askText << 0 << -1;
+  const QDBusMessage text = co_await call(bus, askText);
+  const QDBusMessage askCaret = property(field, kText, u"CaretOffset"_s);
+  const QDBusMessage caret = co_await call(bus, askCaret);
+  const QDBusMessage askSelections = method(field, kText, u"GetNSelections"_s);
+  const QDBusMessage selections = co_await call(bus, askSelections);
+  if (!answered(count) || !answered(text) || !answered(caret) || !answered(selections)) {
+    co_return state;
+  }
+  state.text = AtSpiText(text.arguments().at(0).toString(),
+                         unwrap(count.arguments().at(0)).toInt());
+  state.caret = unwrap(caret.arguments().at(0)).toInt();
+  state.selections = selections.arguments().at(0).toInt();
+  if (state.selections > 0) {
+    QDBusMessage askRange = method(field, kText, u"GetSelection"_s);
+    askRange << 0;
+    const QDBusMessage range = co_await call(bus, askRange);
+    if (!answered(range, 2)) {
+      state.text.reset();
+      co_return state;
+    }
+    state.selectionStart = range.arguments().at(0).toInt();
+    state.selectionEnd = range.arguments().at(1).toInt();
+  }
+  co_return state;
+}
+
+std::optional<AccessibleFieldState> fieldState(const RawState& raw) {
+  if (!raw.text) return std::nullopt;
+  AccessibleFieldState state;
+  state.text = raw.text->text();
+  state.caret = raw.text->toUtf16(raw.caret);
+  if (raw.selections > 0) {
+    const qsizetype start = raw.text->toUtf16(std::min(raw.selectionStart, raw.selectionEnd));
+    const qsizetype end = raw.text->toUtf16(std::max(raw.selectionStart, raw.selectionEnd));
+    if (end > start) state.selection = TextRange{start, end - start};
+  }
+  return state;
+}
+
+QCoro::Task<bool> setSelection(QDBusConnection bus, Object field, int selections, int anchor,
+                               int caret) {
+  QDBusMessage ask = selections > 0 ? method(field, kText, u"SetSelection"_s)
+                                    : method(field, kText, u"AddSelection"_s);
+  if (selections > 0) ask << 0;
+  ask << anchor << caret;
+  const QDBusMessage reply = co_await call(bus, ask);
+  co_return answered(reply) && reply.arguments().at(0).toBool();
+}
+
+QCoro::Task<bool> setCaret(QDBusConnection bus, Object field, int caret) {
+  QDBusMessage ask = method(field, kText, u"SetCaretOffset"_s);
+  ask << caret;
+  const QDBusMessage reply = co_await call(bus, ask);
+  co_return answered(reply) && reply.arguments().at(0).toBool();
+}
+
+QCoro::Task<bool> removeSelection(QDBusConnection bus, Object field) {
+  QDBusMessage ask = method(field, kText, u"RemoveSelection"_s);
+  ask << 0;
+  const QDBusMessage reply = co_await call(bus, ask);
+  co_return answered(reply) && reply.arguments().at(0).toBool();
+}
+
+}  // namespace
+
+AtSpiBus::AtSpiBus(QDBusConnection sessionBus) : session_(std::move(sessionBus)) {}
+
+AtSpiBus::~AtSpiBus() {
+  if (bus_) QDBusConnection::disconnectFromBus(busName_);
+}
+
+QCoro::Task<std::optional<bool>> AtSpiBus::isEnabled() {
+  if (!session_.isConnected()) co_return std::nullopt;
+  const Object launcher{kLauncher, kLauncherPath};
+  const QDBusMessage ask = property(launcher, kStatus, u"IsEnabled"_s);
+  const QDBusMessage reply = co_await call(session_, ask);
+  if (!answered(reply)) co_return std::nullopt;
+  co_return unwrap(reply.arguments().at(0)).toBool();
+}
+
+QCoro::Task<bool> AtSpiBus::enable() {
+  if (!session_.isConnected()) co_return false;
+  const Object launcher{kLauncher, kLauncherPath};
+  QDBusMessage set = method(launcher, kProperties, u"Set"_s);
+  set << kStatus << u"IsEnabled"_s << QVariant::fromValue(QDBusVariant(true));
+  const QDBusMessage reply = co_await call(session_, set);
+  const bool taken = reply.type() == QDBusMessage::ReplyMessage;
+  Log::write(taken ? u"✅ AtSpiBus: Applications are asked to expose their fields"_s
+                   : u"🔴 AtSpiBus: The accessibility bus refused to be enabled: "_s +
+                         reply.errorMessage());
+  co_return taken;
+}
+
+QCoro::Task<std::optional<QDBusConnection>> AtSpiBus::connection() {
+  if (bus_ && bus_->isConnected()) co_return bus_;
+  if (bus_) {
+    QDBusConnection::disconnectFromBus(busName_);
+    bus_.reset();
+    processes_.clear();
+  }
+  if (!session_.isConnected()) co_return std::nullopt;
+  const QDBusMessage ask = QDBusMessage::createMethodCall(kLauncher, kLauncherPath, kLauncher,
+                                                          u"GetAddress"_s);
+  const QDBusMessage reply = co_await call(session_, ask);
+  if (!answered(reply)) co_return std::nullopt;
+  static int connections = 0;
+  busName_ = u"velto-accessibility-%1"_s.arg(++connections);
+  QDBusConnection bus =
+      QDBusConnection::connectToBus(reply.arguments().at(0).toString(), busName_);
+  if (!bus.isConnected()) {
+    QDBusConnection::disconnectFromBus(busName_);
+    co_return std::nullopt;
+  }
+  bus_ = bus;
+  co_return bus_;
+}
+
+QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
+  const std::optional<QDBusConnection> connected = co_await connection();
+  if (!connected || pid <= 0) co_return std::nullopt;
+  const QDBusConnection bus = *connected;
+  const Object registry{kRegistry, kRoot};
+  const QList<Object> applications = co_await childrenOf(bus, registry);
+  for (const Object& application : applications) {
+    if (!processes_.contains(application.service)) {
+      QDBusMessage ask = QDBusMessage::createMethodCall(
+          u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s,
+          u"GetConnectionUnixProcessID"_s);
+      ask << application.service;
+      const QDBusMessage reply = co_await call(bus, ask);
+      if (!answered(reply)) continue;
+      processes_.insert(application.service, reply.arguments().at(0).toLongLong());
+    }
+    if (processes_.value(application.service) != pid) continue;
+
+    // The active window first: the one the keyboard is in.
+    const QList<Object> windows = co_await childrenOf(bus, application);
+    QList<Object> ordered;
+    for (const Object& window : windows) {
+      const QList<uint> states = co_await statesOf(bus, window);
+      if (has(states, kActive)) {
+        ordered.prepend(window);
+      } else if (has(states, kShowing)) {
+        ordered.append(window);
+      }
+    }
+    for (const Object& window : ordered) {
+      std::optional<Found> found;
+      const std::optional<QList<Object>> matches = co_await matchFocused(bus, window);
+      if (matches) {
+        for (const Object& match : *matches) {
+          const FieldKind kind = co_await focusedFieldKind(bus, match);
+          if (kind != FieldKind::none) {
+            found = Found{match, kind};
+            break;
+          }
+        }
+      } else {
+        found = co_await walkToFocused(bus, window);
+      }
+      if (!found) continue;
+      AccessibleField field{found->object.service, found->object.path};
+      field.editable = found->kind == FieldKind::editable;
+      const QDBusMessage ask = method(found->object, kAccessible, u"GetAttributes"_s);
+      const QDBusMessage attributes = co_await call(bus, ask);
+      if (answered(attributes)) {
+        const auto tag =
+            qdbus_cast<QMap<QString, QString>>(attributes.arguments().at(0)).value(u"tag"_s);
+        field.plainText = tag == u"textarea" || tag == u"input";
+      }
+      co_return field;
+    }
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AccessibleFieldState>> AtSpiBus::read(AccessibleField field) {
+  const std::optional<QDBusConnection> connected = co_await connection();
+  if (!connected) co_return std::nullopt;
+  const Object object{field.service, field.path};
+  const RawState raw = co_await readRaw(*connected, object);
+  co_return fieldState(raw);
+}
+
+// Where the application lets the last offset of a selection be its caret (GTK, Firefox), the
+// selection is set from the far end to the caret; elsewhere (Qt) the caret is moved after it,
+// and where moving the caret drops the selection it is set once more, the caret then at its
+// other end.
+QCoro::Task<bool> AtSpiBus::select(AccessibleField field, qsizetype caret,
+                                   std::optional<TextRange> selection) {
+  const std::optional<QDBusConnection> connected = co_await connection();
+  if (!connected) co_return false;
+  const QDBusConnection bus = *connected;
+  const Object object{field.service, field.path};
+  const RawState before = co_await readRaw(bus, object);
+  if (!before.text) co_return false;
+  const AtSpiText& text = *before.text;
+  const int at = text.fromUtf16(caret);
+  if (!selection) {
+    if (before.selections > 0) co_await removeSelection(bus, object);
+    co_await setCaret(bus, object, at);
+    const RawState after = co_await readRaw(bus, object);
+    const auto state = fieldState(after);
+    co_return state && state->caret == caret && !state->selection;
+  }
+  const int start = text.fromUtf16(selection->location);
+  const int end = text.fromUtf16(selection->location + selection->length);
+  const int anchor = at == start ? end : start;
+  co_await setSelection(bus, object, before.selections, anchor, at);
+  RawState after = co_await readRaw(bus, object);
+  auto state = fieldState(after);
+  if (state && state->selection == selection && state->caret != caret) {
+    co_await setCaret(bus, object, at);
+    after = co_await readRaw(bus, object);
+    state = fieldState(after);
+    if (state && state->selection != selection) {
+      co_await setSelection(bus, object, after.selections, start, end);
+      after = co_await readRaw(bus, object);
+      state = fieldState(after);
+    }
+  }
+  co_return state && state->selection == selection;
+}
+
+}  // namespace velto

@@ -1,0 +1,354 @@
+// The capture as the hot key runs it (the stored focus, then TargetWindow::capture() over the X11
+// ports and the accessibility bus) against the applications people write in, each started once
+// and then left as a user leaves it: fresh, after typing (a word, a space, punctuation, Return),
+// with a selection, and empty. Each case checks the captured text, caret and selection, the field
+// afterwards (its text, caret and selection, read through the accessibility bus, or by a probe key
+// where the application does not expose the field) and the user's clipboard.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <iostream>
+
+#include "TestSupport.h"
+#include "X11TestDesktop.h"
+#include "capture/AccessibilityManager.h"
+#include "capture/StoredFocusManager.h"
+#include "capture/TargetWindow.h"
+#include "chat/AttributedTextPasteboard.h"
+#include "core/Log.h"
+#include "platform/x11/AtSpiBus.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11FocusProbe.h"
+#include "platform/x11/X11KeySender.h"
+#include "platform/x11/X11PermissionProbe.h"
+
+// After the Qt headers: Xlib's macros clash with Qt's names.
+#include <X11/keysym.h>
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+const QList<ClipboardRepresentation> kUserClipboard{
+    {u"text/plain"_s, "the user's own text"},
+    {u"text/html"_s, "<b>the user's own</b> text"},
+    {u"application/x-velto-test"_s, QByteArray("\x00\x01\xfe\xff", 4)}};
+
+// The document every case starts from; the caret goes to the end of its first line.
+const QString kDocument = u"Grüße 😀 first line\nsecond line, the caret mid-text"_s;
+const qsizetype kCaret = kDocument.indexOf(u'\n');
+
+// How a case leaves the field before the hot key.
+struct Preparation {
+  const char* name;
+  QString typed;              // typed at the caret
+  int selectedLeft = 0;       // then characters selected leftwards with Shift+Left
+  bool empty = false;         // everything deleted
+};
+
+const Preparation kPreparations[] = {
+    {"fresh", {}},
+    {"after a word", u" words"_s},
+    {"after a space", u" "_s},
+    {"after punctuation", u" words."_s},
+    {"after Return", u"\n"_s},
+    {"with a selection", {}, 4},
+    {"empty", {}, 0, true},
+};
+
+// The field as the user left it: what the capture must read, and find again afterwards.
+struct Expected {
+  QString text;
+  qsizetype caret = 0;
+  std::optional<TextRange> selection;
+};
+
+Expected expectedFor(const Preparation& preparation) {
+  if (preparation.empty) return {};
+  Expected expected;
+  expected.text = kDocument;
+  expected.text.insert(kCaret, preparation.typed);
+  expected.caret = kCaret + preparation.typed.size();
+  if (preparation.selectedLeft > 0) {
+    expected.caret -= preparation.selectedLeft;
+    expected.selection = TextRange{expected.caret, preparation.selectedLeft};
+  }
+  return expected;
+}
+
+// One application under test.
+struct Application {
+  const char* name;
+  const char* program;
+  std::function<std::unique_ptr<test::DesktopApp>(const QTemporaryDir&)> start;
+  bool exposed;  // its field is read through the accessibility bus
+};
+
+class X11FieldCapture : public testing::Test {
+ protected:
+  void run(const Application& application) {
+    if (QStandardPaths::findExecutable(QString::fromUtf8(application.program)).isEmpty()) {
+      FAIL() << application.program << " is not installed (scripts/install-deps installs it)";
+    }
+    auto app = application.start(folder_);
+    ASSERT_TRUE(app->startAndWaitUntilActive());
+    const qint64 pid = app->pid();
+    if (application.exposed) {
+      ASSERT_TRUE(test::waitUntil([&] { return fieldOf(pid).has_value(); }, 20s))
+          << "the field never showed on the accessibility bus";
+    }
+    for (const Preparation& preparation : kPreparations) {
+      SCOPED_TRACE(preparation.name);
+      prepare(preparation, application.exposed ? fieldOf(pid) : std::nullopt);
+      const Expected expected = expectedFor(preparation);
+      if (application.exposed) {
+        ASSERT_TRUE(test::waitUntil([&] { return stateOf(pid) == stateFrom(expected); }))
+            << "the field did not take the preparation: " << describe(stateOf(pid));
+      }
+
+      test::ClipboardOwnerApp owner(folder_, kUserClipboard);
+      ASSERT_TRUE(owner.takesClipboard());
+      storedFocus_.storeFocusedElement();
+      QElapsedTimer timer;
+      timer.start();
+      const auto captured = test::await(target_.capture());
+      std::cout << "[ MEASURED ] " << application.name << ", " << preparation.name << ": "
+                << timer.elapsed() << " ms" << std::endl;
+      ASSERT_TRUE(captured) << captured.error().description().toStdString();
+      ASSERT_TRUE(captured->text);
+      const QString text = captured->text->text();
+      EXPECT_EQ(text, expected.text.isEmpty() ? QString() : expected.text);
+      EXPECT_EQ(captured->caretOffset, expected.caret);
+      EXPECT_EQ(captured->selection, expected.selection);
+      EXPECT_EQ(log_.contains(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s),
+                application.exposed);
+
+      owner.stop();
+      for (const auto& [type, bytes] : kUserClipboard) {
+        EXPECT_EQ(test::readClipboardOutside(type), bytes) << type.toStdString();
+      }
+      if (application.exposed) {
+        EXPECT_EQ(stateOf(pid), stateFrom(expected)) << "the field as it was left";
+      } else {
+        expectProbeKeyLandsAtTheCaret(expected);
+      }
+      log_.clear();
+    }
+    writesBack(application, pid);
+  }
+
+  // An edited document pasted over the field, the caret put where the edit ended: the field
+  // holds exactly the document and the outcome says so.
+  void writesBack(const Application& application, qint64 pid) {
+    SCOPED_TRACE("write-back");
+    prepare(kPreparations[0], application.exposed ? fieldOf(pid) : std::nullopt);
+    storedFocus_.storeFocusedElement();
+    AttributedText edited(u"Grüße 😀 the "_s);
+    edited.append(AttributedText(u"edited"_s, {{attr::bold, true}}));
+    edited.append(AttributedText(u" line\nsecond line, the caret mid-text"_s));
+    const qsizetype caret = edited.text().indexOf(u" line"_s);
+    const auto written = test::await(target_.writeBack(pasteboardItem(edited), caret));
+    ASSERT_TRUE(written) << written.error().description().toStdString();
+    if (application.exposed) {
+      EXPECT_EQ(stateOf(pid), (AccessibleFieldState{edited.text(), caret, std::nullopt}));
+      EXPECT_TRUE(log_.contains(u"✅ TargetWindow: The field holds the document"_s));
+    } else {
+      clipboard_.clear();
+      test::typeChord({XK_Control_L}, XK_a);
+      test::typeChord({XK_Control_L}, XK_c);
+      QString copied;
+      EXPECT_TRUE(test::waitUntil([&] {
+        copied = clipboard_.readText().value_or(QString());
+        return copied.remove(u'\r') == edited.text();
+      })) << copied.toStdString();
+    }
+  }
+
+  // The document in the field, the caret at the end of its first line, then as the case says.
+  void prepare(const Preparation& preparation, const std::optional<AccessibleField>& field) {
+    ASSERT_TRUE(clipboard_.writeText(kDocument));
+    test::typeChord({XK_Control_L}, XK_a);
+    test::typeChord({XK_Control_L}, XK_v);
+    ASSERT_TRUE(test::await(clipboard_.awaitFetch(5s))) << "the application did not paste";
+    if (field) {
+      ASSERT_TRUE(test::waitUntil([&] {
+        const auto state = test::await(bus_.read(*field));
+        return state && state->text == kDocument;
+      }));
+      ASSERT_TRUE(test::await(bus_.select(*field, kCaret, std::nullopt)));
+    } else {
+      // The caret to the end of the first line.
+      test::typeChord({XK_Control_L}, XK_Home);
+      test::typeChord({}, XK_End);
+    }
+    test::typeText(preparation.typed);
+    for (int i = 0; i < preparation.selectedLeft; ++i) test::typeChord({XK_Shift_L}, XK_Left);
+    if (preparation.empty) {
+      test::typeChord({XK_Control_L}, XK_a);
+      test::typeChord({}, XK_Delete);
+    }
+  }
+
+  std::optional<AccessibleField> fieldOf(qint64 pid) {
+    return test::await(bus_.focusedField(pid));
+  }
+
+  std::optional<AccessibleFieldState> stateOf(qint64 pid) {
+    const auto field = fieldOf(pid);
+    return field ? test::await(bus_.read(*field)) : std::nullopt;
+  }
+
+  static std::optional<AccessibleFieldState> stateFrom(const Expected& expected) {
+    return AccessibleFieldState{expected.text, expected.caret, expected.selection};
+  }
+
+  static std::string describe(const std::optional<AccessibleFieldState>& state) {
+    if (!state) return "nothing";
+    return QStringLiteral("\"%1\" caret %2 selection %3+%4")
+        .arg(state->text)
+        .arg(state->caret)
+        .arg(state->selection ? state->selection->location : -1)
+        .arg(state->selection ? state->selection->length : 0)
+        .toStdString();
+  }
+
+  // Where the field is not exposed, a key typed next shows where the caret is and whether a
+  // selection was kept: it replaces the selection or goes in at the caret.
+  void expectProbeKeyLandsAtTheCaret(const Expected& expected) {
+    test::typeText(u"x"_s);
+    QString typed = expected.text;
+    if (expected.selection) typed.remove(expected.selection->location, expected.selection->length);
+    typed.insert(expected.selection ? expected.selection->location : expected.caret, u'x');
+    clipboard_.clear();
+    test::typeChord({XK_Control_L}, XK_a);
+    test::typeChord({XK_Control_L}, XK_c);
+    QString copied;
+    EXPECT_TRUE(test::waitUntil([&] {
+      copied = clipboard_.readText().value_or(QString());
+      return copied.remove(u'\r') == typed;
+    })) << copied.toStdString();
+  }
+
+  QTemporaryDir folder_;
+  X11Clipboard clipboard_;
+  X11KeySender keys_;
+  X11FocusProbe probe_;
+  X11PermissionProbe permissions_;
+  AtSpiBus bus_;
+  AccessibilityManager capture_{clipboard_, keys_, probe_, {u"xterm"_s}, &bus_};
+  StoredFocusManager storedFocus_{probe_, permissions_, {u"xterm"_s}};
+  TargetWindow target_{TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture_, &bus_}};
+  Log::Capture log_;
+};
+
+QString profile(const QTemporaryDir& folder, const QString& name) {
+  const QString path = folder.filePath(name);
+  QDir().mkpath(path);
+  return path;
+}
+
+QString emptyFile(const QTemporaryDir& folder) {
+  const QString path = folder.filePath(u"document.txt"_s);
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  return path;
+}
+
+// A page with one field that has the focus as the page loads.
+QString page(const QTemporaryDir& folder, const QString& field) {
+  const QString path = folder.filePath(u"page.html"_s);
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write((u"<!doctype html><meta charset=\"utf-8\"><title>Velto test page</title>"_s + field +
+              u"<script>document.getElementById('field').focus()</script>"_s)
+                 .toUtf8());
+  return path;
+}
+
+const QString kTextArea = u"<textarea id=\"field\" rows=\"8\" cols=\"60\"></textarea>"_s;
+const QString kRichField =
+    u"<div id=\"field\" contenteditable=\"true\" style=\"min-height:8em\"></div>"_s;
+
+TEST_F(X11FieldCapture, Gedit) {
+  run({"gedit", "gedit", [](const QTemporaryDir& f) { return test::gedit(emptyFile(f)); }, true});
+}
+
+TEST_F(X11FieldCapture, Mousepad) {
+  run({"Mousepad", "mousepad",
+       [](const QTemporaryDir& f) { return test::mousepad(emptyFile(f), 1, 0); }, true});
+}
+
+TEST_F(X11FieldCapture, KWrite) {
+  run({"KWrite", "kwrite", [](const QTemporaryDir& f) { return test::kwrite(emptyFile(f)); },
+       true});
+}
+
+TEST_F(X11FieldCapture, FeatherPad) {
+  run({"FeatherPad", "featherpad",
+       [](const QTemporaryDir& f) {
+         auto app = test::featherPad(emptyFile(f), 1, 0);
+         app->setEnvironment(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+         return app;
+       },
+       true});
+}
+
+TEST_F(X11FieldCapture, ChromiumTextArea) {
+  run({"Chromium text area", "chromium",
+       [](const QTemporaryDir& f) {
+         return test::chromium(page(f, kTextArea), profile(f, u"chromium"_s));
+       },
+       true});
+}
+
+TEST_F(X11FieldCapture, FirefoxTextArea) {
+  run({"Firefox text area", "firefox-esr",
+       [](const QTemporaryDir& f) {
+         return test::firefox(page(f, kTextArea), profile(f, u"firefox"_s));
+       },
+       true});
+}
+
+// A rich web field exposes its paragraphs, not one text: it is read with the marker.
+TEST_F(X11FieldCapture, ChromiumRichField) {
+  run({"Chromium rich field", "chromium",
+       [](const QTemporaryDir& f) {
+         return test::chromium(page(f, kRichField), profile(f, u"chromium"_s));
+       },
+       false});
+}
+
+TEST_F(X11FieldCapture, FirefoxRichField) {
+  run({"Firefox rich field", "firefox-esr",
+       [](const QTemporaryDir& f) {
+         return test::firefox(page(f, kRichField), profile(f, u"firefox"_s));
+       },
+       false});
+}
+
+// A read-only field fetches the document on Ctrl+V and inserts nothing: the write-back says so.
+TEST_F(X11FieldCapture, AWriteBackIntoAReadOnlyFieldFails) {
+  auto app = test::firefox(
+      page(folder_, u"<textarea id=\"field\" readonly>fixed text</textarea>"_s),
+      profile(folder_, u"firefox"_s));
+  ASSERT_TRUE(app->startAndWaitUntilActive());
+  ASSERT_TRUE(test::waitUntil([&] { return fieldOf(app->pid()).has_value(); }, 20s));
+  storedFocus_.storeFocusedElement();
+  const auto written =
+      test::await(target_.writeBack(pasteboardItem(AttributedText(u"new text"_s))));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), Error(CaptureError{CaptureError::Kind::notPasted}));
+  EXPECT_EQ(stateOf(app->pid())->text, u"fixed text"_s);
+  EXPECT_EQ(test::readClipboardOutside(u"text/plain"_s), QByteArray("new text"))
+      << "the document stays on the clipboard";
+}
+
+}  // namespace
+}  // namespace velto
