@@ -10,7 +10,7 @@ AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile)
 AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile, Scheduler& scheduler)
     : settings_(settingsFile),
       desktop_(desktop),
-      permissionsManager_(desktop_.permissions),
+      permissionsManager_(desktop_.permissions, {}, desktop_.accessibilityBus),
       account_({settings_.authProjectUrl(), settings_.authAnonKey()}, desktop_.secrets,
                desktop_.browser),
       backend_(settings_.backendBaseUrl(), account_),

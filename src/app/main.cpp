@@ -107,9 +107,11 @@ int main(int argc, char** argv) {
   PortalAppearanceMonitor appearance;
   ui::Palette::setCurrent(appearance.appearance());
   appearance.onChange([](Appearance now) { ui::Palette::setCurrent(now); });
+  // The accessibility bus's X11 port goes last in the ports once it exists; until then the
+  // permissions window says that no bus answers.
   AppServices services(
       {secrets, browser, clipboard, keys, focus, permissions, screen, hotKeys, loginItem,
-       windowPlacement});
+       windowPlacement, nullptr});
   const Settings& settings = services.settings();
   Log::detail(u"Settings: "_s + settings.filePath());
   Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));
