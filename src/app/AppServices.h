@@ -23,6 +23,7 @@
 
 namespace velto {
 
+class AccessibilityBus;
 class Clipboard;
 class FocusProbe;
 class HotKeyService;
@@ -48,6 +49,8 @@ struct DesktopPorts {
   HotKeyService& hotKeys;
   LoginItemService& loginItem;
   WindowPlacement& windows;  // Velto's floating windows on every desktop
+  // The desktop's accessibility bus; none is a desktop where no bus answers.
+  AccessibilityBus* accessibilityBus = nullptr;
 };
 
 // The program's shared objects, built once and in dependency order over the settings file and

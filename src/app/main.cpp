@@ -19,6 +19,7 @@
 #include "inspectors/StreamingDebugController.h"
 #include "core/Scheduler.h"
 #include "platform/WebEngineStartup.h"
+#include "platform/x11/AtSpiBus.h"
 #include "platform/x11/DesktopUrlOpener.h"
 #include "shell/MainWindowView.h"
 #include "shell/OnboardingView.h"
@@ -107,9 +108,10 @@ int main(int argc, char** argv) {
   PortalAppearanceMonitor appearance;
   ui::Palette::setCurrent(appearance.appearance());
   appearance.onChange([](Appearance now) { ui::Palette::setCurrent(now); });
+  AtSpiBus accessibilityBus;
   AppServices services(
       {secrets, browser, clipboard, keys, focus, permissions, screen, hotKeys, loginItem,
-       windowPlacement});
+       windowPlacement, &accessibilityBus});
   const Settings& settings = services.settings();
   Log::detail(u"Settings: "_s + settings.filePath());
   Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));

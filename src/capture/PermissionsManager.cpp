@@ -1,10 +1,12 @@
 #include "capture/PermissionsManager.h"
 
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include "core/Log.h"
 #include "core/Published.h"
+#include "platform/AccessibilityBus.h"
 #include "platform/PermissionProbe.h"
 
 namespace velto {
@@ -17,6 +19,11 @@ constexpr int kRecheckAfterRequestMs = 500;
 
 PermissionStatus statusOf(bool granted) {
   return granted ? PermissionStatus::granted : PermissionStatus::denied;
+}
+
+AccessibilityBusStatus busStatusOf(std::optional<bool> enabled) {
+  if (!enabled) return AccessibilityBusStatus::unavailable;
+  return *enabled ? AccessibilityBusStatus::enabled : AccessibilityBusStatus::disabled;
 }
 
 // The settings pages of the desktops that have one for the permission, most common first.
@@ -52,8 +59,27 @@ QString caseName(PermissionType type) {
   return type == PermissionType::accessibility ? u"accessibility"_s : u"screenRecording"_s;
 }
 
-PermissionsManager::PermissionsManager(PermissionProbe& probe, Launcher launcher)
-    : probe_(probe), launcher_(launcher ? std::move(launcher) : Launcher(startDetached)) {
+QString caseName(AccessibilityBusStatus status) {
+  switch (status) {
+    case AccessibilityBusStatus::enabled:
+      return u"enabled"_s;
+    case AccessibilityBusStatus::disabled:
+      return u"disabled"_s;
+    case AccessibilityBusStatus::unavailable:
+      return u"unavailable"_s;
+    case AccessibilityBusStatus::unknown:
+      return u"unknown"_s;
+  }
+  return {};
+}
+
+PermissionsManager::PermissionsManager(PermissionProbe& probe, Launcher launcher,
+                                       AccessibilityBus* accessibilityBus)
+    : probe_(probe),
+      launcher_(launcher ? std::move(launcher) : Launcher(startDetached)),
+      bus_(accessibilityBus),
+      accessibilityBus_(accessibilityBus ? AccessibilityBusStatus::unknown
+                                         : AccessibilityBusStatus::unavailable) {
   startPermissionMonitoring();
   checkPermissions();
 }
@@ -99,6 +125,61 @@ void PermissionsManager::updatePermissionStatuses() {
   if (allPermissionsGranted() != allGranted) {
     emit allPermissionsGrantedChanged(!allGranted);
   }
+  checkAccessibilityBus();
+}
+
+// A tick while the bus has not answered yet is dropped, so a slow bus never piles questions up.
+QCoro::Task<> PermissionsManager::checkAccessibilityBus() {
+  if (!bus_ || busCheckRunning_) co_return;
+  const QPointer<PermissionsManager> self(this);
+  AccessibilityBus& bus = *bus_;
+  busCheckRunning_ = true;
+  do {
+    busCheckAgain_ = false;
+    const std::optional<bool> enabled = co_await bus.isEnabled();
+    if (!self) co_return;
+    setAccessibilityBusStatus(busStatusOf(enabled));
+  } while (busCheckAgain_);
+  busCheckRunning_ = false;
+}
+
+void PermissionsManager::setAccessibilityBusStatus(AccessibilityBusStatus status) {
+  if (status == AccessibilityBusStatus::enabled) setEnableRefused(false);
+  if (status == accessibilityBus_) return;
+  Log::write(u"🔐 PermissionsManager: Accessibility bus status changed to: "_s + caseName(status));
+  publish(this, accessibilityBus_, status, &PermissionsManager::accessibilityBusStatusChanged);
+}
+
+void PermissionsManager::setEnableRefused(bool refused) {
+  if (refused == enableRefused_) return;
+  publish(this, enableRefused_, refused, &PermissionsManager::accessibilityBusEnableRefusedChanged);
+}
+
+QCoro::Task<bool> PermissionsManager::enableAccessibilityBus() {
+  if (enabling_) co_return false;
+  Log::write(u"🔐 PermissionsManager: Enabling the accessibility bus"_s);
+  if (!bus_) {
+    Log::write(u"⚠️ PermissionsManager: No accessibility bus to enable"_s);
+    setEnableRefused(true);
+    co_return false;
+  }
+  const QPointer<PermissionsManager> self(this);
+  AccessibilityBus& bus = *bus_;
+  enabling_ = true;
+  setEnableRefused(false);
+  const bool enabled = co_await bus.enable();
+  if (!self) co_return enabled;
+  enabling_ = false;
+  Log::write(enabled ? u"🔐 PermissionsManager: The accessibility bus is enabled"_s
+                     : u"⚠️ PermissionsManager: The accessibility bus refused to be enabled"_s);
+  setEnableRefused(!enabled);
+  // The answer to a question asked before the bus took the setting may still be on its way.
+  if (busCheckRunning_) {
+    busCheckAgain_ = true;
+  } else {
+    checkAccessibilityBus();
+  }
+  co_return enabled;
 }
 
 // On X11 there is no prompt to show: a request only looks again shortly after.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -7,11 +8,14 @@
 
 namespace velto {
 
+class AccessibilityBus;
 class PermissionProbe;
 
 // Watches what the desktop allows Velto: driving other applications (accessibility) and reading
 // the screen (screen recording). It checks once a second and publishes a status only when it
-// changes.
+// changes. With the two it follows whether the desktop's accessibility bus asks applications to
+// expose their text fields: not a permission (the capture works without it, pasting a marker),
+// and never turned on unless the user asks, since it changes the user's desktop settings.
 class PermissionsManager : public QObject {
   Q_OBJECT
   Q_PROPERTY(velto::PermissionsManager::PermissionStatus accessibilityPermissionStatus READ
@@ -20,6 +24,10 @@ class PermissionsManager : public QObject {
                  screenRecordingPermissionStatus NOTIFY screenRecordingPermissionStatusChanged)
   Q_PROPERTY(
       bool allPermissionsGranted READ allPermissionsGranted NOTIFY allPermissionsGrantedChanged)
+  Q_PROPERTY(velto::PermissionsManager::AccessibilityBusStatus accessibilityBusStatus READ
+                 accessibilityBusStatus NOTIFY accessibilityBusStatusChanged)
+  Q_PROPERTY(bool accessibilityBusEnableRefused READ accessibilityBusEnableRefused NOTIFY
+                 accessibilityBusEnableRefusedChanged)
 
  public:
   // Declared here for the meta-object; the namespace names them too (below).
@@ -27,16 +35,26 @@ class PermissionsManager : public QObject {
   Q_ENUM(PermissionStatus)
   enum class PermissionType { accessibility, screenRecording };
   Q_ENUM(PermissionType)
+  // Whether applications started from now on expose their text fields on the accessibility bus;
+  // unavailable when no bus answers, unknown before its first answer.
+  enum class AccessibilityBusStatus { enabled, disabled, unavailable, unknown };
+  Q_ENUM(AccessibilityBusStatus)
 
   // Starts a program detached; false when it cannot be started.
   using Launcher = std::function<bool(const QString& program, const QStringList& arguments)>;
 
-  explicit PermissionsManager(PermissionProbe& probe, Launcher launcher = {});
+  // Without a bus, the bus is unavailable.
+  explicit PermissionsManager(PermissionProbe& probe, Launcher launcher = {},
+                              AccessibilityBus* accessibilityBus = nullptr);
   ~PermissionsManager() override;
 
   PermissionStatus accessibilityPermissionStatus() const { return accessibility_; }
   PermissionStatus screenRecordingPermissionStatus() const { return screenRecording_; }
   bool allPermissionsGranted() const;
+  AccessibilityBusStatus accessibilityBusStatus() const { return accessibilityBus_; }
+  // The last request to enable the bus was refused (or not answered); cleared by the next request
+  // and once the bus is enabled.
+  bool accessibilityBusEnableRefused() const { return enableRefused_; }
 
   Q_INVOKABLE void requestAccessibilityPermission();
   Q_INVOKABLE void requestScreenRecordingPermission();
@@ -46,6 +64,9 @@ class PermissionsManager : public QObject {
   void updatePermissionStatuses();
   // Opens the desktop's own settings for the permission where one is installed.
   Q_INVOKABLE void openSystemPreferences(velto::PermissionsManager::PermissionType type);
+  // Asks the bus to have applications expose their fields (a desktop setting that stays), then
+  // looks again; true when the bus took it. A request while one runs is dropped (false).
+  QCoro::Task<bool> enableAccessibilityBus();
 
   static constexpr int kCheckIntervalMs = 1000;
 
@@ -54,19 +75,36 @@ class PermissionsManager : public QObject {
   void screenRecordingPermissionStatusChanged(velto::PermissionsManager::PermissionStatus status);
   // After both statuses of a check are stored, when the two together changed.
   void allPermissionsGrantedChanged(bool allPermissionsGranted);
+  void accessibilityBusStatusChanged(
+      velto::PermissionsManager::AccessibilityBusStatus accessibilityBusStatus);
+  void accessibilityBusEnableRefusedChanged(bool accessibilityBusEnableRefused);
 
  private:
+  // Asks the bus whether it is enabled; one question at a time, and a check asked for meanwhile
+  // runs once the answer is in.
+  QCoro::Task<> checkAccessibilityBus();
+  void setAccessibilityBusStatus(AccessibilityBusStatus status);
+  void setEnableRefused(bool refused);
+
   PermissionProbe& probe_;
   Launcher launcher_;
+  AccessibilityBus* bus_;
   PermissionStatus accessibility_ = PermissionStatus::unknown;
   PermissionStatus screenRecording_ = PermissionStatus::unknown;
+  AccessibilityBusStatus accessibilityBus_ = AccessibilityBusStatus::unknown;
+  bool enableRefused_ = false;
+  bool busCheckRunning_ = false;
+  bool busCheckAgain_ = false;
+  bool enabling_ = false;
   QTimer timer_;
 };
 
 using PermissionStatus = PermissionsManager::PermissionStatus;
 using PermissionType = PermissionsManager::PermissionType;
+using AccessibilityBusStatus = PermissionsManager::AccessibilityBusStatus;
 
 QString caseName(PermissionStatus status);
 QString caseName(PermissionType type);
+QString caseName(AccessibilityBusStatus status);
 
 }  // namespace velto

@@ -63,9 +63,13 @@ PermissionRowView::PermissionRowView(const QString& title, const QString& descri
   });
   const ColorSource statusInk = [this] { return statusColor(); };
 
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  auto* card = new QVBoxLayout(this);
+  card->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  card->setSpacing(kTrailingSpacing);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(kSpacing);
+  card->addLayout(row);
 
   icon_ = new IconView(icon, pixelSize(ui::font(ui::TextStyle::title2)) + 6, statusInk);
   icon_->setObjectName(QStringLiteral("icon"));
@@ -121,7 +125,38 @@ PermissionRowView::PermissionRowView(const QString& title, const QString& descri
   trailing->addWidget(buttons_, 0, Qt::AlignRight);
   row->addLayout(trailing);
 
+  // The detail spans the card under the texts, so that it wraps less than the description.
+  detail_ = new QWidget;
+  detail_->setObjectName(QStringLiteral("detail"));
+  auto* detail = new QVBoxLayout(detail_);
+  detail->setContentsMargins(kIconFrame + kSpacing, 0, 0, 0);
+  detail->setSpacing(kTrailingSpacing);
+  detailText_ = new ThemedLabel({}, ui::font(ui::TextStyle::caption),
+                                paletteSource(PaletteColor::secondaryLabel));
+  detailText_->setObjectName(QStringLiteral("detailText"));
+  detailText_->setSizePolicy(wrapping);
+  detailText_->setWordWrap(true);
+  detail->addWidget(detailText_);
+  detailButton_ = smallButton({}, false, QStringLiteral("detailButton"));
+  connect(detailButton_, &RoundedButton::clicked, this, [this] {
+    if (detailAction_) detailAction_();
+  });
+  detail->addWidget(detailButton_, 0, Qt::AlignLeft);
+  card->addWidget(detail_);
+  detail_->hide();
+
   setStatus(status);
+}
+
+void PermissionRowView::setDetail(const QString& text, const QString& actionTitle, Action action) {
+  detailText_->setText(text);
+  detailAction_ = std::move(action);
+  if (detailButton_->text() != actionTitle) {
+    detailButton_->setText(actionTitle);
+    detailButton_->setFixedSize(detailButton_->sizeHint().width(), kSmallButtonHeight);
+  }
+  detailButton_->setVisible(!actionTitle.isEmpty());
+  detail_->setVisible(!text.isEmpty());
 }
 
 QColor PermissionRowView::statusColor() const {

@@ -15,7 +15,8 @@ class ThemedLabel;
 // One permission's card in the permissions window: its symbol, title and description (which
 // wraps, so a long one makes the card taller), and at the right a badge ("Granted" in green,
 // else "Required" in orange) with, while not granted, "Grant Permission" and "Open Settings".
-// The card's symbol and border take the badge's colour.
+// The card's symbol and border take the badge's colour. Under the title and description the
+// card may tell a detail: a short line with, when it offers one, a button to act on it.
 class PermissionRowView : public Surface {
   Q_OBJECT
 
@@ -31,6 +32,9 @@ class PermissionRowView : public Surface {
   bool isGranted() const { return status_ == PermissionStatus::granted; }
   // Green when granted, orange otherwise.
   QColor statusColor() const;
+  // The detail's line and, when `actionTitle` is not empty, its button, which calls the action
+  // given last; an empty text hides the detail.
+  void setDetail(const QString& text, const QString& actionTitle = {}, Action action = {});
 
   IconView* iconView() const { return icon_; }
   IconView* badgeIcon() const { return badgeIcon_; }
@@ -38,6 +42,9 @@ class PermissionRowView : public Surface {
   ThemedLabel* descriptionLabel() const { return description_; }
   RoundedButton* grantButton() const { return grant_; }
   RoundedButton* openSettingsButton() const { return openSettings_; }
+  QWidget* detailView() const { return detail_; }
+  ThemedLabel* detailLabel() const { return detailText_; }
+  RoundedButton* detailButton() const { return detailButton_; }
 
  private:
   PermissionStatus status_;
@@ -48,6 +55,10 @@ class PermissionRowView : public Surface {
   QWidget* buttons_ = nullptr;
   RoundedButton* grant_ = nullptr;
   RoundedButton* openSettings_ = nullptr;
+  QWidget* detail_ = nullptr;
+  ThemedLabel* detailText_ = nullptr;
+  RoundedButton* detailButton_ = nullptr;
+  Action detailAction_;
 };
 
 }  // namespace velto::shell

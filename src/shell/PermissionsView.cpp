@@ -32,6 +32,36 @@ constexpr int kNotePaddingY = 16;
 constexpr int kNoteRadius = 12;
 constexpr qreal kNoteTint = 0.1;
 
+// What the accessibility card tells of the accessibility bus, and whether it offers to enable it.
+struct BusDetail {
+  QString text;
+  bool offersEnable = false;
+};
+
+BusDetail busDetail(AccessibilityBusStatus status, bool enableRefused) {
+  switch (status) {
+    case AccessibilityBusStatus::enabled:
+      return {QObject::tr("Applications started from now on let Velto read their text directly.")};
+    case AccessibilityBusStatus::disabled:
+      if (enableRefused) {
+        return {QObject::tr("The desktop did not take the setting; Velto pastes a marker to find "
+                            "the caret."),
+                true};
+      }
+      return {QObject::tr("Velto pastes a marker to find the caret. Let applications expose their "
+                          "text fields to read them without touching them; applications already "
+                          "running must be restarted."),
+              true};
+    case AccessibilityBusStatus::unavailable:
+      return {
+          QObject::tr("No accessibility bus answers on this desktop; Velto pastes a marker to "
+                      "find the caret.")};
+    case AccessibilityBusStatus::unknown:
+      break;
+  }
+  return {};
+}
+
 ThemedLabel* centred(const QString& text, const QFont& font, ColorSource color,
                      const QString& objectName) {
   auto* label = new ThemedLabel(text, font, std::move(color));
@@ -141,6 +171,10 @@ PermissionsView::PermissionsView(PermissionsManager& permissionsManager, QWidget
           &PermissionsView::render);
   connect(&permissionsManager_, &PermissionsManager::screenRecordingPermissionStatusChanged, this,
           &PermissionsView::render);
+  connect(&permissionsManager_, &PermissionsManager::accessibilityBusStatusChanged, this,
+          &PermissionsView::render);
+  connect(&permissionsManager_, &PermissionsManager::accessibilityBusEnableRefusedChanged, this,
+          &PermissionsView::render);
   render();
 }
 
@@ -151,6 +185,12 @@ bool PermissionsView::showsAllGranted() const {
 void PermissionsView::render() {
   cards_[0]->setStatus(permissionsManager_.accessibilityPermissionStatus());
   cards_[1]->setStatus(permissionsManager_.screenRecordingPermissionStatus());
+  const BusDetail bus = busDetail(permissionsManager_.accessibilityBusStatus(),
+                                  permissionsManager_.accessibilityBusEnableRefused());
+  PermissionsManager* permissions = &permissionsManager_;
+  cards_[0]->setDetail(bus.text,
+                       bus.offersEnable ? tr("Let applications expose text fields") : QString(),
+                       [permissions] { permissions->enableAccessibilityBus(); });
   const bool allGranted = permissionsManager_.allPermissionsGranted();
   allGranted_->setVisible(allGranted);
   hints_->setVisible(!allGranted);

@@ -14,7 +14,10 @@ class Surface;
 
 // The permissions window's content: why Velto needs the two permissions, a card for each with
 // its status and, while it is missing, the ways to grant it, and a footer that says whether
-// everything is granted. It follows the permission monitor's two statuses and keeps nothing.
+// everything is granted. The accessibility card also tells whether applications expose their
+// text fields on the accessibility bus, and offers to have them do so; that is no permission and
+// leaves the card's status and the footer alone. It follows the permission monitor and keeps
+// nothing.
 class PermissionsView : public QWidget {
   Q_OBJECT
 
@@ -25,7 +28,7 @@ class PermissionsView : public QWidget {
   // Which footer shows.
   bool showsAllGranted() const;
 
-  static constexpr QSize kContentSize{500, 400};
+  static constexpr QSize kContentSize{500, 472};
   static constexpr int kPadding = 24;
 
  protected:

@@ -8,9 +8,12 @@
 #include "capture/PermissionsManager.h"
 #include "core/Log.h"
 #include "platform/PermissionProbe.h"
+#include "platform/sim/SimAccessibilityBus.h"
 
 namespace velto {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 // Answers as told and counts the checks (each check asks about accessibility once).
 class CountingProbe final : public PermissionProbe {
@@ -136,6 +139,135 @@ TEST_F(PermissionsManagerTest, OpensTheDesktopsSettingsWhereThereAreAny) {
       log.lines().last(),
       QStringLiteral(
           "⚠️ PermissionsManager: No settings application for screenRecording is installed"));
+}
+
+// The bus is asked with each check, and its setting is published as a status of its own: the
+// permissions and Next's gate (allPermissionsGranted) do not depend on it, and no check ever
+// turns it on.
+TEST_F(PermissionsManagerTest, FollowsTheAccessibilityBusWithEveryCheck) {
+  SimAccessibilityBus bus;
+  PermissionsManager permissions(probe, launcher, &bus);
+  QSignalSpy changes(&permissions, &PermissionsManager::accessibilityBusStatusChanged);
+  EXPECT_EQ(permissions.accessibilityBusStatus(), AccessibilityBusStatus::unknown);
+
+  struct Case {
+    std::optional<bool> enabled;
+    AccessibilityBusStatus status;
+  };
+  for (const Case c : {Case{false, AccessibilityBusStatus::disabled},
+                       Case{std::nullopt, AccessibilityBusStatus::unavailable},
+                       Case{true, AccessibilityBusStatus::enabled},
+                       Case{false, AccessibilityBusStatus::disabled}}) {
+    SCOPED_TRACE(caseName(c.status).toStdString());
+    bus.enabled = c.enabled;
+    permissions.updatePermissionStatuses();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return permissions.accessibilityBusStatus() == c.status; }, 10000));
+    EXPECT_EQ(changes.last().at(0).value<AccessibilityBusStatus>(), c.status);
+    EXPECT_EQ(log.lines().last(), u"🔐 PermissionsManager: Accessibility bus status changed to: "_s +
+                                      caseName(c.status));
+    EXPECT_TRUE(permissions.allPermissionsGranted());
+  }
+  EXPECT_EQ(changes.count(), 4);
+
+  // The periodic checks ask again and publish nothing new.
+  const int asked = bus.isEnabledCalls;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bus.isEnabledCalls > asked + 1; }, 10000));
+  test::runQueued();
+  EXPECT_EQ(changes.count(), 4);
+  EXPECT_EQ(bus.enableCalls, 0);
+  EXPECT_FALSE(permissions.accessibilityBusEnableRefused());
+}
+
+// Without a bus there is nothing to ask: unavailable from the start, and an enable is refused.
+TEST_F(PermissionsManagerTest, WithoutABusTheBusIsUnavailable) {
+  PermissionsManager permissions(probe, launcher);
+  EXPECT_EQ(permissions.accessibilityBusStatus(), AccessibilityBusStatus::unavailable);
+  EXPECT_FALSE(test::await(permissions.enableAccessibilityBus()));
+  EXPECT_TRUE(permissions.accessibilityBusEnableRefused());
+  EXPECT_EQ(permissions.accessibilityBusStatus(), AccessibilityBusStatus::unavailable);
+}
+
+// Enabling is asked for, once per request, and looked at again at once: the status follows
+// before the next periodic check, even when a question asked before the bus took the setting
+// answers "disabled" after it.
+TEST_F(PermissionsManagerTest, EnablesTheBusOnRequestAndLooksAgain) {
+  SimAccessibilityBus bus;
+  PermissionsManager permissions(probe, launcher, &bus);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return permissions.accessibilityBusStatus() == AccessibilityBusStatus::disabled; },
+      10000));
+
+  permissions.startPermissionMonitoring();  // the next periodic check a second away
+  const int checks = probe.checks;
+  bus.hold();
+  auto enabling = permissions.enableAccessibilityBus();
+  EXPECT_EQ(bus.enableCalls, 1);
+  // A second press while the first runs asks nothing more.
+  EXPECT_FALSE(test::await(permissions.enableAccessibilityBus()));
+  permissions.updatePermissionStatuses();  // asked while the setting is still off
+  const int asked = bus.isEnabledCalls;
+  bus.release();  // the enable answers first, then the question
+  EXPECT_TRUE(test::await(std::move(enabling)));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return permissions.accessibilityBusStatus() == AccessibilityBusStatus::enabled; },
+      10000));
+  EXPECT_EQ(probe.checks, checks + 1) << "only the check asked for here, no periodic one";
+  EXPECT_EQ(bus.isEnabledCalls, asked + 1) << "asked once more after the enable";
+  EXPECT_EQ(bus.enableCalls, 1);
+  EXPECT_FALSE(permissions.accessibilityBusEnableRefused());
+  const QStringList lines = log.lines();
+  EXPECT_TRUE(lines.contains(u"🔐 PermissionsManager: Enabling the accessibility bus"_s));
+  EXPECT_TRUE(lines.contains(u"🔐 PermissionsManager: The accessibility bus is enabled"_s));
+}
+
+// A bus that refuses (or no longer answers) leaves the setting off and the status disabled, and
+// the refusal is published until a later request or the bus being enabled.
+TEST_F(PermissionsManagerTest, ARefusedEnableLeavesTheBusDisabledAndSaysSo) {
+  SimAccessibilityBus bus;
+  bus.refusesEnable = true;
+  PermissionsManager permissions(probe, launcher, &bus);
+  test::PublishedProperties watched(permissions);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return permissions.accessibilityBusStatus() == AccessibilityBusStatus::disabled; },
+      10000));
+
+  EXPECT_FALSE(test::await(permissions.enableAccessibilityBus()));
+  EXPECT_TRUE(permissions.accessibilityBusEnableRefused());
+  EXPECT_EQ(log.lines().filter(u"The accessibility bus refused to be enabled"_s).size(), 1);
+  const int asked = bus.isEnabledCalls;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bus.isEnabledCalls > asked; }, 10000));
+  test::runQueued();
+  EXPECT_EQ(permissions.accessibilityBusStatus(), AccessibilityBusStatus::disabled);
+  EXPECT_FALSE(bus.enabled.value());
+  EXPECT_TRUE(watched.allNotify());
+  EXPECT_TRUE(
+      watched.readNewValuesOnNotify({"accessibilityBusStatus", "accessibilityBusEnableRefused"}));
+
+  // Enabled from the desktop's own settings meanwhile: the refusal no longer stands.
+  bus.enabled = true;
+  permissions.updatePermissionStatuses();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return permissions.accessibilityBusStatus() == AccessibilityBusStatus::enabled; },
+      10000));
+  EXPECT_FALSE(permissions.accessibilityBusEnableRefused());
+}
+
+// A bus that is slow to answer is asked one question at a time, however many checks come.
+TEST_F(PermissionsManagerTest, ASlowBusIsAskedOnceAtATime) {
+  SimAccessibilityBus bus;
+  bus.hold();
+  PermissionsManager permissions(probe, launcher, &bus);
+  test::runQueued();  // the first check
+  ASSERT_EQ(bus.isEnabledCalls, 1);
+  const int checks = probe.checks;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return probe.checks > checks + 1; }, 10000));
+  EXPECT_EQ(bus.isEnabledCalls, 1);
+  EXPECT_EQ(permissions.accessibilityBusStatus(), AccessibilityBusStatus::unknown);
+  bus.release();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return permissions.accessibilityBusStatus() == AccessibilityBusStatus::disabled; },
+      10000));
 }
 
 }  // namespace

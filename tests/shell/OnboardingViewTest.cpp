@@ -127,6 +127,32 @@ TEST_F(OnboardingViewTest, RowsAndNextFollowEveryCheck) {
   }
 }
 
+// Whether applications expose their fields on the accessibility bus is no permission: with both
+// permissions granted Next is ready before the bus answers, while it is off and where none
+// answers, and nothing in onboarding turns it on.
+TEST_F(OnboardingViewTest, NextNeverWaitsForTheAccessibilityBus) {
+  launch();
+  bus.hold();
+  permissions = std::make_unique<PermissionsManager>(desktop, launcher, &bus);
+  open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return permissions->allPermissionsGranted(); }, 10000));
+  ASSERT_EQ(permissions->accessibilityBusStatus(), AccessibilityBusStatus::unknown);
+  expectNext(NextState::ready);
+
+  bus.release();
+  for (const std::optional<bool> enabled : {std::optional<bool>(false), std::optional<bool>()}) {
+    bus.enabled = enabled;
+    permissions->updatePermissionStatuses();
+    const AccessibilityBusStatus expected =
+        enabled ? AccessibilityBusStatus::disabled : AccessibilityBusStatus::unavailable;
+    SCOPED_TRACE(caseName(expected).toStdString());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return permissions->accessibilityBusStatus() == expected; }, 10000));
+    expectNext(NextState::ready);
+  }
+  EXPECT_EQ(bus.enableCalls, 0);
+}
+
 // Each row's buttons ask the permission monitor for its own permission, as often as pressed.
 TEST_F(OnboardingViewTest, RowButtonsCallThePermissionMonitor) {
   startPermissions(false, false);

@@ -34,6 +34,26 @@ class PermissionsViewTest : public test::ShellFixture {
     EXPECT_EQ(card.openSettingsButton()->isVisibleTo(&card), !granted);
   }
 
+  // The accessibility card's detail: its line, and the offer to enable the bus.
+  void expectBusDetail(const QString& text, bool offersEnable) {
+    const PermissionRowView& card = *view->card(0);
+    EXPECT_EQ(card.detailView()->isVisibleTo(&card), !text.isEmpty());
+    EXPECT_EQ(card.detailLabel()->text(), text);
+    EXPECT_EQ(card.detailButton()->isVisibleTo(&card), offersEnable);
+    if (offersEnable) {
+      EXPECT_EQ(card.detailButton()->text(), u"Let applications expose text fields"_s);
+    }
+    EXPECT_FALSE(view->card(1)->detailView()->isVisibleTo(view->card(1)));
+  }
+
+  // Lets every layout catch up with a change: each level of the widget tree lays out on the
+  // request its child posted when it laid out.
+  static void settleLayouts() {
+    for (int level = 0; level < 8; ++level) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+  }
+
   void expectFooter(bool allGranted) {
     EXPECT_EQ(view->showsAllGranted(), allGranted);
     EXPECT_EQ(view->findChild<QWidget*>(u"allGrantedNote"_s)->isVisibleTo(view.get()), allGranted);
@@ -43,11 +63,13 @@ class PermissionsViewTest : public test::ShellFixture {
   std::unique_ptr<PermissionsView> view;
 };
 
-TEST_F(PermissionsViewTest, IsContentOf500By400In24OfPadding) {
+// The tallest content: two cards that offer their buttons, the accessibility one telling that
+// the bus is off, and the hints.
+TEST_F(PermissionsViewTest, IsContentOf500By472In24OfPadding) {
   startPermissions(false, false);
   open();
   view->show();
-  EXPECT_EQ(view->size(), QSize(548, 448));
+  EXPECT_EQ(view->size(), QSize(548, 520));
   const auto* first = view->card(0);
   const QRect card(first->mapTo(view.get(), QPoint()), first->size());
   EXPECT_EQ(card.left(), 24 + 8);
@@ -56,8 +78,10 @@ TEST_F(PermissionsViewTest, IsContentOf500By400In24OfPadding) {
   EXPECT_EQ(view->findChild<QWidget*>(u"shield"_s)->mapTo(view.get(), QPoint()).y(), 24 + 16);
   const QRect second(view->card(1)->mapTo(view.get(), QPoint()), view->card(1)->size());
   EXPECT_EQ(second.top(), card.bottom() + 1 + 16);
-  EXPECT_LE(view->findChild<QWidget*>(u"hints"_s)->geometry().bottom(), 448 - 24)
+  EXPECT_LE(view->findChild<QWidget*>(u"hints"_s)->geometry().bottom(), 520 - 24)
       << "the footer fits in the content";
+  const QLabel* detail = first->detailLabel();
+  EXPECT_GE(detail->height(), detail->heightForWidth(detail->width())) << "the detail is cut";
 }
 
 // Every pair of statuses, the unknown ones before the first check among them: each card shows
@@ -113,7 +137,8 @@ TEST_F(PermissionsViewTest, TheKeyboardReachesEveryButton) {
   open();
   showActive(*view);
   const QWidget* order[] = {view->card(0)->grantButton(), view->card(0)->openSettingsButton(),
-                            view->card(1)->grantButton(), view->card(1)->openSettingsButton()};
+                            view->card(0)->detailButton(), view->card(1)->grantButton(),
+                            view->card(1)->openSettingsButton()};
   for (const QWidget* expected : order) {
     QTest::keyClick(view.get(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), expected);
@@ -145,6 +170,79 @@ TEST_F(PermissionsViewTest, ALongDescriptionMakesTheCardTaller) {
       u"Required to read and insert text in other apps, to find the focused field of the "
       "application you are writing in, and to put the reviewed text back where it came from"_s);
   EXPECT_GT(longCard, shortCard);
+}
+
+constexpr auto kEnabledText =
+    u"Applications started from now on let Velto read their text directly.";
+constexpr auto kDisabledText =
+    u"Velto pastes a marker to find the caret. Let applications expose their text fields to read "
+    "them without touching them; applications already running must be restarted.";
+constexpr auto kRefusedText =
+    u"The desktop did not take the setting; Velto pastes a marker to find the caret.";
+constexpr auto kUnavailableText =
+    u"No accessibility bus answers on this desktop; Velto pastes a marker to find the caret.";
+
+// The accessibility card tells the bus's setting in every state, offering to enable it only
+// while it is off; the bus is no permission, so the cards' statuses and the footer stay as the
+// permissions make them. Each state is saved as a picture.
+TEST_F(PermissionsViewTest, TheAccessibilityCardTellsTheBus) {
+  bus.hold();  // the first answer waits: nothing is told before the bus answers
+  permissions = std::make_unique<PermissionsManager>(desktop, launcher, &bus);
+  open();
+  showActive(*view);
+  expectBusDetail({}, false);
+
+  struct Case {
+    const char* name;
+    std::optional<bool> enabled;
+    bool refuses;
+    QString text;
+    bool offersEnable;
+  };
+  const Case cases[] = {
+      {"disabled", false, false, QString::fromUtf16(kDisabledText), true},
+      {"refused", false, true, QString::fromUtf16(kRefusedText), true},
+      {"enabled", true, false, QString::fromUtf16(kEnabledText), false},
+      {"unavailable", std::nullopt, false, QString::fromUtf16(kUnavailableText), false},
+  };
+  bus.release();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bus.enabled = c.enabled;
+    bus.refusesEnable = c.refuses;
+    permissions->updatePermissionStatuses();
+    if (c.refuses) {
+      EXPECT_FALSE(test::await(permissions->enableAccessibilityBus()));
+    }
+    const PermissionRowView* card = view->card(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->detailLabel()->text() == c.text; }, 10000));
+    settleLayouts();
+    expectBusDetail(c.text, c.offersEnable);
+    expectCard(*view->card(0), true);
+    expectCard(*view->card(1), true);
+    expectFooter(true);
+    const QLabel* detail = card->detailLabel();
+    EXPECT_GE(detail->height(), detail->heightForWidth(detail->width())) << "the detail is cut";
+    saveScreenshots(*view, u"permissions-view-bus-"_s + QLatin1String(c.name));
+  }
+  EXPECT_EQ(bus.enableCalls, 1) << "only the refused request";
+}
+
+// The bus is enabled when the button is pressed and never before; the card then tells that
+// applications started from now on are read directly, and offers nothing more.
+TEST_F(PermissionsViewTest, TheBusButtonEnablesTheBus) {
+  startPermissions(false, true);
+  open();
+  expectBusDetail(QString::fromUtf16(kDisabledText), true);
+  EXPECT_EQ(bus.enableCalls, 0);
+  QTest::mouseClick(view->card(0)->detailButton(), Qt::LeftButton);
+  EXPECT_EQ(bus.enableCalls, 1);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return permissions->accessibilityBusStatus() == AccessibilityBusStatus::enabled; },
+      10000));
+  expectBusDetail(QString::fromUtf16(kEnabledText), false);
+  expectCard(*view->card(0), false);  // the permission itself is still missing
+  expectFooter(false);
 }
 
 TEST_F(PermissionsViewTest, Screenshots) {

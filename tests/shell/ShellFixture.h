@@ -13,6 +13,7 @@
 #include "Artifacts.h"
 #include "capture/PermissionsManager.h"
 #include "platform/sim/MemoryClipboard.h"
+#include "platform/sim/SimAccessibilityBus.h"
 #include "platform/sim/SimAppearanceMonitor.h"
 #include "platform/sim/SimDesktop.h"
 #include "service/HostedSignInPages.h"
@@ -43,7 +44,8 @@ inline double contrast(const QColor& a, const QColor& b) {
 
 // The shell's services as the program composes them: the account and the backend over the
 // stand-in, onboarding, the hosted sign-in pages (on the stand-in's loopback address, with the
-// recording browser), and the permission monitor over the simulated desktop's probe. The
+// recording browser), and the permission monitor over the simulated desktop's probe and
+// accessibility bus (off, as on most desktops). The
 // appearance is the simulated one, which the palette follows as it follows the desktop's.
 class ShellFixture : public AccountFixture {
  protected:
@@ -65,12 +67,16 @@ class ShellFixture : public AccountFixture {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !onboarding->isLoading(); }, 10000));
   }
 
-  // The permission monitor over the probe's answers, after its first check.
+  // The permission monitor over the probe's answers, after its first check and the bus's first
+  // answer.
   void startPermissions(bool accessibility, bool screenRecording) {
     desktop.accessibilityGranted = accessibility;
     desktop.screenRecordingGranted = screenRecording;
-    permissions = std::make_unique<PermissionsManager>(desktop, launcher);
+    permissions = std::make_unique<PermissionsManager>(desktop, launcher, &bus);
     runQueued();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return permissions->accessibilityBusStatus() != AccessibilityBusStatus::unknown; },
+        10000));
   }
 
   // The probe answers otherwise, and the monitor checks now.
@@ -123,6 +129,7 @@ class ShellFixture : public AccountFixture {
   SimAppearanceMonitor appearance;
   MemoryClipboard clipboard;
   SimDesktop desktop{clipboard};
+  SimAccessibilityBus bus;
   QList<std::pair<QString, QStringList>> launched;
   PermissionsManager::Launcher launcher = [this](const QString& program,
                                                  const QStringList& arguments) {
