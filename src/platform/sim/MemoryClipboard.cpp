@@ -86,6 +86,10 @@ QCoro::Task<bool> MemoryClipboard::awaitOwnerChange(quint64 after,
   return ownerChangeWaits_.until([this, after] { return ownerChanges_ > after; }, timeout);
 }
 
+QCoro::Task<> MemoryClipboard::awaitFreshFormatLists() {
+  co_return;
+}
+
 void MemoryClipboard::noteFetched() {
   // Only what this process wrote counts, as on the desktop.
   if (!written_) return;

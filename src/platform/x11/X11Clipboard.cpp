@@ -3,6 +3,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSet>
@@ -17,6 +19,7 @@
 namespace velto {
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -126,6 +129,12 @@ class RawMimeData final : public QMimeData {
   mutable bool fetched_ = false;
 };
 
+// How long LibreOffice (its own X11 clipboard, not GTK's) answers a paste from the list of
+// formats it read last, whoever owns the clipboard now: while its clock shows the second it
+// read the list or the next one, so at most two seconds; and a little for our seeing the request
+// before it reads its clock.
+constexpr auto kFormatListReuse = 2100ms;
+
 // XFixes' SelectionNotify event as it comes off the wire.
 struct XFixesSelectionNotify {
   quint8 responseType;
@@ -172,6 +181,7 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
       const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
       if (request->selection == clipboardAtom_ && isAnotherApplication(request->requestor)) {
         answeringAnotherApplication = true;
+        lastRequest.start();
         // Qt answers after this filter returns, within the same turn of the event loop.
         QMetaObject::invokeMethod(
             this,
@@ -194,6 +204,8 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
   }
 
   quint64 ownerChanges = 0;
+  // Since another application last asked for our clipboard (its list of formats included).
+  QElapsedTimer lastRequest;
   EventWaits fetches;
   EventWaits ownerChangeWaits;
 
@@ -310,6 +322,13 @@ QCoro::Task<bool> X11Clipboard::awaitFetch(std::chrono::milliseconds timeout) {
   const auto settled = [this, owners] { return wasFetched() || ownerChanges() > owners; };
   const bool done = co_await events_->fetches.until(settled, timeout);
   co_return done && wasFetched();
+}
+
+QCoro::Task<> X11Clipboard::awaitFreshFormatLists() {
+  if (!events_->lastRequest.isValid()) co_return;
+  const auto remaining =
+      kFormatListReuse - std::chrono::milliseconds(events_->lastRequest.elapsed());
+  if (remaining > 0ms) co_await QCoro::sleepFor(remaining);
 }
 
 quint64 X11Clipboard::ownerChanges() const {

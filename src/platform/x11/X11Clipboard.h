@@ -46,6 +46,7 @@ class X11Clipboard final : public Clipboard {
   QCoro::Task<bool> awaitFetch(std::chrono::milliseconds timeout) override;
   quint64 ownerChanges() const override;
   QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) override;
+  QCoro::Task<> awaitFreshFormatLists() override;
 
  private:
   class Events;
