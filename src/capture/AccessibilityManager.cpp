@@ -310,7 +310,10 @@ AccessibilityManager::captureThroughBus() {
       !selection || state->caret == selection->location ||
       state->caret == selection->location + selection->length;
   if (caretEndsSelection) capture.selection = selection;
-  if (field->plainText || !caretEndsSelection || !stillOnTarget()) co_return capture;
+  // An empty field has no formatting to copy (and its copy would never come).
+  if (field->plainText || state->text.isEmpty() || !caretEndsSelection || !stillOnTarget()) {
+    co_return capture;
+  }
 
   Log::write(kAllCalled);
   const ClipboardContents user = clipboard_.save();

@@ -66,6 +66,8 @@ QCoro::Task<Result<>> TargetWindow::writeBack(QList<ClipboardRepresentation> doc
     co_return fail(captureError(CaptureError::Kind::clipboardRefused));
   }
   Log::write(u"✅ TargetWindow: Document copied to pasteboard with formatting"_s);
+  // Right after a capture the target may still hold the formats of the marker (plain text).
+  co_await desktop_.clipboard.awaitFreshFormatLists();
   const auto window = co_await activateTarget();
   if (!window) co_return fail(window.error());
   const auto pasted = co_await pasteOver(*window);

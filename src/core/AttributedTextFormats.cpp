@@ -258,7 +258,34 @@ QString mendHtml(QString html) {
       uR"(<(p|div|h[1-6]|li|td|th)\b([^>]*?\bstyle\s*=\s*["'][^"']*text-align\s*:\s*justify))"_s,
       QRegularExpression::CaseInsensitiveOption);
   html.replace(justified, u"<\\1 align=\"justify\"\\2"_s);
+  // A fragment's leading <meta charset> (Chromium's, ours) would open a block of its own before
+  // an empty first paragraph; the bytes are decoded by then.
+  static const QRegularExpression charset(uR"(<meta\s+charset\s*=[^>]*>)"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+  html.remove(charset);
   return html;
+}
+
+// --- to HTML --------------------------------------------------------------------------------
+
+// The body of QTextDocument::toHtml() as a clipboard fragment. Qt writes a whole document whose
+// style sheet keeps the paragraphs' white space, and a line feed before every block: a browser
+// pastes the style sheet into an editable page as text, and a field that keeps white space shows
+// the line feeds as empty lines. A block's text never holds a line feed (a line break is
+// <br />), so every line feed of the body is Qt's layout. The body's own style (the font of this
+// process) is left out, so the receiver's font applies where the text names none.
+QString htmlFragment(const QString& document) {
+  const qsizetype bodyTag = document.indexOf(u"<body"_s);
+  const qsizetype bodyStart = bodyTag < 0 ? -1 : document.indexOf(u'>', bodyTag);
+  const qsizetype bodyEnd = document.lastIndexOf(u"</body>"_s);
+  QString body = bodyStart < 0 || bodyEnd < bodyStart
+                     ? QString()
+                     : document.sliced(bodyStart + 1, bodyEnd - bodyStart - 1);
+  body.remove(u'\n');
+  // Each paragraph and list item keeps its white space itself, as the style sheet had it.
+  static const QRegularExpression blockStyle(uR"(<(p|li)\b([^>]*?) style="(?![^"]*white-space))"_s);
+  body.replace(blockStyle, uR"(<\1\2 style="white-space:pre-wrap;)"_s);
+  return u"<meta charset=\"utf-8\">"_s + body;
 }
 
 }  // namespace
@@ -401,7 +428,7 @@ QString toHtml(const AttributedText& text) {
       cursor.insertText(QString(QChar::LineSeparator));
     }
   }
-  return document->toHtml();
+  return htmlFragment(document->toHtml());
 }
 
 QString decodeHtml(const QByteArray& bytes) {

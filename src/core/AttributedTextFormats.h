@@ -32,7 +32,9 @@ QString toPlainText(const AttributedText& text);
 // are dropped (an empty <p><br/></p> is one empty line); no-break spaces become spaces.
 // Attribute runs never split a user-perceived character.
 AttributedText fromHtml(const QString& html);
-// U+2028 becomes <br />, so fromHtml reads it back.
+// An HTML fragment as browsers and word processors put it on the clipboard: <meta charset="utf-8">
+// and the paragraphs, each keeping its white space (pre-wrap), with no style sheet and nothing
+// between them. U+2028 becomes <br />, so fromHtml reads it back.
 QString toHtml(const AttributedText& text);
 // HTML bytes as applications offer them: UTF-8 or, with a byte-order mark, UTF-16; a leading
 // byte-order mark and trailing NULs are dropped.

@@ -776,15 +776,21 @@ class Writer {
     if (a.contains(attr::fontSize)) {
       words += "\\fs" + QByteArray::number(qRound(a.value(attr::fontSize).toDouble() * 2));
     }
-    if (a.value(attr::bold).toBool()) words += "\\b";
-    if (a.value(attr::italic).toBool()) words += "\\i";
+    // Each switch is said, off too: a word processor gives a run that leaves one out the format
+    // of the text it is pasted over (Writer makes the whole paste italic when it replaces a
+    // document whose first paragraph ended in italic).
+    words += a.value(attr::bold).toBool() ? "\\b" : "\\b0";
+    words += a.value(attr::italic).toBool() ? "\\i" : "\\i0";
     if (a.value(attr::underline).toInt() != int(LineStyle::none)) {
       words += "\\ul";
       if (const int color = colorIndex(exchangeColor(a.value(attr::underlineColor)))) {
         words += "\\ulc" + QByteArray::number(color);
       }
+    } else {
+      words += "\\ulnone";
     }
-    if (a.value(attr::strikethrough).toInt() != int(LineStyle::none)) words += "\\strike";
+    words +=
+        a.value(attr::strikethrough).toInt() != int(LineStyle::none) ? "\\strike" : "\\strike0";
     if (const int color = colorIndex(exchangeColor(a.value(attr::foreground)))) {
       words += "\\cf" + QByteArray::number(color);
     }

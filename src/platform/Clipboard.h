@@ -73,6 +73,13 @@ class Clipboard {
   // Resolves true once ownerChanges() exceeds `after` (at once when it already does); false when
   // the timeout passes first.
   virtual QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) = 0;
+
+  // Resolves once no application can still paste from the list of formats it read from this
+  // process's clipboard before: LibreOffice's own X11 clipboard keeps that list for up to two
+  // seconds, whoever owns the clipboard since, and asks the next owner only for a format on it
+  // (a document pasted right after the capture's marker would land as plain text). At once when
+  // no other application has asked for our clipboard in that time.
+  virtual QCoro::Task<> awaitFreshFormatLists() = 0;
 };
 
 }  // namespace velto

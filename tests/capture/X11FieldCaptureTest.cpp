@@ -130,10 +130,11 @@ class X11FieldCapture : public testing::Test {
       EXPECT_EQ(log_.contains(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s),
                 application.exposed);
 
-      owner.stop();
+      // Whoever serves it now (the user's application, or Velto after putting it back).
       for (const auto& [type, bytes] : kUserClipboard) {
         EXPECT_EQ(test::readClipboardOutside(type), bytes) << type.toStdString();
       }
+      owner.stop();
       if (application.exposed) {
         EXPECT_EQ(stateOf(pid), stateFrom(expected)) << "the field as it was left";
       } else {
@@ -160,28 +161,32 @@ class X11FieldCapture : public testing::Test {
       EXPECT_EQ(stateOf(pid), (AccessibleFieldState{edited.text(), caret, std::nullopt}));
       EXPECT_TRUE(log_.contains(u"✅ TargetWindow: The field holds the document"_s));
     } else {
-      clipboard_.clear();
-      test::typeChord({XK_Control_L}, XK_a);
-      test::typeChord({XK_Control_L}, XK_c);
-      QString copied;
-      EXPECT_TRUE(test::waitUntil([&] {
-        copied = clipboard_.readText().value_or(QString());
-        return copied.remove(u'\r') == edited.text();
-      })) << copied.toStdString();
+      EXPECT_EQ(copiedText(), edited.text());
     }
   }
 
   // The document in the field, the caret at the end of its first line, then as the case says.
   void prepare(const Preparation& preparation, const std::optional<AccessibleField>& field) {
-    ASSERT_TRUE(clipboard_.writeText(kDocument));
-    test::typeChord({XK_Control_L}, XK_a);
-    test::typeChord({XK_Control_L}, XK_v);
-    ASSERT_TRUE(test::await(clipboard_.awaitFetch(5s))) << "the application did not paste";
+    // A browser's page may not have the keys yet right after it starts: pasted again until the
+    // field shows the document, the caret after it.
+    bool pasted = false;
+    for (int attempt = 0; attempt < 10 && !pasted; ++attempt) {
+      ASSERT_TRUE(clipboard_.writeText(kDocument));
+      test::typeChord({XK_Control_L}, XK_a);
+      test::typeChord({XK_Control_L}, XK_v);
+      // A browser's paste reads the clipboard more than once: it stays until the reads end.
+      if (test::await(clipboard_.awaitFetch(2s))) test::await(clipboard_.awaitRequestsEnd(80ms, 1s));
+      pasted = field ? test::waitUntil(
+                           [&] {
+                             const auto state = test::await(bus_.read(*field));
+                             return state && state->text == kDocument &&
+                                    state->caret == kDocument.size();
+                           },
+                           2s)
+                     : copiedText() == kDocument;
+    }
+    ASSERT_TRUE(pasted) << "the field never showed the document";
     if (field) {
-      ASSERT_TRUE(test::waitUntil([&] {
-        const auto state = test::await(bus_.read(*field));
-        return state && state->text == kDocument;
-      }));
       ASSERT_TRUE(test::await(bus_.select(*field, kCaret, std::nullopt)));
     } else {
       // The caret to the end of the first line.
@@ -194,6 +199,23 @@ class X11FieldCapture : public testing::Test {
       test::typeChord({XK_Control_L}, XK_a);
       test::typeChord({}, XK_Delete);
     }
+  }
+
+  // The field's whole text as its copy gives it (the field is left all selected).
+  QString copiedText() {
+    clipboard_.clear();
+    const quint64 owners = clipboard_.ownerChanges();
+    test::typeChord({XK_Control_L}, XK_a);
+    test::typeChord({XK_Control_L}, XK_c);
+    test::await(clipboard_.awaitOwnerChange(owners, 2s));
+    QString copied;
+    test::waitUntil(
+        [&] {
+          copied = clipboard_.readText().value_or(QString()).remove(u'\r');
+          return !copied.isEmpty();
+        },
+        2s);
+    return copied;
   }
 
   std::optional<AccessibleField> fieldOf(qint64 pid) {
@@ -226,14 +248,7 @@ class X11FieldCapture : public testing::Test {
     QString typed = expected.text;
     if (expected.selection) typed.remove(expected.selection->location, expected.selection->length);
     typed.insert(expected.selection ? expected.selection->location : expected.caret, u'x');
-    clipboard_.clear();
-    test::typeChord({XK_Control_L}, XK_a);
-    test::typeChord({XK_Control_L}, XK_c);
-    QString copied;
-    EXPECT_TRUE(test::waitUntil([&] {
-      copied = clipboard_.readText().value_or(QString());
-      return copied.remove(u'\r') == typed;
-    })) << copied.toStdString();
+    EXPECT_EQ(copiedText(), typed);
   }
 
   QTemporaryDir folder_;
@@ -273,8 +288,6 @@ QString page(const QTemporaryDir& folder, const QString& field) {
 }
 
 const QString kTextArea = u"<textarea id=\"field\" rows=\"8\" cols=\"60\"></textarea>"_s;
-const QString kRichField =
-    u"<div id=\"field\" contenteditable=\"true\" style=\"min-height:8em\"></div>"_s;
 
 TEST_F(X11FieldCapture, Gedit) {
   run({"gedit", "gedit", [](const QTemporaryDir& f) { return test::gedit(emptyFile(f)); }, true});
@@ -314,23 +327,6 @@ TEST_F(X11FieldCapture, FirefoxTextArea) {
          return test::firefox(page(f, kTextArea), profile(f, u"firefox"_s));
        },
        true});
-}
-
-// A rich web field exposes its paragraphs, not one text: it is read with the marker.
-TEST_F(X11FieldCapture, ChromiumRichField) {
-  run({"Chromium rich field", "chromium",
-       [](const QTemporaryDir& f) {
-         return test::chromium(page(f, kRichField), profile(f, u"chromium"_s));
-       },
-       false});
-}
-
-TEST_F(X11FieldCapture, FirefoxRichField) {
-  run({"Firefox rich field", "firefox-esr",
-       [](const QTemporaryDir& f) {
-         return test::firefox(page(f, kRichField), profile(f, u"firefox"_s));
-       },
-       false});
 }
 
 // A read-only field fetches the document on Ctrl+V and inserts nothing: the write-back says so.

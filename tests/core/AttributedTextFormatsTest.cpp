@@ -11,6 +11,8 @@
 namespace velto {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 QString fixture(const char* name) {
   QFile file(QStringLiteral(VELTO_FIXTURES "/html/") + QLatin1String(name));
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
@@ -178,6 +180,7 @@ TEST(AttributedTextFormats, WhiteSpaceAndLineBreaksReadAsABrowserShowsThem) {
       {"<p>a<br></p>", "a"},
       {"<p>a<br><br></p>", "a\u2028"},
       {"<p>a <br>\n  b </p>", "a\u2028b"},
+      {"<meta charset='utf-8'><p><br></p><p>a</p>", "\na"},
       {"<ul>\n  <li>one\n  <li>two\n</ul>", "one\ntwo"},
       {"<p>\n  indented\n</p>\n<p>\n  XHTML\n</p>\n", "indented\nXHTML"},
       // Read as the RTF reader reads the same paragraph.
@@ -205,6 +208,8 @@ TEST(AttributedTextFormats, HtmlRoundTripKeepsParagraphsLineBreaksAndEmptyParagr
       "\u2028",
       "a\u2028\u2028b\u2028",
       "trailing space \nand  two  spaces  ",
+      "  leading spaces\n   \n\ttab",
+      "emoji 😀 👩‍👩‍👧 \u2028 after a break",
   };
   for (const char* source : cases) {
     const AttributedText text(QString::fromUtf8(source));
@@ -217,6 +222,27 @@ TEST(AttributedTextFormats, HtmlRoundTripKeepsParagraphsLineBreaksAndEmptyParagr
   const AttributedText back = formats::fromHtml(formats::toHtml(styled));
   EXPECT_EQ(back.text(), styled.text());
   expectRunOver(back, attr::bold, QStringLiteral("bold\u2028still bold"), "round trip");
+}
+
+// Receivers paste the HTML into their own page: a browser keeps a style sheet as text, and a field
+// that keeps white space shows the line feeds between blocks as empty lines.
+TEST(AttributedTextFormats, HtmlExportIsAFragmentOfParagraphsThatKeepTheirWhiteSpace) {
+  AttributedText text(QStringLiteral("  two  spaces\u2028"));
+  text.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
+  text.append(AttributedText(QStringLiteral("\n\n")));
+  text.append(AttributedText(QStringLiteral("italic 😀 "), {{attr::italic, true}}));
+  const QString html = formats::toHtml(text);
+  EXPECT_TRUE(html.startsWith(u"<meta charset=\"utf-8\"><p style=\"white-space:pre-wrap;"_s))
+      << html.toStdString();
+  for (const QString& absent : {u"<style"_s, u"<body"_s, u"<html"_s, u"DOCTYPE"_s, u"\n"_s}) {
+    EXPECT_FALSE(html.contains(absent)) << absent.toStdString() << " in " << html.toStdString();
+  }
+  EXPECT_EQ(html.count(u"<p style=\"white-space:pre-wrap;"_s), 3) << html.toStdString();
+
+  const AttributedText back = formats::fromHtml(html);
+  EXPECT_EQ(back.text(), text.text());
+  expectRunOver(back, attr::bold, QStringLiteral("bold"), "fragment");
+  expectRunOver(back, attr::italic, QStringLiteral("italic 😀 "), "fragment");
 }
 
 TEST(AttributedTextFormats, PlainTextWritesLineBreaksAsLineFeeds) {

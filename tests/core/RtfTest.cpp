@@ -97,6 +97,8 @@ TEST(Rtf, WhatItWritesReadsBackUnchanged) {
     ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << "RTF is 7-bit";
   }
   EXPECT_TRUE(written.contains("\\u-10179?\\u-8704?")) << "😀 as a surrogate pair";
+  // A receiver gives a run that leaves a switch out the format of the text it replaces.
+  EXPECT_TRUE(written.contains("\\b0\\i0\\ulnone\\strike0 Plain")) << written.toStdString();
   auto back = rtf::read(written);
   ASSERT_TRUE(back) << back.error().description().toStdString();
   EXPECT_EQ(back->text(), text.text());

@@ -40,6 +40,17 @@ TEST(AtSpiText, ConvertsEachApplicationsOffsets) {
   }
 }
 
+// Chromium converts a text area's selection to code points twice: after the emoji each offset is
+// one early.
+TEST(AtSpiText, ReadsOffsetsConvertedTwice) {
+  const AtSpiText text(kText, 3);
+  EXPECT_EQ(text.twiceConvertedToUtf16(0), 0);  // before a
+  EXPECT_EQ(text.twiceConvertedToUtf16(1), 1);  // before the emoji
+  EXPECT_EQ(text.twiceConvertedToUtf16(2), 4);  // after b: given as 2
+  const AtSpiText plain(QStringLiteral("abc"), 3);
+  EXPECT_EQ(plain.twiceConvertedToUtf16(2), 2);
+}
+
 TEST(AtSpiText, TextWithoutSupplementaryCharactersIsTakenAsItIs) {
   // A U+FEFF the user typed stays; the counts agree whatever the application counts.
   const QString given = QStringLiteral("zero\uFEFFwidth");

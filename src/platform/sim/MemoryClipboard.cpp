@@ -94,6 +94,11 @@ QCoro::Task<bool> MemoryClipboard::awaitRequestsEnd(std::chrono::milliseconds qu
   };
   const bool ended = co_await fetches_.untilQuiet(count, quiet, timeout);
   co_return ended;
+
+}
+
+QCoro::Task<> MemoryClipboard::awaitFreshFormatLists() {
+  co_return;
 }
 
 void MemoryClipboard::noteFetched() {

@@ -30,6 +30,8 @@ class MemoryClipboard final : public Clipboard {
                                      std::chrono::milliseconds timeout) override;
   quint64 ownerChanges() const override { return ownerChanges_; }
   QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) override;
+  // No application here keeps a list of formats: at once.
+  QCoro::Task<> awaitFreshFormatLists() override;
 
   // The desktop reports that another application fetched the content on offer (its paste).
   void noteFetched();

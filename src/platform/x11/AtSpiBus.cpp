@@ -1,14 +1,17 @@
 #include "platform/x11/AtSpiBus.h"
 
 #include <QCoroDBusPendingCall>
+#include <QCoroTimer>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
+#include <functional>
 
 #include "core/Log.h"
 #include "platform/x11/AtSpiText.h"
@@ -33,6 +36,9 @@ const QString kProperties = u"org.freedesktop.DBus.Properties"_s;
 constexpr int kCallTimeoutMs = 500;
 // A walk down an application without Collection looks at no more objects than this.
 constexpr int kWalkBudget = 600;
+// How long a change of the caret or selection may take to show, and how often it is looked for.
+constexpr qint64 kSettleMs = 500;
+constexpr auto kSettlePoll = std::chrono::milliseconds(10);
 
 // AT-SPI's state bits.
 constexpr int kActive = 1;
@@ -228,12 +234,39 @@ std::optional<AccessibleFieldState> fieldState(const RawState& raw) {
   AccessibleFieldState state;
   state.text = raw.text->text();
   state.caret = raw.text->toUtf16(raw.caret);
-  if (raw.selections > 0) {
-    const qsizetype start = raw.text->toUtf16(std::min(raw.selectionStart, raw.selectionEnd));
-    const qsizetype end = raw.text->toUtf16(std::max(raw.selectionStart, raw.selectionEnd));
-    if (end > start) state.selection = TextRange{start, end - start};
+  if (raw.selections == 0) return state;
+  const int first = std::min(raw.selectionStart, raw.selectionEnd);
+  const int last = std::max(raw.selectionStart, raw.selectionEnd);
+  const auto endsAtCaret = [&state](qsizetype start, qsizetype end) {
+    return state.caret == start || state.caret == end;
+  };
+  qsizetype start = raw.text->toUtf16(first);
+  qsizetype end = raw.text->toUtf16(last);
+  // Chromium gives a text area's selection (not its caret) one place early for each emoji in
+  // front of it; the caret, at one of the selection's ends, tells.
+  if (!endsAtCaret(start, end)) {
+    const qsizetype twiceStart = raw.text->twiceConvertedToUtf16(first);
+    const qsizetype twiceEnd = raw.text->twiceConvertedToUtf16(last);
+    if (endsAtCaret(twiceStart, twiceEnd)) {
+      start = twiceStart;
+      end = twiceEnd;
+    }
   }
+  if (end > start) state.selection = TextRange{start, end - start};
   return state;
+}
+
+// The field read until it shows what was asked, or until the bound passes.
+using Shows = std::function<bool(const AccessibleFieldState&)>;
+QCoro::Task<RawState> settle(QDBusConnection bus, Object field, Shows shows) {
+  QElapsedTimer waited;
+  waited.start();
+  while (true) {
+    RawState raw = co_await readRaw(bus, field);
+    const auto state = fieldState(raw);
+    if ((state && shows(*state)) || waited.elapsed() >= kSettleMs) co_return raw;
+    co_await QCoro::sleepFor(kSettlePoll);
+  }
 }
 
 QCoro::Task<bool> setSelection(QDBusConnection bus, Object field, int selections, int anchor,
@@ -384,7 +417,7 @@ QCoro::Task<std::optional<AccessibleFieldState>> AtSpiBus::read(AccessibleField 
 // Where the application lets the last offset of a selection be its caret (GTK, Firefox), the
 // selection is set from the far end to the caret; elsewhere (Qt) the caret is moved after it,
 // and where moving the caret drops the selection it is set once more, the caret then at its
-// other end.
+// other end. Browsers apply a change on a later turn, so the field is read until it shows it.
 QCoro::Task<bool> AtSpiBus::select(AccessibleField field, qsizetype caret,
                                    std::optional<TextRange> selection) {
   const std::optional<QDBusConnection> connected = co_await connection();
@@ -398,27 +431,37 @@ QCoro::Task<bool> AtSpiBus::select(AccessibleField field, qsizetype caret,
   if (!selection) {
     if (before.selections > 0) co_await removeSelection(bus, object);
     co_await setCaret(bus, object, at);
-    const RawState after = co_await readRaw(bus, object);
+    const Shows placed = [caret](const AccessibleFieldState& state) {
+      return state.caret == caret && !state.selection;
+    };
+    const RawState after = co_await settle(bus, object, placed);
     const auto state = fieldState(after);
-    co_return state && state->caret == caret && !state->selection;
+    co_return state && placed(*state);
   }
   const int start = text.fromUtf16(selection->location);
   const int end = text.fromUtf16(selection->location + selection->length);
   const int anchor = at == start ? end : start;
   co_await setSelection(bus, object, before.selections, anchor, at);
-  RawState after = co_await readRaw(bus, object);
+  const TextRange wanted = *selection;
+  const Shows selected = [wanted](const AccessibleFieldState& state) {
+    return state.selection == wanted;
+  };
+  const Shows exact = [wanted, caret](const AccessibleFieldState& state) {
+    return state.selection == wanted && state.caret == caret;
+  };
+  RawState after = co_await settle(bus, object, exact);
   auto state = fieldState(after);
-  if (state && state->selection == selection && state->caret != caret) {
+  if (state && selected(*state) && state->caret != caret) {
     co_await setCaret(bus, object, at);
-    after = co_await readRaw(bus, object);
+    after = co_await settle(bus, object, exact);
     state = fieldState(after);
-    if (state && state->selection != selection) {
+    if (state && !selected(*state)) {
       co_await setSelection(bus, object, after.selections, start, end);
-      after = co_await readRaw(bus, object);
+      after = co_await settle(bus, object, selected);
       state = fieldState(after);
     }
   }
-  co_return state && state->selection == selection;
+  co_return state && selected(*state);
 }
 
 }  // namespace velto

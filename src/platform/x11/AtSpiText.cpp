@@ -66,4 +66,17 @@ int AtSpiText::fromUtf16(qsizetype offset) const {
   return points;
 }
 
+qsizetype AtSpiText::twiceConvertedToUtf16(int offset) const {
+  int counted = 0;  // code points, less one for each supplementary character
+  for (qsizetype i = 0; i < text_.size(); ++i) {
+    if (text_[i].isLowSurrogate() && i > 0 && text_[i - 1].isHighSurrogate()) {
+      --counted;
+      continue;
+    }
+    if (counted >= offset) return i;
+    ++counted;
+  }
+  return text_.size();
+}
+
 }  // namespace velto

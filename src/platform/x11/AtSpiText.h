@@ -21,6 +21,9 @@ class AtSpiText {
   qsizetype toUtf16(int offset) const;
   // A UTF-16 offset into the text, as the application counts it.
   int fromUtf16(qsizetype offset) const;
+  // An offset converted from UTF-16 units to code points twice, each supplementary character in
+  // front counted once less (Chromium's selection in a text area), in UTF-16 units.
+  qsizetype twiceConvertedToUtf16(int offset) const;
 
  private:
   QString text_;

@@ -3,6 +3,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSet>
@@ -17,6 +19,7 @@
 namespace velto {
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -126,6 +129,12 @@ class RawMimeData final : public QMimeData {
   mutable bool fetched_ = false;
 };
 
+// How long LibreOffice (its own X11 clipboard, not GTK's) answers a paste from the list of
+// formats it read last, whoever owns the clipboard now: while its clock shows the second it
+// read the list or the next one, so at most two seconds; and a little for our seeing the request
+// before it reads its clock.
+constexpr auto kFormatListReuse = 2100ms;
+
 // XFixes' SelectionNotify event as it comes off the wire.
 struct XFixesSelectionNotify {
   quint8 responseType;
@@ -173,6 +182,7 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
       if (request->selection == clipboardAtom_ && isAnotherApplication(request->requestor)) {
         answeringAnotherApplication = true;
         ++requests;
+        lastRequest.start();
         // Qt answers after this filter returns, within the same turn of the event loop.
         QMetaObject::invokeMethod(
             this,
@@ -196,6 +206,8 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
 
   quint64 ownerChanges = 0;
   quint64 requests = 0;  // of our clipboard by other applications, whatever target they ask for
+  // Since another application last asked for our clipboard (its list of formats included).
+  QElapsedTimer lastRequest;
   EventWaits fetches;
   EventWaits ownerChangeWaits;
 
@@ -323,6 +335,14 @@ QCoro::Task<bool> X11Clipboard::awaitRequestsEnd(std::chrono::milliseconds quiet
   };
   const bool ended = co_await events_->fetches.untilQuiet(count, quiet, timeout);
   co_return ended;
+
+}
+
+QCoro::Task<> X11Clipboard::awaitFreshFormatLists() {
+  if (!events_->lastRequest.isValid()) co_return;
+  const auto remaining =
+      kFormatListReuse - std::chrono::milliseconds(events_->lastRequest.elapsed());
+  if (remaining > 0ms) co_await QCoro::sleepFor(remaining);
 }
 
 quint64 X11Clipboard::ownerChanges() const {

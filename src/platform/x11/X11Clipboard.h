@@ -48,6 +48,7 @@ class X11Clipboard final : public Clipboard {
                                      std::chrono::milliseconds timeout) override;
   quint64 ownerChanges() const override;
   QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) override;
+  QCoro::Task<> awaitFreshFormatLists() override;
 
  private:
   class Events;
