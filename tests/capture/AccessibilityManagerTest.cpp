@@ -157,14 +157,13 @@ TEST_F(AccessibilityManagerTest, ReadsAnExposedFieldWithoutTypingIntoIt) {
     EXPECT_EQ(result.text->text(), text.text());
     EXPECT_EQ(result.caretOffset, c.caret);
     EXPECT_EQ(result.selection, c.selection);
-    if (c.plainTextField) {
-      EXPECT_EQ(field.received, QList<Shortcut>()) << "nothing was sent to the field";
+    if (c.plainTextField || text.text().isEmpty()) {
+      // Nothing to format: nothing is sent to the field.
+      EXPECT_EQ(field.received, QList<Shortcut>());
       EXPECT_EQ(*result.text, AttributedText(text.text()));
     } else {
       EXPECT_EQ(field.received, QList<Shortcut>({Shortcut::selectAll, Shortcut::copy}));
-      if (!text.text().isEmpty()) {
-        EXPECT_TRUE(result.text->attributesAt(7).value(attr::bold).toBool());
-      }
+      EXPECT_TRUE(result.text->attributesAt(7).value(attr::bold).toBool());
     }
     EXPECT_EQ(field.text, text);
     EXPECT_EQ(field.caret, c.caret) << "the caret went back";

@@ -45,6 +45,7 @@ constexpr int kActive = 1;
 constexpr int kEditable = 7;
 constexpr int kFocused = 12;
 constexpr int kShowing = 25;
+constexpr int kSelectableText = 38;
 constexpr int kReadOnly = 43;
 
 struct Object {
@@ -114,14 +115,15 @@ QCoro::Task<QList<uint>> statesOf(QDBusConnection bus, Object object) {
   co_return states;
 }
 
-// Whether the object is a text field with the focus, editable or read-only (a label's text is
-// neither), and which.
+// Whether the object is a text field with the focus, editable or read-only (a read-only field
+// says so, or at least that its text can be selected), and which.
 enum class FieldKind { none, editable, readOnly };
 
 QCoro::Task<FieldKind> focusedFieldKind(QDBusConnection bus, Object object) {
   const QList<uint> states = co_await statesOf(bus, object);
   const bool editable = has(states, kEditable);
-  if (!has(states, kFocused) || (!editable && !has(states, kReadOnly))) co_return FieldKind::none;
+  const bool readOnly = has(states, kReadOnly) || has(states, kSelectableText);
+  if (!has(states, kFocused) || (!editable && !readOnly)) co_return FieldKind::none;
   const QDBusMessage ask = method(object, kAccessible, u"GetInterfaces"_s);
   const QDBusMessage reply = co_await call(bus, ask);
   if (!answered(reply) || !reply.arguments().at(0).toStringList().contains(kText)) {
