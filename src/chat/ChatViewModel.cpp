@@ -400,6 +400,9 @@ QCoro::Task<> ChatViewModel::applyChanges() {
   setCurrentRedlineDocument(redline);
   // From the redline's own original: the document it was made for.
   const AttributedText finalText = redline.finalAttributedText();
+  const std::optional<qsizetype> caret =
+      documentCaret_ ? std::optional<qsizetype>(redline.finalOffset(*documentCaret_)) : std::nullopt;
+  documentCaret_ = caret;
   documentVersions_.append(DocumentVersion{
       .document = finalText,
       .timestamp = QDateTime::currentDateTime(),
@@ -414,7 +417,7 @@ QCoro::Task<> ChatViewModel::applyChanges() {
   setState(ChatState::idle);
   // The session stays alive to record the outcome, whoever drops it meanwhile.
   const auto self = shared_from_this();
-  const bool written = co_await applyDocumentToExternalApp(finalText);
+  const bool written = co_await applyDocumentToExternalApp(finalText, caret);
   // The version is found again by its id: an undo may have come meanwhile.
   for (DocumentVersion& applied : documentVersions_) {
     if (applied.id != version) continue;
@@ -425,6 +428,8 @@ QCoro::Task<> ChatViewModel::applyChanges() {
 
 void ChatViewModel::undoLastApply() {
   if (!canUndo()) return;
+  // The caret known is in the applied text, not in the one reopened.
+  documentCaret_.reset();
   const qsizetype k = currentVersionIndex_;
   const auto messageWithId = [this](const std::optional<QUuid>& id) -> const ChatMessage* {
     if (!id) return nullptr;
@@ -478,6 +483,7 @@ QCoro::Task<> ChatViewModel::refreshDocumentFromSource() {
   Log::write(u"🔵 ChatViewModel: Got NSAttributedString - length: %1, cursor: %2"_s.arg(length).arg(
       captured->caretOffset.value_or(-1)));
   setInitialDocument(captured->text);
+  documentCaret_ = captured->caretOffset;
   if (captured->text) setCurrentRedlineDocument(RedlineDocument(*captured->text));
   publish(this, documentCaptureTime_, QDateTime::currentDateTime(),
           &ChatViewModel::documentSourceChanged);
@@ -499,12 +505,13 @@ QCoro::Task<> ChatViewModel::refreshDocumentFromSource() {
           words));
 }
 
-QCoro::Task<bool> ChatViewModel::applyDocumentToExternalApp(AttributedText document) {
+QCoro::Task<bool> ChatViewModel::applyDocumentToExternalApp(AttributedText document,
+                                                            std::optional<qsizetype> caret) {
   Log::write(u"🔵 ChatViewModel: Applying document to external app..."_s);
   // The session stays alive until the write-back has ended, whoever drops it meanwhile.
   const auto self = shared_from_this();
   auto item = pasteboardItem(document);
-  const auto written = co_await desktop_.target.writeBack(std::move(item));
+  const auto written = co_await desktop_.target.writeBack(std::move(item), caret);
   if (!written) {
     const auto* reason = written.error().as<CaptureError>();
     const auto kind = reason ? reason->kind : CaptureError::Kind::keysRefused;

@@ -120,6 +120,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void setCurrentAdditionalInfo(QString info);
   void setDocumentSource(QString appName, QDateTime captureTime);
   void setInitialDocument(std::optional<AttributedText> document);
+  // Where the caret was in the field the document came from (UTF-16 offset), when known: an
+  // apply puts it back there, moved by the accepted edits in front of it.
+  void setDocumentCaret(std::optional<qsizetype> caret) { documentCaret_ = caret; }
 
   // Called with false when a prompt goes out and with true when a response brings edits.
   std::function<void(bool)> onToggleDocumentExpansion;
@@ -153,9 +156,10 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   Q_INVOKABLE void undoLastApply();
   QCoro::Task<> refreshDocumentFromSource();
   // Puts the document on the clipboard and pastes it over the whole content of the field it
-  // came from, but only into that window. The clipboard keeps the document. True when the
-  // application took it.
-  QCoro::Task<bool> applyDocumentToExternalApp(AttributedText document);
+  // came from, but only into that window, the caret then put at the offset where the field shows
+  // it. The clipboard keeps the document. True when the application took it.
+  QCoro::Task<bool> applyDocumentToExternalApp(AttributedText document,
+                                               std::optional<qsizetype> caret = std::nullopt);
 
   static constexpr int kRefreshBadgeMs = 3000;
 
@@ -238,6 +242,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   QList<DocumentVersion> documentVersions_;
   qsizetype currentVersionIndex_ = -1;
   std::optional<AttributedText> initialDocument_;
+  std::optional<qsizetype> documentCaret_;
   QList<TextEdit> currentStreamingEdits_;
   QList<DocumentTextProcessor::TextBlock> currentTextBlocks_;
   std::unique_ptr<ResponseAssembler> response_;  // of the running request

@@ -386,8 +386,24 @@ Attributes RedlineDocument::formatAttributes(const QString& blockId) const {
 }
 
 AttributedText RedlineDocument::finalAttributedText() const {
+  return applyAccepted(nullptr);
+}
+
+qsizetype RedlineDocument::finalOffset(qsizetype offset) const {
+  applyAccepted(&offset);
+  return offset;
+}
+
+// The accepted edits applied furthest first, so a tracked offset is still the original's when an
+// edit in front of it moves it on: past the edit by the change in length, or, inside the changed
+// range, to the end of the new text.
+AttributedText RedlineDocument::applyAccepted(qsizetype* tracked) const {
   const QList<const TextEdit*> accepted = inApplicationOrder(edits, true);
   if (accepted.isEmpty()) return originalAttributedString;
+  const auto follow = [tracked](qsizetype from, qsizetype to, qsizetype inserted) {
+    if (!tracked || *tracked < from || (*tracked == from && to > from)) return;
+    *tracked = *tracked >= to ? *tracked + inserted - (to - from) : from + inserted;
+  };
 
   Splicer result(originalAttributedString);
   BlockIndex blocks(textBlocks);
@@ -401,13 +417,17 @@ AttributedText RedlineDocument::finalAttributedText() const {
     const qsizetype to = edit->range.end();
     switch (edit->type) {
       case EditType::remove:
-        if (admit(result, *edit, where)) result.replace(from, to, {});
+        if (admit(result, *edit, where)) {
+          result.replace(from, to, {});
+          follow(from, to, 0);
+        }
         break;
       case EditType::replace:
         if (edit->replacementText && admit(result, *edit, where)) {
           const Attributes attributes =
               edit->formatSameAs ? formatOf(*edit->formatSameAs) : result.attributesAt(from);
           result.replace(from, to, AttributedText(*edit->replacementText, attributes));
+          follow(from, to, edit->replacementText->size());
         }
         break;
       case EditType::insert:
@@ -419,6 +439,7 @@ AttributedText RedlineDocument::finalAttributedText() const {
           const QString spaced =
               spacedInsertion(result.characterBefore(from), *edit->replacementText);
           result.replace(from, from, AttributedText(spaced, attributes));
+          follow(from, from, spaced.size());
         }
         break;
     }

@@ -44,11 +44,18 @@ struct RedlineDocument {
   AttributedText renderRedline() const;
   // The original text with the accepted edits applied, inserted text spaced onto lines of its own.
   AttributedText finalAttributedText() const;
+  // Where an offset of the original text is in the final text: moved by the accepted edits in
+  // front of it (text inserted at it included), at the end of the new text when an edit replaced
+  // or removed text around it.
+  qsizetype finalOffset(qsizetype offset) const;
   // The format of the first character of the named block, as captured; the system text colour
   // alone when there is no such block.
   Attributes formatAttributes(const QString& blockId) const;
 
   bool operator==(const RedlineDocument&) const = default;
+
+ private:
+  AttributedText applyAccepted(qsizetype* tracked) const;
 };
 
 }  // namespace velto

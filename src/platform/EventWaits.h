@@ -49,7 +49,8 @@ class EventWaits {
       if (left <= std::chrono::milliseconds(0)) co_return false;
       const quint64 seen = count();
       const auto grown = [count, seen] { return count() > seen; };
-      const bool more = co_await until(grown, std::min(quiet, left));
+      const auto wait = std::min(quiet, left);
+      const bool more = co_await until(grown, wait);
       if (!more) co_return left > quiet;
     }
   }

@@ -158,6 +158,7 @@ void FloatingWindowController::landDocument(
     // The redline first: the views that hear of the new document find its redline there.
     session->setCurrentRedlineDocument(RedlineDocument(*document));
     session->setInitialDocument(document);
+    session->setDocumentCaret(caret);
   }
 }
 

@@ -86,8 +86,8 @@ class ChatViewModelTest : public test::AccountFixture {
   MemoryClipboard clipboard;
   SimDesktop desktop{clipboard};
   StoredFocusManager storedFocus{desktop, desktop, {}};
-  AccessibilityManager capture{clipboard, desktop, desktop, {}};
-  TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture}};
+  AccessibilityManager capture{clipboard, desktop, desktop, {}, &desktop};
+  TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture, &desktop}};
   SimTextField* field = nullptr;
   int veltoActivations = 0;
   PromptInputs inputs;
@@ -416,6 +416,42 @@ TEST_F(ChatViewModelTest, TheLibrarySelectionComesBeforeTheNodeAndTheDocumentAft
                   .toString()
                   .startsWith(u"<library_context>\n<document name=\""_s + created->name +
                               u"\">\nGuide text\n</document>\n</library_context>\n\n<<id:1>>"_s));
+}
+
+// Where the field shows on the accessibility bus, the write-back is read back there, and the
+// caret goes back where it was, moved by the accepted edits in front of it.
+TEST_F(ChatViewModelTest, ApplyPutsTheCaretBackMovedByTheEditsBeforeIt) {
+  desktop.busEnabled = true;
+  field->exposed = true;
+  const qsizetype line = kDocument.indexOf(u"line"_s);
+  struct Case {
+    const char* where;
+    qsizetype caret;
+    qsizetype expected;  // in "Hi world\n\nSecond line"
+  };
+  const Case cases[] = {
+      {"after the edit", line, line - 3},
+      {"inside the replaced text", 2, 8},
+      {"in front of the edit", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    field->text = AttributedText(kDocument);
+    field->caret = 3;
+    session->setInitialDocument(AttributedText(kDocument));
+    session->setCurrentRedlineDocument(RedlineDocument(AttributedText(kDocument)));
+    session->setDocumentCaret(c.caret);
+    script({editsEvent({replaceBlock(1, "Hi world")}), sse("done", {})});
+    send(u"Shorter"_s);
+    ASSERT_TRUE(settled());
+    session->acceptEdit(session->currentRedlineDocument()->edits[0].id);
+    test::await(session->applyChanges());
+    EXPECT_EQ(field->text.text(), u"Hi world\n\nSecond line"_s);
+    EXPECT_EQ(field->caret, c.expected);
+    EXPECT_EQ(field->selection, std::nullopt);
+    EXPECT_TRUE(log.contains(u"✅ TargetWindow: The field holds the document"_s));
+    EXPECT_EQ(session->documentVersions().last().writeBack, WriteBackStatus::written);
+  }
 }
 
 TEST_F(ChatViewModelTest, ApplyRejectsWhatIsUndecidedAndWritesTheResultBack) {
