@@ -32,11 +32,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-// What the user had copied, in another application, before the hot key.
-const QList<ClipboardRepresentation> kUserClipboard{
-    {u"text/plain"_s, "the user's own text"},
-    {u"text/html"_s, "<b>the user's own</b> text"},
-    {u"application/x-velto-test"_s, QByteArray("\x00\x01\xfe\xff", 4)}};
+using test::kUserClipboard;
 
 using test::kPlainCaret;
 using test::kPlainCaretColumn;

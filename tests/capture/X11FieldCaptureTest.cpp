@@ -36,10 +36,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-const QList<ClipboardRepresentation> kUserClipboard{
-    {u"text/plain"_s, "the user's own text"},
-    {u"text/html"_s, "<b>the user's own</b> text"},
-    {u"application/x-velto-test"_s, QByteArray("\x00\x01\xfe\xff", 4)}};
+using test::kUserClipboard;
 
 // The document every case starts from; the caret goes to the end of its first line.
 const QString kDocument = u"Grüße 😀 first line\nsecond line, the caret mid-text"_s;

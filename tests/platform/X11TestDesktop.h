@@ -110,6 +110,13 @@ class ClipboardOwnerApp {
   QProcess process_;
 };
 
+// What the user had copied, in another application, before the hot key: text, HTML and bytes
+// of a type of its own.
+inline const QList<std::pair<QString, QByteArray>> kUserClipboard{
+    {QStringLiteral("text/plain"), "the user's own text"},
+    {QStringLiteral("text/html"), "<b>the user's own</b> text"},
+    {QStringLiteral("application/x-velto-test"), QByteArray("\x00\x01\xfe\xff", 4)}};
+
 // The documents the capture tests and the capture benchmark put in the editors. The plain text
 // editors hold plain text with an emoji before the caret (two UTF-16 units); our editor holds
 // rich text with the caret after the emoji.
