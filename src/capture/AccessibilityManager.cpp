@@ -39,6 +39,13 @@ constexpr auto kCopyWait = 400ms;
 // has asked for nothing for this long.
 constexpr auto kPasteQuiet = 80ms;
 constexpr auto kPasteReadWait = 500ms;
+// How long after a copy another may still follow it (a browser's earlier copy landing first),
+// and how many such copies are waited for at most.
+constexpr auto kCopyQuiet = 50ms;
+constexpr int kCopyBurst = 4;
+// How long the user's clipboard, put back after the marker's copies, is watched for a copy that
+// still comes.
+constexpr auto kRestoreWatch = 250ms;
 // How long a copy that missed its wait may still come and take the clipboard from the user's.
 constexpr auto kLateCopyWait = 1000ms;
 
@@ -174,8 +181,11 @@ QCoro::Task<AccessibilityManager::MarkerPaste> AccessibilityManager::pasteMarker
   if (fetched) co_await clipboard_.awaitRequestsEnd(kPasteQuiet, kPasteReadWait);
   const bool fieldCopied = clipboard_.ownerChanges() > owners;
   if (fetched) {
-    co_return copyFirst && !fieldCopied ? MarkerPaste::fetchedNothingSelected
-                                        : MarkerPaste::fetched;
+    // A browser takes the clipboard with nothing on it for a copy of nothing, after its paste
+    // has read the marker.
+    const bool copiedSomething = fieldCopied && holdsContent(clipboard_);
+    co_return copyFirst && !copiedSomething ? MarkerPaste::fetchedNothingSelected
+                                            : MarkerPaste::fetched;
   }
   co_return fieldCopied ? MarkerPaste::fieldPastedItsCopy : MarkerPaste::notFetched;
 }
@@ -213,7 +223,14 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
     co_return copy;
   }
   copy.sent = true;
-  const bool arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
+  bool arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
+  // A browser copies on a later turn, so an earlier copy of its may land first: the last of a
+  // burst is the one read.
+  for (int more = 0; arrived && more < kCopyBurst; ++more) {
+    const quint64 seen = clipboard_.ownerChanges();
+    const bool another = co_await clipboard_.awaitOwnerChange(seen, kCopyQuiet);
+    if (!another) break;
+  }
   if (arrived) {
     copy.text = readCopiedText();
     const QChar marker(kMarker);
@@ -231,12 +248,20 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
 }
 
 // Puts the user's clipboard back, and again over a copy of the field's that missed its wait and
-// comes after all: the user's clipboard is the last word.
-QCoro::Task<> AccessibilityManager::keepRestored(ClipboardContents user) {
+// comes after all, or, for `watch`, over any copy (a browser's copies land on later turns, the
+// one of a select all now and then after the copy it was waited for): the user's clipboard is
+// the last word.
+QCoro::Task<> AccessibilityManager::keepRestored(ClipboardContents user,
+                                                std::chrono::milliseconds watch) {
   clipboard_.restore(user);
-  const std::optional<quint64> owners = std::exchange(lateCopyOwners_, std::nullopt);
+  std::optional<quint64> owners = std::exchange(lateCopyOwners_, std::nullopt);
+  auto wait = kLateCopyWait;
+  if (!owners && watch > 0ms) {
+    owners = clipboard_.ownerChanges();
+    wait = watch;
+  }
   if (!owners) co_return;
-  const bool came = co_await clipboard_.awaitOwnerChange(*owners, kLateCopyWait);
+  const bool came = co_await clipboard_.awaitOwnerChange(*owners, wait);
   if (came) {
     Log::write(u"⚠️ AccessibilityManager: A late copy took the clipboard; putting it back"_s);
     clipboard_.restore(user);
@@ -323,8 +348,12 @@ AccessibilityManager::captureThroughBus() {
     Log::write(u"⚠️ AccessibilityManager: Could not put the field's caret and selection back"_s);
   }
   co_await keepRestored(user);
-  if (copy.text && sameCharacters(copy.text->text(), state->text) &&
-      copy.text->length() == state->text.length()) {
+  if (copy.text && copy.text->length() == state->text.length()) {
+    // The copy's characters are the field's (a browser's rich field shows its line breaks as
+    // spaces on the bus); the bus's offsets hold for them.
+    if (!sameCharacters(copy.text->text(), state->text)) {
+      Log::write(u"⚠️ AccessibilityManager: The bus's text differs from the copy's; reading the copy's"_s);
+    }
     capture.text = copy.text;
   } else if (copy.text) {
     Log::write(u"⚠️ AccessibilityManager: The copy is not the field's text; keeping the plain text"_s);
@@ -428,7 +457,8 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
       }
     }
   }
-  co_await keepRestored(user);
+  const auto watch = marked.sent ? kRestoreWatch : 0ms;
+  co_await keepRestored(user, watch);
   co_return capture;
 }
 

@@ -86,7 +86,8 @@ class AccessibilityManager {
   QCoro::Task<Capture> captureField();
   QCoro::Task<std::optional<Capture>> captureThroughBus();
   QCoro::Task<Capture> captureAroundMarker();
-  QCoro::Task<> keepRestored(ClipboardContents user);
+  QCoro::Task<> keepRestored(ClipboardContents user,
+                             std::chrono::milliseconds watch = std::chrono::milliseconds(0));
   QCoro::Task<Copy> copyAll();
   QCoro::Task<MarkerPaste> pasteMarker(bool copyFirst);
   QCoro::Task<bool> undoPaste(QString line);

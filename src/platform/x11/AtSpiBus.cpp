@@ -331,6 +331,7 @@ QCoro::Task<std::optional<QDBusConnection>> AtSpiBus::connection() {
     QDBusConnection::disconnectFromBus(busName_);
     bus_.reset();
     processes_.clear();
+    fields_.clear();
   }
   if (!session_.isConnected()) co_return std::nullopt;
   const QDBusMessage ask = QDBusMessage::createMethodCall(kLauncher, kLauncherPath, kLauncher,
@@ -349,10 +350,22 @@ QCoro::Task<std::optional<QDBusConnection>> AtSpiBus::connection() {
   co_return bus_;
 }
 
+// The field found last for the process is asked first: one question where it still has the
+// focus, instead of a search (a walk in Qt applications).
 QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
   const std::optional<QDBusConnection> connected = co_await connection();
   if (!connected || pid <= 0) co_return std::nullopt;
   const QDBusConnection bus = *connected;
+  if (fields_.contains(pid)) {
+    AccessibleField field = fields_.value(pid);
+    const Object object{field.service, field.path};
+    const FieldKind kind = co_await focusedFieldKind(bus, object);
+    if (kind != FieldKind::none) {
+      field.editable = kind == FieldKind::editable;
+      co_return field;
+    }
+    fields_.remove(pid);
+  }
   const Object registry{kRegistry, kRoot};
   const QList<Object> applications = co_await childrenOf(bus, registry);
   for (const Object& application : applications) {
@@ -402,6 +415,7 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
             qdbus_cast<QMap<QString, QString>>(attributes.arguments().at(0)).value(u"tag"_s);
         field.plainText = tag == u"textarea" || tag == u"input";
       }
+      fields_.insert(pid, field);
       co_return field;
     }
   }
@@ -448,14 +462,14 @@ QCoro::Task<bool> AtSpiBus::select(AccessibleField field, qsizetype caret,
   const Shows selected = [wanted](const AccessibleFieldState& state) {
     return state.selection == wanted;
   };
-  const Shows exact = [wanted, caret](const AccessibleFieldState& state) {
-    return state.selection == wanted && state.caret == caret;
+  const Shows caretPlaced = [caret](const AccessibleFieldState& state) {
+    return state.caret == caret;
   };
-  RawState after = co_await settle(bus, object, exact);
+  RawState after = co_await settle(bus, object, selected);
   auto state = fieldState(after);
   if (state && selected(*state) && state->caret != caret) {
     co_await setCaret(bus, object, at);
-    after = co_await settle(bus, object, exact);
+    after = co_await settle(bus, object, caretPlaced);
     state = fieldState(after);
     if (state && !selected(*state)) {
       co_await setSelection(bus, object, after.selections, start, end);

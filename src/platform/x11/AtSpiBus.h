@@ -33,6 +33,7 @@ class AtSpiBus final : public AccessibilityBus {
   std::optional<QDBusConnection> bus_;
   QString busName_;
   QHash<QString, qint64> processes_;  // application's bus name → its process
+  QHash<qint64, AccessibleField> fields_;  // process → the field found last
 };
 
 }  // namespace velto
