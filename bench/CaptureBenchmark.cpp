@@ -1,17 +1,26 @@
-// Captures against real editors on the X display: how long each capture takes, and whether it
-// gave the field's text and caret and left the field and the user's clipboard as they were.
+// Captures against the applications people write in, made as the hot key makes them (the stored
+// focus, then TargetWindow::capture() over the X11 ports and the accessibility bus): how long each
+// capture takes, and whether it gave the field's text, caret and selection and left the field and
+// the user's clipboard as they were.
 //
-//   velto_bench_capture [--captures N] [--editors mousepad,featherpad,test-editor] [--busy]
+//   velto_bench_capture [--captures N] [--editors gedit,mousepad,...] [--extended] [--busy]
 //                       [--strict]
 //
-// Each capture gets a freshly started editor holding a known document with a known caret, and a
-// clipboard owned by another process: an image (xclip) on odd captures, text with HTML
-// (velto_clipboard_owner) on even ones. --busy keeps one spinning process per core running
-// meanwhile. --strict exits with 1 when a capture lost the text, got the text or caret wrong,
-// changed the field (its text, caret or selection) or changed the user's clipboard.
+// Applications: gedit, mousepad, kwrite, featherpad, chromium (a text area), firefox (a text
+// area) and test-editor (our rich QTextEdit); --extended adds geany, abiword and writer
+// (LibreOffice Writer) where they are installed. Each application is started once and then left
+// as a user leaves it before each of its N captures, the cases in turn: fresh, after typing (a
+// word, a space, punctuation, Return), with a selection, and empty. The user's clipboard is owned
+// by another process: text, HTML and private bytes (velto_clipboard_owner) on even captures, an
+// image (xclip) on odd ones. The field afterwards is read through the accessibility bus where the
+// application exposes it, from our editor where it is ours, else by a probe key.
+// --busy keeps one spinning process per core running meanwhile. --strict exits with 1 when a
+// capture lost the text, got the text, caret or selection wrong, changed the field (its text,
+// caret or selection) or changed the user's clipboard, or an application could not be set up.
 // Run it inside dbus-run-session on a display with a window manager, as .ci/run runs the x11
-// tests (Xvfb and openbox); CTest runs a few captures per editor as a smoke test. Times are
-// printed, never judged: take figures from an optimised build.
+// tests (Xvfb and openbox); CTest runs one capture per case and application as a smoke test.
+// Times are printed, never judged: take figures from an optimised build. Where a capture read the
+// field on the bus, its time is split into its steps (the bus's calls, the select all and copy).
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -19,7 +28,6 @@
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -28,11 +36,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,10 +52,14 @@
 #include "TestSupport.h"
 #include "X11TestDesktop.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/StoredFocusManager.h"
+#include "capture/TargetWindow.h"
 #include "core/Log.h"
+#include "platform/x11/AtSpiBus.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
 #include "platform/x11/X11KeySender.h"
+#include "platform/x11/X11PermissionProbe.h"
 
 // After the Qt headers: Xlib's macros clash with Qt's names.
 #include <X11/keysym.h>
@@ -55,43 +70,78 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-using test::kPlainCaret;
-using test::kPlainCaretColumn;
-using test::kPlainCaretLine;
-using test::kPlainText;
-using test::kRichCaret;
-using test::kRichHtml;
-using test::kRichText;
+using Clock = std::chrono::steady_clock;
 
-// Typed into a plain editor after the capture to find its caret: the document has no digit.
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Typed into a field the bus does not show, after the capture, to find its caret: the documents
+// hold no digit.
 constexpr unsigned long kProbeKey = XK_0;
-const QString kProbe = u"0"_s;
+const QChar kProbe = u'0';
 
-const QString kSelectionChanged = u"field selection changed"_s;
-
-// What a capture left in the field, as far as it can be read.
-enum class Field { same, textChanged, selectionChanged, unread };
-
-struct Outcome {
-  double ms = 0;
-  bool image = false;  // on the clipboard, else text
-  bool lost = false;
-  bool textWrong = false;
-  bool caretWrong = false;
-  Field field = Field::same;
-  bool clipboardChanged = false;
-  // What went wrong, by kind, for the report.
-  std::vector<std::pair<QString, QString>> notes;
-  void note(const QString& kind, const QString& text) { notes.emplace_back(kind, text); }
-  QStringList log;  // the capture's log lines
+// How a case leaves the field before the hot key: the document in it, the caret at the end of
+// its first line, then as below.
+struct Preparation {
+  const char* name;
+  QString typed;         // typed at the caret
+  int selectedLeft = 0;  // then characters selected leftwards with Shift+Left
+  bool empty = false;    // everything deleted
 };
 
-struct Options {
-  int captures = 200;
-  QStringList editors{u"mousepad"_s, u"featherpad"_s, u"test-editor"_s};
-  bool busy = false;
-  bool strict = false;
+enum class Group { fresh, typed, selection, empty };
+constexpr std::array kGroups{Group::fresh, Group::typed, Group::selection, Group::empty};
+
+const char* nameOf(Group group) {
+  switch (group) {
+    case Group::fresh:
+      return "fresh";
+    case Group::typed:
+      return "typed";
+    case Group::selection:
+      return "selection";
+    case Group::empty:
+      return "empty";
+  }
+  return "";
+}
+
+struct Case {
+  Preparation preparation;
+  Group group;
 };
+
+const Case kCases[] = {
+    {{"fresh", {}}, Group::fresh},
+    {{"after a word", u" words"_s}, Group::typed},
+    {{"after a space", u" "_s}, Group::typed},
+    {{"after punctuation", u" words."_s}, Group::typed},
+    {{"after Return", u"\n"_s}, Group::typed},
+    {{"with a selection", {}, 4}, Group::selection},
+    {{"empty", {}, 0, true}, Group::empty},
+};
+
+// The field as the user left it: what the capture must read, and find again afterwards.
+struct Expected {
+  QString text;
+  qsizetype caret = 0;
+  std::optional<TextRange> selection;
+};
+
+Expected expectedFor(const QString& document, const Preparation& preparation) {
+  if (preparation.empty) return {};
+  const qsizetype lineEnd = document.indexOf(u'\n');
+  Expected expected;
+  expected.text = document;
+  expected.text.insert(lineEnd, preparation.typed);
+  expected.caret = lineEnd + preparation.typed.size();
+  if (preparation.selectedLeft > 0) {
+    expected.caret -= preparation.selectedLeft;
+    expected.selection = TextRange{expected.caret, preparation.selectedLeft};
+  }
+  return expected;
+}
 
 QString shown(const QString& text) {
   QString escaped = text;
@@ -103,7 +153,142 @@ QString shown(const std::optional<qsizetype>& offset) {
   return offset ? QString::number(*offset) : u"none"_s;
 }
 
-// The user's clipboard, owned by another process: a small image, or text with HTML.
+QString shown(const std::optional<TextRange>& range) {
+  return range ? u"%1+%2"_s.arg(range->location).arg(range->length) : u"none"_s;
+}
+
+QString shown(const std::optional<AccessibleFieldState>& state) {
+  if (!state) return u"nothing"_s;
+  return u"%1 caret %2 selection %3"_s.arg(shown(state->text))
+      .arg(state->caret)
+      .arg(shown(state->selection));
+}
+
+// The steps of a capture that reads the field on the bus, as they happen.
+enum class Step { focusedField, read, select, selectAllPressed };
+
+class Timeline {
+ public:
+  struct Event {
+    Step step;
+    double from;
+    double to;
+  };
+  void begin() {
+    events_.clear();
+    start_ = Clock::now();
+  }
+  double now() const { return msSince(start_); }
+  void add(Step step, double from) { events_.push_back(Event{step, from, now()}); }
+  const std::vector<Event>& events() const { return events_; }
+
+ private:
+  Clock::time_point start_ = Clock::now();
+  std::vector<Event> events_;
+};
+
+// The desktop's bus as the capture uses it, each call's time noted.
+class TimedBus final : public AccessibilityBus {
+ public:
+  TimedBus(AccessibilityBus& bus, Timeline& timeline) : bus_(bus), timeline_(timeline) {}
+
+  QCoro::Task<std::optional<bool>> isEnabled() override { return bus_.isEnabled(); }
+  QCoro::Task<bool> enable() override { return bus_.enable(); }
+
+  QCoro::Task<std::optional<AccessibleField>> focusedField(qint64 pid) override {
+    const double from = timeline_.now();
+    std::optional<AccessibleField> field = co_await bus_.focusedField(pid);
+    timeline_.add(Step::focusedField, from);
+    co_return field;
+  }
+  QCoro::Task<std::optional<AccessibleFieldState>> read(AccessibleField field) override {
+    const double from = timeline_.now();
+    std::optional<AccessibleFieldState> state = co_await bus_.read(std::move(field));
+    timeline_.add(Step::read, from);
+    co_return state;
+  }
+  QCoro::Task<bool> select(AccessibleField field, qsizetype caret,
+                           std::optional<TextRange> selection) override {
+    const double from = timeline_.now();
+    const bool selected = co_await bus_.select(std::move(field), caret, selection);
+    timeline_.add(Step::select, from);
+    co_return selected;
+  }
+
+ private:
+  AccessibilityBus& bus_;
+  Timeline& timeline_;
+};
+
+// The keys as the capture sends them; the moment its select all goes out is noted.
+class TimedKeys final : public KeySender {
+ public:
+  TimedKeys(KeySender& keys, Timeline& timeline) : keys_(keys), timeline_(timeline) {}
+
+  QCoro::Task<Result<>> press(Shortcut shortcut) override {
+    if (shortcut == Shortcut::selectAll) timeline_.add(Step::selectAllPressed, timeline_.now());
+    Result<> pressed = co_await keys_.press(shortcut);
+    co_return pressed;
+  }
+  bool release(Shortcut shortcut) override { return keys_.release(shortcut); }
+
+ private:
+  KeySender& keys_;
+  Timeline& timeline_;
+};
+
+// Where a capture through the bus spent its time: before its first call on the bus (taking the
+// desktop guard, the target's activation), finding the focused field, reading it; for the
+// formatting, saving the user's clipboard (until the select all's keys go out), the select all
+// and copy (until the caret is put back), putting the caret and selection back; and the rest
+// after the last call on the bus (the user's clipboard back).
+struct Breakdown {
+  static constexpr std::array kColumns{"before",          "focusedField", "read", "save clipboard",
+                                       "select all+copy", "select",       "after"};
+  std::array<double, kColumns.size()> ms{};
+
+  static std::optional<Breakdown> of(const std::vector<Timeline::Event>& events, double total) {
+    const auto first = std::ranges::find(events, Step::focusedField, &Timeline::Event::step);
+    if (first == events.end()) return std::nullopt;
+    Breakdown breakdown;
+    auto& [before, focused, read, save, copy, select, after] = breakdown.ms;
+    before = first->from;
+    double lastEnd = 0;  // of the latest call on the bus
+    std::optional<double> selectAll;
+    for (const Timeline::Event& event : events) {
+      const double took = event.to - event.from;
+      switch (event.step) {
+        case Step::focusedField:
+          focused += took;
+          break;
+        case Step::read:
+          read += took;
+          break;
+        case Step::select:
+          // The first select after the select all ends the copy.
+          if (selectAll && copy == 0) copy = event.from - *selectAll;
+          select += took;
+          break;
+        case Step::selectAllPressed:
+          if (!selectAll) {
+            selectAll = event.from;
+            save = event.from - lastEnd;
+          }
+          continue;
+      }
+      lastEnd = event.to;
+    }
+    if (selectAll && copy == 0) {
+      copy = total - *selectAll;
+      lastEnd = total;
+    }
+    after = total - lastEnd;
+    return breakdown;
+  }
+};
+
+// The user's clipboard, owned by another process: a small image, or text with HTML and private
+// bytes.
 QByteArray tinyPng() {
   QImage image(4, 4, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
@@ -116,7 +301,9 @@ QByteArray tinyPng() {
 }
 
 const QList<std::pair<QString, QByteArray>> kUserText{
-    {u"text/plain"_s, "the user's own text"}, {u"text/html"_s, "<b>the user's own</b> text"}};
+    {u"text/plain"_s, "the user's own text"},
+    {u"text/html"_s, "<b>the user's own</b> text"},
+    {u"application/x-velto-test"_s, QByteArray("\x00\x01\xfe\xff", 4)}};
 
 // xclip in the foreground: it serves the file until another application takes the clipboard, and
 // then exits.
@@ -180,50 +367,155 @@ class BusyLoops {
   std::vector<pid_t> children_;
 };
 
-QCoro::Task<bool> stroke(KeySender& keys, Shortcut shortcut) {
-  const auto pressed = co_await keys.press(shortcut);
-  if (!pressed) co_return false;
-  keys.release(shortcut);
-  co_await QCoro::sleepFor(100ms);
-  co_return true;
+// LibreOffice Writer in a profile of its own, with the plain X11 toolkit (its own clipboard, no
+// accessibility bus). A new profile's first start ends asking to be started again, so the
+// profile is made by a start that ends once it is ready.
+class WriterApp : public test::DesktopApp {
+ public:
+  explicit WriterApp(const QString& profile)
+      : DesktopApp(kProgram, arguments(profile) << u"--writer"_s), profile_(profile) {
+    setEnvironment(u"SAL_USE_VCLPLUGIN"_s, u"gen"_s);
+  }
+
+  testing::AssertionResult start() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      QProcess prepare;
+      prepare.setProcessEnvironment(process_.processEnvironment());
+      prepare.start(kProgram, arguments(profile_) << u"--terminate_after_init"_s);
+      if (!prepare.waitForFinished(90'000)) {
+        prepare.kill();
+        prepare.waitForFinished();
+        return testing::AssertionFailure() << "Writer did not make its profile";
+      }
+      if (prepare.exitCode() != kRestart) break;
+    }
+    return startAndWaitUntilActive();
+  }
+
+ private:
+  static constexpr int kRestart = 81;
+  static inline const QString kProgram = u"/usr/lib/libreoffice/program/soffice.bin"_s;
+
+  static QStringList arguments(const QString& profile) {
+    return {u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile).toString(), u"--norestore"_s,
+            u"--nologo"_s};
+  }
+
+  QString profile_;
+};
+
+// One application under test.
+struct Application {
+  QString name;     // as --editors names it
+  QString program;  // checked to be installed; empty for ours
+  bool exposed;     // its field is read through the accessibility bus
+  bool extended;    // only with --extended (or named)
+};
+
+const Application kApplications[] = {
+    {u"gedit"_s, u"gedit"_s, true, false},       {u"mousepad"_s, u"mousepad"_s, true, false},
+    {u"kwrite"_s, u"kwrite"_s, true, false},     {u"featherpad"_s, u"featherpad"_s, true, false},
+    {u"chromium"_s, u"chromium"_s, true, false}, {u"firefox"_s, u"firefox-esr"_s, true, false},
+    {u"test-editor"_s, {}, false, false},        {u"geany"_s, u"geany"_s, true, true},
+    {u"abiword"_s, u"abiword"_s, false, true},   {u"writer"_s, u"lowriter"_s, false, true},
+};
+
+const Application* applicationNamed(const QString& name) {
+  for (const Application& application : kApplications) {
+    if (application.name == name) return &application;
+  }
+  return nullptr;
 }
+
+// Our editor holds rich text: its preparation pastes it as HTML.
+const QString& documentOf(const Application& application) {
+  return application.program.isEmpty() ? test::kRichText : test::kPlainText;
+}
+
+// What one capture gave and left behind.
+struct Outcome {
+  Group group = Group::fresh;
+  double ms = 0;
+  bool image = false;  // on the clipboard, else text
+  bool viaBus = false;
+  bool lost = false;
+  bool textWrong = false;
+  bool caretWrong = false;
+  bool selectionWrong = false;
+  bool fieldTextChanged = false;
+  bool fieldCaretChanged = false;
+  bool fieldSelectionChanged = false;
+  bool fieldUnread = false;
+  bool clipboardChanged = false;
+  std::optional<Breakdown> breakdown;
+  // What went wrong, by kind, for the report.
+  std::vector<std::pair<QString, QString>> notes;
+  void note(const QString& kind, const QString& text) { notes.emplace_back(kind, text); }
+  QStringList log;  // the capture's log lines
+};
+
+struct Options {
+  int captures = 200;
+  QStringList editors;  // empty: the main set
+  bool extended = false;
+  bool busy = false;
+  bool strict = false;
+};
 
 class Bench {
  public:
   Bench() {
     QFile png(folder_.filePath(u"clipboard.png"_s));
-    if (png.open(QIODevice::WriteOnly)) png.write(tinyPng());
+    if (png.open(QIODevice::WriteOnly)) png.write(png_);
   }
 
-  struct Editor {
-    QString name;
-    QString program;  // checked to be installed; empty for ours
-    QString text;
-    qsizetype caret;
-  };
-
-  static std::optional<Editor> editorNamed(const QString& name) {
-    if (name == u"mousepad"_s) return Editor{name, u"mousepad"_s, kPlainText, kPlainCaret};
-    if (name == u"featherpad"_s) return Editor{name, u"featherpad"_s, kPlainText, kPlainCaret};
-    if (name == u"test-editor"_s) return Editor{name, {}, kRichText, kRichCaret};
+  // Starts the application and waits until its field shows where it is read from; a reason when
+  // it could not.
+  std::optional<QString> start(const Application& application) {
+    application_ = &application;
+    app_ = make(application);
+    const auto started = application.name == u"writer"_s ? static_cast<WriterApp&>(*app_).start()
+                                                         : app_->startAndWaitUntilActive();
+    if (!started) return QString::fromStdString(started.message());
+    if (application.exposed &&
+        !test::waitUntil([&] { return fieldOf(app_->pid()).has_value(); }, 20s)) {
+      return u"the field never showed on the accessibility bus"_s;
+    }
     return std::nullopt;
   }
 
-  // One capture in a fresh editor; nothing when the editor or the clipboard could not be set up.
-  std::optional<Outcome> run(const Editor& editor, int index, QString& setupError) {
-    // The user's clipboard, and its bytes as another application reads them.
+  void stop() {
+    if (app_) app_->stop();
+    app_.reset();
+  }
+
+  // One capture of the case; nothing when the field or the clipboard could not be set up.
+  std::optional<Outcome> run(const Case& which, int index, QString& setupError) {
+    const Application& application = *application_;
+    const Expected expected = expectedFor(documentOf(application), which.preparation);
+    if (const auto failed = prepare(which.preparation, expected)) {
+      setupError = u"%1: %2"_s.arg(QString::fromUtf8(which.preparation.name), *failed);
+      return std::nullopt;
+    }
+    std::optional<test::TestEditor::State> editorBefore;
+    if (application.program.isEmpty()) editorBefore = editor().state();
+
+    // The user's clipboard, served by another process (once an application's late copy, which
+    // would take it over again, has come and gone).
     const bool image = index % 2 == 1;
-    const QStringList offered =
-        image ? QStringList{u"image/png"_s} : QStringList{kUserText[0].first, kUserText[1].first};
     std::unique_ptr<XclipOwner> xclip;
     std::unique_ptr<test::ClipboardOwnerApp> owner;
+    std::map<QString, QByteArray> before;
     if (image) {
+      before[u"image/png"_s] = png_;
       xclip = std::make_unique<XclipOwner>(folder_.filePath(u"clipboard.png"_s), u"image/png"_s);
       if (!xclip->takesClipboard()) {
         setupError = u"xclip did not take the clipboard"_s;
         return std::nullopt;
       }
     } else {
+      for (const auto& [type, bytes] : kUserText)
+        before[type] = bytes;
       owner = std::make_unique<test::ClipboardOwnerApp>(folder_, kUserText);
       const auto taken = owner->takesClipboard();
       if (!taken) {
@@ -231,56 +523,49 @@ class Bench {
         return std::nullopt;
       }
     }
-    std::map<QString, QByteArray> before;
-    for (const QString& type : offered) {
-      std::optional<QByteArray> read;
-      test::waitUntil([&] { return (read = test::readClipboardOutside(type)).has_value(); }, 5s);
-      if (!read) {
-        setupError = u"the clipboard's "_s + type + u" could not be read"_s;
-        return std::nullopt;
-      }
-      before[type] = *read;
-    }
-
-    auto app = startEditor(editor);
-    const auto started = app->startAndWaitUntilActive();
-    if (!started) {
-      setupError = QString::fromStdString(started.message());
-      return std::nullopt;
-    }
-    std::optional<test::TestEditor::State> stateBefore;
-    if (editor.program.isEmpty()) {
-      stateBefore = static_cast<test::TestEditor&>(*app).state();
-      if (!stateBefore || stateBefore->text != editor.text || stateBefore->caret != editor.caret ||
-          stateBefore->anchor != editor.caret) {
-        setupError = u"the test editor does not hold the document"_s;
+    for (const auto& [type, bytes] : before) {
+      if (!test::waitUntil([&] { return test::readClipboardOutside(type) == bytes; }, 5s)) {
+        setupError = u"the clipboard does not serve the user's "_s + type;
         return std::nullopt;
       }
     }
 
-    Outcome outcome{.image = image};
+    Outcome outcome{.group = which.group, .image = image};
     Log::Capture log;
-    const auto start = std::chrono::steady_clock::now();
-    const auto capture = test::await(manager_.getNSAttributedStringAllWithCursor());
-    outcome.ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    storedFocus_.storeFocusedElement();
+    timeline_.begin();
+    const auto start = Clock::now();
+    const auto captured = test::await(target_.capture());
+    outcome.ms = msSince(start);
+    outcome.viaBus =
+        log.contains(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s);
+    if (outcome.viaBus) outcome.breakdown = Breakdown::of(timeline_.events(), outcome.ms);
 
-    if (!capture.text) {
+    if (!captured || !captured->text) {
       outcome.lost = true;
-      outcome.note(u"lost"_s, u"no text"_s);
+      outcome.note(u"lost"_s, captured ? u"no text"_s : captured.error().description());
     } else {
-      if (capture.text->text() != editor.text) {
+      const QString text = captured->text->text();
+      if (text != expected.text) {
         outcome.textWrong = true;
-        outcome.note(u"text wrong"_s, shown(capture.text->text()));
+        outcome.note(u"text wrong"_s, u"%1, not %2"_s.arg(shown(text), shown(expected.text)));
       }
-      if (capture.caretOffset != editor.caret) {
+      if (captured->caretOffset != expected.caret) {
         outcome.caretWrong = true;
         outcome.note(u"caret wrong"_s,
-                     u"%1, not %2"_s.arg(shown(capture.caretOffset)).arg(editor.caret));
+                     u"%1, not %2"_s.arg(shown(captured->caretOffset)).arg(expected.caret));
+      }
+      if (captured->selection != expected.selection) {
+        outcome.selectionWrong = true;
+        outcome.note(u"selection wrong"_s,
+                     u"%1, not %2"_s.arg(shown(captured->selection), shown(expected.selection)));
       }
     }
+    if (application.exposed && !outcome.viaBus) {
+      outcome.note(u"marker road"_s, u"the field was not read on the accessibility bus"_s);
+    }
 
-    // The clipboard first: reading the plain editors' field copies from it.
+    // Whoever serves it now (the other process, or Velto after putting it back).
     for (const auto& [type, bytes] : before) {
       const auto after = test::readClipboardOutside(type);
       if (after != bytes) {
@@ -291,115 +576,288 @@ class Bench {
                          .arg(bytes.size()));
       }
     }
+    owner.reset();
+    xclip.reset();
 
-    if (stateBefore) {
-      const auto after = static_cast<test::TestEditor&>(*app).state();
-      if (!after) {
-        outcome.field = Field::unread;
-        outcome.note(u"field unread"_s, u"the test editor did not answer"_s);
-      } else if (after->text != stateBefore->text || after->html != stateBefore->html) {
-        outcome.field = Field::textChanged;
-        outcome.note(u"field text changed"_s, shown(after->text));
-      } else if (after->caret != stateBefore->caret || after->anchor != stateBefore->anchor) {
-        outcome.field = Field::selectionChanged;
-        outcome.note(kSelectionChanged, u"anchor %1, caret %2 (were both %3)"_s.arg(after->anchor)
-                                            .arg(after->caret)
-                                            .arg(stateBefore->caret));
-      }
+    if (application.exposed) {
+      checkFieldOnBus(expected, outcome);
+    } else if (editorBefore) {
+      checkEditor(*editorBefore, outcome);
     } else {
-      outcome.field = readPlainField(editor, outcome);
+      probeField(expected, outcome);
     }
     outcome.log = log.lines();
-    app->stop();
-    // The editor's and the owners' departures reach Qt before the next capture's owner arrives.
-    QTest::qWait(50);
     return outcome;
   }
 
  private:
-  std::unique_ptr<test::DesktopApp> startEditor(const Editor& editor) {
-    if (editor.program.isEmpty()) return std::make_unique<test::TestEditor>(kRichHtml, kRichCaret);
-    QFile file(folder_.filePath(u"document.txt"_s));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(kPlainText.toUtf8());
-    file.close();
-    if (editor.program == u"mousepad"_s) {
-      return test::mousepad(file.fileName(), kPlainCaretLine, kPlainCaretColumn);
+  std::unique_ptr<test::DesktopApp> make(const Application& application) {
+    if (application.program.isEmpty()) {
+      return std::make_unique<test::TestEditor>(test::kRichHtml, test::kRichCaret);
     }
-    return test::featherPad(file.fileName(), kPlainCaretLine, kPlainCaretColumn);
+    const QString file = folder_.filePath(application.name + u".txt"_s);
+    QFile(file).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    const QString& name = application.name;
+    if (name == u"gedit"_s) return test::gedit(file);
+    if (name == u"mousepad"_s) return test::mousepad(file, 1, 0);
+    if (name == u"kwrite"_s) return test::kwrite(file);
+    if (name == u"featherpad"_s) {
+      auto app = test::featherPad(file, 1, 0);
+      app->setEnvironment(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+      return app;
+    }
+    if (name == u"chromium"_s) return test::chromium(page(), profile(name));
+    if (name == u"firefox"_s) return test::firefox(page(), profile(name));
+    if (name == u"geany"_s) {
+      return std::make_unique<test::DesktopApp>(u"geany"_s, QStringList{u"--new-instance"_s, file});
+    }
+    if (name == u"abiword"_s)
+      return std::make_unique<test::DesktopApp>(u"abiword"_s, QStringList{file});
+    return std::make_unique<WriterApp>(profile(name));
   }
 
-  // The whole field as select all and copy give it; UTF8_STRING keeps the field's line ends
-  // (GTK's text/plain has CR LF).
-  std::optional<QString> copyField() {
+  QString profile(const QString& name) {
+    const QString path = folder_.filePath(name + u"-profile"_s);
+    QDir().mkpath(path);
+    return path;
+  }
+
+  // A page with one text area that has the focus as the page loads.
+  QString page() {
+    const QString path = folder_.filePath(u"page.html"_s);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write(
+          "<!doctype html><meta charset=\"utf-8\"><title>Velto benchmark page</title>"
+          "<textarea id=\"field\" rows=\"8\" cols=\"60\"></textarea>"
+          "<script>document.getElementById('field').focus()</script>");
+    }
+    return path;
+  }
+
+  test::TestEditor& editor() { return static_cast<test::TestEditor&>(*app_); }
+
+  // The document in the field (pasted over everything), the caret at the end of its first line,
+  // then as the case says; a reason when the field did not take it.
+  std::optional<QString> prepare(const Preparation& preparation, const Expected& expected) {
+    const Application& application = *application_;
+    const QString& document = documentOf(application);
+    const auto field =
+        application.exposed ? fieldOf(app_->pid()) : std::optional<AccessibleField>();
+    if (application.exposed && !field) return u"the field is not on the accessibility bus"_s;
+    // A browser's page may not have the keys yet right after it starts: pasted again until the
+    // field shows the document, the caret after it.
+    bool pasted = false;
+    for (int attempt = 0; attempt < 10 && !pasted; ++attempt) {
+      const bool written = application.program.isEmpty()
+                               ? clipboard_.write({{u"text/html"_s, test::kRichHtml.toUtf8()},
+                                                   {u"text/plain"_s, document.toUtf8()}})
+                               : clipboard_.writeText(document);
+      if (!written) return u"the clipboard refused the document"_s;
+      test::typeChord({XK_Control_L}, XK_a);
+      test::typeChord({XK_Control_L}, XK_v);
+      // A browser's paste reads the clipboard more than once: it stays until the reads end.
+      if (test::await(clipboard_.awaitFetch(2s))) {
+        test::await(clipboard_.awaitRequestsEnd(80ms, 1s));
+      }
+      if (field) {
+        pasted = test::waitUntil(
+            [&] {
+              const auto state = test::await(bus_.read(*field));
+              return state && state->text == document && state->caret == document.size();
+            },
+            2s);
+      } else if (application.program.isEmpty()) {
+        pasted = test::waitUntil(
+            [&] {
+              const auto state = editor().state();
+              return state && state->text == document;
+            },
+            2s);
+      } else {
+        pasted = copiedText() == document;
+      }
+    }
+    if (!pasted) return u"the field never showed the document"_s;
+    if (field) {
+      if (!test::await(bus_.select(*field, document.indexOf(u'\n'), std::nullopt))) {
+        return u"the caret could not be put at the end of the first line"_s;
+      }
+    } else {
+      test::typeChord({XK_Control_L}, XK_Home);
+      test::typeChord({}, XK_End);
+    }
+    test::typeText(preparation.typed);
+    for (int i = 0; i < preparation.selectedLeft; ++i)
+      test::typeChord({XK_Shift_L}, XK_Left);
+    if (preparation.empty) {
+      test::typeChord({XK_Control_L}, XK_a);
+      test::typeChord({}, XK_Delete);
+    }
+
+    if (field) {
+      const AccessibleFieldState wanted{expected.text, expected.caret, expected.selection};
+      std::optional<AccessibleFieldState> state;
+      if (!test::waitUntil([&] { return (state = stateOf(app_->pid())) == wanted; })) {
+        return u"the field did not take the preparation: "_s + shown(state);
+      }
+    } else if (application.program.isEmpty()) {
+      const qsizetype anchor =
+          expected.selection ? expected.caret + expected.selection->length : expected.caret;
+      std::optional<test::TestEditor::State> state;
+      const bool taken = test::waitUntil([&] {
+        state = editor().state();
+        return state && state->text == expected.text && state->caret == expected.caret &&
+               state->anchor == anchor;
+      });
+      if (!taken) {
+        return u"the editor did not take the preparation: "_s +
+               (state ? u"%1 caret %2 anchor %3"_s.arg(shown(state->text))
+                            .arg(state->caret)
+                            .arg(state->anchor)
+                      : u"no answer"_s);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The field's whole text as its copy gives it (the field is left all selected); UTF8_STRING
+  // keeps the field's line ends (GTK's text/plain has CR LF).
+  QString copiedText() {
     clipboard_.clear();
-    const bool selected = test::await(stroke(keys_, Shortcut::selectAll));
-    const bool copied = selected && test::await(stroke(keys_, Shortcut::copy));
-    if (!copied) return std::nullopt;
-    std::optional<QString> text;
+    const quint64 owners = clipboard_.ownerChanges();
+    test::typeChord({XK_Control_L}, XK_a);
+    test::typeChord({XK_Control_L}, XK_c);
+    test::await(clipboard_.awaitOwnerChange(owners, 2s));
+    QString copied;
     test::waitUntil(
         [&] {
-          const auto bytes = test::readClipboardOutside(u"UTF8_STRING"_s);
-          if (bytes && !bytes->isEmpty()) text = QString::fromUtf8(*bytes);
-          return text.has_value();
+          copied = clipboard_.readText().value_or(QString()).remove(u'\r');
+          return !copied.isEmpty();
         },
-        5s);
-    return text;
+        2s);
+    return copied;
   }
 
-  // A plain editor tells neither text nor caret: a digit typed at its caret and read back with
-  // the text shows both (typed over a selection, it replaces it). When the field differs, the
-  // digit is undone and the text read again, to tell a changed text from a moved caret.
-  Field readPlainField(const Editor& editor, Outcome& outcome) {
-    test::fakeKey(kProbeKey, true);
-    test::fakeKey(kProbeKey, false);
-    const auto probed = copyField();
-    if (!probed) {
-      outcome.note(u"field unread"_s, u"no copy of it"_s);
-      return Field::unread;
-    }
-    const QString expected = QString(editor.text).insert(editor.caret, kProbe);
-    if (*probed == expected) return Field::same;
-    const bool undone = test::await(stroke(keys_, Shortcut::undo));
-    const auto text = undone ? copyField() : std::nullopt;
-    if (!text) {
-      outcome.note(u"field unread"_s, u"a digit typed at the caret gives "_s + shown(*probed));
-      return Field::unread;
-    }
-    if (*text != editor.text) {
-      outcome.note(u"field text changed"_s, shown(*text));
-      return Field::textChanged;
-    }
-    outcome.note(kSelectionChanged, u"a digit typed at the caret gives "_s + shown(*probed));
-    return Field::selectionChanged;
+  std::optional<AccessibleField> fieldOf(qint64 pid) { return test::await(bus_.focusedField(pid)); }
+
+  std::optional<AccessibleFieldState> stateOf(qint64 pid) {
+    const auto field = fieldOf(pid);
+    return field ? test::await(bus_.read(*field)) : std::nullopt;
   }
 
+  void checkFieldOnBus(const Expected& expected, Outcome& outcome) {
+    const auto state = stateOf(app_->pid());
+    if (!state) {
+      outcome.fieldUnread = true;
+      outcome.note(u"field unread"_s, u"the accessibility bus did not give it"_s);
+      return;
+    }
+    outcome.fieldTextChanged = state->text != expected.text;
+    outcome.fieldCaretChanged = state->caret != expected.caret;
+    outcome.fieldSelectionChanged = state->selection != expected.selection;
+    if (outcome.fieldTextChanged || outcome.fieldCaretChanged || outcome.fieldSelectionChanged) {
+      outcome.note(u"field changed"_s, shown(state) + u", was left "_s +
+                                           shown(AccessibleFieldState{expected.text, expected.caret,
+                                                                      expected.selection}));
+    }
+  }
+
+  void checkEditor(const test::TestEditor::State& before, Outcome& outcome) {
+    const auto after = editor().state();
+    if (!after) {
+      outcome.fieldUnread = true;
+      outcome.note(u"field unread"_s, u"the test editor did not answer"_s);
+      return;
+    }
+    outcome.fieldTextChanged = after->text != before.text || after->html != before.html;
+    outcome.fieldCaretChanged = after->caret != before.caret;
+    outcome.fieldSelectionChanged = after->anchor - after->caret != before.anchor - before.caret;
+    if (outcome.fieldTextChanged || outcome.fieldCaretChanged || outcome.fieldSelectionChanged) {
+      outcome.note(u"field changed"_s,
+                   u"%1 caret %2 anchor %3, was caret %4 anchor %5"_s.arg(shown(after->text))
+                       .arg(after->caret)
+                       .arg(after->anchor)
+                       .arg(before.caret)
+                       .arg(before.anchor));
+    }
+  }
+
+  // A field the bus does not show tells neither text nor caret: a digit typed next goes in at
+  // the caret, or replaces the selection. When the copy then differs, the digit is undone and the
+  // text read again, to tell a changed text from a moved caret or a lost selection.
+  void probeField(const Expected& expected, Outcome& outcome) {
+    test::typeChord({}, kProbeKey);
+    const QString probed = copiedText();
+    QString wanted = expected.text;
+    if (expected.selection) wanted.remove(expected.selection->location, expected.selection->length);
+    wanted.insert(expected.selection ? expected.selection->location : expected.caret, kProbe);
+    if (probed == wanted) return;
+    test::typeChord({XK_Control_L}, XK_z);
+    const QString text = copiedText();
+    if (text != expected.text) {
+      outcome.fieldTextChanged = true;
+      outcome.note(u"field changed"_s, u"text "_s + shown(text));
+    } else if (expected.selection) {
+      outcome.fieldSelectionChanged = true;
+      outcome.note(u"field changed"_s, u"a digit typed next gives "_s + shown(probed));
+    } else {
+      outcome.fieldCaretChanged = true;
+      outcome.note(u"field changed"_s, u"a digit typed next gives "_s + shown(probed));
+    }
+  }
+
+  const QByteArray png_ = tinyPng();
   QTemporaryDir folder_;
   X11Clipboard clipboard_;
-  X11KeySender keys_;
+  X11KeySender x11Keys_;
   X11FocusProbe probe_;
-  AccessibilityManager manager_{clipboard_, keys_, probe_, {u"xterm"_s}};
+  X11PermissionProbe permissions_;
+  AtSpiBus bus_;
+  Timeline timeline_;
+  TimedBus timedBus_{bus_, timeline_};
+  TimedKeys keys_{x11Keys_, timeline_};
+  AccessibilityManager capture_{clipboard_, keys_, probe_, {u"xterm"_s}, &timedBus_};
+  StoredFocusManager storedFocus_{probe_, permissions_, {u"xterm"_s}};
+  TargetWindow target_{
+      TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture_, &timedBus_}};
+  const Application* application_ = nullptr;
+  std::unique_ptr<test::DesktopApp> app_;
 };
 
 struct Tally {
-  QString editor;
   std::vector<double> ms;
-  int lost = 0, textWrong = 0, caretWrong = 0, clipboardChanged = 0;
-  std::map<Field, int> field;
-  int setupFailures = 0;
-  QString skipped;  // why the editor was not run
+  int viaBus = 0, lost = 0, textWrong = 0, caretWrong = 0, selectionWrong = 0;
+  int fieldText = 0, fieldCaret = 0, fieldSelection = 0, fieldUnread = 0, clipboardChanged = 0;
+  std::vector<Breakdown> breakdowns;
 
   void add(const Outcome& outcome) {
     ms.push_back(outcome.ms);
+    viaBus += outcome.viaBus;
     lost += outcome.lost;
     textWrong += outcome.textWrong;
     caretWrong += outcome.caretWrong;
+    selectionWrong += outcome.selectionWrong;
+    fieldText += outcome.fieldTextChanged;
+    fieldCaret += outcome.fieldCaretChanged;
+    fieldSelection += outcome.fieldSelectionChanged;
+    fieldUnread += outcome.fieldUnread;
     clipboardChanged += outcome.clipboardChanged;
-    ++field[outcome.field];
+    if (outcome.breakdown) breakdowns.push_back(*outcome.breakdown);
   }
-  int fieldCount(Field kind) const { return field.contains(kind) ? field.at(kind) : 0; }
-  int fieldChanged() const {
-    return fieldCount(Field::textChanged) + fieldCount(Field::selectionChanged);
+  bool faulty() const {
+    return lost || textWrong || caretWrong || selectionWrong || fieldText || fieldCaret ||
+           fieldSelection || clipboardChanged;
   }
+};
+
+struct ApplicationTally {
+  QString name;
+  QString skipped;      // why it was not run
+  bool broken = false;  // could not be set up
+  int setupFailures = 0;
+  Tally all;
+  std::map<Group, Tally> groups;
 };
 
 // Nearest rank.
@@ -410,26 +868,53 @@ double percentile(std::vector<double> values, double fraction) {
   return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
 }
 
-void printTable(const std::vector<Tally>& tallies) {
-  std::printf("%-12s %5s %9s %9s %9s %5s %10s %11s %13s %17s\n", "editor", "N", "median ms",
-              "p95 ms", "max ms", "lost", "text wrong", "caret wrong", "field changed",
-              "clipboard changed");
-  for (const Tally& t : tallies) {
-    if (!t.skipped.isEmpty()) {
-      std::printf("%-12s skipped: %s\n", qPrintable(t.editor), qPrintable(t.skipped));
+void printRow(const QString& name, const char* group, const Tally& t) {
+  std::printf("%-12s %-9s %4zu %7.1f %7.1f %7.1f %4d %5d %5d %6d %5d %6d %6d %6d %6d\n",
+              qPrintable(name), group, t.ms.size(), percentile(t.ms, 0.5), percentile(t.ms, 0.95),
+              percentile(t.ms, 1.0), t.viaBus, t.lost, t.textWrong, t.caretWrong, t.selectionWrong,
+              t.fieldText, t.fieldCaret, t.fieldSelection, t.clipboardChanged);
+}
+
+void printTables(const std::vector<ApplicationTally>& tallies) {
+  std::printf(
+      "\n%-12s %-9s %4s %7s %7s %7s %4s %5s %5s %6s %5s %6s %6s %6s %6s\n"
+      "%-12s %-9s %4s %7s %7s %7s %4s %5s %5s %6s %5s %6s %6s %6s %6s\n",
+      "", "", "", "median", "p95", "max", "via", "", "wrong", "wrong", "wrong", "field", "field",
+      "field", "clip-", "application", "case", "N", "ms", "ms", "ms", "bus", "lost", "text",
+      "caret", "sel.", "text", "caret", "sel.", "board");
+  for (const ApplicationTally& a : tallies) {
+    if (!a.skipped.isEmpty()) {
+      std::printf("%-12s skipped: %s\n", qPrintable(a.name), qPrintable(a.skipped));
       continue;
     }
-    std::printf("%-12s %5zu %9.1f %9.1f %9.1f %5d %10d %11d %13d %17d\n", qPrintable(t.editor),
-                t.ms.size(), percentile(t.ms, 0.5), percentile(t.ms, 0.95), percentile(t.ms, 1.0),
-                t.lost, t.textWrong, t.caretWrong, t.fieldChanged(), t.clipboardChanged);
+    for (const Group group : kGroups) {
+      if (a.groups.contains(group)) printRow(a.name, nameOf(group), a.groups.at(group));
+    }
+    printRow(a.name, "all", a.all);
   }
-  for (const Tally& t : tallies) {
-    if (!t.skipped.isEmpty()) continue;
-    std::printf(
-        "%-12s field changed: text %d, caret/selection only %d; field unread %d; setup "
-        "failures %d\n",
-        qPrintable(t.editor), t.fieldCount(Field::textChanged),
-        t.fieldCount(Field::selectionChanged), t.fieldCount(Field::unread), t.setupFailures);
+  for (const ApplicationTally& a : tallies) {
+    if (a.skipped.isEmpty() && (a.all.fieldUnread > 0 || a.setupFailures > 0)) {
+      std::printf("%-12s field unread %d; setup failures %d\n", qPrintable(a.name),
+                  a.all.fieldUnread, a.setupFailures);
+    }
+  }
+
+  std::printf("\nCaptures through the accessibility bus, by step (median ms; p95 in brackets):\n");
+  std::printf("%-12s %4s", "application", "N");
+  for (const char* column : Breakdown::kColumns)
+    std::printf(" %16s", column);
+  std::printf("\n");
+  for (const ApplicationTally& a : tallies) {
+    const auto& breakdowns = a.all.breakdowns;
+    if (breakdowns.empty()) continue;
+    std::printf("%-12s %4zu", qPrintable(a.name), breakdowns.size());
+    for (size_t column = 0; column < Breakdown::kColumns.size(); ++column) {
+      std::vector<double> values;
+      for (const Breakdown& breakdown : breakdowns)
+        values.push_back(breakdown.ms[column]);
+      std::printf(" %7.1f (%6.1f)", percentile(values, 0.5), percentile(values, 0.95));
+    }
+    std::printf("\n");
   }
 }
 
@@ -444,8 +929,10 @@ std::optional<Options> parseOptions(const QStringList& arguments) {
     } else if (argument == u"--editors"_s && i + 1 < arguments.size()) {
       options.editors = arguments[++i].split(u',', Qt::SkipEmptyParts);
       for (const QString& name : options.editors) {
-        if (!Bench::editorNamed(name)) return std::nullopt;
+        if (!applicationNamed(name)) return std::nullopt;
       }
+    } else if (argument == u"--extended"_s) {
+      options.extended = true;
     } else if (argument == u"--busy"_s) {
       options.busy = true;
     } else if (argument == u"--strict"_s) {
@@ -457,7 +944,20 @@ std::optional<Options> parseOptions(const QStringList& arguments) {
   return options;
 }
 
-// Editors and owners write their settings into a private home, not the user's.
+// The applications named, else the main set; the extended set after them with --extended.
+QList<const Application*> chosen(const Options& options) {
+  QList<const Application*> applications;
+  for (const QString& name : options.editors) {
+    if (!applications.contains(applicationNamed(name))) applications << applicationNamed(name);
+  }
+  for (const Application& application : kApplications) {
+    const bool wanted = application.extended ? options.extended : options.editors.isEmpty();
+    if (wanted && !applications.contains(&application)) applications << &application;
+  }
+  return applications;
+}
+
+// Applications and owners write their settings into a private home, not the user's.
 bool enterPrivateHome(const QTemporaryDir& home) {
   if (!home.isValid()) return false;
   // Xlib finds the display's cookie in the real home unless told where it is.
@@ -468,53 +968,69 @@ bool enterPrivateHome(const QTemporaryDir& home) {
   return test::usePrivateHome(home.path());
 }
 
-constexpr int kMaxSetupFailures = 5;  // in a row, per editor
-constexpr int kNotesShown = 3;        // faults described per kind and editor
+constexpr int kMaxSetupFailures = 5;  // in a row, per application
+constexpr int kNotesShown = 3;        // faults described per kind and application
 
 int runBenchmark(const Options& options) {
   std::unique_ptr<BusyLoops> busy;
   if (options.busy) busy = std::make_unique<BusyLoops>();
-  std::printf("Capture benchmark: %d captures per editor, %s\n", options.captures,
+  std::printf("Capture benchmark: %d captures per application, %s\n", options.captures,
               busy ? qPrintable(u"busy (%1 spinning processes)"_s.arg(busy->count())) : "idle");
   std::fflush(stdout);
 
   Bench bench;
-  std::vector<Tally> tallies;
-  bool setupBroken = false;
-  for (const QString& name : options.editors) {
-    const auto editor = Bench::editorNamed(name);
-    Tally tally{.editor = name};
-    if (!editor->program.isEmpty() && QStandardPaths::findExecutable(editor->program).isEmpty()) {
-      tally.skipped = u"%1 is not installed"_s.arg(editor->program);
+  std::vector<ApplicationTally> tallies;
+  for (const Application* application : chosen(options)) {
+    const QString& name = application->name;
+    ApplicationTally tally{.name = name};
+    if (!application->program.isEmpty() &&
+        QStandardPaths::findExecutable(application->program).isEmpty()) {
+      tally.skipped = u"%1 is not installed"_s.arg(application->program);
+      std::printf("  %s: skipped, %s is not installed\n", qPrintable(name),
+                  qPrintable(application->program));
       tallies.push_back(tally);
       continue;
     }
+    const auto startedAt = Clock::now();
+    if (const auto failed = bench.start(*application)) {
+      tally.skipped = u"could not be set up: "_s + *failed;
+      tally.broken = true;
+      std::printf("  %s: could not be set up: %s\n", qPrintable(name), qPrintable(*failed));
+      bench.stop();
+      tallies.push_back(tally);
+      continue;
+    }
+    std::printf("  %s: started in %.1f s\n", qPrintable(name), msSince(startedAt) / 1000);
+    std::fflush(stdout);
+
     std::map<QString, int> described;  // faults by kind
     int failuresInARow = 0;
-    for (int i = 0; std::ssize(tally.ms) < options.captures;) {
+    for (int i = 0; std::ssize(tally.all.ms) < options.captures;) {
+      const Case& which = kCases[i % std::size(kCases)];
       QString setupError;
-      const auto outcome = bench.run(*editor, i, setupError);
+      const auto outcome = bench.run(which, i, setupError);
       if (!outcome) {
         ++tally.setupFailures;
         std::printf("  %s: setup failed: %s\n", qPrintable(name), qPrintable(setupError));
         if (++failuresInARow >= kMaxSetupFailures) {
           std::printf("  %s: stopped after %d setup failures in a row\n", qPrintable(name),
                       failuresInARow);
-          setupBroken = true;
+          tally.broken = true;
           break;
         }
         continue;
       }
       failuresInARow = 0;
-      tally.add(*outcome);
-      // The log tells how a capture went wrong; a caret or selection left moved needs none.
+      tally.all.add(*outcome);
+      tally.groups[outcome->group].add(*outcome);
+      // The log tells how a capture went wrong.
       bool withLog = false;
       for (const auto& [kind, text] : outcome->notes) {
         if (described[kind]++ < kNotesShown) {
-          std::printf("  %s #%d (%s on the clipboard, %.1f ms): %s: %s\n", qPrintable(name), i + 1,
-                      outcome->image ? "image" : "text", outcome->ms, qPrintable(kind),
-                      qPrintable(text));
-          withLog = withLog || kind != kSelectionChanged;
+          std::printf("  %s #%d (%s, %s on the clipboard, %.1f ms): %s: %s\n", qPrintable(name),
+                      i + 1, which.preparation.name, outcome->image ? "image" : "text", outcome->ms,
+                      qPrintable(kind), qPrintable(text));
+          withLog = true;
         }
       }
       if (withLog) {
@@ -528,18 +1044,19 @@ int runBenchmark(const Options& options) {
                     count - kNotesShown, qPrintable(kind));
       }
     }
+    bench.stop();
+    // The application's departure reaches Qt before the next one starts.
+    QTest::qWait(200);
     std::fflush(stdout);
     tallies.push_back(tally);
   }
-  printTable(tallies);
+  printTables(tallies);
   std::fflush(stdout);
 
   if (!options.strict) return 0;
-  bool failed = setupBroken;
-  for (const Tally& t : tallies) {
-    failed = failed || t.lost || t.textWrong || t.caretWrong || t.clipboardChanged ||
-             t.fieldChanged() > 0;
-  }
+  bool failed = false;
+  for (const ApplicationTally& t : tallies)
+    failed = failed || t.broken || t.all.faulty();
   return failed ? 1 : 0;
 }
 
@@ -555,8 +1072,9 @@ int main(int argc, char** argv) {
   const auto options = parseOptions(arguments);
   if (!options) {
     std::fputs(
-        "usage: velto_bench_capture [--captures N] [--editors mousepad,featherpad,test-editor] "
-        "[--busy] [--strict]\n",
+        "usage: velto_bench_capture [--captures N]\n"
+        "         [--editors gedit,mousepad,kwrite,featherpad,chromium,firefox,test-editor,\n"
+        "                    geany,abiword,writer] [--extended] [--busy] [--strict]\n",
         stderr);
     return 2;
   }
