@@ -192,7 +192,7 @@ QCoro::Task<AccessibilityManager::MarkerPaste> AccessibilityManager::pasteMarker
 
 // Keys are handled in the order they arrive, so select all and copy go out together and the
 // copy's new clipboard owner shows that both have been handled.
-QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
+QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(bool lastOfBurst) {
   const ClipboardContents saved = clipboard_.save();
   clipboard_.clear();
   const quint64 owners = clipboard_.ownerChanges();
@@ -226,7 +226,7 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll() {
   bool arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
   // A browser copies on a later turn, so an earlier copy of its may land first: the last of a
   // burst is the one read.
-  for (int more = 0; arrived && more < kCopyBurst; ++more) {
+  for (int more = 0; lastOfBurst && arrived && more < kCopyBurst; ++more) {
     const quint64 seen = clipboard_.ownerChanges();
     const bool another = co_await clipboard_.awaitOwnerChange(seen, kCopyQuiet);
     if (!another) break;
@@ -342,7 +342,7 @@ AccessibilityManager::captureThroughBus() {
 
   Log::write(kAllCalled);
   const ClipboardContents user = clipboard_.save();
-  const Copy copy = co_await copyAll();
+  const Copy copy = co_await copyAll(false);
   const bool restored = co_await bus_->select(*field, state->caret, selection);
   if (!restored) {
     Log::write(u"⚠️ AccessibilityManager: Could not put the field's caret and selection back"_s);

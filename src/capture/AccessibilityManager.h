@@ -88,7 +88,9 @@ class AccessibilityManager {
   QCoro::Task<Capture> captureAroundMarker();
   QCoro::Task<> keepRestored(ClipboardContents user,
                              std::chrono::milliseconds watch = std::chrono::milliseconds(0));
-  QCoro::Task<Copy> copyAll();
+  // With lastOfBurst, copies that follow the first within a moment are waited for (a browser's
+  // earlier copy may land first).
+  QCoro::Task<Copy> copyAll(bool lastOfBurst = true);
   QCoro::Task<MarkerPaste> pasteMarker(bool copyFirst);
   QCoro::Task<bool> undoPaste(QString line);
   std::optional<AttributedText> readCopiedText();

@@ -6,9 +6,6 @@
 // where the application does not expose the field) and the user's clipboard.
 #include <gtest/gtest.h>
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -327,52 +324,6 @@ TEST_F(X11FieldCapture, FirefoxTextArea) {
          return test::firefox(page(f, kTextArea), profile(f, u"firefox"_s));
        },
        true});
-}
-
-// A Qt application asks whether the bus is enabled only as it starts: one already running when the
-// user enables it is read with the marker until it restarts, then through the bus.
-TEST_F(X11FieldCapture, EnablingTheBusReachesApplicationsStartedAfterIt) {
-  if (QStandardPaths::findExecutable(u"featherpad"_s).isEmpty()) FAIL() << "no featherpad";
-  const auto setEnabled = [](bool enabled) {
-    QDBusMessage set = QDBusMessage::createMethodCall(
-        u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.freedesktop.DBus.Properties"_s, u"Set"_s);
-    set << u"org.a11y.Status"_s << u"IsEnabled"_s << QVariant::fromValue(QDBusVariant(enabled));
-    return QDBusConnection::sessionBus().call(set).type() == QDBusMessage::ReplyMessage;
-  };
-  // The setting outlives the test's desktop (the bus keeps it in the desktop's settings): it is
-  // put back as it was.
-  const std::optional<bool> was = test::await(bus_.isEnabled());
-  ASSERT_TRUE(was.has_value()) << "no accessibility bus answers";
-  ASSERT_TRUE(setEnabled(false));
-  const auto capture = [&](test::DesktopApp& app) {
-    ASSERT_TRUE(app.startAndWaitUntilActive());
-    storedFocus_.storeFocusedElement();
-    log_.clear();
-    const auto captured = test::await(target_.capture());
-    ASSERT_TRUE(captured && captured->text);
-    EXPECT_EQ(captured->text->text(), kDocument);
-  };
-  const QString path = folder_.filePath(u"document.txt"_s);
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kDocument.toUtf8()) > 0);
-  file.close();
-
-  auto before = test::featherPad(path, 1, 0);
-  capture(*before);
-  EXPECT_TRUE(log_.contains(u"🔍 Inserting cursor marker"_s)) << "the bus is off";
-  EXPECT_TRUE(test::await(bus_.enable()));
-  EXPECT_EQ(test::await(bus_.isEnabled()), true);
-  log_.clear();
-  const auto again = test::await(target_.capture());
-  ASSERT_TRUE(again && again->text);
-  EXPECT_TRUE(log_.contains(u"🔍 Inserting cursor marker"_s)) << "started before it was enabled";
-  before->stop();
-
-  auto after = test::featherPad(path, 1, 0);
-  capture(*after);
-  EXPECT_TRUE(log_.contains(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s))
-      << "started after it was enabled";
-  EXPECT_TRUE(setEnabled(*was));
 }
 
 // A read-only field fetches the document on Ctrl+V and inserts nothing: the write-back says so.

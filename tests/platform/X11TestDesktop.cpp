@@ -173,7 +173,7 @@ std::unique_ptr<DesktopApp> kwrite(const QString& file) {
 
 std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile) {
   // No keyring prompt, no sandbox (tests may run as root), nothing from the network.
-  return std::make_unique<DesktopApp>(
+  auto app = std::make_unique<DesktopApp>(
       QStringLiteral("chromium"),
       QStringList{QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
                   QStringLiteral("--disable-gpu"), QStringLiteral("--password-store=basic"),
@@ -181,6 +181,9 @@ std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile
                   QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
                   QStringLiteral("--force-renderer-accessibility"),
                   QStringLiteral("--user-data-dir=") + profile, QStringLiteral("file://") + page});
+  // As when the desktop's accessibility bus is enabled: Chromium exposes its windows only then.
+  app->setEnvironment(QStringLiteral("ACCESSIBILITY_ENABLED"), QStringLiteral("1"));
+  return app;
 }
 
 std::unique_ptr<DesktopApp> firefox(const QString& page, const QString& profile) {

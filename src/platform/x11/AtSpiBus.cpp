@@ -402,9 +402,10 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
             break;
           }
         }
-      } else {
-        found = co_await walkToFocused(bus, window);
       }
+      // Chromium builds a page's objects only once they are asked for by their parents: where
+      // Collection found no field, the window is walked down.
+      if (!found) found = co_await walkToFocused(bus, window);
       if (!found) continue;
       AccessibleField field{found->object.service, found->object.path};
       field.editable = found->kind == FieldKind::editable;
