@@ -721,23 +721,7 @@ class Bench {
     return std::nullopt;
   }
 
-  // The field's whole text as its copy gives it (the field is left all selected); UTF8_STRING
-  // keeps the field's line ends (GTK's text/plain has CR LF).
-  QString copiedText() {
-    clipboard_.clear();
-    const quint64 owners = clipboard_.ownerChanges();
-    test::typeChord({XK_Control_L}, XK_a);
-    test::typeChord({XK_Control_L}, XK_c);
-    test::await(clipboard_.awaitOwnerChange(owners, 2s));
-    QString copied;
-    test::waitUntil(
-        [&] {
-          copied = clipboard_.readText().value_or(QString()).remove(u'\r');
-          return !copied.isEmpty();
-        },
-        2s);
-    return copied;
-  }
+  QString copiedText() { return test::copiedFieldText(clipboard_); }
 
   std::optional<AccessibleField> fieldOf(qint64 pid) { return test::await(bus_.focusedField(pid)); }
 

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <memory>
 
+#include "TestSupport.h"
+#include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
 
 // After the Qt headers: Xlib's macros clash with Qt's names.
@@ -193,6 +195,22 @@ std::unique_ptr<DesktopApp> firefox(const QString& page, const QString& profile)
                   QStringLiteral("file://") + page});
   app->setEnvironment(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
   return app;
+}
+
+QString copiedFieldText(X11Clipboard& clipboard) {
+  clipboard.clear();
+  const quint64 owners = clipboard.ownerChanges();
+  typeChord({XK_Control_L}, XK_a);
+  typeChord({XK_Control_L}, XK_c);
+  test::await(clipboard.awaitOwnerChange(owners, 2s));
+  QString copied;
+  waitUntil(
+      [&] {
+        copied = clipboard.readText().value_or(QString()).remove(u'\r');
+        return !copied.isEmpty();
+      },
+      2s);
+  return copied;
 }
 
 void typeChord(const QList<unsigned long>& modifiers, unsigned long keysym) {

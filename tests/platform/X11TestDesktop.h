@@ -14,6 +14,10 @@
 
 class QTemporaryDir;
 
+namespace velto {
+class X11Clipboard;
+}
+
 // Other applications on the test's X display (Xvfb with openbox), for the x11 tests.
 namespace velto::test {
 
@@ -93,6 +97,9 @@ std::unique_ptr<DesktopApp> firefox(const QString& page, const QString& profile)
 // Types text (ASCII letters, digits, space, "." and "," and a line feed as Return) with XTest, as
 // a hand would.
 void typeText(const QString& text);
+// The focused field's whole text as its copy gives it, through the clipboard (the field is left
+// all selected); UTF8_STRING keeps the field's line ends (GTK's text/plain has CR LF).
+QString copiedFieldText(X11Clipboard& clipboard);
 // A key with modifiers held (XTest), e.g. typeChord({XK_Control_L}, XK_a).
 void typeChord(const QList<unsigned long>& modifiers, unsigned long keysym);
 
