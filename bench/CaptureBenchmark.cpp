@@ -81,14 +81,8 @@ double msSince(Clock::time_point start) {
 constexpr unsigned long kProbeKey = XK_0;
 const QChar kProbe = u'0';
 
-// How a case leaves the field before the hot key: the document in it, the caret at the end of
-// its first line, then as below.
-struct Preparation {
-  const char* name;
-  QString typed;         // typed at the caret
-  int selectedLeft = 0;  // then characters selected leftwards with Shift+Left
-  bool empty = false;    // everything deleted
-};
+using test::ExpectedField;
+using test::FieldPreparation;
 
 enum class Group { fresh, typed, selection, empty };
 constexpr std::array kGroups{Group::fresh, Group::typed, Group::selection, Group::empty};
@@ -107,40 +101,11 @@ const char* nameOf(Group group) {
   return "";
 }
 
-struct Case {
-  Preparation preparation;
-  Group group;
-};
-
-const Case kCases[] = {
-    {{"fresh", {}}, Group::fresh},
-    {{"after a word", u" words"_s}, Group::typed},
-    {{"after a space", u" "_s}, Group::typed},
-    {{"after punctuation", u" words."_s}, Group::typed},
-    {{"after Return", u"\n"_s}, Group::typed},
-    {{"with a selection", {}, 4}, Group::selection},
-    {{"empty", {}, 0, true}, Group::empty},
-};
-
-// The field as the user left it: what the capture must read, and find again afterwards.
-struct Expected {
-  QString text;
-  qsizetype caret = 0;
-  std::optional<TextRange> selection;
-};
-
-Expected expectedFor(const QString& document, const Preparation& preparation) {
-  if (preparation.empty) return {};
-  const qsizetype lineEnd = document.indexOf(u'\n');
-  Expected expected;
-  expected.text = document;
-  expected.text.insert(lineEnd, preparation.typed);
-  expected.caret = lineEnd + preparation.typed.size();
-  if (preparation.selectedLeft > 0) {
-    expected.caret -= preparation.selectedLeft;
-    expected.selection = TextRange{expected.caret, preparation.selectedLeft};
-  }
-  return expected;
+// The group a case's figures are tallied in.
+Group groupOf(const FieldPreparation& preparation) {
+  if (preparation.empty) return Group::empty;
+  if (preparation.selectedLeft > 0) return Group::selection;
+  return preparation.typed.isEmpty() ? Group::fresh : Group::typed;
 }
 
 QString shown(const QString& text) {
@@ -490,11 +455,11 @@ class Bench {
   }
 
   // One capture of the case; nothing when the field or the clipboard could not be set up.
-  std::optional<Outcome> run(const Case& which, int index, QString& setupError) {
+  std::optional<Outcome> run(const FieldPreparation& which, int index, QString& setupError) {
     const Application& application = *application_;
-    const Expected expected = expectedFor(documentOf(application), which.preparation);
-    if (const auto failed = prepare(which.preparation, expected)) {
-      setupError = u"%1: %2"_s.arg(QString::fromUtf8(which.preparation.name), *failed);
+    const ExpectedField expected = test::expectedField(documentOf(application), which);
+    if (const auto failed = prepare(which, expected)) {
+      setupError = u"%1: %2"_s.arg(QString::fromUtf8(which.name), *failed);
       return std::nullopt;
     }
     std::optional<test::TestEditor::State> editorBefore;
@@ -530,7 +495,7 @@ class Bench {
       }
     }
 
-    Outcome outcome{.group = which.group, .image = image};
+    Outcome outcome{.group = groupOf(which), .image = image};
     Log::Capture log;
     storedFocus_.storeFocusedElement();
     timeline_.begin();
@@ -639,7 +604,7 @@ class Bench {
 
   // The document in the field (pasted over everything), the caret at the end of its first line,
   // then as the case says; a reason when the field did not take it.
-  std::optional<QString> prepare(const Preparation& preparation, const Expected& expected) {
+  std::optional<QString> prepare(const FieldPreparation& preparation, const ExpectedField& expected) {
     const Application& application = *application_;
     const QString& document = documentOf(application);
     const auto field =
@@ -730,7 +695,7 @@ class Bench {
     return field ? test::await(bus_.read(*field)) : std::nullopt;
   }
 
-  void checkFieldOnBus(const Expected& expected, Outcome& outcome) {
+  void checkFieldOnBus(const ExpectedField& expected, Outcome& outcome) {
     const auto state = stateOf(app_->pid());
     if (!state) {
       outcome.fieldUnread = true;
@@ -770,7 +735,7 @@ class Bench {
   // A field the bus does not show tells neither text nor caret: a digit typed next goes in at
   // the caret, or replaces the selection. When the copy then differs, the digit is undone and the
   // text read again, to tell a changed text from a moved caret or a lost selection.
-  void probeField(const Expected& expected, Outcome& outcome) {
+  void probeField(const ExpectedField& expected, Outcome& outcome) {
     test::typeChord({}, kProbeKey);
     const QString probed = copiedText();
     QString wanted = expected.text;
@@ -990,7 +955,8 @@ int runBenchmark(const Options& options) {
     std::map<QString, int> described;  // faults by kind
     int failuresInARow = 0;
     for (int i = 0; std::ssize(tally.all.ms) < options.captures;) {
-      const Case& which = kCases[i % std::size(kCases)];
+      const FieldPreparation& which =
+          test::kFieldPreparations[i % std::size(test::kFieldPreparations)];
       QString setupError;
       const auto outcome = bench.run(which, i, setupError);
       if (!outcome) {
@@ -1012,7 +978,7 @@ int runBenchmark(const Options& options) {
       for (const auto& [kind, text] : outcome->notes) {
         if (described[kind]++ < kNotesShown) {
           std::printf("  %s #%d (%s, %s on the clipboard, %.1f ms): %s: %s\n", qPrintable(name),
-                      i + 1, which.preparation.name, outcome->image ? "image" : "text", outcome->ms,
+                      i + 1, which.name, outcome->image ? "image" : "text", outcome->ms,
                       qPrintable(kind), qPrintable(text));
           withLog = true;
         }

@@ -42,42 +42,12 @@ using test::kUserClipboard;
 const QString kDocument = u"Grüße 😀 first line\nsecond line, the caret mid-text"_s;
 const qsizetype kCaret = kDocument.indexOf(u'\n');
 
-// How a case leaves the field before the hot key.
-struct Preparation {
-  const char* name;
-  QString typed;              // typed at the caret
-  int selectedLeft = 0;       // then characters selected leftwards with Shift+Left
-  bool empty = false;         // everything deleted
-};
+using test::ExpectedField;
+using test::FieldPreparation;
+using test::kFieldPreparations;
 
-const Preparation kPreparations[] = {
-    {"fresh", {}},
-    {"after a word", u" words"_s},
-    {"after a space", u" "_s},
-    {"after punctuation", u" words."_s},
-    {"after Return", u"\n"_s},
-    {"with a selection", {}, 4},
-    {"empty", {}, 0, true},
-};
-
-// The field as the user left it: what the capture must read, and find again afterwards.
-struct Expected {
-  QString text;
-  qsizetype caret = 0;
-  std::optional<TextRange> selection;
-};
-
-Expected expectedFor(const Preparation& preparation) {
-  if (preparation.empty) return {};
-  Expected expected;
-  expected.text = kDocument;
-  expected.text.insert(kCaret, preparation.typed);
-  expected.caret = kCaret + preparation.typed.size();
-  if (preparation.selectedLeft > 0) {
-    expected.caret -= preparation.selectedLeft;
-    expected.selection = TextRange{expected.caret, preparation.selectedLeft};
-  }
-  return expected;
+ExpectedField expectedFor(const FieldPreparation& preparation) {
+  return test::expectedField(kDocument, preparation);
 }
 
 // One application under test.
@@ -101,10 +71,10 @@ class X11FieldCapture : public testing::Test {
       ASSERT_TRUE(test::waitUntil([&] { return fieldOf(pid).has_value(); }, 20s))
           << "the field never showed on the accessibility bus";
     }
-    for (const Preparation& preparation : kPreparations) {
+    for (const FieldPreparation& preparation : kFieldPreparations) {
       SCOPED_TRACE(preparation.name);
       prepare(preparation, application.exposed ? fieldOf(pid) : std::nullopt);
-      const Expected expected = expectedFor(preparation);
+      const ExpectedField expected = expectedFor(preparation);
       if (application.exposed) {
         ASSERT_TRUE(test::waitUntil([&] { return stateOf(pid) == stateFrom(expected); }))
             << "the field did not take the preparation: " << describe(stateOf(pid));
@@ -146,7 +116,7 @@ class X11FieldCapture : public testing::Test {
   // holds exactly the document and the outcome says so.
   void writesBack(const Application& application, qint64 pid) {
     SCOPED_TRACE("write-back");
-    prepare(kPreparations[0], application.exposed ? fieldOf(pid) : std::nullopt);
+    prepare(kFieldPreparations[0], application.exposed ? fieldOf(pid) : std::nullopt);
     storedFocus_.storeFocusedElement();
     AttributedText edited(u"Grüße 😀 the "_s);
     edited.append(AttributedText(u"edited"_s, {{attr::bold, true}}));
@@ -163,7 +133,7 @@ class X11FieldCapture : public testing::Test {
   }
 
   // The document in the field, the caret at the end of its first line, then as the case says.
-  void prepare(const Preparation& preparation, const std::optional<AccessibleField>& field) {
+  void prepare(const FieldPreparation& preparation, const std::optional<AccessibleField>& field) {
     // A browser's page may not have the keys yet right after it starts: pasted again until the
     // field shows the document, the caret after it.
     bool pasted = false;
@@ -209,7 +179,7 @@ class X11FieldCapture : public testing::Test {
     return field ? test::await(bus_.read(*field)) : std::nullopt;
   }
 
-  static std::optional<AccessibleFieldState> stateFrom(const Expected& expected) {
+  static std::optional<AccessibleFieldState> stateFrom(const ExpectedField& expected) {
     return AccessibleFieldState{expected.text, expected.caret, expected.selection};
   }
 
@@ -225,7 +195,7 @@ class X11FieldCapture : public testing::Test {
 
   // Where the field is not exposed, a key typed next shows where the caret is and whether a
   // selection was kept: it replaces the selection or goes in at the caret.
-  void expectProbeKeyLandsAtTheCaret(const Expected& expected) {
+  void expectProbeKeyLandsAtTheCaret(const ExpectedField& expected) {
     test::typeText(u"x"_s);
     QString typed = expected.text;
     if (expected.selection) typed.remove(expected.selection->location, expected.selection->length);

@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/FocusProbe.h"
+
 class QTemporaryDir;
 
 namespace velto {
@@ -123,6 +125,46 @@ inline const QList<std::pair<QString, QByteArray>> kUserClipboard{
     {QStringLiteral("text/plain"), "the user's own text"},
     {QStringLiteral("text/html"), "<b>the user's own</b> text"},
     {QStringLiteral("application/x-velto-test"), QByteArray("\x00\x01\xfe\xff", 4)}};
+
+// How the field capture tests and the capture benchmark leave a field before the hot key: the
+// document in it, the caret at the end of its first line, then as below.
+struct FieldPreparation {
+  const char* name;
+  QString typed;         // typed at the caret
+  int selectedLeft = 0;  // then characters selected leftwards with Shift+Left
+  bool empty = false;    // everything deleted
+};
+
+inline const FieldPreparation kFieldPreparations[] = {
+    {"fresh", {}},
+    {"after a word", QStringLiteral(" words")},
+    {"after a space", QStringLiteral(" ")},
+    {"after punctuation", QStringLiteral(" words.")},
+    {"after Return", QStringLiteral("\n")},
+    {"with a selection", {}, 4},
+    {"empty", {}, 0, true},
+};
+
+// The field as the user left it: what the capture must read, and find again afterwards.
+struct ExpectedField {
+  QString text;
+  qsizetype caret = 0;
+  std::optional<TextRange> selection;
+};
+
+inline ExpectedField expectedField(const QString& document, const FieldPreparation& preparation) {
+  if (preparation.empty) return {};
+  const qsizetype lineEnd = document.indexOf(u'\n');
+  ExpectedField expected;
+  expected.text = document;
+  expected.text.insert(lineEnd, preparation.typed);
+  expected.caret = lineEnd + preparation.typed.size();
+  if (preparation.selectedLeft > 0) {
+    expected.caret -= preparation.selectedLeft;
+    expected.selection = TextRange{expected.caret, preparation.selectedLeft};
+  }
+  return expected;
+}
 
 // The documents the capture tests and the capture benchmark put in the editors. The plain text
 // editors hold plain text with an emoji before the caret (two UTF-16 units); our editor holds
