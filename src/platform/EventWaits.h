@@ -38,21 +38,23 @@ class EventWaits {
     co_return held;
   }
 
-  // True once `count` has not grown for `quiet` (an event that grows it starts the quiet again);
-  // false when `timeout` passes first. For events that come in bursts of unknown length.
-  QCoro::Task<bool> untilQuiet(std::function<quint64()> count, std::chrono::milliseconds quiet,
-                               std::chrono::milliseconds timeout) {
+  // True once `count` has not grown for `quiet` (an event that grows it starts the quiet again),
+  // or at once when `over` holds; false when `timeout` passes first. For events that come in
+  // bursts of unknown length.
+  QCoro::Task<bool> untilQuiet(std::function<quint64()> count, std::function<bool()> over,
+                               std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
     QElapsedTimer elapsed;
     elapsed.start();
-    while (true) {
+    while (!over()) {
       const auto left = timeout - std::chrono::milliseconds(elapsed.elapsed());
       if (left <= std::chrono::milliseconds(0)) co_return false;
       const quint64 seen = count();
-      const auto grown = [count, seen] { return count() > seen; };
+      const auto grown = [count, over, seen] { return count() > seen || over(); };
       const auto wait = std::min(quiet, left);
       const bool more = co_await until(grown, wait);
       if (!more) co_return left > quiet;
     }
+    co_return true;
   }
 
   // Asks every waiter's condition again.

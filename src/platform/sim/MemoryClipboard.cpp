@@ -89,12 +89,11 @@ QCoro::Task<bool> MemoryClipboard::awaitOwnerChange(quint64 after,
 QCoro::Task<bool> MemoryClipboard::awaitRequestsEnd(std::chrono::milliseconds quiet,
                                                     std::chrono::milliseconds timeout) {
   const quint64 owners = ownerChanges_;
-  const auto count = [this, owners] {
-    return requests_ + (ownerChanges_ > owners ? 1'000'000 : 0);
-  };
-  const bool ended = co_await fetches_.untilQuiet(count, quiet, timeout);
+  const std::function<quint64()> count = [this] { return requests_; };
+  // Another owner ends the requests for ours.
+  const std::function<bool()> taken = [this, owners] { return ownerChanges_ > owners; };
+  const bool ended = co_await fetches_.untilQuiet(count, taken, quiet, timeout);
   co_return ended;
-
 }
 
 QCoro::Task<> MemoryClipboard::awaitFreshFormatLists() {

@@ -329,13 +329,11 @@ QCoro::Task<bool> X11Clipboard::awaitFetch(std::chrono::milliseconds timeout) {
 QCoro::Task<bool> X11Clipboard::awaitRequestsEnd(std::chrono::milliseconds quiet,
                                                  std::chrono::milliseconds timeout) {
   const quint64 owners = ownerChanges();
-  // Another owner ends the requests for ours: it counts as one more.
-  const auto count = [this, owners] {
-    return events_->requests + (ownerChanges() > owners ? 1'000'000 : 0);
-  };
-  const bool ended = co_await events_->fetches.untilQuiet(count, quiet, timeout);
+  const std::function<quint64()> count = [this] { return events_->requests; };
+  // Another owner ends the requests for ours.
+  const std::function<bool()> taken = [this, owners] { return ownerChanges() > owners; };
+  const bool ended = co_await events_->fetches.untilQuiet(count, taken, quiet, timeout);
   co_return ended;
-
 }
 
 QCoro::Task<> X11Clipboard::awaitFreshFormatLists() {
