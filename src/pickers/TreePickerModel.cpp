@@ -270,6 +270,18 @@ bool subtreeMatches(const Node& node, const QString& query) {
          });
 }
 
+// The first node with that id, depth first.
+template <class Node>
+std::optional<Node> findNode(const QList<Node>& nodes, const QString& id) {
+  for (const Node& node : nodes) {
+    if (node.treeId() == id) return node;
+    const auto& children = node.treeChildren();
+    if (!children) continue;
+    if (std::optional<Node> found = findNode(*children, id)) return found;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TreePicker::TreePicker(Scheduler& scheduler, QObject* parent)
@@ -317,6 +329,33 @@ TreePickerModel<Node>::TreePickerModel(QList<Node> nodes, TreePickerSetup setup,
       setup_(std::move(setup)),
       localLibrarySelection_(setup_.librarySelection.value_or(LibrarySelection{})),
       localVoiceSelection_(setup_.voiceSelection.value_or(VoiceSelection{})) {}
+
+template <TreeNode Node>
+void TreePickerModel<Node>::setNodes(QList<Node> nodes) {
+  const std::optional<qsizetype> cursorBefore = cursorRow();
+  QSet<QString> parents;
+  for (const Node& root : nodes_) {
+    if (hasChildren(root)) parents.insert(root.treeId());
+  }
+  nodes_ = std::move(nodes);
+  for (const Node& root : nodes_) {
+    if (hasChildren(root) && !parents.contains(root.treeId())) expand(root.treeId());
+  }
+  if (!searchText_.isEmpty()) expandNodesMatching(searchText_.toLower());
+  if (cursor_) {
+    // The cursor holds its node as it was: it takes the node's new value, or goes with it.
+    const QList<std::pair<Node, int>> rows = visibleNodes();
+    if (const std::optional<qsizetype> index = cursorIndex(rows)) {
+      cursor_ = rows.at(*index).first;
+      cursorHint_ = *index;
+    } else {
+      cursor_ = findNode(nodes_, cursor_->treeId());
+      if (!cursor_) cursorHint_ = 0;
+    }
+  }
+  emit rowsChanged();
+  if (cursorRow() != cursorBefore) emit cursorChanged();
+}
 
 template <TreeNode Node>
 QList<Node> TreePickerModel<Node>::filteredNodes() const {

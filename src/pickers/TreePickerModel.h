@@ -156,6 +156,10 @@ class TreePickerModel final : public TreePicker {
   bool hasCursor() const override { return cursor_.has_value(); }
 
   const QList<Node>& nodes() const { return nodes_; }
+  // The owner's nodes changed (a load ended, the library changed): the rows follow. The search
+  // and the open nodes stay, and so does the cursor, on its node wherever that is now, unless
+  // the node is gone; a root that has children now and had none before opens, as on appearing.
+  void setNodes(QList<Node> nodes);
   const std::optional<Node>& cursor() const { return cursor_; }
   // The roots the search leaves: those with a match anywhere below them, each whole.
   QList<Node> filteredNodes() const;

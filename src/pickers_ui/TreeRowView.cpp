@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 #include "ui/IconRegistry.h"
 #include "ui/Palette.h"
@@ -30,9 +31,13 @@ int bodySymbolSide() {
   return QFontMetrics(ui::font(TextStyle::body)).height();
 }
 
+// A text's box takes its whole width: a fraction of a pixel cut off elides the text.
+int textWidth(const QString& text) {
+  return int(std::ceil(QFontMetricsF(ui::font(TextStyle::body)).horizontalAdvance(text)));
+}
+
 int hintWidth() {
-  return QFontMetrics(ui::font(TextStyle::body)).horizontalAdvance(kHintText) + 1 +
-         bodySymbolSide();
+  return textWidth(kHintText) + 1 + bodySymbolSide();
 }
 
 QRect centredVertically(int x, int width, int height, const QRect& within) {
@@ -93,10 +98,10 @@ TreeRowGeometry TreeRowView::layout(const TreePickerRow& row, const QRect& rect)
     right -= hint + kSpacing;
   }
   const int chevron = row.hasChildren ? kChevronSide + kSpacing : 0;
-  const QFontMetrics metrics(ui::font(TextStyle::body));
-  const int nameWidth = std::clamp(metrics.horizontalAdvance(row.name) + 2 * kNamePadding, 0,
-                                   std::max(0, right - chevron - x));
-  geometry.name = centredVertically(x, nameWidth, metrics.height() + 2 * kNamePadding, content);
+  const int nameWidth =
+      std::clamp(textWidth(row.name) + 2 * kNamePadding, 0, std::max(0, right - chevron - x));
+  geometry.name = centredVertically(
+      x, nameWidth, QFontMetrics(ui::font(TextStyle::body)).height() + 2 * kNamePadding, content);
   x += nameWidth + kSpacing;
   if (row.hasChildren) geometry.chevron = centredVertically(x, kChevronSide, kChevronSide, content);
   return geometry;
@@ -143,7 +148,7 @@ void TreeRowView::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const QRect nameText =
       geometry.name.adjusted(kNamePadding, kNamePadding, -kNamePadding, -kNamePadding);
   painter->drawText(nameText, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    QFontMetrics(body).elidedText(row.name, Qt::ElideRight, nameText.width()));
+                    QFontMetricsF(body).elidedText(row.name, Qt::ElideRight, nameText.width()));
 
   if (!geometry.chevron.isNull()) {
     const int side = std::min(captionSymbolSide(), kChevronSide);
@@ -153,13 +158,13 @@ void TreeRowView::paint(QPainter* painter, const QStyleOptionViewItem& option,
                Palette::color(PaletteColor::secondaryLabel));
   }
   if (!geometry.hint.isNull()) {
-    const int textWidth = QFontMetrics(body).horizontalAdvance(kHintText);
+    const int hintText = textWidth(kHintText);
     painter->drawText(
-        QRect(geometry.hint.left(), geometry.hint.top(), textWidth, geometry.hint.height()),
+        QRect(geometry.hint.left(), geometry.hint.top(), hintText, geometry.hint.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, kHintText);
     const int side = bodySymbolSide();
     drawSymbol(painter, u"space"_s,
-               QRect(geometry.hint.left() + textWidth + 1, geometry.hint.top(), side,
+               QRect(geometry.hint.left() + hintText + 1, geometry.hint.top(), side,
                      geometry.hint.height()),
                muted);
   }

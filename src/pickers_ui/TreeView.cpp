@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <utility>
 
 #include "pickers_ui/KeyboardNavigationModifier.h"
 #include "pickers_ui/TreeRowView.h"
@@ -208,34 +209,71 @@ TreeView::TreeView(TreePicker* model, FocusFieldBinding focusedField, QWidget* p
                       ? FocusField::contextPopover
                       : FocusField::voicePopover) {
   model_->setParent(this);
-  if (model_->isEmpty()) {
-    buildEmptyState();
-  } else {
-    buildPicker();
-  }
-  applyPalette();
+  // The picker itself is given the focus only on appearing: a click on its ground, or on the
+  // clear button, leaves the focus where it is.
+  setFocusPolicy(Qt::NoFocus);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  connect(model_, &TreePicker::rowsChanged, this, &TreeView::followNodes);
+  connect(model_, &TreePicker::searchTextChanged, this, [this] {
+    if (searchField_ && searchField_->text() != model_->searchText())
+      searchField_->setText(model_->searchText());
+  });
+  connect(model_, &TreePicker::cursorChanged, this, &TreeView::scrollToCursor);
+  connect(model_, &TreePicker::internalFocusChanged, this, &TreeView::followFocus);
+  connect(model_, &TreePicker::isPresentedChanged, this, &TreeView::isPresentedChanged);
+  followNodes();
   Palette::onChange(this, [this](Appearance) { applyPalette(); });
 }
 
 TreeView::~TreeView() = default;
 
+// The empty state or the picker, whichever the model's nodes call for, with the rows they show.
+void TreeView::followNodes() {
+  if (model_->isEmpty()) {
+    if (pane_) {
+      // Later: a key of the picker may be what changed the nodes.
+      pane_->hide();
+      pane_->deleteLater();
+      pane_ = nullptr;
+      searchField_ = nullptr;
+      magnifier_ = nullptr;
+      closeLabel_ = nullptr;
+      clearButton_ = nullptr;
+      list_ = nullptr;
+      rows_ = nullptr;
+      appeared_ = false;  // nodes that come back appear anew
+    }
+    if (!emptyLabel_) {
+      buildEmptyState();
+      applyPalette();
+    }
+    return;
+  }
+  delete std::exchange(emptyLabel_, nullptr);
+  if (!pane_) {
+    buildPicker();
+    applyPalette();
+  }
+  rows_->refresh(model_->visibleRows());
+  if (!appeared_ && isVisible()) appear();
+}
+
 void TreeView::buildEmptyState() {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
   emptyLabel_ = new QLabel(u"No items available"_s);
   emptyLabel_->setTextFormat(Qt::PlainText);
   emptyLabel_->setFont(ui::font(TextStyle::caption));
   emptyLabel_->setAlignment(Qt::AlignCenter);
   emptyLabel_->setContentsMargins(16, 16, 16, 16);
   emptyLabel_->setMinimumWidth(0);
-  layout->addWidget(emptyLabel_);
+  layout()->addWidget(emptyLabel_);
+  emptyLabel_->show();
 }
 
 void TreeView::buildPicker() {
-  // The picker itself is given the focus only on appearing: a click on its ground, or on the
-  // clear button, leaves the focus where it is.
-  setFocusPolicy(Qt::NoFocus);
-  auto* layout = new QVBoxLayout(this);
+  pane_ = new QWidget;
+  auto* layout = new QVBoxLayout(pane_);
   layout->setContentsMargins(0, 4, 0, 0);
   layout->setSpacing(0);
 
@@ -264,7 +302,7 @@ void TreeView::buildPicker() {
   layout->addWidget(searchRow);
   layout->addWidget(new Divider);
 
-  rows_ = new TreeRowsModel(this);
+  rows_ = new TreeRowsModel(pane_);
   list_ = new RowList(rows_, model_);
   layout->addWidget(list_, 1);
 
@@ -289,24 +327,18 @@ void TreeView::buildPicker() {
   footerLayout->addLayout(hint);
   layout->addWidget(footer);
 
+  searchField_->setText(model_->searchText());
+  clearButton_->setVisible(!searchField_->text().isEmpty());
   connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
     clearButton_->setVisible(!text.isEmpty());
     model_->setSearchText(text);
   });
   connect(searchField_, &QLineEdit::returnPressed, model_, &TreePicker::submitSearch);
   connect(clearButton_, &QToolButton::clicked, searchField_, &QLineEdit::clear);
-  connect(model_, &TreePicker::searchTextChanged, this, [this] {
-    if (searchField_->text() != model_->searchText()) searchField_->setText(model_->searchText());
-  });
-  connect(model_, &TreePicker::rowsChanged, this,
-          [this] { rows_->refresh(model_->visibleRows()); });
-  connect(model_, &TreePicker::cursorChanged, this, &TreeView::scrollToCursor);
-  connect(model_, &TreePicker::internalFocusChanged, this, &TreeView::followFocus);
-  connect(model_, &TreePicker::isPresentedChanged, this, &TreeView::isPresentedChanged);
-  rows_->refresh(model_->visibleRows());
 
   searchField_->installEventFilter(this);
   list_->installEventFilter(this);
+  // A child of the parts, so that it goes with them.
   auto* keys =
       new KeyboardNavigationModifier({
                                          .onUpArrow = [this] { model_->handleUpArrow(); },
@@ -316,10 +348,12 @@ void TreeView::buildPicker() {
                                          .onSpace = [this] { return model_->handleSpace(); },
                                          .onEscape = [this] { model_->handleEscape(); },
                                      },
-                                     this);
+                                     pane_);
   keys->applyTo(this);
   keys->applyTo(searchField_);
   keys->applyTo(list_);
+  this->layout()->addWidget(pane_);
+  pane_->show();
 }
 
 void TreeView::applyPalette() {
@@ -357,6 +391,10 @@ void TreeView::paintEvent(QPaintEvent*) {
 void TreeView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (appeared_ || model_->isEmpty() || event->spontaneous()) return;
+  appear();
+}
+
+void TreeView::appear() {
   appeared_ = true;
   // Until the search field takes the focus, the picker holds it: keys reach nothing but Escape.
   setFocus(Qt::OtherFocusReason);
@@ -383,6 +421,7 @@ void TreeView::tookFocus() {
 }
 
 void TreeView::followFocus() {
+  if (!pane_) return;
   if (model_->internalFocus() == TreeViewFocus::search) {
     searchField_->setFocus(Qt::OtherFocusReason);
   } else if (model_->internalFocus() == TreeViewFocus::list) {
@@ -392,7 +431,7 @@ void TreeView::followFocus() {
 
 void TreeView::scrollToCursor() {
   const std::optional<qsizetype> row = model_->cursorRow();
-  if (!row) return;
+  if (!row || !list_) return;
   const QRect target = list_->visualRect(rows_->index(static_cast<int>(*row)));
   QScrollBar* bar = list_->verticalScrollBar();
   const int to = std::clamp(bar->value() + target.center().y() - list_->viewport()->height() / 2,

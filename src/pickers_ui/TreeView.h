@@ -30,9 +30,10 @@ struct FocusFieldBinding {
 // TreePicker (the library's or the voices'). Without nodes it shows only "No items available".
 // Otherwise: a search row, a divider, the list of rows, and the footer "close" with its "esc"
 // key cap; the arrows, Space and Escape act from the search field and the list alike. On its
-// first show it expands the roots and, 0.1 s later, gives the search field the focus. Escape
-// sets isPresented false: the owner hides the popover then (and deletes it later, not in the
-// signal).
+// first show with nodes (or when nodes come to a shown picker that had none) it expands the
+// roots and, 0.1 s later, gives the search field the focus. It follows its model's nodes as they
+// change. Escape sets isPresented false: the owner hides the popover then (and deletes it later,
+// not in the signal).
 class TreeView : public QWidget {
   Q_OBJECT
 
@@ -63,8 +64,10 @@ class TreeView : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void followNodes();
   void buildEmptyState();
   void buildPicker();
+  void appear();
   void applyPalette();
   void followFocus();
   void scrollToCursor();
@@ -73,6 +76,7 @@ class TreeView : public QWidget {
   TreePicker* model_;
   FocusFieldBinding focusedField_;
   FocusField boundField_;
+  QWidget* pane_ = nullptr;  // the picker's parts, while there are nodes
   QLineEdit* searchField_ = nullptr;
   QLabel* magnifier_ = nullptr;
   QLabel* closeLabel_ = nullptr;

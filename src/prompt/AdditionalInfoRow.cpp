@@ -38,6 +38,9 @@ AdditionalInfoRow::AdditionalInfoRow(InputViewModel& model, AdditionalInfoSource
           &AdditionalInfoRow::followContextPopover);
   connect(&model_, &InputViewModel::isVoicePopoverShownChanged, this,
           &AdditionalInfoRow::followVoicePopover);
+  connect(&model_, &InputViewModel::libraryContextNodesChanged, this, [this] {
+    if (libraryPopover_) libraryPicker().setNodes(sources_.contexts());
+  });
   updateChips();
 }
 
@@ -197,9 +200,21 @@ void AdditionalInfoRow::closePopover(QPointer<PickerPopover>& popover) {
   closing->deleteLater();
 }
 
+LibraryTreePicker& AdditionalInfoRow::libraryPicker() const {
+  return static_cast<LibraryTreeView*>(libraryPopover_->picker())->model();
+}
+
+VoiceTreePicker& AdditionalInfoRow::voicePicker() const {
+  // The row made it, over a VoiceTreePicker.
+  return static_cast<VoiceTreePicker&>(static_cast<TreeView*>(voicePopover_->picker())->model());
+}
+
 void AdditionalInfoRow::refreshLibraryPicker() {
-  if (!libraryPopover_) return;
-  static_cast<LibraryTreeView*>(libraryPopover_->picker())->model().refresh();
+  if (libraryPopover_) libraryPicker().refresh();
+}
+
+void AdditionalInfoRow::refreshVoicePicker() {
+  if (voicePopover_) voicePicker().setNodes(VoiceNode::fromVoices(sources_.voices()));
 }
 
 }  // namespace velto

@@ -11,6 +11,7 @@
 #include "data/LibraryRecords.h"
 #include "data/VoiceRecords.h"
 #include "pickers/LibraryContextNode.h"
+#include "pickers/TreePickerModel.h"
 #include "prompt/PickerPopover.h"
 
 namespace velto {
@@ -18,7 +19,7 @@ namespace velto {
 class ChipButton;
 class InputViewModel;
 
-// What the row offers in its pickers, read each time one opens.
+// What the row offers in its pickers, read each time one opens and when it changed.
 struct AdditionalInfoSources {
   std::function<QList<Voice>()> voices;
   std::function<QList<LibraryContextNode>()> contexts;
@@ -31,7 +32,8 @@ struct AdditionalInfoSources {
 // library or voice chip moves the focus to its picker and opens it in a popover, which
 // follows the input view's popover flag from then on: the flag closes it, and a popover closed
 // by the user (a click outside, Escape) sets the flag back to false. The popover's picker is
-// made anew each time it opens, from the sources and the current selection.
+// made anew each time it opens, from the sources and the current selection; while it is open it
+// follows what the sources offer (the input view's library nodes, the voices when told).
 class AdditionalInfoRow : public QWidget {
   Q_OBJECT
 
@@ -53,6 +55,8 @@ class AdditionalInfoRow : public QWidget {
 
   // The library's documents changed: an open library picker counts them again.
   void refreshLibraryPicker();
+  // The voices changed: an open voice picker shows them.
+  void refreshVoicePicker();
 
   QSize sizeHint() const override;
 
@@ -75,6 +79,9 @@ class AdditionalInfoRow : public QWidget {
   PickerPopover* makeVoicePopover();
   void popUp(PickerPopover* popover, ChipButton* chip);
   static void closePopover(QPointer<PickerPopover>& popover);
+  // The pickers of the open popovers.
+  LibraryTreePicker& libraryPicker() const;
+  VoiceTreePicker& voicePicker() const;
   void updateChips();
   void layoutChips();
 

@@ -90,6 +90,7 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
   connect(chat, &ChatViewModel::lastRefreshInfoChanged, this, [this] { updateRefreshBadge(); });
   connect(&library_, &LibraryManager::foldersChanged, this,
           [this] { if (appeared_) updateLibraryContextNodes(); });
+  connect(&voices_, &VoiceManager::voicesChanged, row_, &AdditionalInfoRow::refreshVoicePicker);
   connect(&library_, &LibraryManager::documentsChanged, this, [this] {
     if (!appeared_) return;
     updateLibraryContextNodes();

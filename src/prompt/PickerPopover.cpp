@@ -1,6 +1,7 @@
 #include "prompt/PickerPopover.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -24,7 +25,11 @@ PickerPopover::PickerPopover(QWidget* picker, QSize minimum, QSize maximum,
   layout->addWidget(picker_);
   picker_->setMinimumSize(minimum_);
   picker_->setMaximumSize(maximum_);
-  // The picker's lists ask for the room their rows take, which the bounds then limit.
+  adjustListsToContents();
+}
+
+// The picker's lists ask for the room their rows take, which the bounds then limit.
+void PickerPopover::adjustListsToContents() {
   for (auto* area : picker_->findChildren<QAbstractScrollArea*>()) {
     area->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
   }
@@ -49,11 +54,26 @@ QRect PickerPopover::placement(const QRect& anchor, QSize size, const QRect& scr
 
 void PickerPopover::popUp(QWidget* anchor, const QRect& anchorRect) {
   anchor_ = QRect(anchor->mapToGlobal(anchorRect.topLeft()), anchorRect.size());
-  const QSize size = sizeHint().expandedTo(minimum_).boundedTo(maximum_);
-  QScreen* screen = anchor->screen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(anchor_.topLeft(), size);
-  setGeometry(placement(anchor_, size, area));
+  screen_ = anchor->screen();
+  place(sizeHint().expandedTo(minimum_).boundedTo(maximum_));
   show();
+}
+
+void PickerPopover::place(QSize size) {
+  const QRect area = screen_ ? screen_->availableGeometry() : QRect(anchor_.topLeft(), size);
+  setGeometry(placement(anchor_, size, area));
+}
+
+bool PickerPopover::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // The picker's parts changed (its items arrived): it may ask for more room, never less, so
+  // that a search does not shrink the popover under the pointer.
+  if (event->type() == QEvent::LayoutRequest && isVisible()) {
+    adjustListsToContents();
+    const QSize wanted = sizeHint().expandedTo(size()).boundedTo(maximum_);
+    if (wanted != size()) place(wanted);
+  }
+  return handled;
 }
 
 void PickerPopover::hideEvent(QHideEvent* event) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QRect>
+#include <QScreen>
 #include <QSize>
 #include <QWidget>
 
@@ -10,7 +12,8 @@ namespace velto {
 
 // A popup that holds one picker of the context row, below the chip it belongs to (above it when
 // the screen has no room below, as for a prompt window low on the screen), never off the
-// screen, and sized to what the picker asks for within its bounds. A click outside closes it
+// screen, and sized to what the picker asks for within its bounds; it grows when the picker asks
+// for more room while it is open (its items arrived). A click outside closes it
 // (a click on its own chip closes it without opening it again); so does Escape where the picker
 // takes no keys. Its picker's own key (Ctrl+F, Ctrl+D) asks for it to be toggled, as in the
 // prompt editor.
@@ -39,17 +42,23 @@ class PickerPopover : public QWidget {
   void toggleRequested();
 
  protected:
+  bool event(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void adjustListsToContents();
+  // Sizes the popover and places it at its anchor.
+  void place(QSize size);
+
   QWidget* picker_;
   QSize minimum_;
   QSize maximum_;
   TextInputKeys::Action toggleKey_;
   QRect anchor_;  // global
+  QPointer<QScreen> screen_;
 };
 
 }  // namespace velto

@@ -419,6 +419,42 @@ TEST(TreePickerSearch, SeesOnlyTheDisplayedName) {
   }
 }
 
+// The owner's nodes change while the picker shows (a load ends, the library changes): the
+// search, the open and folded nodes and the cursor on its node stay; a root that now has
+// children opens as on appearing; a cursor whose node is gone goes.
+TEST(TreePickerNodes, NewNodesKeepTheSearchTheFoldsAndTheCursor) {
+  const PickerLibrary full = PickerLibrary::make();
+  PickerLibrary first = full;
+  LibraryContextNode emptyFolder = full.node(nodeId(u"F"_s));
+  emptyFolder.children = QList<LibraryContextNode>{};
+  first.tree = {emptyFolder, full.node(nodeId(u"D3"_s))};  // the folders before their documents
+  LibraryPicker picker(std::nullopt, first);
+  LibraryTreePicker& model = picker.model;
+  picker.appear();
+  model.handleDownArrow();
+  model.handleDownArrow();
+  ASSERT_EQ(picker.cursorId(), nodeId(u"D3"_s));
+
+  model.setNodes(full.tree);
+  EXPECT_EQ(picker.visibleIds(), ids({"F", "D1", "D2", "E", "DE", "D3"}));
+  EXPECT_EQ(picker.cursorId(), nodeId(u"D3"_s));
+  EXPECT_EQ(model.cursorRow(), 5);
+  EXPECT_EQ(model.internalFocus(), TreeViewFocus::list);
+
+  model.toggleExpansion(3);  // E
+  model.setSearchText(u"d3"_s);
+  model.setNodes(full.tree);
+  EXPECT_EQ(model.searchText(), u"d3"_s);
+  EXPECT_EQ(picker.visibleIds(), ids({"D3"}));
+  EXPECT_EQ(model.cursorRow(), 0);
+  model.setSearchText(QString());
+  EXPECT_EQ(picker.visibleIds(), ids({"F", "D1", "D2", "E", "D3"})) << "E stays folded";
+
+  model.setNodes({full.node(nodeId(u"F"_s))});
+  EXPECT_FALSE(model.hasCursor()) << "its node is gone";
+  EXPECT_EQ(picker.visibleIds(), ids({"F", "D1", "D2"}));
+}
+
 // Two headings with one text share an id; the cursor still walks every row, both ways.
 TEST(TreePickerNavigation, DuplicateHeadingsDoNotTrapTheCursor) {
   PickerLibrary library;

@@ -4,12 +4,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 #include <chrono>
+#include <climits>
+#include <cmath>
 
 #include "Artifacts.h"
 #include "FakeScheduler.h"
@@ -20,6 +26,7 @@
 #include "pickers_ui/TreeRowView.h"
 #include "pickers_ui/TreeView.h"
 #include "ui/Palette.h"
+#include "ui/TextStyles.h"
 
 namespace velto {
 namespace {
@@ -66,6 +73,72 @@ void saveLightAndDark(QWidget& widget, const QString& name) {
     EXPECT_TRUE(test::saveArtifact(widget.grab().toImage(), file)) << file.toStdString();
   }
   Palette::setCurrent(Appearance::light);
+}
+
+// A paint device that keeps the texts a painter draws on it, as drawn (after any elision).
+class DrawnTexts : public QPaintDevice {
+ public:
+  QStringList texts;
+
+  QPaintEngine* paintEngine() const override { return &engine_; }
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+    switch (metric) {
+      case PdmWidth:
+      case PdmHeight:
+        return 1000;
+      case PdmWidthMM:
+      case PdmHeightMM:
+        return 1000 * 254 / (10 * dpi);
+      case PdmNumColors:
+        return INT_MAX;
+      case PdmDepth:
+        return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return dpi;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
+    }
+    return 0;
+  }
+
+ private:
+  class Engine : public QPaintEngine {
+   public:
+    explicit Engine(DrawnTexts& device) : QPaintEngine(AllFeatures), device_(device) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override {
+      device_.texts.append(item.text());
+    }
+    Type type() const override { return User; }
+
+   private:
+    DrawnTexts& device_;
+  };
+  mutable Engine engine_{*this};
+};
+
+// The texts a row draws in that rectangle.
+QStringList drawnTexts(const TreePickerRow& row, const QRect& rect) {
+  QStandardItemModel rows(1, 1);
+  rows.setData(rows.index(0, 0), QVariant::fromValue(row), Qt::UserRole);
+  QStyleOptionViewItem option;
+  option.rect = rect;
+  DrawnTexts device;
+  QPainter painter(&device);
+  TreeRowView().paint(&painter, option, rows.index(0, 0));
+  painter.end();
+  return device.texts;
 }
 
 class TreeViewTest : public ::testing::Test {
@@ -248,6 +321,76 @@ TEST_F(TreeViewTest, RowsIndentFourteenPixelsALevelWithinFourHundredFifty) {
   const TreeRowGeometry leaf = TreeRowView::layout(chosenLeaf, rect);
   EXPECT_TRUE(leaf.chevron.isNull());
   EXPECT_TRUE(leaf.hint.isNull()) << "no hint on a chosen row";
+}
+
+// A name is drawn whole whenever its box has room for its width, fractions of a pixel
+// included, and elided only when it has not: the names at several font sizes, in a row just wide
+// enough and in one a pixel narrower.
+TEST_F(TreeViewTest, NamesAreElidedOnlyWhenTheyDoNotFit) {
+  const QFont desktopFont = QGuiApplication::font();
+  const QStringList names{u"Work"_s, u"Meeting notes"_s, u"Bud"_s, u"Budget"_s,
+                          u"Plain and warm"_s};
+  bool fractionRoundsDown = false;
+  for (const qreal pixels : {11.0, 12.0, 13.0, 13.5, 15.0}) {
+    QFont font = desktopFont;
+    font.setPointSizeF(pixels * 72 / QGuiApplication::primaryScreen()->logicalDotsPerInch());
+    QGuiApplication::setFont(font);
+    const QFontMetricsF metrics(ui::font(ui::TextStyle::body));
+    for (const QString& name : names) {
+      SCOPED_TRACE((name + u" at "_s + QString::number(pixels) + u" px"_s).toStdString());
+      const qreal width = metrics.horizontalAdvance(name);
+      const qreal fraction = width - std::floor(width);
+      if (fraction > 0 && fraction < 0.5) fractionRoundsDown = true;
+      const TreePickerRow row{.name = name, .icon = u"waveform"_s};
+      const TreeRowGeometry wide = TreeRowView::layout(row, QRect(0, 0, 450, 30));
+      EXPECT_EQ(drawnTexts(row, QRect(0, 0, 450, 30)), QStringList{name});
+
+      // The row whose name box has just the room the name takes, then one pixel less.
+      const int fitting = wide.name.left() + wide.name.width() + TreeRowView::kBackgroundOutset +
+                          TreeRowView::kHorizontalPadding;
+      EXPECT_EQ(drawnTexts(row, QRect(0, 0, fitting, 30)), QStringList{name});
+      const QStringList narrower = drawnTexts(row, QRect(0, 0, fitting - 1, 30));
+      ASSERT_EQ(narrower.size(), 1);
+      EXPECT_TRUE(narrower[0].endsWith(u'…')) << narrower[0].toStdString();
+    }
+  }
+  QGuiApplication::setFont(desktopFont);
+  EXPECT_TRUE(fractionRoundsDown) << "no name had a width a rounding would have cut";
+}
+
+// A picker shown without nodes takes them when they come: the search row and the list replace
+// the message, the search field takes the focus as on appearing, and later changes keep the
+// search and the cursor; without nodes again, the message comes back.
+TEST_F(TreeViewTest, FollowsItsNodesWhileShown) {
+  auto* model = new VoiceTreePicker({}, {}, scheduler);
+  TreeView view(model, focusBinding());
+  view.resize(320, 200);
+  showActive(view);
+  ASSERT_EQ(view.searchField(), nullptr);
+
+  model->setNodes(VoiceNode::fromVoices(voices(3)));
+  ASSERT_NE(view.searchField(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.list()->isVisible(); }));
+  EXPECT_EQ(view.list()->model()->rowCount(), 3);
+  scheduler.advance(TreePicker::kSearchFocusDelay);
+  ASSERT_EQ(QApplication::focusWidget(), view.searchField());
+
+  QTest::keyClicks(view.searchField(), u"number 1"_s);
+  press(Qt::Key_Down);
+  ASSERT_EQ(model->cursorRow(), 0);
+  model->setNodes(VoiceNode::fromVoices(voices(12)));
+  EXPECT_EQ(view.searchField()->text(), u"number 1"_s);
+  EXPECT_EQ(view.list()->model()->rowCount(), 4) << "1, 10, 11 and 12";
+  EXPECT_EQ(model->cursor()->treeId(), u"voice-000"_s);
+  EXPECT_EQ(QApplication::focusWidget(), view.list());
+
+  model->setNodes({});
+  EXPECT_EQ(view.searchField(), nullptr);
+  EXPECT_EQ(view.list(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const QList<QLabel*> labels = view.findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 1);
+  EXPECT_EQ(labels[0]->text(), u"No items available"_s);
 }
 
 TEST_F(TreeViewTest, TheCursorRowScrollsToTheMiddle) {

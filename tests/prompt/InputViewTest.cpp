@@ -1,5 +1,8 @@
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QListView>
 #include <QScrollArea>
 #include <QTest>
 
@@ -9,6 +12,9 @@
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
 #include "data/VoiceManager.h"
+#include "pickers_ui/TreeView.h"
+#include "prompt/AdditionalInfoRow.h"
+#include "prompt/ChipButton.h"
 #include "prompt/InputView.h"
 #include "prompt/InputViewModel.h"
 #include "prompt/MessageListView.h"
@@ -391,6 +397,62 @@ TEST_F(InputViewTest, TheRefreshBadgeRisesInAndSinksOut) {
   ASSERT_TRUE(first) << "still leaving";
   EXPECT_TRUE(first->graphicsEffect());
   EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000));
+}
+
+// A picker opened before what it offers has loaded shows it when it arrives, in the popover that
+// is open: the voices the view loads as it appears, then the library loaded meanwhile.
+TEST_F(InputViewTest, AnOpenPickerShowsWhatArrivesForIt) {
+  standIn.seed(std::string(R"({"users":{")") + standin::StandIn::kTestUserId + R"(":{
+    "voices":[{"id":"voice-1","voice_group_id":"g1","voice_builder_id":"b1",
+               "raw_data":{"name":"Plain and warm"}}],
+    "folders":[{"id":"work","name":"Work"}],
+    "documents":[{"id":"notes","name":"Meeting notes","folder_id":"work",
+                  "updated_at":"2024-01-01T00:00:00Z","content_json":{"type":"doc"}}]}}})");
+  InputView& shown = showView();
+  AdditionalInfoRow* row = shown.infoRow();
+  const auto rowNames = [](const TreeView* picker) {
+    QStringList names;
+    if (!picker->list()) return names;
+    const QAbstractItemModel* rows = picker->list()->model();
+    for (int index = 0; index < rows->rowCount(); ++index)
+      names.append(rows->index(index, 0).data().toString());
+    return names;
+  };
+
+  QTest::mouseClick(row->voiceChip(), Qt::LeftButton, {}, row->voiceChip()->chipRect().center());
+  ASSERT_NE(row->voicePopover(), nullptr);
+  const auto* voices = static_cast<TreeView*>(row->voicePopover()->picker());
+  ASSERT_EQ(voices->list(), nullptr) << "nothing loaded yet";
+  clock.runPending();  // the view's load of the voices
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !rowNames(voices).isEmpty(); }, 10000));
+  EXPECT_EQ(rowNames(voices), QStringList{u"Plain and warm"_s});
+  clock.advance(TreePicker::kSearchFocusDelay);
+  EXPECT_EQ(QApplication::focusWidget(), voices->searchField());
+  const int wanted =
+      std::min(voices->sizeHint().height(), AdditionalInfoRow::kVoiceMaximum.height());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return row->voicePopover()->height() >= wanted; }, 2000))
+      << "the popover grows to the list: " << row->voicePopover()->height() << " of " << wanted;
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    ui::Palette::setCurrent(appearance);
+    QCoreApplication::processEvents();
+    const QString file = u"prompt-voice-picker-arrived-"_s +
+                         (appearance == Appearance::dark ? u"dark"_s : u"light"_s);
+    EXPECT_TRUE(test::saveArtifact(row->voicePopover()->grab().toImage(), file));
+  }
+  ui::Palette::setCurrent(Appearance::light);
+  shown.model().setVoicePopoverShown(false);
+
+  QTest::mouseClick(row->libraryChip(), Qt::LeftButton, {},
+                    row->libraryChip()->chipRect().center());
+  ASSERT_NE(row->libraryPopover(), nullptr);
+  const auto* library = row->libraryPopover()->picker()->findChild<TreeView*>();
+  ASSERT_NE(library, nullptr);
+  ASSERT_EQ(library->list(), nullptr) << "the library is not loaded";
+  auto folders = this->library->loadFolders();
+  auto documents = this->library->loadDocuments(std::nullopt, std::nullopt,
+                                                DocumentQueryParameters::DocumentOrderBy::recent);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rowNames(library).size() == 2; }, 10000));
+  EXPECT_EQ(rowNames(library), (QStringList{u"Work"_s, u"Meeting notes"_s}));
 }
 
 TEST_F(InputViewTest, Pictures) {
