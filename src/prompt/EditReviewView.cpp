@@ -15,6 +15,7 @@
 #include "ui/IconRegistry.h"
 #include "ui/KeyboardShortcutIndicator.h"
 #include "ui/Palette.h"
+#include "ui/RoundedWindow.h"
 #include "ui/TextStyles.h"
 
 namespace velto {
@@ -404,7 +405,15 @@ void EditReviewView::refresh() {
 }
 
 void EditReviewView::paintEvent(QPaintEvent*) {
-  QPainter(this).fillRect(rect(), Palette::color(PaletteColor::popoverBackground));
+  QPainter painter(this);
+  painter.fillRect(rect(), Palette::color(PaletteColor::popoverBackground));
+  // The panel's edge, inside the window's rounded outline: without it the panel, as white as the
+  // windows it stands over in light mode, reads as loose text.
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Palette::color(PaletteColor::borderOutline), 1));
+  painter.setBrush(Qt::NoBrush);
+  constexpr qreal radius = ui::RoundedWindow::kCornerRadius - 0.5;
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
 void EditReviewView::showEvent(QShowEvent* event) {

@@ -1,5 +1,8 @@
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
 
 #include "Artifacts.h"
 #include "ReviewFixture.h"
@@ -163,6 +166,48 @@ TEST_F(EditReviewViewTest, ButtonsActOnTheReview) {
   decide({true, false, false});
   part<QAbstractButton>(view, "apply")->click();
   EXPECT_EQ(session->documentVersions().size(), 1);
+}
+
+// Over a plain window of its appearance (white in light), the panel's edge stands out on every
+// side: a card of the window's own colour would read as loose text. Saved as the user sees it.
+TEST_F(EditReviewViewTest, ItsEdgeStandsOutFromTheWindowBehind) {
+  ASSERT_NO_FATAL_FAILURE(reviewThree());
+  RecordingWindowPlacement placement;
+  placement.setCompositor(true);
+  EditReviewWindow window(placement);
+  EditReviewViewModel model(session, notifications);
+  window.setContent(new EditReviewView(model));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  constexpr int kAround = 24;
+  const int width = window.width();
+  const int height = window.height();
+  const QPoint edges[] = {
+      {width / 2, 0}, {0, height / 2}, {width - 1, height / 2}, {width / 2, height - 1}};
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    const QString name = appearance == Appearance::dark ? u"dark"_s : u"light"_s;
+    SCOPED_TRACE(name.toStdString());
+    ui::Palette::setCurrent(appearance);
+    QCoreApplication::processEvents();
+    const QColor behind = ui::Palette::color(ui::PaletteColor::baseBackground);
+    QImage screen(width + 2 * kAround, height + 2 * kAround, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(behind);
+    {
+      QPainter painter(&screen);
+      painter.drawImage(kAround, kAround, window.grab().toImage());
+    }
+    for (const QPoint& edge : edges) {
+      const QColor pixel = screen.pixelColor(edge + QPoint(kAround, kAround));
+      const int difference =
+          std::max({std::abs(pixel.red() - behind.red()), std::abs(pixel.green() - behind.green()),
+                    std::abs(pixel.blue() - behind.blue())});
+      EXPECT_GE(difference, 25) << "at " << edge.x() << "," << edge.y() << ": "
+                                << pixel.name().toStdString() << " over "
+                                << behind.name().toStdString();
+    }
+    EXPECT_TRUE(test::saveArtifact(screen, u"edit-review-panel-over-window-"_s + name));
+  }
+  ui::Palette::setCurrent(Appearance::light);
 }
 
 // The panel with a pending edit, a decided one and the summary, light and dark, for a person to
