@@ -243,7 +243,6 @@ void TreeView::followNodes() {
       clearButton_ = nullptr;
       list_ = nullptr;
       rows_ = nullptr;
-      appeared_ = false;  // nodes that come back appear anew
     }
     if (!emptyLabel_) {
       buildEmptyState();
@@ -252,12 +251,17 @@ void TreeView::followNodes() {
     return;
   }
   delete std::exchange(emptyLabel_, nullptr);
-  if (!pane_) {
+  const bool built = !pane_;
+  if (built) {
     buildPicker();
     applyPalette();
   }
   rows_->refresh(model_->visibleRows());
-  if (!appeared_ && isVisible()) appear();
+  if (!appeared_) {
+    if (isVisible()) appear();
+  } else if (built) {
+    followFocus();  // nodes that came back: the new parts take the focus the model gives
+  }
 }
 
 void TreeView::buildEmptyState() {

@@ -360,7 +360,8 @@ TEST_F(TreeViewTest, NamesAreElidedOnlyWhenTheyDoNotFit) {
 
 // A picker shown without nodes takes them when they come: the search row and the list replace
 // the message, the search field takes the focus as on appearing, and later changes keep the
-// search and the cursor; without nodes again, the message comes back.
+// search and the cursor; without nodes again the message comes back, and with nodes again the
+// picker as it was.
 TEST_F(TreeViewTest, FollowsItsNodesWhileShown) {
   auto* model = new VoiceTreePicker({}, {}, scheduler);
   TreeView view(model, focusBinding());
@@ -391,6 +392,12 @@ TEST_F(TreeViewTest, FollowsItsNodesWhileShown) {
   const QList<QLabel*> labels = view.findChildren<QLabel*>();
   ASSERT_EQ(labels.size(), 1);
   EXPECT_EQ(labels[0]->text(), u"No items available"_s);
+
+  model->setNodes(VoiceNode::fromVoices(voices(2)));
+  ASSERT_NE(view.list(), nullptr);
+  EXPECT_EQ(view.searchField()->text(), u"number 1"_s);
+  EXPECT_EQ(view.list()->model()->rowCount(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), view.list()) << "where the picker had it";
 }
 
 TEST_F(TreeViewTest, TheCursorRowScrollsToTheMiddle) {
