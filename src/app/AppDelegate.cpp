@@ -1,8 +1,8 @@
 #include "app/AppDelegate.h"
 
 #include <QPointer>
-#include <QUrlQuery>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include "app/UrlIntake.h"
 #include "capture/ScreenshotManager.h"
@@ -44,9 +44,10 @@ HotKey AppDelegate::toggleVeltoHotKey() const {
   const QString setting = services_.settings.toggleVeltoHotkey();
   if (auto hotKey = HotKey::parse(setting)) return *hotKey;
   const HotKey fallback = HotKey::defaultToggle();
-  Log::write(u"⚠️ AppDelegate: The shortcut \"%1\" of %2 is not one key with Ctrl, Alt or Meta; "
-             u"using %3"_s.arg(setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
-                               fallback.text()));
+  Log::write(
+      u"⚠️ AppDelegate: The shortcut \"%1\" of %2 is not one key with Ctrl, Alt or Meta; "
+      u"using %3"_s.arg(setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
+                        fallback.text()));
   return fallback;
 }
 
@@ -105,8 +106,9 @@ QCoro::Task<> AppDelegate::showFloatingWindow() {
   QPointer<AppDelegate> self(this);
   const std::optional<QString> screenshot = co_await services_.screenshots.captureScreenshot();
   if (!self) co_return;
-  services_.notifications.post(notification::kShowFloatingWindow,
-                               screenshot ? QVariant(QUrl::fromLocalFile(*screenshot)) : QVariant());
+  services_.notifications.post(
+      notification::kShowFloatingWindow,
+      screenshot ? QVariant(QUrl::fromLocalFile(*screenshot)) : QVariant());
 }
 
 void AppDelegate::enableLoginItem() {
@@ -118,6 +120,10 @@ void AppDelegate::enableLoginItem() {
       Log::write(u"ℹ️ AppDelegate: Login item disabled by user"_s);
       return;
     case LoginItemStatus::notRegistered:
+      break;
+    case LoginItemStatus::stale:
+      // After a move or a reinstall the session would start a program that is not there.
+      Log::write(u"🔄 AppDelegate: Login item starts another program; writing it again"_s);
       break;
   }
   if (const auto enabled = services_.loginItem.enable(); enabled) {
