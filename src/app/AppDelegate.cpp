@@ -35,19 +35,28 @@ void AppDelegate::applicationDidFinishLaunching(UrlIntake* intake, const QString
   const HotKey hotKey = toggleVeltoHotKey();
   const auto registered = services_.hotKeys.registerHotKey(hotKey, [this] { handleHotKey(); });
   if (!registered) {
-    Log::write(u"❌ AppDelegate: "_s + registered.error().description());
+    const QString reason = registered.error().description();
+    Log::write(u"❌ AppDelegate: "_s + reason);
+    hotKeyUnavailable_ = reason;
+    emit hotKeyUnavailable(reason);
   }
   enableLoginItem();
 }
 
 HotKey AppDelegate::toggleVeltoHotKey() const {
+  // Asked by the menu and by the launch: one setting is read, and told about, once.
   const QString setting = services_.settings.toggleVeltoHotkey();
-  if (auto hotKey = HotKey::parse(setting)) return *hotKey;
+  if (toggleHotKey_ && toggleHotKey_->first == setting) return toggleHotKey_->second;
+  if (auto hotKey = HotKey::parse(setting)) {
+    toggleHotKey_.emplace(setting, *hotKey);
+    return *hotKey;
+  }
   const HotKey fallback = HotKey::defaultToggle();
   Log::write(
       u"⚠️ AppDelegate: The shortcut \"%1\" of %2 is not one key with Ctrl, Alt or Meta; "
       u"using %3"_s.arg(setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
                         fallback.text()));
+  toggleHotKey_.emplace(setting, fallback);
   return fallback;
 }
 
