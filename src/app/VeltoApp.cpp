@@ -87,7 +87,7 @@ void VeltoApp::useMenuBar() {
   if (mainWindow_) {
     auto* bar = new QMenuBar(mainWindow_);
     bar->addMenu(menu_.get());
-    mainWindow_->layout()->setMenuBar(bar);
+    mainWindow_->setMenuBar(bar);
   }
 }
 

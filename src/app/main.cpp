@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qPrintable(commandLine.error().message));
     return CommandLineError::kExitCode;
   }
+  if (commandLine->help) {
+    std::fputs(qPrintable(commandLineHelp() + u'\n'), stdout);
+    return 0;
+  }
   const QString link = commandLine->link;
   UrlIntake intake(UrlIntake::defaultServerName());
   auto starting = intake.start(link);

@@ -23,7 +23,10 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimHotKeyService.h"
 #include "platform/sim/SimScreenCapture.h"
+#include "service/HostedSignInPages.h"
 #include "service/OnboardingManager.h"
+#include "shell/MainWindowView.h"
+#include "shell/RoundedButton.h"
 #include "ui/Palette.h"
 
 namespace velto {
@@ -146,6 +149,77 @@ TEST_F(ShellTest, TheMenuListsItsItemsAndSignOutOnlyWhileSignedIn) {
     EXPECT_EQ(AppMenu::startLine(shortcut), line);
 }
 
+// A menu bar comes on top of the routes' sizes: the content keeps all of its own.
+TEST_F(ShellTest, AMenuBarIsAddedToTheSizesOfTheContent) {
+  standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
+  MainWindow window(*account, *onboarding, namedViews());
+  auto* bar = new QMenuBar;
+  bar->addMenu(QStringLiteral("Velto"));
+  window.setMenuBar(bar);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const int barHeight = bar->sizeHint().height();
+  ASSERT_GT(barHeight, 0);
+  EXPECT_EQ(window.content()->size(), QSize(780, 640));
+  EXPECT_EQ(window.size(), QSize(780, 640 + barHeight));
+
+  signIn(StandIn::kTestUserId);
+  ASSERT_TRUE(settlesOn(window, MainRoute::workspace));
+  EXPECT_EQ(window.minimumSize(), QSize(800, 400 + barHeight));
+  window.resize(window.minimumSize());
+  QTest::qWait(0);
+  EXPECT_EQ(window.content()->size(), QSize(800, 400));
+}
+
+// The sign-in view inside the window opens with no button focused: Space opens nothing, the
+// first Tab reaches "Sign up".
+TEST_F(ShellTest, TheSignInViewOpensWithNoButtonFocused) {
+  HostedSignInPages pages(QUrl(test::toQ(standIn.baseUrl())), browser);
+  MainWindow::Views views{.signIn = [&] { return new shell::MainWindowView(*account, pages); }};
+  MainWindow window(*account, *onboarding, views);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(qobject_cast<shell::RoundedButton*>(focused), nullptr)
+      << focused->objectName().toStdString();
+  QTest::keyClick(focused, Qt::Key_Space);
+  QTest::qWait(50);
+  EXPECT_TRUE(browser.requestedUrls().isEmpty());
+
+  QTest::keyClick(focused, Qt::Key_Tab);
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("signUpButton"));
+}
+
+// A returning user (a session stored by an earlier run, onboarding done): the window made at
+// once, as a plain start makes it, waits on the loading view and goes straight to the workspace.
+class ReturningUserTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    storeSession(StandIn::kTestUserId);
+    standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
+    launchAccount();
+    onboarding = std::make_unique<OnboardingManager>(*backend, *account);
+  }
+};
+
+TEST_F(ReturningUserTest, GoesStraightToTheRouteThatApplies) {
+  MainWindow window(*account, *onboarding, namedViews());
+  QList<MainRoute> routes{window.route()};
+  QObject::connect(&window, &MainWindow::routeChanged,
+                   [&routes](MainRoute route) { routes.append(route); });
+  ASSERT_TRUE(settlesOn(window, MainRoute::workspace));
+  waitUntilRestored();
+  QTest::qWait(100);
+  EXPECT_EQ(routes, (QList<MainRoute>{MainRoute::loading, MainRoute::workspace}));
+  for (const QPointer<QWidget>& view : made) {
+    if (view) EXPECT_EQ(view->objectName(), QStringLiteral("workspace"));
+  }
+  EXPECT_EQ(made.size(), 1) << "no other route's view was made";
+}
+
 // Without a tray host (the offscreen platform has none) the menu is the main window's menu bar.
 TEST(VeltoApp, WithoutATrayTheMenuBecomesTheMainWindowsMenuBar) {
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
@@ -162,7 +236,13 @@ TEST(VeltoApp, WithoutATrayTheMenuBecomesTheMainWindowsMenuBar) {
       {secrets, browser, clipboard, desktop, desktop, desktop, screen, hotKeys, loginItem, windows},
       folder.filePath(QStringLiteral("velto.conf")));
   for (const bool background : {false, true}) {
-    VeltoApp velto(services, {},
+    VeltoApp::Views views;
+    views.main.signIn = [] {
+      auto* view = new QWidget;
+      view->setFixedSize(780, 640);
+      return view;
+    };
+    VeltoApp velto(services, views,
                    {.background = background, .trayWait = std::chrono::milliseconds(300)});
     QWidget* window = velto.window(QStringLiteral("main-window"));
     if (background) {
@@ -179,6 +259,10 @@ TEST(VeltoApp, WithoutATrayTheMenuBecomesTheMainWindowsMenuBar) {
     ASSERT_EQ(bar->actions().size(), 1);
     EXPECT_EQ(bar->actions().first()->text(), QStringLiteral("Velto"));
     EXPECT_EQ(bar->actions().first()->menu(), &velto.menu());
+    // The sign-in view keeps its whole size below the bar.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(qobject_cast<MainWindow*>(window)->content()->size(), QSize(780, 640));
+    EXPECT_EQ(window->size(), QSize(780, 640 + bar->height()));
 
     velto.open(QStringLiteral("permissions-manager"));
     QWidget* permissions = velto.window(QStringLiteral("permissions-manager"));
