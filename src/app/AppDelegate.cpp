@@ -1,8 +1,8 @@
 #include "app/AppDelegate.h"
 
 #include <QPointer>
-#include <QUrlQuery>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include "app/UrlIntake.h"
 #include "capture/ScreenshotManager.h"
@@ -35,18 +35,28 @@ void AppDelegate::applicationDidFinishLaunching(UrlIntake* intake, const QString
   const HotKey hotKey = toggleVeltoHotKey();
   const auto registered = services_.hotKeys.registerHotKey(hotKey, [this] { handleHotKey(); });
   if (!registered) {
-    Log::write(u"❌ AppDelegate: "_s + registered.error().description());
+    const QString reason = registered.error().description();
+    Log::write(u"❌ AppDelegate: "_s + reason);
+    hotKeyUnavailable_ = reason;
+    emit hotKeyUnavailable(reason);
   }
   enableLoginItem();
 }
 
 HotKey AppDelegate::toggleVeltoHotKey() const {
+  // Asked by the menu and by the launch: one setting is read, and told about, once.
   const QString setting = services_.settings.toggleVeltoHotkey();
-  if (auto hotKey = HotKey::parse(setting)) return *hotKey;
+  if (toggleHotKey_ && toggleHotKey_->first == setting) return toggleHotKey_->second;
+  if (auto hotKey = HotKey::parse(setting)) {
+    toggleHotKey_.emplace(setting, *hotKey);
+    return *hotKey;
+  }
   const HotKey fallback = HotKey::defaultToggle();
-  Log::write(u"⚠️ AppDelegate: The shortcut \"%1\" of %2 is not one key with Ctrl, Alt or Meta; "
-             u"using %3"_s.arg(setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
-                               fallback.text()));
+  Log::write(
+      u"⚠️ AppDelegate: The shortcut \"%1\" of %2 is not one key with Ctrl, Alt or Meta; "
+      u"using %3"_s.arg(setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
+                        fallback.text()));
+  toggleHotKey_.emplace(setting, fallback);
   return fallback;
 }
 
@@ -105,8 +115,9 @@ QCoro::Task<> AppDelegate::showFloatingWindow() {
   QPointer<AppDelegate> self(this);
   const std::optional<QString> screenshot = co_await services_.screenshots.captureScreenshot();
   if (!self) co_return;
-  services_.notifications.post(notification::kShowFloatingWindow,
-                               screenshot ? QVariant(QUrl::fromLocalFile(*screenshot)) : QVariant());
+  services_.notifications.post(
+      notification::kShowFloatingWindow,
+      screenshot ? QVariant(QUrl::fromLocalFile(*screenshot)) : QVariant());
 }
 
 void AppDelegate::enableLoginItem() {
@@ -118,6 +129,10 @@ void AppDelegate::enableLoginItem() {
       Log::write(u"ℹ️ AppDelegate: Login item disabled by user"_s);
       return;
     case LoginItemStatus::notRegistered:
+      break;
+    case LoginItemStatus::stale:
+      // After a move or a reinstall the session would start a program that is not there.
+      Log::write(u"🔄 AppDelegate: Login item starts another program; writing it again"_s);
       break;
   }
   if (const auto enabled = services_.loginItem.enable(); enabled) {

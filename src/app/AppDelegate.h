@@ -3,6 +3,8 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QUrl>
+#include <optional>
+#include <utility>
 
 #include "platform/HotKeyService.h"
 #include "service/DeepLinkHandler.h"
@@ -48,15 +50,24 @@ class AppDelegate : public QObject {
   void handleHotKey();
   void enableLoginItem();
 
-  // The shortcut of the setting, or Ctrl+Shift+Y (with a line saying why) when it is no usable
-  // global shortcut.
+  // The shortcut of the setting, or Ctrl+Shift+Y (with one line saying why, however often it
+  // is asked) when it is no usable global shortcut.
   HotKey toggleVeltoHotKey() const;
+  // Why the shortcut could not be taken at launch; nothing while it is taken or not yet tried.
+  const std::optional<QString>& hotKeyUnavailableReason() const { return hotKeyUnavailable_; }
+
+ signals:
+  // The shortcut could not be taken (another program holds it, the keyboard has no such key):
+  // nothing stands in for it.
+  void hotKeyUnavailable(const QString& reason);
 
  private:
   QCoro::Task<> authenticateWithDeepLink(DeepLinkHandler::AuthTokens tokens);
   QCoro::Task<> showFloatingWindow();
 
   Services services_;
+  mutable std::optional<std::pair<QString, HotKey>> toggleHotKey_;  // the setting read last
+  std::optional<QString> hotKeyUnavailable_;
 };
 
 }  // namespace velto

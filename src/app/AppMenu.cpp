@@ -15,9 +15,21 @@ AppMenu::AppMenu(AuthenticationManager& account, HotKey startShortcut, Actions a
 }
 
 QString AppMenu::startLine(const HotKey& shortcut) {
-  const QStringList keys =
-      shortcut.sequence().toString(QKeySequence::NativeText).split(u'+', Qt::SkipEmptyParts);
+  // The key apart from the modifiers: it may be "+" itself.
+  const QString key = QKeySequence(shortcut.key).toString(QKeySequence::NativeText);
+  const QString all = shortcut.sequence().toString(QKeySequence::NativeText);
+  QStringList keys = all.first(all.size() - key.size()).split(u'+', Qt::SkipEmptyParts);
+  keys.append(key);
   return tr("%1 to Start!").arg(keys.join(QStringLiteral(" + ")));
+}
+
+QString AppMenu::unavailableLine(const QString& reason) {
+  return tr("Shortcut unavailable: %1").arg(reason);
+}
+
+void AppMenu::setShortcutUnavailable(const QString& reason) {
+  unavailable_ = reason;
+  rebuild();
 }
 
 void AppMenu::setUpdateItem(QAction* item) {
@@ -50,7 +62,8 @@ void AppMenu::rebuild() {
   add(tr("Quit Velto Completely"), actions_.quit);
   if (account_.isAuthenticated()) add(tr("Sign Out"), actions_.signOut);
   addSeparator();
-  addAction(startLine(startShortcut_))->setEnabled(false);
+  addAction(unavailable_ ? unavailableLine(*unavailable_) : startLine(startShortcut_))
+      ->setEnabled(false);
   if (trailingMenu_) {
     addSeparator();
     addMenu(trailingMenu_);

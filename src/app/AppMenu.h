@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 #include "platform/HotKeyService.h"
 
@@ -32,15 +33,20 @@ class AppMenu : public QMenu {
   void setUpdateItem(QAction* item);
   // A submenu after everything else; the caller keeps it.
   void setTrailingMenu(QMenu* menu);
+  // The shortcut could not be taken: its line says so and why.
+  void setShortcutUnavailable(const QString& reason);
 
   // "Ctrl + Shift + Y to Start!"
   static QString startLine(const HotKey& shortcut);
+  // "Shortcut unavailable: Ctrl+Shift+Y is in use by another application"
+  static QString unavailableLine(const QString& reason);
 
  private:
   void rebuild();
 
   AuthenticationManager& account_;
   HotKey startShortcut_;
+  std::optional<QString> unavailable_;
   Actions actions_;
   QPointer<QAction> updateItem_;
   QPointer<QMenu> trailingMenu_;

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <QLabel>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -10,15 +11,16 @@
 
 namespace velto {
 
-MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingCompleted) {
-  if (signedIn && onboardingLoading) return MainRoute::loading;
+MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingCompleted,
+                    bool restoringSession) {
+  if (restoringSession || (signedIn && onboardingLoading)) return MainRoute::loading;
   if (!signedIn) return MainRoute::signIn;
   if (onboardingCompleted) return MainRoute::workspace;
   return MainRoute::onboarding;
 }
 
-MainWindow::MainWindow(AuthenticationManager& account, OnboardingManager& onboarding,
-                       Views views, QWidget* parent)
+MainWindow::MainWindow(AuthenticationManager& account, OnboardingManager& onboarding, Views views,
+                       QWidget* parent)
     : QWidget(parent),
       account_(account),
       onboarding_(onboarding),
@@ -28,7 +30,12 @@ MainWindow::MainWindow(AuthenticationManager& account, OnboardingManager& onboar
   setWindowTitle(QStringLiteral("Velto"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  connect(&account_, &AuthenticationManager::isAuthenticatedChanged, this, &MainWindow::follow);
+  // The account publishes the sign-in before the user, whose onboarding status loads then:
+  // follow once it has all.
+  connect(&account_, &AuthenticationManager::isAuthenticatedChanged, this, &MainWindow::follow,
+          Qt::QueuedConnection);
+  connect(&account_, &AuthenticationManager::isRestoringSessionChanged, this, &MainWindow::follow,
+          Qt::QueuedConnection);
   connect(&onboarding_, &OnboardingManager::isLoadingChanged, this, &MainWindow::follow);
   connect(&onboarding_, &OnboardingManager::hasCompletedOnboardingChanged, this,
           &MainWindow::follow);
@@ -55,8 +62,9 @@ QWidget* MainWindow::makeLoadingView() {
 }
 
 void MainWindow::follow() {
-  const MainRoute next = mainRoute(account_.isAuthenticated(), onboarding_.isLoading(),
-                                   onboarding_.hasCompletedOnboarding());
+  const MainRoute next =
+      mainRoute(account_.isAuthenticated(), onboarding_.isLoading(),
+                onboarding_.hasCompletedOnboarding(), account_.isRestoringSession());
   if (routed_ && next == route_ && content_) return;
   routed_ = true;
   route_ = next;
@@ -69,23 +77,42 @@ void MainWindow::follow() {
     return view ? view() : new QWidget;
   };
   switch (next) {
-    case MainRoute::loading: content_ = makeLoadingView(); break;
-    case MainRoute::signIn: content_ = make(views_.signIn); break;
-    case MainRoute::workspace: content_ = make(views_.workspace); break;
-    case MainRoute::onboarding: content_ = make(views_.onboarding); break;
+    case MainRoute::loading:
+      content_ = makeLoadingView();
+      break;
+    case MainRoute::signIn:
+      content_ = make(views_.signIn);
+      break;
+    case MainRoute::workspace:
+      content_ = make(views_.workspace);
+      break;
+    case MainRoute::onboarding:
+      content_ = make(views_.onboarding);
+      break;
   }
   layout()->addWidget(content_);
   content_->show();
+  fitToRoute();
+  emit routeChanged(next);
+}
 
+void MainWindow::setMenuBar(QMenuBar* bar) {
+  layout()->setMenuBar(bar);
+  fitToRoute();
+}
+
+void MainWindow::fitToRoute() {
   // Sign-in and onboarding are drawn for one size; the workspace and the loading view resize.
-  if (next == MainRoute::signIn || next == MainRoute::onboarding) {
-    setFixedSize(content_->sizeHint().expandedTo(content_->minimumSize()));
+  // The sizes are the content's: a menu bar comes on top.
+  const QWidget* bar = layout()->menuBar();
+  const QSize chrome(0, bar ? bar->sizeHint().height() : 0);
+  if (route_ == MainRoute::signIn || route_ == MainRoute::onboarding) {
+    setFixedSize(content_->sizeHint().expandedTo(content_->minimumSize()) + chrome);
   } else {
-    setMinimumSize(next == MainRoute::workspace ? QSize(800, 400) : QSize(0, 0));
+    setMinimumSize(route_ == MainRoute::workspace ? QSize(800, 400) + chrome : QSize(0, 0));
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(size().expandedTo(minimumSize()));
   }
-  emit routeChanged(next);
 }
 
 }  // namespace velto

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 #include <QWidget>
+
+class QMenuBar;
 #include <functional>
 
 namespace velto {
@@ -11,18 +13,22 @@ class OnboardingManager;
 
 // What the main window shows: the first that applies, in this order.
 enum class MainRoute {
-  loading,     // signed in, the onboarding status still loading
+  loading,     // the stored session not read yet, or signed in with the onboarding status
+               // still loading
   signIn,      // signed out
   workspace,   // onboarding completed
   onboarding,  // signed in, status loaded, onboarding not completed
 };
 
-MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingCompleted);
+MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingCompleted,
+                    bool restoringSession = false);
 
 // The window "Velto" (identifier "main-window"). It follows the account and onboarding state
 // at all times, building the view of its route when the route changes and deleting the one it
-// leaves. The sign-in and onboarding views keep their own size; the workspace can be resized
-// down to 800 × 400.
+// leaves. A sign-in moves it on only once the account has published all of it (the user and
+// the onboarding load it starts), so no route shows for a moment on the way. The sign-in and
+// onboarding views keep their own size; the workspace can be resized down to 800 × 400. A menu
+// bar comes on top of those sizes.
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -39,6 +45,8 @@ class MainWindow : public QWidget {
 
   MainRoute route() const { return route_; }
   QWidget* content() const { return content_; }
+  // The menu bar above the content (the window takes it).
+  void setMenuBar(QMenuBar* bar);
 
  signals:
   void routeChanged(velto::MainRoute route);
@@ -46,6 +54,7 @@ class MainWindow : public QWidget {
  private:
   void follow();
   QWidget* makeLoadingView();
+  void fitToRoute();
 
   AuthenticationManager& account_;
   OnboardingManager& onboarding_;

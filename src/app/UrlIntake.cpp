@@ -1,9 +1,18 @@
 #include "app/UrlIntake.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "core/Log.h"
@@ -20,6 +29,12 @@ constexpr qsizetype kMaxLinkBytes = kMaxMessageBytes - 1;  // and its line feed
 const QString kRefusedLongLink =
     QStringLiteral("⚠️ UrlIntake: Refused a link longer than %1 bytes").arg(kMaxLinkBytes);
 constexpr int kIdleTimeoutMs = 5000;
+// The receiver's answer to each line it read.
+const QByteArray kAnswer = QByteArrayLiteral("ok\n");
+constexpr std::chrono::milliseconds kStartPoll{50};
+
+const QString kNotAnswering =
+    QStringLiteral("Another Velto holds the link socket but does not answer");
 
 // Waits on the event loop until `done` holds, asked again on each signal of the socket; false
 // when the bound passed first.
@@ -31,6 +46,7 @@ QCoro::Task<bool> waitForSocket(QLocalSocket& socket, std::function<bool()> done
   QObject::connect(&socket, &QLocalSocket::stateChanged, &context, check);
   QObject::connect(&socket, &QLocalSocket::errorOccurred, &context, check);
   QObject::connect(&socket, &QLocalSocket::bytesWritten, &context, check);
+  QObject::connect(&socket, &QLocalSocket::readyRead, &context, check);
   const bool held = co_await waits.until(std::move(done), bound);
   co_return held;
 }
@@ -80,36 +96,94 @@ QCoro::Task<bool> UrlIntake::forwardToRunningInstance(QString serverName, QStrin
     message.clear();
   }
   socket.write(message + '\n');
-  const std::function<bool()> written = [&socket] {
-    return socket.bytesToWrite() == 0 || socket.state() != QLocalSocket::ConnectedState;
+  // Only the answer says the line was read: a Velto that reads and leaves at once looks the same
+  // as one that never read, by the connection alone.
+  const std::function<bool()> answered = [&socket] {
+    return socket.bytesAvailable() >= kAnswer.size() ||
+           socket.state() == QLocalSocket::UnconnectedState;
   };
   const std::chrono::milliseconds bound = kAnswerBound;
-  co_await waitForSocket(socket, written, bound);
-  const bool sent = socket.bytesToWrite() == 0 && socket.state() == QLocalSocket::ConnectedState;
-  socket.disconnectFromServer();
-  co_return sent;
+  co_await waitForSocket(socket, answered, bound);
+  const bool taken = socket.read(kAnswer.size()) == kAnswer;
+  socket.abort();
+  co_return taken;
 }
 
-QCoro::Task<bool> UrlIntake::listen() {
+UrlIntake::~UrlIntake() {
+  server_.close();
+  releaseClaim();
+}
+
+void UrlIntake::releaseClaim() {
+  if (claim_ >= 0) ::close(claim_);
+  claim_ = -1;
+}
+
+QCoro::Task<Result<>> UrlIntake::listen() {
   const QPointer<UrlIntake> self(this);
   const QString serverName = serverName_;
+  if (claim_ < 0) {
+    const QByteArray path = QFile::encodeName(serverName + u".lock"_s);
+    const int claim = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (claim < 0) {
+      co_return fail(UrlIntakeError{
+          UrlIntakeError::Kind::socket,
+          u"Cannot claim the link socket: "_s + QString::fromLocal8Bit(std::strerror(errno))});
+    }
+    if (::flock(claim, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(claim);
+      if (error == EWOULDBLOCK) {
+        co_return fail(
+            UrlIntakeError{UrlIntakeError::Kind::starting, u"Another Velto is starting"_s});
+      }
+      co_return fail(UrlIntakeError{
+          UrlIntakeError::Kind::socket,
+          u"Cannot claim the link socket: "_s + QString::fromLocal8Bit(std::strerror(error))});
+    }
+    claim_ = claim;
+  }
   // Listening would silently take the place of a running Velto's socket; ask first.
   QLocalSocket probe;
   const auto state = co_await connectWithin(probe, serverName);
-  if (!self || state == QLocalSocket::ConnectedState) {
-    co_return false;
-  }
-  if (state == QLocalSocket::ConnectingState) {
-    Log::write(u"⚠️ UrlIntake: Another Velto holds the link socket but does not answer"_s);
-    co_return false;
+  if (!self) co_return fail(UrlIntakeError{UrlIntakeError::Kind::socket, u"Velto is ending"_s});
+  if (state == QLocalSocket::ConnectedState || state == QLocalSocket::ConnectingState) {
+    // Only a Velto that does not hold the claim, so one that no longer works as it should.
+    Log::write(u"⚠️ UrlIntake: "_s + kNotAnswering);
+    releaseClaim();
+    co_return fail(UrlIntakeError{UrlIntakeError::Kind::notAnswering, kNotAnswering});
   }
   // What is left is a socket file of a Velto that ended without removing it.
   QLocalServer::removeServer(serverName_);
   if (!server_.listen(serverName_)) {
-    Log::write(u"⚠️ UrlIntake: Cannot receive links: "_s + server_.errorString());
-    co_return false;
+    const QString reason = u"Cannot receive links: "_s + server_.errorString();
+    Log::write(u"⚠️ UrlIntake: "_s + reason);
+    releaseClaim();
+    co_return fail(UrlIntakeError{UrlIntakeError::Kind::socket, reason});
   }
-  co_return true;
+  co_return Result<>{};
+}
+
+QCoro::Task<Result<UrlIntake::Role>> UrlIntake::start(QString link) {
+  const QPointer<UrlIntake> self(this);
+  const QString serverName = serverName_;
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    const bool forwarded = co_await forwardToRunningInstance(serverName, link);
+    if (forwarded) co_return Role::forwarded;
+    if (!self) co_return fail(UrlIntakeError{UrlIntakeError::Kind::socket, u"Velto is ending"_s});
+    const Result<> listening = co_await listen();
+    if (listening) co_return Role::receiving;
+    const auto* why = listening.error().as<UrlIntakeError>();
+    if (!why || why->kind != UrlIntakeError::Kind::starting ||
+        std::chrono::milliseconds(waited.elapsed()) >= kStartBound) {
+      co_return fail(listening.error());
+    }
+    // The other Velto listens in a moment, or ends and leaves the claim.
+    co_await QCoro::sleepFor(kStartPoll);
+    if (!self) co_return fail(UrlIntakeError{UrlIntakeError::Kind::socket, u"Velto is ending"_s});
+  }
 }
 
 void UrlIntake::accept() {
@@ -130,6 +204,8 @@ void UrlIntake::accept() {
         return;
       }
       const QString link = QString::fromUtf8(socket->read(end + 1)).trimmed();
+      // Read: the sender may end now. The answer goes out before the connection closes.
+      socket->write(kAnswer);
       socket->disconnectFromServer();
       if (link.isEmpty()) {
         emit activationRequested();

@@ -7,12 +7,31 @@
 #include <QUrl>
 #include <chrono>
 
+#include "core/Result.h"
+
 namespace velto {
+
+// Why a start can neither hand its link over nor receive links itself.
+struct UrlIntakeError {
+  enum class Kind {
+    starting,      // another Velto holds the claim and has not begun to listen
+    notAnswering,  // another Velto holds the socket but takes no link
+    socket,        // the socket or its claim cannot be made
+  };
+  Kind kind;
+  QString reason;
+
+  QString description() const { return reason; }
+  bool operator==(const UrlIntakeError&) const = default;
+};
 
 // Velto's links (rizoder:…) reach the running Velto here. The desktop starts a new `velto <url>`
 // for each link; that process hands the link over this per-user local socket and exits. Only
 // the user's own processes can connect, messages are size-limited, and only Velto links are
-// taken.
+// taken. The receiving Velto answers each line it reads, so a sender knows its link arrived.
+// One Velto per user receives: it holds a claim (an exclusive lock on a file beside the
+// socket, released by the system when the process ends) from before it listens until it ends,
+// so two starts at once cannot both become the receiver.
 class UrlIntake : public QObject {
   Q_OBJECT
 
@@ -23,18 +42,31 @@ class UrlIntake : public QObject {
   // How long a start waits for the running Velto's socket to take a connection, and then the
   // link. The waits run on the event loop: a hung Velto never blocks the thread.
   static constexpr std::chrono::milliseconds kAnswerBound{1000};
+  // How long a start waits for another Velto that holds the claim to begin listening.
+  static constexpr std::chrono::milliseconds kStartBound{5000};
+
+  // What a start became.
+  enum class Role { forwarded, receiving };
 
   explicit UrlIntake(QString serverName = defaultServerName(), QObject* parent = nullptr);
+  ~UrlIntake() override;
 
-  // Hands the link (empty: only "come forward") to the Velto that is already running; false
-  // when none takes it within the bound.
+  // Hands the link (empty: only "come forward") to the Velto that is already running; true only
+  // when that Velto answered that it read the line, within the bound for the connection and
+  // again for the answer.
   static QCoro::Task<bool> forwardToRunningInstance(QString serverName, QString link);
 
-  // Becomes the receiving instance; false when another Velto already is one, also one that
-  // holds the socket without taking the connection within the bound: a live socket is never
+  // Becomes the receiving instance: takes the claim, then the socket. Fails when another Velto
+  // holds the claim (`starting`) or answers on the socket, also one that holds the socket
+  // without taking the connection within the bound (`notAnswering`): a live socket is never
   // taken over. A socket file that nobody listens on (a Velto that ended without removing it)
   // is replaced.
-  QCoro::Task<bool> listen();
+  QCoro::Task<Result<>> listen();
+
+  // The start of a Velto: hands the link over to the running Velto, or becomes the receiving
+  // one. Another Velto that holds the claim but does not listen yet is asked again until
+  // kStartBound. Fails with the reason when neither works.
+  QCoro::Task<Result<Role>> start(QString link);
 
   static bool isVeltoLink(const QUrl& url);
 
@@ -45,7 +77,10 @@ class UrlIntake : public QObject {
  private:
   void accept();
 
+  void releaseClaim();
+
   QString serverName_;
+  int claim_ = -1;  // the locked claim file while this is (or becomes) the receiving Velto
   QLocalServer server_;
 };
 

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "app/AppServices.h"
@@ -26,10 +27,7 @@ void bringForward(QWidget* window) {
 }  // namespace
 
 VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject* parent)
-    : QObject(parent),
-      services_(services),
-      views_(std::move(views)),
-      options_(std::move(options)) {
+    : QObject(parent), services_(services), views_(std::move(views)), options_(std::move(options)) {
   AuthenticationManager& account = services_.account();
   menu_ = std::make_unique<AppMenu>(
       account, services_.delegate().toggleVeltoHotKey(),
@@ -39,6 +37,10 @@ VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject*
           .quit = [] { QCoreApplication::quit(); },
           .signOut = [&account] { signOutDetached(account); },
       });
+
+  AppDelegate& delegate = services_.delegate();
+  connect(&delegate, &AppDelegate::hotKeyUnavailable, this, &VeltoApp::tellShortcutUnavailable);
+  if (const auto& reason = delegate.hotKeyUnavailableReason()) tellShortcutUnavailable(*reason);
 
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     takeTray();
@@ -85,8 +87,25 @@ void VeltoApp::useMenuBar() {
   if (mainWindow_) {
     auto* bar = new QMenuBar(mainWindow_);
     bar->addMenu(menu_.get());
-    mainWindow_->layout()->setMenuBar(bar);
+    mainWindow_->setMenuBar(bar);
   }
+}
+
+void VeltoApp::tellShortcutUnavailable(const QString& reason) {
+  menu_->setShortcutUnavailable(reason);
+  // A notice of its own: the user would otherwise press the shortcut and see nothing happen.
+  auto* notice =
+      new QMessageBox(QMessageBox::Warning, QStringLiteral("Velto"),
+                      tr("The shortcut that starts Velto is unavailable."), QMessageBox::Ok);
+  notice->setObjectName(QStringLiteral("shortcut-unavailable"));
+  notice->setInformativeText(
+      tr("%1.\n\nChoose another with the setting %2 in %3, then start Velto again.")
+          .arg(reason, QString::fromLatin1(Settings::kToggleVeltoHotkey),
+               services_.settings().filePath()));
+  notice->setAttribute(Qt::WA_DeleteOnClose);
+  notice->setAttribute(Qt::WA_QuitOnClose, false);
+  notice->setModal(false);
+  notice->show();
 }
 
 MainWindow& VeltoApp::mainWindow() {

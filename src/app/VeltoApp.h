@@ -47,6 +47,7 @@ class VeltoApp : public QObject, public WindowOpener {
 
  private:
   void takeTray();
+  void tellShortcutUnavailable(const QString& reason);
   void useMenuBar();
   MainWindow& mainWindow();
 

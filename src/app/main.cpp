@@ -4,37 +4,38 @@
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QTimer>
-#include <cstdio>
 #include <QVersionNumber>
+#include <cstdio>
 
 #include "app/AppServices.h"
 #include "app/UrlIntake.h"
 #include "app/VeltoApp.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "inspectors/AttributedStringDebugController.h"
 #include "inspectors/DeveloperFlags.h"
 #include "inspectors/DeveloperMenu.h"
 #include "inspectors/DocumentDebugWindowController.h"
 #include "inspectors/RedlineEditorWindow.h"
 #include "inspectors/StreamingDebugController.h"
-#include "core/Scheduler.h"
 #include "platform/WebEngineStartup.h"
 #include "platform/x11/AtSpiBus.h"
 #include "platform/x11/DesktopUrlOpener.h"
-#include "shell/MainWindowView.h"
-#include "shell/OnboardingView.h"
-#include "shell/PermissionsView.h"
 #include "platform/x11/KeychainSecretStore.h"
 #include "platform/x11/PortalAppearanceMonitor.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
-#include "platform/x11/X11KeySender.h"
 #include "platform/x11/X11HotKeyService.h"
+#include "platform/x11/X11KeySender.h"
 #include "platform/x11/X11PermissionProbe.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11WindowPlacement.h"
 #include "platform/x11/XdgLoginItemService.h"
+#include "shell/MainWindowView.h"
+#include "shell/OnboardingView.h"
+#include "shell/PermissionsView.h"
 #include "ui/ImageAssets.h"
+#include "ui/Palette.h"
 #include "updates/CheckForUpdatesView.h"
 #include "updates/HttpsUpdateFeed.h"
 #include "updates/MessageBoxUserDriver.h"
@@ -43,7 +44,6 @@
 #include "workspace/ReactWorkspaceView.h"
 #include "workspace/WebEngineModule.h"
 #include "workspace/WorkspaceServices.h"
-#include "ui/Palette.h"
 
 using namespace velto;
 using namespace Qt::StringLiterals;
@@ -58,18 +58,29 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(ui::ImageAssets::icon(u"IconSimple"_s));
 
-  // `velto <link>` from the desktop hands the link to the Velto that is already running. Both
-  // steps wait on the event loop, each for at most UrlIntake::kAnswerBound. `--background` is
-  // the login item's start; the developer options open the developer tools.
+  // `velto <link>` from the desktop hands the link to the Velto that is already running, or this
+  // start becomes the one Velto that receives links. It waits on the event loop, within
+  // UrlIntake's bounds. `--background` is the login item's start; the developer options open
+  // the developer tools.
   const auto commandLine = readCommandLine(QApplication::arguments());
   if (!commandLine) {
     std::fprintf(stderr, "%s\n", qPrintable(commandLine.error().message));
     return CommandLineError::kExitCode;
   }
+  if (commandLine->help) {
+    std::fputs(qPrintable(commandLineHelp() + u'\n'), stdout);
+    return 0;
+  }
   const QString link = commandLine->link;
-  const QString serverName = UrlIntake::defaultServerName();
-  auto forwarding = UrlIntake::forwardToRunningInstance(serverName, link);
-  if (QCoro::waitFor(forwarding)) {
+  UrlIntake intake(UrlIntake::defaultServerName());
+  auto starting = intake.start(link);
+  const Result<UrlIntake::Role> role = QCoro::waitFor(starting);
+  if (!role) {
+    // Going on would make a second Velto beside one that does not answer.
+    std::fprintf(stderr, "velto: %s\n", qPrintable(role.error().description()));
+    return 1;
+  }
+  if (*role == UrlIntake::Role::forwarded) {
     if (commandLine->developer.any()) {
       // The running Velto takes only links.
       std::fprintf(stderr, "%s\n", qPrintable(developerOptionsNotForwardedMessage()));
@@ -77,9 +88,6 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  UrlIntake intake(serverName);
-  auto listening = intake.listen();
-  QCoro::waitFor(listening);
 
   // The update checker is configured before anything else starts; it only tells of a new
   // release, through an alert whose "Download" opens the release's page.
@@ -109,9 +117,8 @@ int main(int argc, char** argv) {
   ui::Palette::setCurrent(appearance.appearance());
   appearance.onChange([](Appearance now) { ui::Palette::setCurrent(now); });
   AtSpiBus accessibilityBus;
-  AppServices services(
-      {secrets, browser, clipboard, keys, focus, permissions, screen, hotKeys, loginItem,
-       windowPlacement, &accessibilityBus});
+  AppServices services({secrets, browser, clipboard, keys, focus, permissions, screen, hotKeys,
+                        loginItem, windowPlacement, &accessibilityBus});
   const Settings& settings = services.settings();
   Log::detail(u"Settings: "_s + settings.filePath());
   Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));
@@ -127,28 +134,33 @@ int main(int argc, char** argv) {
       .notifications = services.notifications(),
       .browser = browser,
       .events = {services.account(), services.usage(), services.voices()},
-      .installMethods = [&bridgeMethods](BridgeDispatcher& bridge) {
-        bridgeMethods.install(bridge);
-      },
+      .installMethods =
+          [&bridgeMethods](BridgeDispatcher& bridge) { bridgeMethods.install(bridge); },
   };
   WindowOpener* windows = nullptr;
 
   // The main window's routes and the permissions window.
   VeltoApp::Views views{
-      .main = {.signIn = [&services] {
-                 return new shell::MainWindowView(services.account(), services.signInPages());
-               },
-               .workspace = [&webEngine, &workspace, &windows] {
-                 return new ReactWorkspaceView([&webEngine] { return webEngine.factory(); },
-                                               workspace, *windows);
-               },
-               .onboarding = [&services] {
-                 return new shell::OnboardingView(services.onboarding(), services.permissionsManager());
-               }},
-      .permissions = [&services] { return new shell::PermissionsView(services.permissionsManager()); },
+      .main = {.signIn =
+                   [&services] {
+                     return new shell::MainWindowView(services.account(), services.signInPages());
+                   },
+               .workspace =
+                   [&webEngine, &workspace, &windows] {
+                     return new ReactWorkspaceView([&webEngine] { return webEngine.factory(); },
+                                                   workspace, *windows);
+                   },
+               .onboarding =
+                   [&services] {
+                     return new shell::OnboardingView(services.onboarding(),
+                                                      services.permissionsManager());
+                   }},
+      .permissions =
+          [&services] { return new shell::PermissionsView(services.permissionsManager()); },
   };
   VeltoApp velto(services, std::move(views),
-                 {.trayIcon = ui::ImageAssets::icon(u"VeltoMenuBar"_s), .background = commandLine->background});
+                 {.trayIcon = ui::ImageAssets::icon(u"VeltoMenuBar"_s),
+                  .background = commandLine->background});
   windows = &velto;
   // The developer tools: their controllers for the whole run, their menu last in the tray's.
   StreamingDebugController streamingInspector(services.notifications(), services.account(),
@@ -185,7 +197,8 @@ int main(int argc, char** argv) {
   if (DeveloperMenu::isPresent(commandLine->developer, services.settings())) {
     velto.menu().setTrailingMenu(developerMenu.createMenu(&velto.menu()));
   }
-  velto.menu().setUpdateItem(new CheckForUpdatesView(updates.updater(), QtScheduler::shared(), &velto));
+  velto.menu().setUpdateItem(
+      new CheckForUpdatesView(updates.updater(), QtScheduler::shared(), &velto));
   QObject::connect(&intake, &UrlIntake::activationRequested, &velto,
                    [&velto] { velto.open(u"main-window"_s); });
 

@@ -50,8 +50,9 @@ bool DeveloperOptions::any() const {
   return *this != DeveloperOptions{};
 }
 
-std::expected<CommandLine, CommandLineError> readCommandLine(const QStringList& arguments) {
-  QCommandLineParser parser;
+namespace {
+
+void describeOptions(QCommandLineParser& parser) {
   parser.addPositionalArgument(u"link"_s, u"A Velto link to open"_s, u"[LINK]"_s);
   parser.addOption({u"background"_s, u"Start in the tray, the main window closed"_s});
   parser.addOption({kDevTools, u"Show the Developer menu"_s});
@@ -59,7 +60,24 @@ std::expected<CommandLine, CommandLineError> readCommandLine(const QStringList& 
   parser.addOption(
       {kCaptureDelay, u"Seconds before the attributed-string capture"_s, u"SECONDS"_s});
   parser.addOption({kRedlineText, u"Text file for the redline editor"_s, u"FILE"_s});
+  parser.addOption({{u"h"_s, u"help"_s}, u"Show this help"_s});
+}
+
+}  // namespace
+
+QString commandLineHelp() {
+  QCommandLineParser parser;
+  describeOptions(parser);
+  // Qt's own text after its usage line: the arguments and the options, each described.
+  const QString described = parser.helpText();
+  return usage() + described.mid(described.indexOf(u"\n"_s));
+}
+
+std::expected<CommandLine, CommandLineError> readCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  describeOptions(parser);
   if (!parser.parse(arguments)) return refuse(parser.errorText());
+  if (parser.isSet(u"help"_s)) return CommandLine{.help = true};
 
   CommandLine line;
   const QStringList positional = parser.positionalArguments();

@@ -37,7 +37,8 @@ struct DeveloperOptions {
 // The command line of a start: at most one link, positional, `--background` (the login item's
 // start: the main window stays closed) and the developer options.
 struct CommandLine {
-  QString link;  // empty without one
+  bool help = false;  // -h, --help: print commandLineHelp() and end
+  QString link;       // empty without one
   bool background = false;
   DeveloperOptions developer;
   bool operator==(const CommandLine&) const = default;
@@ -48,6 +49,9 @@ struct CommandLineError {
   static constexpr int kExitCode = 2;
   QString message;
 };
+
+// The usage and the options, for standard output.
+QString commandLineHelp();
 
 // Reads the arguments as QCoreApplication::arguments() gives them (the program first).
 std::expected<CommandLine, CommandLineError> readCommandLine(const QStringList& arguments);

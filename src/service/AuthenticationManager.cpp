@@ -65,6 +65,7 @@ void AuthenticationManager::configureClient(const Configuration& configuration, 
 
 QCoro::Task<> AuthenticationManager::setupAuthStateListener() {
   if (!supabaseClient_) {
+    endRestoring();
     emit sessionRestored();
     co_return;
   }
@@ -78,6 +79,12 @@ QCoro::Task<> AuthenticationManager::setupAuthStateListener() {
     co_return;
   }
   updateAuthState(session ? std::optional<AuthSession>(*session) : std::nullopt);
+  endRestoring();
+}
+
+void AuthenticationManager::endRestoring() {
+  if (!std::exchange(isRestoringSession_, false)) return;
+  emit isRestoringSessionChanged(false);
 }
 
 void AuthenticationManager::handleAuthStateChange(AuthChangeEvent event,

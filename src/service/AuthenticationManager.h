@@ -55,6 +55,9 @@ class AuthenticationManager : public QObject, public TokenProvider {
   const std::optional<QString>& userEmail() const { return userEmail_; }
   const std::optional<QString>& userDisplayName() const { return userDisplayName_; }
   HostedAuthClient* supabaseClient() const { return supabaseClient_.get(); }
+  // True from creation until the stored session (or none) is published: until then nobody is
+  // signed in only because the store was not read yet.
+  bool isRestoringSession() const { return isRestoringSession_; }
   // The id of the user whose session was last published; per-user state follows it.
   const std::optional<QString>& signedInUserId() const { return signedInUserId_; }
 
@@ -74,6 +77,8 @@ class AuthenticationManager : public QObject, public TokenProvider {
   void signedInUserChanged(const std::optional<QString>& userId);
   // Once after creation, when the stored session (or none) is published and its name looked up.
   void sessionRestored();
+  // Once, when isRestoringSession() turns false (before sessionRestored: no name is awaited).
+  void isRestoringSessionChanged(bool isRestoringSession);
 
  private:
   void configureClient(const Configuration& configuration, SecretStore& store, UrlOpener& browser,
@@ -83,7 +88,10 @@ class AuthenticationManager : public QObject, public TokenProvider {
   QCoro::Task<> applyAuthStateChange(AuthChangeEvent event, std::optional<AuthSession> session);
   void setUserDisplayName(std::optional<QString> name);
 
+  void endRestoring();
+
   bool isAuthenticated_ = false;
+  bool isRestoringSession_ = true;
   std::optional<QString> userEmail_;
   std::optional<QString> userDisplayName_;
   std::unique_ptr<HostedAuthClient> supabaseClient_;

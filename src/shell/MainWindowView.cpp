@@ -36,9 +36,9 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
                                HostedSignInPages& signInPages, QWidget* parent)
     : QWidget(parent), authenticationManager_(authenticationManager), signInPages_(signInPages) {
   setFixedSize(kSize);
-  // The view opens with no button focused, so that the first Tab reaches the first button.
+  // The view opens with no button focused, so that the first Tab reaches the first button
+  // (and Space opens nothing before it): it holds the focus itself when shown.
   setFocusPolicy(Qt::ClickFocus);
-  setFocus();
   auto* panels = new QHBoxLayout(this);
   panels->setContentsMargins(0, 0, 0, 0);
   panels->setSpacing(0);
@@ -121,6 +121,12 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   stack->addSpacing(kGap);
   stack->addWidget(google);
   panels->addWidget(right);
+}
+
+void MainWindowView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window that is shown gives the focus to its first button unless something holds it.
+  if (!window()->focusWidget()) setFocus(Qt::OtherFocusReason);
 }
 
 RoundedButton* MainWindowView::makeButton(const QString& objectName, const QString& text) {

@@ -33,6 +33,9 @@ class MainWindowView : public QWidget {
   static constexpr int kPanelWidth = 390;
   static constexpr QSize kButtonSize{294, 36};
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   RoundedButton* makeButton(const QString& objectName, const QString& text);
 

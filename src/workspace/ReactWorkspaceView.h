@@ -45,6 +45,8 @@ class ReactWorkspaceView : public QWidget {
 
   std::unique_ptr<WebViewStore> webViewStore_;
   QLabel* notice_ = nullptr;
+  QLabel* reason_ = nullptr;
+  static constexpr int kReasonWidth = 520;
 };
 
 }  // namespace velto

@@ -20,7 +20,9 @@ struct WebEngineModuleError {
 
 // The web engine module (velto_webengine), loaded the first time a page is needed and kept for
 // the rest of the run (the engine cannot be unloaded). The program never links the engine
-// itself, so it costs nothing until the workspace shows.
+// itself, so it costs nothing until the workspace shows. Run as root, the engine ends the whole
+// process when its sandbox is on, so the module is not loaded then unless the sandbox is turned
+// off (QTWEBENGINE_DISABLE_SANDBOX set, or --no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS).
 class WebEngineModule {
  public:
   // The files to try, in order; the first that exists is loaded.
@@ -34,6 +36,10 @@ class WebEngineModule {
 
   // Beside the program (the build tree), then <prefix>/<libdir>/velto (installed).
   static QStringList defaultCandidates();
+
+  // Why the engine cannot start in this process: as root with its sandbox on. Nothing when it
+  // can. Read from the process's user and environment as they are now.
+  static std::optional<QString> sandboxRefusal();
 
  private:
   QStringList candidates_;

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "StandIn.h"
 #include "TestSupport.h"
-#include <QTemporaryDir>
-
 #include "app/AppDelegate.h"
 #include "capture/ScreenshotManager.h"
 #include "core/Log.h"
@@ -46,9 +45,7 @@ class AppDelegateTest : public testing::Test {
   }
 
   // The lines of the delegate, in order.
-  QStringList delegateLines() const {
-    return log.lines().filter(QStringLiteral(" AppDelegate: "));
-  }
+  QStringList delegateLines() const { return log.lines().filter(QStringLiteral(" AppDelegate: ")); }
 
   StandIn standIn;
   MemorySecretStore store;
@@ -65,26 +62,27 @@ class AppDelegateTest : public testing::Test {
   MemoryLoginItemService loginItem;
   Settings settings{folder.filePath(QStringLiteral("velto.conf"))};
   Log::Capture log;
-  AppDelegate delegate{
-      {account, pages, screenshots, notifications, hotKeys, loginItem, settings}};
+  AppDelegate delegate{{account, pages, screenshots, notifications, hotKeys, loginItem, settings}};
 };
 
 TEST_F(AppDelegateTest, ACallbackLinkSignsInOnlyWhileAHostedSignInIsPending) {
   delegate.handleURLEvent(callbackLink().toString());
-  EXPECT_EQ(delegateLines(),
-            QStringList({QStringLiteral("🎯 AppDelegate: handleURLEvent called"),
-                         QStringLiteral("📱 AppDelegate: Received URL: rizoder://auth"),
-                         QStringLiteral("🔗 AppDelegate: Processing deep link"),
-                         QStringLiteral("🔐 AppDelegate: Authentication tokens found"),
-                         QStringLiteral("⚠️ AppDelegate: Ignored a sign-in link: no sign-in from "
-                                        "this Velto is pending")}));
+  EXPECT_EQ(
+      delegateLines(),
+      QStringList({QStringLiteral("🎯 AppDelegate: handleURLEvent called"),
+                   QStringLiteral("📱 AppDelegate: Received URL: rizoder://auth"),
+                   QStringLiteral("🔗 AppDelegate: Processing deep link"),
+                   QStringLiteral("🔐 AppDelegate: Authentication tokens found"),
+                   QStringLiteral("⚠️ AppDelegate: Ignored a sign-in link: no sign-in from "
+                                  "this Velto is pending")}));
 
   ASSERT_TRUE(pages.open(HostedSignInPages::Page::signIn));
   EXPECT_EQ(browser.requestedUrls().last(), QUrl(toQ(standIn.baseUrl() + "/login")));
   delegate.handleURLEvent(callbackLink().toString());
   EXPECT_TRUE(QTest::qWaitFor([&] { return account.userDisplayName().has_value(); }, 10000));
   EXPECT_TRUE(account.isAuthenticated());
-  EXPECT_TRUE(log.contains(QStringLiteral("✅ AppDelegate: Successfully authenticated via deep link")));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("✅ AppDelegate: Successfully authenticated via deep link")));
   EXPECT_FALSE(pages.isPending()) << "a pending sign-in is used once";
   // Had the first link been taken, its sign-in would have started before this one.
   EXPECT_EQ(log.lines().count(QStringLiteral("🔄 Setting session with provided tokens...")), 1)
@@ -102,7 +100,8 @@ TEST_F(AppDelegateTest, NamesWhatItCannotUseAndAFailedSignIn) {
   const std::vector<Case> cases{
       {QString(), {QStringLiteral("❌ AppDelegate: Failed to get URL from event")}},
       {QStringLiteral("   "), {QStringLiteral("❌ AppDelegate: Failed to get URL from event")}},
-      {QStringLiteral("not a url"), {QStringLiteral("❌ AppDelegate: Failed to get URL from event")}},
+      {QStringLiteral("not a url"),
+       {QStringLiteral("❌ AppDelegate: Failed to get URL from event")}},
       {QStringLiteral("rizoder://settings?tab=1"),
        {QStringLiteral("📱 AppDelegate: Received URL: rizoder://settings"),
         QStringLiteral("🔗 AppDelegate: Processing deep link"),
@@ -167,12 +166,27 @@ TEST_F(AppDelegateTest, LaunchTakesTheHotKeyAndTheLoginItemInOrder) {
   EXPECT_FALSE(posted[1].isValid());
 }
 
+// A stale entry (another program's) is written again; one the user switched off stays off.
 TEST_F(AppDelegateTest, LeavesALoginItemAloneOnceItIsThereOrSwitchedOff) {
-  const std::vector<std::tuple<LoginItemStatus, std::optional<QString>, QString, int>> cases{
-      {LoginItemStatus::enabled, std::nullopt, QStringLiteral("✅ AppDelegate: Login item already enabled"), 0},
-      {LoginItemStatus::disabledByUser, std::nullopt, QStringLiteral("ℹ️ AppDelegate: Login item disabled by user"), 0},
-      {LoginItemStatus::notRegistered, QStringLiteral("Permission denied"),
-       QStringLiteral("❌ AppDelegate: Failed to enable login item: Permission denied"), 1},
+  const QString stale =
+      QStringLiteral("🔄 AppDelegate: Login item starts another program; writing it again");
+  const std::vector<std::tuple<LoginItemStatus, std::optional<QString>, QStringList, int>> cases{
+      {LoginItemStatus::enabled,
+       std::nullopt,
+       {QStringLiteral("✅ AppDelegate: Login item already enabled")},
+       0},
+      {LoginItemStatus::disabledByUser,
+       std::nullopt,
+       {QStringLiteral("ℹ️ AppDelegate: Login item disabled by user")},
+       0},
+      {LoginItemStatus::notRegistered,
+       QStringLiteral("Permission denied"),
+       {QStringLiteral("❌ AppDelegate: Failed to enable login item: Permission denied")},
+       1},
+      {LoginItemStatus::stale,
+       std::nullopt,
+       {stale, QStringLiteral("✅ AppDelegate: Login item enabled successfully")},
+       1},
   };
   for (const auto& [status, refusal, line, writes] : cases) {
     loginItem.current = status;
@@ -180,7 +194,7 @@ TEST_F(AppDelegateTest, LeavesALoginItemAloneOnceItIsThereOrSwitchedOff) {
     loginItem.enableCalls = 0;
     log.clear();
     delegate.enableLoginItem();
-    EXPECT_EQ(delegateLines(), QStringList{line});
+    EXPECT_EQ(delegateLines(), line);
     EXPECT_EQ(loginItem.enableCalls, writes);
   }
 }
@@ -198,7 +212,8 @@ TEST_F(AppDelegateTest, FallsBackToCtrlShiftYForAShortcutItCannotTake) {
   hotKeys.refusal = HotKeyError::Kind::inUse;
   log.clear();
   delegate.applicationDidFinishLaunching(nullptr, QString());
-  EXPECT_TRUE(log.contains(QStringLiteral("❌ AppDelegate: Alt+Space is in use by another application")));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("❌ AppDelegate: Alt+Space is in use by another application")));
 }
 
 TEST(HostedSignInPages, OpensTheHostedPagesOverHttpsOrLoopbackOnly) {

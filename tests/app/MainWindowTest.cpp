@@ -1,31 +1,39 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "AccountFixture.h"
+#include "Artifacts.h"
 #include "TestSupport.h"
-#include <QLayout>
-#include <QMenuBar>
-#include <QTemporaryDir>
-
 #include "app/AppMenu.h"
 #include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "app/VeltoApp.h"
+#include "core/Log.h"
+#include "core/Settings.h"
 #include "platform/sim/MemoryClipboard.h"
 #include "platform/sim/MemoryLoginItemService.h"
 #include "platform/sim/RecordingWindowPlacement.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimHotKeyService.h"
 #include "platform/sim/SimScreenCapture.h"
+#include "service/HostedSignInPages.h"
 #include "service/OnboardingManager.h"
+#include "shell/MainWindowView.h"
+#include "shell/RoundedButton.h"
+#include "ui/Palette.h"
 
 namespace velto {
 namespace {
 
 using standin::StandIn;
+using namespace Qt::StringLiterals;
 
 TEST(MainRoute, ShowsTheFirstRouteThatApplies) {
   struct Case {
@@ -105,8 +113,9 @@ TEST_F(ShellTest, TheMainWindowFollowsSignInAndOnboarding) {
 
 TEST_F(ShellTest, TheMenuListsItsItemsAndSignOutOnlyWhileSignedIn) {
   int opened = 0;
-  AppMenu menu(*account, HotKey::defaultToggle(),
-               {.openWorkspace = [&] { ++opened; }, .openPermissions = {}, .quit = {}, .signOut = {}});
+  AppMenu menu(
+      *account, HotKey::defaultToggle(),
+      {.openWorkspace = [&] { ++opened; }, .openPermissions = {}, .quit = {}, .signOut = {}});
   const auto texts = [&] {
     QStringList items;
     for (QAction* action : menu.actions())
@@ -122,14 +131,93 @@ TEST_F(ShellTest, TheMenuListsItsItemsAndSignOutOnlyWhileSignedIn) {
   signIn(StandIn::kTestUserId);
   QAction update(QStringLiteral("Check for Updates…"));
   menu.setUpdateItem(&update);
-  EXPECT_EQ(texts(), QStringList({"Open Velto Workspace", "|", "Check for Updates…",
-                                  "Open Permissions", "|", "Quit Velto Completely", "Sign Out",
-                                  "|", "Ctrl + Shift + Y to Start!"}));
+  EXPECT_EQ(texts(),
+            QStringList({"Open Velto Workspace", "|", "Check for Updates…", "Open Permissions", "|",
+                         "Quit Velto Completely", "Sign Out", "|", "Ctrl + Shift + Y to Start!"}));
   signOut();
   EXPECT_FALSE(texts().contains(QStringLiteral("Sign Out")));
   EXPECT_TRUE(texts().contains(QStringLiteral("Check for Updates…")));
 
-  EXPECT_EQ(AppMenu::startLine({Qt::Key_F2, Qt::AltModifier}), QStringLiteral("Alt + F2 to Start!"));
+  // The key itself may be "+".
+  const std::pair<HotKey, QString> lines[] = {
+      {{Qt::Key_F2, Qt::AltModifier}, QStringLiteral("Alt + F2 to Start!")},
+      {{Qt::Key_Plus, Qt::ControlModifier | Qt::AltModifier},
+       QStringLiteral("Ctrl + Alt + + to Start!")},
+      {{Qt::Key_Minus, Qt::ControlModifier}, QStringLiteral("Ctrl + - to Start!")},
+  };
+  for (const auto& [shortcut, line] : lines)
+    EXPECT_EQ(AppMenu::startLine(shortcut), line);
+}
+
+// A menu bar comes on top of the routes' sizes: the content keeps all of its own.
+TEST_F(ShellTest, AMenuBarIsAddedToTheSizesOfTheContent) {
+  standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
+  MainWindow window(*account, *onboarding, namedViews());
+  auto* bar = new QMenuBar;
+  bar->addMenu(QStringLiteral("Velto"));
+  window.setMenuBar(bar);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const int barHeight = bar->sizeHint().height();
+  ASSERT_GT(barHeight, 0);
+  EXPECT_EQ(window.content()->size(), QSize(780, 640));
+  EXPECT_EQ(window.size(), QSize(780, 640 + barHeight));
+
+  signIn(StandIn::kTestUserId);
+  ASSERT_TRUE(settlesOn(window, MainRoute::workspace));
+  EXPECT_EQ(window.minimumSize(), QSize(800, 400 + barHeight));
+  window.resize(window.minimumSize());
+  QTest::qWait(0);
+  EXPECT_EQ(window.content()->size(), QSize(800, 400));
+}
+
+// The sign-in view inside the window opens with no button focused: Space opens nothing, the
+// first Tab reaches "Sign up".
+TEST_F(ShellTest, TheSignInViewOpensWithNoButtonFocused) {
+  HostedSignInPages pages(QUrl(test::toQ(standIn.baseUrl())), browser);
+  MainWindow::Views views{.signIn = [&] { return new shell::MainWindowView(*account, pages); }};
+  MainWindow window(*account, *onboarding, views);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(qobject_cast<shell::RoundedButton*>(focused), nullptr)
+      << focused->objectName().toStdString();
+  QTest::keyClick(focused, Qt::Key_Space);
+  QTest::qWait(50);
+  EXPECT_TRUE(browser.requestedUrls().isEmpty());
+
+  QTest::keyClick(focused, Qt::Key_Tab);
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("signUpButton"));
+}
+
+// A returning user (a session stored by an earlier run, onboarding done): the window made at
+// once, as a plain start makes it, waits on the loading view and goes straight to the workspace.
+class ReturningUserTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    storeSession(StandIn::kTestUserId);
+    standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
+    launchAccount();
+    onboarding = std::make_unique<OnboardingManager>(*backend, *account);
+  }
+};
+
+TEST_F(ReturningUserTest, GoesStraightToTheRouteThatApplies) {
+  MainWindow window(*account, *onboarding, namedViews());
+  QList<MainRoute> routes{window.route()};
+  QObject::connect(&window, &MainWindow::routeChanged,
+                   [&routes](MainRoute route) { routes.append(route); });
+  ASSERT_TRUE(settlesOn(window, MainRoute::workspace));
+  waitUntilRestored();
+  QTest::qWait(100);
+  EXPECT_EQ(routes, (QList<MainRoute>{MainRoute::loading, MainRoute::workspace}));
+  for (const QPointer<QWidget>& view : made) {
+    if (view) EXPECT_EQ(view->objectName(), QStringLiteral("workspace"));
+  }
+  EXPECT_EQ(made.size(), 1) << "no other route's view was made";
 }
 
 // Without a tray host (the offscreen platform has none) the menu is the main window's menu bar.
@@ -144,15 +232,23 @@ TEST(VeltoApp, WithoutATrayTheMenuBecomesTheMainWindowsMenuBar) {
   SimHotKeyService hotKeys;
   MemoryLoginItemService loginItem;
   RecordingWindowPlacement windows;
-  AppServices services({secrets, browser, clipboard, desktop, desktop, desktop, screen, hotKeys,
-                        loginItem, windows},
-                       folder.filePath(QStringLiteral("velto.conf")));
+  AppServices services(
+      {secrets, browser, clipboard, desktop, desktop, desktop, screen, hotKeys, loginItem, windows},
+      folder.filePath(QStringLiteral("velto.conf")));
   for (const bool background : {false, true}) {
-    VeltoApp velto(services, {}, {.background = background, .trayWait = std::chrono::milliseconds(300)});
+    VeltoApp::Views views;
+    views.main.signIn = [] {
+      auto* view = new QWidget;
+      view->setFixedSize(780, 640);
+      return view;
+    };
+    VeltoApp velto(services, views,
+                   {.background = background, .trayWait = std::chrono::milliseconds(300)});
     QWidget* window = velto.window(QStringLiteral("main-window"));
     if (background) {
       EXPECT_EQ(window, nullptr) << "a background start waits for a tray first";
-      ASSERT_TRUE(QTest::qWaitFor([&] { return velto.window(QStringLiteral("main-window")); }, 5000));
+      ASSERT_TRUE(
+          QTest::qWaitFor([&] { return velto.window(QStringLiteral("main-window")); }, 5000));
       window = velto.window(QStringLiteral("main-window"));
     }
     ASSERT_NE(window, nullptr);
@@ -163,6 +259,10 @@ TEST(VeltoApp, WithoutATrayTheMenuBecomesTheMainWindowsMenuBar) {
     ASSERT_EQ(bar->actions().size(), 1);
     EXPECT_EQ(bar->actions().first()->text(), QStringLiteral("Velto"));
     EXPECT_EQ(bar->actions().first()->menu(), &velto.menu());
+    // The sign-in view keeps its whole size below the bar.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(qobject_cast<MainWindow*>(window)->content()->size(), QSize(780, 640));
+    EXPECT_EQ(window->size(), QSize(780, 640 + bar->height()));
 
     velto.open(QStringLiteral("permissions-manager"));
     QWidget* permissions = velto.window(QStringLiteral("permissions-manager"));
@@ -172,6 +272,98 @@ TEST(VeltoApp, WithoutATrayTheMenuBecomesTheMainWindowsMenuBar) {
     EXPECT_EQ(velto.window(QStringLiteral("permissions-manager")), permissions)
         << "a second open brings the same window forward";
   }
+}
+
+// The program's services over simulated ports, with the settings in a private folder.
+struct SimulatedApp {
+  QTemporaryDir folder;
+  MemorySecretStore secrets;
+  RecordingUrlOpener browser;
+  MemoryClipboard clipboard;
+  SimDesktop desktop{clipboard};
+  SimScreenCapture screen;
+  SimHotKeyService hotKeys;
+  MemoryLoginItemService loginItem;
+  RecordingWindowPlacement windows;
+  std::unique_ptr<AppServices> services;
+
+  explicit SimulatedApp(const QString& shortcut) {
+    Settings(folder.filePath(QStringLiteral("velto.conf")))
+        .setValue(Settings::kToggleVeltoHotkey, shortcut);
+    services =
+        std::make_unique<AppServices>(DesktopPorts{secrets, browser, clipboard, desktop, desktop,
+                                                   desktop, screen, hotKeys, loginItem, windows},
+                                      folder.filePath(QStringLiteral("velto.conf")));
+  }
+};
+
+QMessageBox* shortcutNotice() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == QStringLiteral("shortcut-unavailable") && window->isVisible())
+      return qobject_cast<QMessageBox*>(window);
+  }
+  return nullptr;
+}
+
+// A shortcut that cannot be taken is told: a notice, and the menu's line says why instead of
+// naming a shortcut that does nothing. Nothing stands in for it.
+TEST(VeltoApp, AShortcutThatCannotBeTakenIsToldInANoticeAndTheMenu) {
+  struct Case {
+    QString setting;
+    HotKeyError::Kind refusal;
+    QString reason;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Ctrl+Shift+F35"), HotKeyError::Kind::noKey,
+       QStringLiteral("The keyboard has no key for Ctrl+Shift+F35")},
+      {QStringLiteral("Ctrl+Shift+Y"), HotKeyError::Kind::inUse,
+       QStringLiteral("Ctrl+Shift+Y is in use by another application")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting.toStdString());
+    SimulatedApp app(c.setting);
+    app.hotKeys.refusal = c.refusal;
+    VeltoApp velto(*app.services, {}, {.background = true});
+    app.services->delegate().applicationDidFinishLaunching(nullptr, QString());
+    EXPECT_FALSE(app.hotKeys.registered);
+
+    QAction* line = velto.menu().actions().last();
+    EXPECT_EQ(line->text(), QStringLiteral("Shortcut unavailable: ") + c.reason);
+    EXPECT_FALSE(line->isEnabled());
+    QMessageBox* notice = shortcutNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QStringLiteral("The shortcut that starts Velto is unavailable."));
+    EXPECT_TRUE(notice->informativeText().startsWith(c.reason + u'.'));
+    EXPECT_TRUE(notice->informativeText().contains(app.services->settings().filePath()));
+    EXPECT_FALSE(notice->isModal());
+    if (c.refusal == HotKeyError::Kind::noKey) {
+      for (const Appearance look : {Appearance::light, Appearance::dark}) {
+        ui::Palette::setCurrent(look);
+        EXPECT_TRUE(test::saveArtifact(notice->grab().toImage(),
+                                       look == Appearance::dark ? u"shortcut-unavailable-dark"_s
+                                                                : u"shortcut-unavailable-light"_s));
+      }
+      ui::Palette::setCurrent(Appearance::light);
+    }
+    notice->close();
+    QTest::qWait(0);
+  }
+}
+
+// A setting that is no usable shortcut becomes Ctrl+Shift+Y, said once although the menu and
+// the launch both ask for it.
+TEST(VeltoApp, AnUnusableSettingFallsBackOnceWithOneWarning) {
+  SimulatedApp app(QStringLiteral("Shift+Y"));
+  Log::Capture log;
+  VeltoApp velto(*app.services, {}, {.background = true});
+  app.services->delegate().applicationDidFinishLaunching(nullptr, QString());
+  EXPECT_EQ(app.hotKeys.registered, HotKey::defaultToggle());
+  EXPECT_EQ(log.lines().filter(QStringLiteral("⚠️ AppDelegate: The shortcut")),
+            QStringList{QStringLiteral("⚠️ AppDelegate: The shortcut \"Shift+Y\" of "
+                                       "hotkeys/toggleVelto is not one key with Ctrl, Alt or Meta; "
+                                       "using Ctrl+Shift+Y")});
+  EXPECT_EQ(velto.menu().actions().last()->text(), QStringLiteral("Ctrl + Shift + Y to Start!"));
+  EXPECT_EQ(shortcutNotice(), nullptr);
 }
 
 }  // namespace

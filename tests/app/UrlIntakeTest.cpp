@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -176,44 +179,93 @@ TEST_F(UrlIntakeTest, TakesThePlaceOfAStaleSocket) {
       << "the new socket answers";
 }
 
-// A hung Velto keeps its socket, and a start next to it goes on within the bound with the event
-// loop running: the link is handed over when the system takes it, else the start goes on as
-// the first Velto, without receiving links.
+// A hung Velto keeps its socket, and a start next to it ends within the bound with the event
+// loop running: one that never answers has not taken the link, whether the system took the
+// connection or not, and the start cannot listen either.
 TEST_F(UrlIntakeTest, AHungVeltoNeitherBlocksTheStartNorLosesItsSocket) {
-  struct Case {
-    bool queueFull;
-    bool forwarded;
-  };
-  for (const Case c : {Case{false, true}, Case{true, false}}) {
-    SCOPED_TRACE(c.queueFull ? "its queue is full" : "it never reads");
+  for (const bool queueFull : {false, true}) {
+    SCOPED_TRACE(queueFull ? "its queue is full" : "it never reads");
     const QString path =
-        folder.filePath(c.queueFull ? QStringLiteral("full") : QStringLiteral("deaf"));
-    HungVelto hung(path, c.queueFull);
+        folder.filePath(queueFull ? QStringLiteral("full") : QStringLiteral("deaf"));
+    HungVelto hung(path, queueFull);
     ASSERT_TRUE(hung.ok());
-    ASSERT_EQ(HungVelto::connectionStaysPending(path), c.queueFull);
+    ASSERT_EQ(HungVelto::connectionStaysPending(path), queueFull);
     const ino_t socketFile = inodeOf(path);
 
     const auto [forwarded, turnedForwarding] =
         awaitOnTheLoop(UrlIntake::forwardToRunningInstance(path, QStringLiteral("rizoder://x")));
-    EXPECT_EQ(forwarded, c.forwarded);
-    if (c.forwarded) {
-      EXPECT_EQ(hung.pendingMessages(), "rizoder://x\n");
-    }
+    EXPECT_FALSE(forwarded) << "no answer, so not taken";
+    EXPECT_TRUE(turnedForwarding);
 
     Log::Capture log;
     UrlIntake second(path);
-    const auto [listening, turnedListening] = awaitOnTheLoop(second.listen());
-    EXPECT_FALSE(listening);
-    if (c.queueFull) {
-      // Both waited until the bound, on the event loop.
-      EXPECT_TRUE(turnedForwarding);
-      EXPECT_TRUE(turnedListening);
-    }
+    const auto [started, turnedStarting] = awaitOnTheLoop(second.start(QString()));
+    ASSERT_FALSE(started);
+    const auto* why = started.error().as<UrlIntakeError>();
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(why->kind, UrlIntakeError::Kind::notAnswering);
+    EXPECT_EQ(started.error().description(),
+              QStringLiteral("Another Velto holds the link socket but does not answer"));
+    EXPECT_TRUE(turnedStarting);
     EXPECT_EQ(inodeOf(path), socketFile) << "the hung Velto's socket stays";
-    const QString silent =
-        QStringLiteral("⚠️ UrlIntake: Another Velto holds the link socket but does not answer");
-    EXPECT_EQ(log.lines(), c.queueFull ? QStringList{silent} : QStringList());
+    EXPECT_EQ(log.lines(),
+              QStringList{QStringLiteral(
+                  "⚠️ UrlIntake: Another Velto holds the link socket but does not answer")});
   }
+}
+
+// A receiver that reads the line and leaves at once without answering has not said it took it.
+TEST_F(UrlIntakeTest, OnlyTheAnswerCountsAsHandedOver) {
+  QLocalServer silent;
+  ASSERT_TRUE(silent.listen(name));
+  QObject::connect(&silent, &QLocalServer::newConnection, [&silent] {
+    QLocalSocket* socket = silent.nextPendingConnection();
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+      socket->readAll();
+      socket->disconnectFromServer();
+    });
+  });
+  EXPECT_FALSE(
+      test::await(UrlIntake::forwardToRunningInstance(name, QStringLiteral("rizoder://x"))));
+  silent.close();
+
+  ASSERT_TRUE(test::await(intake.listen()));
+  EXPECT_TRUE(
+      test::await(UrlIntake::forwardToRunningInstance(name, QStringLiteral("rizoder://x"))));
+}
+
+// Two starts at the same moment: the one that holds the claim receives; the other waits for it
+// to listen and hands over, and one that never listens is given up after the start bound.
+TEST_F(UrlIntakeTest, AStartWaitsForTheVeltoThatIsStarting) {
+  UrlIntake starting(name);
+  ASSERT_TRUE(test::await(starting.listen()));
+  UrlIntake late(name);
+  EXPECT_EQ(test::await(late.start(QString())), UrlIntake::Role::forwarded);
+
+  // A claim held by a Velto that never listens.
+  const QString other = folder.filePath(QStringLiteral("other"));
+  const QByteArray claim = QFile::encodeName(other + QStringLiteral(".lock"));
+  QProcess holder;
+  holder.start(QStringLiteral("flock"),
+               {QString::fromLocal8Bit(claim), QStringLiteral("sleep"), QStringLiteral("30")});
+  ASSERT_TRUE(holder.waitForStarted(5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const int file = ::open(claim.constData(), O_RDWR | O_CLOEXEC);
+        const bool held = file >= 0 && ::flock(file, LOCK_EX | LOCK_NB) != 0;
+        if (file >= 0) ::close(file);
+        return held;
+      },
+      5000));
+  QElapsedTimer waited;
+  waited.start();
+  UrlIntake blocked(other);
+  const auto started = test::await(blocked.start(QString()));
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().description(), QStringLiteral("Another Velto is starting"));
+  EXPECT_GE(waited.elapsed(), UrlIntake::kStartBound.count());
+  holder.kill();
+  holder.waitForFinished(5000);
 }
 
 TEST(UrlIntake, ASecondVeltoForwardsItsLinkAndExits) {

@@ -1,10 +1,11 @@
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <X11/keysym.h>
+#include <memory>
+#include <vector>
 
 #include "StandIn.h"
 #include "TestSupport.h"
@@ -28,9 +29,13 @@ QString windowTree() {
   return QString::fromUtf8(xwininfo.readAllStandardOutput());
 }
 
-// Velto's tray icon docked: a 22 × 22 window of class velto inside the tray.
+// Velto's tray icons docked: 22 × 22 windows of class velto inside the tray.
+qsizetype iconsDocked() {
+  return windowTree().count(QStringLiteral("\"Velto\": (\"velto\" \"velto\")  22x22"));
+}
+
 bool iconDocked() {
-  return windowTree().contains(QStringLiteral("\"Velto\": (\"velto\" \"velto\")  22x22"));
+  return iconsDocked() > 0;
 }
 
 // The real program as the login item starts it, with a tray host, a private home and settings
@@ -64,7 +69,8 @@ class X11ShellTest : public testing::Test {
                 QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
                 QStringLiteral("--height"), QStringLiteral("24")});
     ASSERT_TRUE(tray.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return windowTree().contains(QStringLiteral("\"trayer\"")); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return windowTree().contains(QStringLiteral("\"trayer\"")); }, 10000));
   }
 
   void startVelto(const QStringList& arguments) {
@@ -129,6 +135,59 @@ TEST_F(X11ShellTest, StartsInTheTrayWritesItsLoginItemAndTakesLinksFromASecondSt
   EXPECT_FALSE(secondOutput.contains(QStringLiteral("SECRET")));
 }
 
+// Starts beside the running Velto, as a desktop makes them: the launcher clicked again and
+// again, and a browser's callback links, several at the same moment. Each hands over and ends;
+// the running Velto is the only one and takes every link once.
+TEST_F(X11ShellTest, SecondStartsHandOverAndEndLeavingOneVelto) {
+  startTray();
+  startVelto({QStringLiteral("--background")});
+  ASSERT_TRUE(QTest::qWaitFor(iconDocked, 15000)) << output().toStdString();
+  ASSERT_TRUE(outputShows(QStringLiteral("Login item enabled successfully")));
+
+  // The starts of one wave run at once; each must end by itself, with 0.
+  const auto runWave = [this](const QStringList& links) {
+    std::vector<std::unique_ptr<QProcess>> wave;
+    for (const QString& link : links) {
+      auto& start = wave.emplace_back(std::make_unique<QProcess>());
+      start->setProcessEnvironment(environment);
+      start->start(QStringLiteral(VELTO_PROGRAM),
+                   link.isEmpty() ? QStringList() : QStringList{link});
+    }
+    bool allEnded = true;
+    for (const auto& start : wave) {
+      const bool ended = start->waitForFinished(20000);
+      const QString said = QString::fromUtf8(start->readAllStandardError());
+      EXPECT_TRUE(ended) << "a second start stayed up as another Velto";
+      if (!ended) {
+        start->kill();
+        start->waitForFinished(5000);
+        allEnded = false;
+        continue;
+      }
+      EXPECT_EQ(start->exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(start->exitCode(), 0) << said.toStdString();
+    }
+    return allEnded;
+  };
+  for (int wave = 0; wave < 5; ++wave) {
+    ASSERT_TRUE(runWave(QStringList(10, QString()))) << "plain starts, wave " << wave;
+  }
+  QStringList links;
+  for (int n = 0; n < 20; ++n)
+    links.append(QStringLiteral("rizoder://link-%1").arg(n));
+  for (int wave = 0; wave < 4; ++wave) {
+    ASSERT_TRUE(runWave(links.mid(wave * 5, 5))) << "link hand-offs, wave " << wave;
+  }
+
+  ASSERT_TRUE(outputShows(QStringLiteral("Received URL: rizoder://link-19\n")));
+  for (const QString& link : links) {
+    EXPECT_EQ(output().count(QStringLiteral("Received URL: %1\n").arg(link)), 1)
+        << link.toStdString();
+  }
+  EXPECT_EQ(velto.state(), QProcess::Running);
+  EXPECT_EQ(iconsDocked(), 1) << windowTree().toStdString();
+}
+
 TEST_F(X11ShellTest, TheHotKeyOverTheTestEditorOpensThePromptWindow) {
   startTray();
   startVelto({QStringLiteral("--background")});
@@ -137,15 +196,18 @@ TEST_F(X11ShellTest, TheHotKeyOverTheTestEditorOpensThePromptWindow) {
   test::TestEditor editor(QStringLiteral("<p>teh cat sat</p>"), 3);
   ASSERT_TRUE(editor.startAndWaitUntilActive());
 
-  for (const unsigned long key : {XK_Control_L, XK_Shift_L, XK_y}) test::fakeKey(key, true);
-  for (const unsigned long key : {XK_y, XK_Shift_L, XK_Control_L}) test::fakeKey(key, false);
+  for (const unsigned long key : {XK_Control_L, XK_Shift_L, XK_y})
+    test::fakeKey(key, true);
+  for (const unsigned long key : {XK_y, XK_Shift_L, XK_Control_L})
+    test::fakeKey(key, false);
   ASSERT_TRUE(outputShows(QStringLiteral("🔵 FloatingWindowController: showWindow called")))
       << output().toStdString();
-  ASSERT_TRUE(outputShows(
-      QStringLiteral("🔵 FloatingWindowController: Final NSAttributedString - length: 11, cursor: 3")))
+  ASSERT_TRUE(outputShows(QStringLiteral(
+      "🔵 FloatingWindowController: Final NSAttributedString - length: 11, cursor: 3")))
       << output().toStdString();
   // The prompt window (600 × 680) is on the screen and the editor kept its text.
-  EXPECT_TRUE(QTest::qWaitFor([] { return windowTree().contains(QStringLiteral("600x680")); }, 5000))
+  EXPECT_TRUE(
+      QTest::qWaitFor([] { return windowTree().contains(QStringLiteral("600x680")); }, 5000))
       << windowTree().toStdString();
   const auto state = editor.state();
   ASSERT_TRUE(state);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QLayout>
 #include <memory>
+#include <optional>
 
 #include "AccountFixture.h"
 #include "Artifacts.h"
@@ -127,7 +129,8 @@ TEST_F(WorkspaceViewTest, AnswersOnlyTheAppPageAndOnlyWhileItShows) {
   page().postFromPage(uR"({"method":"app.ping","id":"r1"})"_s);
   EXPECT_EQ(scriptsFrom(before), QStringList()) << "answers go out on a later turn";
   scheduler.runPending();
-  EXPECT_EQ(scriptsFrom(before), QStringList{uR"(window.postMessage({"id":"r1","result":null}, '*');)"_s});
+  EXPECT_EQ(scriptsFrom(before),
+            QStringList{uR"(window.postMessage({"id":"r1","result":null}, '*');)"_s});
 
   // Another document's messages are not heard.
   page().postFromPage(uR"({"method":"app.ping","id":"r2"})"_s, QUrl(u"https://example.com/"_s));
@@ -192,13 +195,76 @@ TEST_F(WorkspaceViewTest, OpensThePermissionsWindowWhileItExists) {
   EXPECT_EQ(windows.opened.size(), 1);
 }
 
+// An environment variable set (or removed) for one scope, as it was after.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, std::optional<QByteArray> value)
+      : name_(name),
+        before_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
+    value ? qputenv(name, *value) : qunsetenv(name);
+  }
+  ~ScopedVariable() { before_ ? qputenv(name_, *before_) : qunsetenv(name_); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<QByteArray> before_;
+};
+
+// As root with its sandbox on, the engine ends the whole process as it starts: the module is not
+// loaded then, and the workspace says why. Told to run without the sandbox, it is loaded.
+TEST_F(WorkspaceViewTest, AsRootTheEngineIsNotStartedWithItsSandbox) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only as root";
+  const QString missing = u"/nonexistent/velto_webengine.so"_s;
+  const QString refusal =
+      u"Velto runs as root, where the web engine's sandbox cannot run. To run the workspace "
+      "without it, start Velto with QTWEBENGINE_DISABLE_SANDBOX=1."_s;
+  {
+    ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", std::nullopt);
+    ScopedVariable flags("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    EXPECT_EQ(WebEngineModule::sandboxRefusal(), refusal);
+    WebEngineModule module({missing});
+    ReactWorkspaceView view([&module] { return module.factory(); }, services(), windows);
+    EXPECT_EQ(view.webViewStore(), nullptr);
+    EXPECT_TRUE(log.contains(u"WebView failed to load: "_s + refusal));
+    const auto* notice = view.findChild<QLabel*>(u"workspace-unavailable-reason"_s);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), refusal);
+    view.resize(800, 400);
+    for (const Appearance look : {Appearance::light, Appearance::dark}) {
+      ui::Palette::setCurrent(look);
+      EXPECT_TRUE(test::saveArtifact(view.grab().toImage(), look == Appearance::dark
+                                                                ? u"workspace-as-root-dark"_s
+                                                                : u"workspace-as-root-light"_s));
+    }
+    ui::Palette::setCurrent(Appearance::light);
+  }
+  const std::pair<const char*, QByteArray> told[] = {
+      {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
+      {"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox"},
+  };
+  for (const auto& [name, value] : told) {
+    SCOPED_TRACE(name);
+    ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", std::nullopt);
+    ScopedVariable flags("QTWEBENGINE_CHROMIUM_FLAGS", std::nullopt);
+    ScopedVariable set(name, value);
+    EXPECT_EQ(WebEngineModule::sandboxRefusal(), std::nullopt);
+    WebEngineModule module({missing});
+    const auto factory = module.factory();
+    ASSERT_FALSE(factory);
+    EXPECT_TRUE(factory.error().description().startsWith(u"the web engine module was not found"_s));
+  }
+}
+
 TEST_F(WorkspaceViewTest, WithoutTheEngineTheWorkspaceSaysSo) {
+  ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");  // as root too
   WebEngineModule missing({u"/nonexistent/velto_webengine.so"_s});
   ReactWorkspaceView view([&missing] { return missing.factory(); }, services(), windows);
   EXPECT_EQ(view.webViewStore(), nullptr);
-  EXPECT_TRUE(log.contains(
-      u"WebView failed to load: the web engine module was not found (looked for "
-      "/nonexistent/velto_webengine.so)"_s));
+  EXPECT_TRUE(
+      log.contains(u"WebView failed to load: the web engine module was not found (looked for "
+                   "/nonexistent/velto_webengine.so)"_s));
   const auto* notice = view.findChild<QLabel*>();
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->text(), u"The workspace could not be started."_s);
@@ -210,9 +276,9 @@ TEST_F(WorkspaceViewTest, WithoutTheEngineTheWorkspaceSaysSo) {
   view.resize(800, 400);
   for (const Appearance look : {Appearance::light, Appearance::dark}) {
     ui::Palette::setCurrent(look);
-    EXPECT_TRUE(test::saveArtifact(view.grab().toImage(),
-                                   look == Appearance::dark ? u"workspace-unavailable-dark"_s
-                                                            : u"workspace-unavailable-light"_s));
+    EXPECT_TRUE(test::saveArtifact(view.grab().toImage(), look == Appearance::dark
+                                                              ? u"workspace-unavailable-dark"_s
+                                                              : u"workspace-unavailable-light"_s));
   }
   ui::Palette::setCurrent(Appearance::light);
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -32,10 +33,38 @@ QString XdgLoginItemService::execValue(const QString& executable) {
   return u'"' + quoted + QStringLiteral("\" --background");
 }
 
+QString XdgLoginItemService::execProgram(const QString& value) {
+  // The value is a string first: \s, \n, \t, \r and \\ stand for their characters.
+  QString unescaped;
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    if (value[i] != u'\\' || i + 1 == value.size()) {
+      unescaped += value[i];
+      continue;
+    }
+    const QChar next = value[++i];
+    unescaped += next == u's'   ? QChar(u' ')
+                 : next == u'n' ? QChar(u'\n')
+                 : next == u't' ? QChar(u'\t')
+                 : next == u'r' ? QChar(u'\r')
+                                : next;
+  }
+  const QString line = unescaped.trimmed();
+  if (!line.startsWith(u'"')) return line.section(u' ', 0, 0);
+  // Inside the quotes a backslash takes the next character as it is.
+  QString program;
+  for (qsizetype i = 1; i < line.size(); ++i) {
+    if (line[i] == u'"') return program;
+    if (line[i] == u'\\' && i + 1 < line.size()) ++i;
+    program += line[i];
+  }
+  return {};  // no closing quote: no program
+}
+
 LoginItemStatus XdgLoginItemService::status() const {
   QFile entry(entryPath());
   if (!entry.open(QIODevice::ReadOnly | QIODevice::Text)) return LoginItemStatus::notRegistered;
   bool inMainGroup = false;
+  QString exec;
   while (!entry.atEnd()) {
     const QString line = QString::fromUtf8(entry.readLine()).trimmed();
     if (line.startsWith(u'[')) {
@@ -51,8 +80,19 @@ LoginItemStatus XdgLoginItemService::status() const {
         (key == QStringLiteral("X-GNOME-Autostart-enabled") && value == QStringLiteral("false"))) {
       return LoginItemStatus::disabledByUser;
     }
+    if (key == QStringLiteral("Exec")) exec = value;
   }
-  return LoginItemStatus::enabled;
+  // A program named without a folder is looked up as the session would.
+  QString program = execProgram(exec);
+  if (!program.isEmpty() && !program.contains(u'/')) {
+    program = QStandardPaths::findExecutable(program);
+  }
+  const QFileInfo named(program);
+  const QFileInfo self(executable_);
+  const bool same = !program.isEmpty() &&
+                    (program == executable_ ||
+                     (named.exists() && named.canonicalFilePath() == self.canonicalFilePath()));
+  return same ? LoginItemStatus::enabled : LoginItemStatus::stale;
 }
 
 Result<> XdgLoginItemService::enable() {

@@ -6,7 +6,8 @@ namespace velto {
 
 // The login item as an XDG autostart entry, `velto.desktop` in the user's autostart folder
 // (`$XDG_CONFIG_HOME/autostart`), starting the program with `--background`. An entry with
-// `Hidden=true` or `X-GNOME-Autostart-enabled=false` is one the user switched off.
+// `Hidden=true` or `X-GNOME-Autostart-enabled=false` is one the user switched off; an enabled
+// one whose `Exec` does not start this program is stale.
 class XdgLoginItemService final : public LoginItemService {
  public:
   XdgLoginItemService(QString autostartFolder, QString executable);
@@ -19,6 +20,8 @@ class XdgLoginItemService final : public LoginItemService {
   QString entryPath() const;
   // The Exec line's value for the program: quoted and escaped as desktop entries require.
   static QString execValue(const QString& executable);
+  // The program an Exec value starts (its first argument, unquoted); empty when there is none.
+  static QString execProgram(const QString& value);
 
  private:
   QString folder_;
