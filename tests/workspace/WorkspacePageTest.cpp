@@ -507,9 +507,9 @@ TEST_F(WorkspacePageTest, VoicesAndDrafts) {
       *stored, [&](const Voice& voice) { return voice.voiceBuilderId == builderId; }));
 }
 
-TEST_F(WorkspacePageTest, HistoryComesTwentyAtATime) {
+TEST_F(WorkspacePageTest, HistoryReachesEveryEntryTwentyAtATime) {
   std::string entries;
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 45; ++i) {
     entries += (i ? "," : "") + std::string(R"({"velto_input":"Prompt )") + std::to_string(i) +
                R"(","generated_text":"Generated )" + std::to_string(i) +
                R"(","date_generated":"2025-03-01T14:05:09.000000Z"})";
@@ -517,22 +517,42 @@ TEST_F(WorkspacePageTest, HistoryComesTwentyAtATime) {
   launch(R"("history":[)" + entries + "]");
   openTab(u"history"_s);
   ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 20"_s));
-  EXPECT_EQ(text(u".history-footer"_s), u"Older entries aren't loaded in this session."_s);
   EXPECT_EQ(text(u".history-prompt"_s), u"Prompt 0"_s);
   EXPECT_FALSE(text(u".history-date"_s).isEmpty());
+  // The program holds one page of the server's 45; the tab asks past it.
+  EXPECT_EQ(history->records().size(), 20);
+  ASSERT_EQ(text(u".history-footer button"_s), u"Show older entries"_s);
   screenshot(u"workspace-history-light"_s);
 
-  // The program holds more now: the tab shown again pages through all of it.
-  test::await(history->loadMore());
-  ASSERT_EQ(history->records().size(), 30);
+  // The next page fails: said in place, and Try again loads it.
+  standIn.scriptNext("GET", "/api/v1/velto-history",
+                     {.status = 500, .body = R"({"error":"Backend secret text"})"});
+  click(u".history-footer button"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.history-footer .state.error')"_s));
+  EXPECT_EQ(text(u".history-footer .state.error p"_s), u"Couldn't load older entries."_s);
+  EXPECT_EQ(evaluate(u"return document.querySelectorAll('.history-entry').length;"_s).toInt(), 20);
+  screenshot(u"workspace-history-error-light"_s);
+  click(u".history-footer .state.error button"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 40"_s));
+
+  click(u".history-footer button"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 45"_s));
+  EXPECT_EQ(texts(u".history-prompt"_s).split(u'|').last(), u"Prompt 44"_s);
+  EXPECT_EQ(text(u".history-footer"_s), QString());
+  EXPECT_EQ(text(u".history-count"_s), u"45 entries"_s);
+  EXPECT_FALSE(history->hasMore());
+  EXPECT_EQ(requestsTo("GET", "/api/v1/velto-history"), 4u);
+
+  // A new visit starts from the newest, over what the program holds: nothing is fetched.
   openTab(u"library"_s);
   openTab(u"history"_s);
-  ASSERT_TRUE(waitFor(
-      u"document.querySelector('.history-footer button')?.textContent === 'Show older entries'"_s));
+  ASSERT_TRUE(waitFor(u"document.querySelector('.history-footer button')"_s));
   EXPECT_EQ(evaluate(u"return document.querySelectorAll('.history-entry').length;"_s).toInt(), 20);
   click(u".history-footer button"_s);
-  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 30"_s));
-  EXPECT_EQ(text(u".history-footer"_s), QString());
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 40"_s));
+  click(u".history-footer button"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 45"_s));
+  EXPECT_EQ(requestsTo("GET", "/api/v1/velto-history"), 4u);
 }
 
 TEST_F(WorkspacePageTest, HeaderAndAppearance) {
