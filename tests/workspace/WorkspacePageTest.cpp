@@ -426,6 +426,30 @@ TEST_F(WorkspacePageTest, AFailedListShowsItsErrorAndTryAgainRecovers) {
   EXPECT_EQ(text(u".documents-pane .state p"_s), u"No documents match “nothing like this”."_s);
 }
 
+// Offline is not a missing document: the page says the server is out of reach and opens the
+// document on Try again.
+TEST_F(WorkspacePageTest, ADocumentOpenedOfflineSaysTheServerIsOutOfReach) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+    appearance.setAppearance(look);
+    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
+    const QString id = look == Appearance::dark ? u"d-plan"_s : u"d-table"_s;
+    standIn.scriptNext("GET", "/api/v1/documents/" + id.toStdString(), {.dropConnection = true});
+    click(u".document-row[data-row=\"%1\"]"_s.arg(id));
+    ASSERT_TRUE(waitFor(u"document.querySelector('.editor-pane .state.error')"_s));
+    EXPECT_EQ(text(u".editor-pane .state.error p"_s), u"Velto can't reach the server."_s);
+    EXPECT_EQ(text(u".editor-pane .state.error button"_s), u"Try again"_s);
+    screenshot(u"workspace-document-offline-%1"_s.arg(theme));
+    click(u".editor-pane .state.error button"_s);
+    ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content')?.isConnected"_s));
+    EXPECT_FALSE(evaluate(u"return Boolean(document.querySelector('.editor-pane .state.error'));"_s)
+                     .toBool());
+  }
+  appearance.setAppearance(Appearance::light);
+}
+
 TEST_F(WorkspacePageTest, OnlyTwentyDocumentsShowAndTheNoteSaysHowMany) {
   std::string documents;
   for (int i = 0; i < 23; ++i) {
