@@ -4,7 +4,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonObject>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <memory>
 
@@ -33,6 +37,44 @@ using namespace Qt::StringLiterals;
 class NoWindows final : public WindowOpener {
  public:
   void open(const QString&) override {}
+};
+
+// Each menu that shows, as "Cut (off)|Copy|-|Select All" (mnemonics left out); the last one
+// is kept to act on.
+class MenuRecorder final : public QObject {
+ public:
+  MenuRecorder() { qApp->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (menu && event->type() == QEvent::Show) {
+      QStringList items;
+      for (const QAction* action : menu->actions()) {
+        const QString text = action->text().remove(u'&');
+        items.append(action->isSeparator() ? u"-"_s
+                                           : text + (action->isEnabled() ? u""_s : u" (off)"_s));
+      }
+      shown.append(items.join(u'|'));
+      last = menu;
+    }
+    return false;
+  }
+
+  // Chooses the item of the menu shown last: the menu goes, then the item acts, as on a click.
+  void choose(const QString& text) {
+    ASSERT_TRUE(last);
+    for (QAction* action : last->actions()) {
+      if (action->text().remove(u'&') == text) {
+        last->close();
+        action->trigger();
+        return;
+      }
+    }
+    FAIL() << "no item " << text.toStdString();
+  }
+
+  QStringList shown;
+  QPointer<QMenu> last;
 };
 
 QString compactJson(const QJsonObject& object) {
@@ -136,6 +178,25 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
                u"const e = document.activeElement;\n"
                "return e ? (e.dataset.row ?? e.textContent ?? e.tagName) : '';"_s)
         .toString();
+  }
+
+  // Presses and releases the right button over the middle of the element, as the mouse does.
+  void rightClick(const QString& selector) {
+    const QVariantList middle =
+        evaluate(u"const box = document.querySelector(%1).getBoundingClientRect();\n"
+                 "return [box.x + box.width / 2, box.y + box.height / 2];"_s.arg(quoted(selector)))
+            .toList();
+    ASSERT_EQ(middle.size(), 2);
+    QTest::mouseClick(surface(), Qt::RightButton, {},
+                      QPoint(int(middle[0].toDouble()), int(middle[1].toDouble())));
+  }
+
+  // Selects the text of the element the selector finds, as a drag of the mouse would.
+  void selectText(const QString& selector) {
+    evaluate(
+        u"const range = document.createRange();\n"
+        "range.selectNodeContents(document.querySelector(%1));\n"
+        "getSelection().removeAllRanges(); getSelection().addRange(range);"_s.arg(quoted(selector)));
   }
 
   void openTab(const QString& name) {
@@ -448,6 +509,60 @@ TEST_F(WorkspacePageTest, ADocumentOpenedOfflineSaysTheServerIsOutOfReach) {
                      .toBool());
   }
   appearance.setAppearance(Appearance::light);
+}
+
+// The right button offers what a text field's menu offers, never the engine's own (Reload would
+// throw the open document away): nothing over plain parts of the page.
+TEST_F(WorkspacePageTest, TheContextMenuIsATextFieldsMenu) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  click(u".document-row[data-row=\"d-plan\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content h1')"_s));
+  MenuRecorder menus;
+  QGuiApplication::clipboard()->setText(u"on the clipboard"_s);
+
+  // Plain parts of the page, then the editor: the editor's menu is the first to show.
+  for (const QString& plain : {u".folders-pane h2"_s, u".document-row[data-row=\"d-table\"] .row-meta"_s,
+                               u".topbar .brand"_s}) {
+    rightClick(plain);
+  }
+  focus(u".editor-content"_s);
+  rightClick(u".editor-content p"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.shown.isEmpty(); }, 10000));
+  EXPECT_EQ(menus.shown, QStringList{u"Cut (off)|Copy (off)|Paste|-|Select All"_s});
+  ASSERT_TRUE(menus.last);
+  test::saveArtifact(menus.last->grab().toImage(), u"workspace-context-menu-light"_s);
+  menus.choose(u"Select All"_s);
+  ASSERT_TRUE(waitFor(u"getSelection().toString().includes('Launch plan')"_s));
+  EXPECT_TRUE(evaluate(u"return getSelection().toString();"_s).toString().contains(u"Edit"_s));
+
+  // With a selection Cut and Copy apply; Copy puts it on the clipboard.
+  menus.shown.clear();
+  rightClick(u".editor-content p"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.shown.isEmpty(); }, 10000));
+  EXPECT_EQ(menus.shown, QStringList{u"Cut|Copy|Paste|-|Select All"_s});
+  menus.choose(u"Copy"_s);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return QGuiApplication::clipboard()->text().contains(u"Ship it soon"_s); }, 10000))
+      << QGuiApplication::clipboard()->text().toStdString();
+
+  // Text selected outside a field can only be copied; a field of its own (the search) is a field.
+  menus.shown.clear();
+  selectText(u".folders-pane h2"_s);
+  rightClick(u".folders-pane h2"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.shown.isEmpty(); }, 10000));
+  EXPECT_EQ(menus.shown, QStringList{u"Copy"_s});
+  menus.last->close();
+  menus.shown.clear();
+  QGuiApplication::clipboard()->setText(u"from the clipboard"_s);
+  focus(u"input[type=search]"_s);
+  rightClick(u"input[type=search]"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.shown.isEmpty(); }, 10000));
+  EXPECT_EQ(menus.shown, QStringList{u"Cut (off)|Copy (off)|Paste|-|Select All (off)"_s});
+  menus.choose(u"Paste"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('input[type=search]').value === 'from the clipboard'"_s));
+  // Nothing was lost on the way: the document is still open.
+  EXPECT_EQ(text(u".editor-title"_s), u"Launch plan"_s);
 }
 
 TEST_F(WorkspacePageTest, OnlyTwentyDocumentsShowAndTheNoteSaysHowMany) {
