@@ -364,6 +364,38 @@ TEST_F(WorkspacePageTest, ANewDocumentIsSavedAndReopens) {
   EXPECT_EQ(text(u".editor-pane .state p"_s), u"Choose a document, or make a new one."_s);
 }
 
+// Under "Recent" an edited document moves to the top once saved, and the typing goes on in it.
+TEST_F(WorkspacePageTest, AnEditMovesTheDocumentUpTheRecentList) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  const QString rows =
+      u"[...document.querySelectorAll('.document-list [data-row]')].map((r) => r.dataset.row).join(' ')"_s;
+  ASSERT_EQ(evaluate(u"return "_s + rows + u";"_s).toString(), u"d-plan d-table d-script"_s);
+  click(u".document-row[data-row=\"d-script\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content')?.isContentEditable"_s));
+  focus(u".editor-content"_s);
+  type(u"Note: "_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.save-status').textContent === 'Saved'"_s));
+  ASSERT_TRUE(waitFor(rows + u" === 'd-script d-plan d-table'"_s))
+      << evaluate(u"return "_s + rows + u";"_s).toString().toStdString();
+  EXPECT_EQ(text(u".document-row.selected .row-title"_s).left(6), u"Note: "_s);
+  EXPECT_TRUE(evaluate(u"return document.activeElement.classList.contains('editor-content');"_s)
+                  .toBool());
+
+  // Another order is the server's, and stays as it was.
+  evaluate(
+      u"const order = document.querySelector('.documents-pane select');\n"
+      "order.value = 'created'; order.dispatchEvent(new Event('change'));"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  const QString created = evaluate(u"return "_s + rows + u";"_s).toString();
+  click(u".document-row[data-row=\"d-plan\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.editor-title')?.textContent === 'Launch plan'"_s));
+  focus(u".editor-content"_s);
+  type(u"x"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.save-status').textContent === 'Saved'"_s));
+  EXPECT_EQ(evaluate(u"return "_s + rows + u";"_s).toString(), created);
+}
+
 TEST_F(WorkspacePageTest, FormattingItCannotEditIsShownReadOnlyAndTextStaysText) {
   launch(kLibrary);
   ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
