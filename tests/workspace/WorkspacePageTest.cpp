@@ -702,6 +702,7 @@ TEST_F(WorkspacePageTest, HistoryReachesEveryEntryTwentyAtATime) {
   ASSERT_TRUE(waitFor(u"document.querySelector('.history-footer .state.error')"_s));
   EXPECT_EQ(text(u".history-footer .state.error p"_s), u"Couldn't load older entries."_s);
   EXPECT_EQ(evaluate(u"return document.querySelectorAll('.history-entry').length;"_s).toInt(), 20);
+  evaluate(u"document.querySelector('.history-footer').scrollIntoView();"_s);
   screenshot(u"workspace-history-error-light"_s);
   click(u".history-footer .state.error button"_s);
   ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 40"_s));
