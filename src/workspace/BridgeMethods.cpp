@@ -1,8 +1,8 @@
 #include "core/NotificationNames.h"
 #include "workspace/BridgeMethods.h"
 
-#include <QJsonArray>
 #include <QCoroSignal>
+#include <QJsonArray>
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
@@ -123,8 +123,7 @@ QCoro::Task<Result<>> BridgeMethods::handleHistoryGetHistory(BridgeCall call) {
   // that brings nothing new (it failed) ends it, as does a first page that failed: the page
   // hears what is held.
   const qint64 wanted = limit > 0 ? saturatingAdd(offset, limit) : 0;
-  while (!history.records().isEmpty() && history.hasMore() &&
-         wanted > history.records().size()) {
+  while (!history.records().isEmpty() && history.hasMore() && wanted > history.records().size()) {
     const qsizetype before = history.records().size();
     if (history.isLoadingMore()) {
       // Another request's page is on its way: it may be the one this window needs.

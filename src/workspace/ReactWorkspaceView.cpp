@@ -49,7 +49,8 @@ ReactWorkspaceView::ReactWorkspaceView(const EngineSource& engine,
          .line = 2,
          .sweep = 270,
          .turn = std::chrono::milliseconds(1000),
-         .color = [](const QWidget&) { return ui::Palette::color(ui::PaletteColor::secondaryLabel); }},
+         .color =
+             [](const QWidget&) { return ui::Palette::color(ui::PaletteColor::secondaryLabel); }},
         loading_));
     loadingText_ = new QLabel(tr("Loading…"), loading_);
     row->addWidget(loadingText_);

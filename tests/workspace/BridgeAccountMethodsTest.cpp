@@ -19,8 +19,7 @@ const QJsonValue kNull(QJsonValue::Null);
 
 // A history page of `count` entries ("prompt <first>", ...), with more on the server or not.
 // Ids carry hex letters, dates an offset, so that the page's upper-case ids and UTC dates show.
-std::string historyPage(const std::string& userId, int count, bool hasMore = true,
-                        int first = 0) {
+std::string historyPage(const std::string& userId, int count, bool hasMore = true, int first = 0) {
   QJsonArray records;
   for (int i = first; i < first + count; ++i) {
     QJsonObject record;
@@ -195,7 +194,11 @@ TEST_F(BridgeAccountMethodsTest, HistoryWindowsPastAFailedOrSharedPage) {
   }
   launch(R"("history":[)" + entries + "]");
   ASSERT_EQ(resultOf(u"history.getHistory"_s, R"({"limit":20})")
-                .toObject().value(u"entries").toArray().size(), 20);
+                .toObject()
+                .value(u"entries")
+                .toArray()
+                .size(),
+            20);
 
   standIn.scriptNext("GET", "/api/v1/velto-history", {.status = 500, .body = R"({"error":"x"})"});
   QJsonObject page = resultOf(u"history.getHistory"_s, R"({"offset":20,"limit":20})").toObject();
@@ -206,12 +209,14 @@ TEST_F(BridgeAccountMethodsTest, HistoryWindowsPastAFailedOrSharedPage) {
 
   // Two windows ask for the same next page at once: it is asked of the server once, and both
   // get it.
-  standIn.scriptNext("GET", "/api/v1/velto-history",
-                     {.body = historyPage(userId, 20, true, 20),
-                      .delay = std::chrono::milliseconds(300)});
+  standIn.scriptNext(
+      "GET", "/api/v1/velto-history",
+      {.body = historyPage(userId, 20, true, 20), .delay = std::chrono::milliseconds(300)});
   const qsizetype before = outbox.messages.size();
-  dispatcher->receive(R"({"method":"history.getHistory","id":"a","params":{"offset":20,"limit":20}})");
-  dispatcher->receive(R"({"method":"history.getHistory","id":"b","params":{"offset":30,"limit":5}})");
+  dispatcher->receive(
+      R"({"method":"history.getHistory","id":"a","params":{"offset":20,"limit":20}})");
+  dispatcher->receive(
+      R"({"method":"history.getHistory","id":"b","params":{"offset":30,"limit":5}})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.messages.size() - before >= 2; }, 10000));
   for (const QString& message : postedSince(before)) {
     const QJsonObject answer = QJsonDocument::fromJson(message.toUtf8()).object();
@@ -219,8 +224,8 @@ TEST_F(BridgeAccountMethodsTest, HistoryWindowsPastAFailedOrSharedPage) {
     const bool first = answer.value(u"id") == QJsonValue(u"a"_s);
     SCOPED_TRACE(first ? "a" : "b");
     ASSERT_EQ(got.size(), first ? 20 : 5);
-    EXPECT_EQ(got[0].toObject().value(u"veltoInput").toString(), first ? u"prompt 20"_s
-                                                                       : u"prompt 30"_s);
+    EXPECT_EQ(got[0].toObject().value(u"veltoInput").toString(),
+              first ? u"prompt 20"_s : u"prompt 30"_s);
   }
   EXPECT_EQ(requestsTo("GET", "/api/v1/velto-history"), 3u);
 }

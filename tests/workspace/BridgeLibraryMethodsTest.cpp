@@ -384,8 +384,7 @@ TEST_F(BridgeLibraryMethodsTest, ADocumentIsMissingOnlyWhenTheBackendSaysSo) {
   EXPECT_EQ(resultOf(u"library.getDocument"_s, R"({"id":"d1"})"),
             QJsonValue(u"UNREACHABLE: Velto can't reach the server."_s));
   // A backend that answers nothing at all: its address holds no server any more.
-  BackendAPIClient gone(QUrl(u"http://127.0.0.1:%1/api/v1"_s.arg(closedPort())),
-                        *account);
+  BackendAPIClient gone(QUrl(u"http://127.0.0.1:%1/api/v1"_s.arg(closedPort())), *account);
   LibraryManager offline(gone, *account);
   BridgeMethods offlineMethods(
       {*account, *usage, *history, *voices, offline, browser, notifications});

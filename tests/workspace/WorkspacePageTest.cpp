@@ -2,10 +2,10 @@
 // methods and managers against the stand-in, with a user signed in and a seeded library.
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QPointer>
@@ -183,8 +183,9 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
   // Presses and releases the right button over the middle of the element, as the mouse does.
   void rightClick(const QString& selector) {
     const QVariantList middle =
-        evaluate(u"const box = document.querySelector(%1).getBoundingClientRect();\n"
-                 "return [box.x + box.width / 2, box.y + box.height / 2];"_s.arg(quoted(selector)))
+        evaluate(
+            u"const box = document.querySelector(%1).getBoundingClientRect();\n"
+            "return [box.x + box.width / 2, box.y + box.height / 2];"_s.arg(quoted(selector)))
             .toList();
     ASSERT_EQ(middle.size(), 2);
     QTest::mouseClick(surface(), Qt::RightButton, {},
@@ -196,7 +197,8 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
     evaluate(
         u"const range = document.createRange();\n"
         "range.selectNodeContents(document.querySelector(%1));\n"
-        "getSelection().removeAllRanges(); getSelection().addRange(range);"_s.arg(quoted(selector)));
+        "getSelection().removeAllRanges(); getSelection().addRange(range);"_s.arg(
+            quoted(selector)));
   }
 
   void openTab(const QString& name) {
@@ -379,8 +381,8 @@ TEST_F(WorkspacePageTest, AnEditMovesTheDocumentUpTheRecentList) {
   ASSERT_TRUE(waitFor(rows + u" === 'd-script d-plan d-table'"_s))
       << evaluate(u"return "_s + rows + u";"_s).toString().toStdString();
   EXPECT_EQ(text(u".document-row.selected .row-title"_s).left(6), u"Note: "_s);
-  EXPECT_TRUE(evaluate(u"return document.activeElement.classList.contains('editor-content');"_s)
-                  .toBool());
+  EXPECT_TRUE(
+      evaluate(u"return document.activeElement.classList.contains('editor-content');"_s).toBool());
 
   // Another order is the server's, and stays as it was.
   evaluate(
@@ -554,8 +556,9 @@ TEST_F(WorkspacePageTest, TheContextMenuIsATextFieldsMenu) {
   QGuiApplication::clipboard()->setText(u"on the clipboard"_s);
 
   // Plain parts of the page, then the editor: the editor's menu is the first to show.
-  for (const QString& plain : {u".folders-pane h2"_s, u".document-row[data-row=\"d-table\"] .row-meta"_s,
-                               u".topbar .brand"_s}) {
+  for (const QString& plain :
+       {u".folders-pane h2"_s, u".document-row[data-row=\"d-table\"] .row-meta"_s,
+        u".topbar .brand"_s}) {
     rightClick(plain);
   }
   focus(u".editor-content"_s);
@@ -592,7 +595,8 @@ TEST_F(WorkspacePageTest, TheContextMenuIsATextFieldsMenu) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.shown.isEmpty(); }, 10000));
   EXPECT_EQ(menus.shown, QStringList{u"Cut (off)|Copy (off)|Paste|-|Select All (off)"_s});
   menus.choose(u"Paste"_s);
-  ASSERT_TRUE(waitFor(u"document.querySelector('input[type=search]').value === 'from the clipboard'"_s));
+  ASSERT_TRUE(
+      waitFor(u"document.querySelector('input[type=search]').value === 'from the clipboard'"_s));
   // Nothing was lost on the way: the document is still open.
   EXPECT_EQ(text(u".editor-title"_s), u"Launch plan"_s);
 }

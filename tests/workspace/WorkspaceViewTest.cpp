@@ -139,9 +139,9 @@ TEST_F(WorkspaceViewTest, ShowsTheLoadingStateUntilThePageHasLoaded) {
     if (loads) {
       for (const Appearance look : {Appearance::light, Appearance::dark}) {
         ui::Palette::setCurrent(look);
-        EXPECT_TRUE(test::saveArtifact(view->grab().toImage(),
-                                       look == Appearance::dark ? u"workspace-loading-dark"_s
-                                                                : u"workspace-loading-light"_s));
+        EXPECT_TRUE(test::saveArtifact(view->grab().toImage(), look == Appearance::dark
+                                                                   ? u"workspace-loading-dark"_s
+                                                                   : u"workspace-loading-light"_s));
       }
       ui::Palette::setCurrent(Appearance::light);
     }

@@ -221,9 +221,8 @@ void EnginePage::showContextMenu(const QPoint& position) {
     action->setShortcut(item.keys);
     action->setEnabled(item.enabled);
     const QWebEnginePage::WebAction webAction = item.action;
-    connect(action, &QAction::triggered, page_, [page = page_, webAction] {
-      page->triggerAction(webAction);
-    });
+    connect(action, &QAction::triggered, page_,
+            [page = page_, webAction] { page->triggerAction(webAction); });
   }
   menu->popup(view_->mapToGlobal(position));
 }
