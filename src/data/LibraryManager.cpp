@@ -23,16 +23,19 @@ void LibraryManager::clear() {
   setSelectedDocumentId(std::nullopt);
   setLoading(false);
   setError(std::nullopt);
+  failure_.reset();
   setTotalDocuments(0);
   setCurrentOffset(0);
 }
 
 void LibraryManager::begin() {
   setLoading(true);
+  failure_.reset();
   setError(std::nullopt);
 }
 
 void LibraryManager::failed(const Error& error) {
+  failure_ = error;
   setError(error.description());
   setLoading(false);
 }

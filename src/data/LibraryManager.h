@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+#include "core/Error.h"
 #include "data/LibraryEndpoints.h"
 #include "data/LibraryRecords.h"
 #include "data/LibraryRequests.h"
@@ -18,8 +19,8 @@ class BackendAPIClient;
 
 // The signed-in user's library in memory: the folders, the last document list loaded (with
 // local changes applied), the selected document and the server's total. Operations never fail
-// to their caller: they return nothing or false and keep the failure's text in error(), which
-// every operation clears as it starts. Everything is cleared when the user leaves.
+// to their caller: they return nothing or false and keep the failure in failure(), its text in
+// error(), which every operation clears as it starts. Everything is cleared when the user leaves.
 class LibraryManager : public QObject {
   Q_OBJECT
   Q_PROPERTY(QList<velto::Document> documents READ documents NOTIFY documentsChanged)
@@ -42,6 +43,8 @@ class LibraryManager : public QObject {
   // A plain flag: the first of two overlapping operations to end clears it.
   bool isLoading() const { return isLoading_; }
   const std::optional<QString>& error() const { return error_; }
+  // The failure behind error(), as a value: what went wrong, not only its text.
+  const std::optional<Error>& failure() const { return failure_; }
   qint64 totalDocuments() const { return totalDocuments_; }
   qint64 currentOffset() const { return currentOffset_; }
 
@@ -101,6 +104,7 @@ class LibraryManager : public QObject {
   std::optional<QString> selectedDocumentId_;
   bool isLoading_ = false;
   std::optional<QString> error_;
+  std::optional<Error> failure_;
   qint64 totalDocuments_ = 0;
   qint64 currentOffset_ = 0;
   UserScope user_;

@@ -7,6 +7,8 @@
 
 #include "core/Log.h"
 #include "data/LibraryManager.h"
+#include "service/BackendAPIError.h"
+#include "service/TransportError.h"
 #include "workspace/BridgeMethods.h"
 #include "workspace/BridgeParams.h"
 #include "workspace/PageRecords.h"
@@ -42,6 +44,19 @@ const Document* findDocument(const QList<Document>& documents, const QString& id
   const auto found = std::find_if(documents.cbegin(), documents.cend(),
                                   [&id](const Document& document) { return document.id == id; });
   return found == documents.cend() ? nullptr : &*found;
+}
+
+// Why a document could not be had: only the backend's "not found" is a missing document; a
+// backend out of reach is said as such, anything else is a failed load.
+void replyDocumentFailure(const BridgeCall& call, const std::optional<Error>& failure) {
+  const BackendAPIError* backend = failure ? failure->as<BackendAPIError>() : nullptr;
+  if (backend && backend->kind == BackendAPIError::Kind::notFound) {
+    call.replyError(u"NOT_FOUND"_s, u"Document not found"_s);
+  } else if (failure && failure->is<TransportError>()) {
+    call.replyError(u"UNREACHABLE"_s, u"Velto can't reach the server."_s);
+  } else {
+    call.replyError(u"LOAD_FAILED"_s, u"Failed to load document"_s);
+  }
 }
 
 OrderBy orderOf(const std::optional<QString>& text) {
@@ -184,7 +199,7 @@ QCoro::Task<Result<>> BridgeMethods::handleLibraryGetDocument(BridgeCall call) {
   const std::optional<Document> document =
       co_await services_.library.getDocument(std::move(documentId));
   if (!document) {
-    call.replyError(u"NOT_FOUND"_s, u"Document not found"_s);
+    replyDocumentFailure(call, services_.library.failure());
     co_return Result<>();
   }
   call.reply(documentToDictionary(*document));

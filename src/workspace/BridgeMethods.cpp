@@ -1,6 +1,7 @@
 #include "core/NotificationNames.h"
 #include "workspace/BridgeMethods.h"
 
+#include <QCoroSignal>
 #include <QJsonArray>
 #include <QPointer>
 #include <QUrl>
@@ -113,10 +114,25 @@ QCoro::Task<Result<>> BridgeMethods::handleHistoryGetHistory(BridgeCall call) {
     limit = bridge::readInteger(*params, u"limit").value_or(kDefaultHistoryLimit);
   }
   VeltoHistoryManager& history = services_.history;
-  // Only an empty list is loaded; a held one is paged as it is.
+  // An empty list is loaded from its first page.
   if (history.records().isEmpty()) {
     co_await history.refresh();
     if (!self) co_return Result<>();
+  }
+  // A window past what is held loads the next pages first, while the server has more. A page
+  // that brings nothing new (it failed) ends it, as does a first page that failed: the page
+  // hears what is held.
+  const qint64 wanted = limit > 0 ? saturatingAdd(offset, limit) : 0;
+  while (!history.records().isEmpty() && history.hasMore() && wanted > history.records().size()) {
+    const qsizetype before = history.records().size();
+    if (history.isLoadingMore()) {
+      // Another request's page is on its way: it may be the one this window needs.
+      co_await qCoro(&history, &VeltoHistoryManager::isLoadingMoreChanged);
+    } else {
+      co_await history.loadMore();
+    }
+    if (!self) co_return Result<>();
+    if (history.records().size() == before && !history.isLoadingMore()) break;
   }
   const Result<QString> current = co_await services_.account.currentUserId();
   if (!self) co_return Result<>();

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
+#include "ui/ArcSpinner.h"
 #include "ui/Palette.h"
 #include "ui/TextStyles.h"
 #include "workspace/BridgeEvents.h"
@@ -32,6 +33,35 @@ ReactWorkspaceView::ReactWorkspaceView(const EngineSource& engine,
   if (factory) {
     webViewStore_ = std::make_unique<WebViewStore>(**factory, services);
     layout->addWidget(webViewStore_->webView().widget());
+    // The page takes a moment to start and paint: the loading state shows over it from the
+    // first frame, in the page's own colours, and goes when its load has ended.
+    loading_ = new QWidget(this);
+    loading_->setObjectName(u"workspace-loading"_s);
+    loading_->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(loading_);
+    column->addStretch();
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch();
+    row->addWidget(new ui::ArcSpinner(
+        {.side = 16,
+         .radius = 6,
+         .line = 2,
+         .sweep = 270,
+         .turn = std::chrono::milliseconds(1000),
+         .color =
+             [](const QWidget&) { return ui::Palette::color(ui::PaletteColor::secondaryLabel); }},
+        loading_));
+    loadingText_ = new QLabel(tr("Loading…"), loading_);
+    row->addWidget(loadingText_);
+    row->addStretch();
+    column->addLayout(row);
+    column->addStretch();
+    styleLoading();
+    ui::Palette::onChange(loading_, [this](Appearance) { styleLoading(); });
+    loading_->setGeometry(rect());
+    loading_->raise();
+    connect(webViewStore_.get(), &WebViewStore::loadEnded, loading_, &QWidget::hide);
   } else {
     Log::write(u"WebView failed to load: "_s + factory.error().description());
     notice_ = new QLabel(tr("The workspace could not be started."), this);
@@ -70,6 +100,19 @@ ReactWorkspaceView::~ReactWorkspaceView() {
 void ReactWorkspaceView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), ui::Palette::color(ui::PaletteColor::appBackgroundColor));
+}
+
+void ReactWorkspaceView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (loading_) loading_->setGeometry(rect());
+}
+
+void ReactWorkspaceView::styleLoading() {
+  QPalette palette = loading_->palette();
+  palette.setColor(QPalette::Window, ui::Palette::color(ui::PaletteColor::appBackgroundColor));
+  palette.setColor(QPalette::WindowText, ui::Palette::color(ui::PaletteColor::secondaryLabel));
+  loading_->setPalette(palette);
+  loadingText_->setFont(ui::font(ui::TextStyle::body));
 }
 
 void ReactWorkspaceView::styleNotice() {

@@ -18,8 +18,9 @@ class WindowOpener;
 // The workspace: the main window's content once the user is signed in and onboarded. It makes
 // one WebViewStore and shows its page edge to edge over the app background (the page is
 // transparent until it paints, so a dark desktop sees no white flash), never smaller than
-// 800 × 400. While it exists, "OpenPermissionsWindow" opens the permissions window. Deleting the
-// view deletes the store and its page; showing the workspace again makes new ones.
+// 800 × 400; until the page's load has ended a loading state covers it. While it exists,
+// "OpenPermissionsWindow" opens the permissions window. Deleting the view deletes the store and
+// its page; showing the workspace again makes new ones.
 class ReactWorkspaceView : public QWidget {
   Q_OBJECT
 
@@ -36,17 +37,23 @@ class ReactWorkspaceView : public QWidget {
 
   // Nothing when the engine could not be had.
   WebViewStore* webViewStore() const { return webViewStore_.get(); }
+  // The loading state over the page, shown from the start until the page's load has ended.
+  QWidget* loadingView() const { return loading_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void styleNotice();
+  void styleLoading();
 
   std::unique_ptr<WebViewStore> webViewStore_;
   QLabel* notice_ = nullptr;
   QLabel* reason_ = nullptr;
   static constexpr int kReasonWidth = 520;
+  QWidget* loading_ = nullptr;
+  QLabel* loadingText_ = nullptr;
 };
 
 }  // namespace velto

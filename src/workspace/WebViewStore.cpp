@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include "core/Log.h"
 #include "core/Scheduler.h"
@@ -113,15 +114,17 @@ void WebViewStore::didReceive(const QString& json, const QUrl& frameUrl) {
 void WebViewStore::didFinish(const WebLoadResult& result) {
   if (!result.ok) {
     Log::write(u"WebView failed to load: "_s + result.errorText);
+    emit loadEnded();
     return;
   }
   Log::write(u"WebView finished loading"_s);
   webView_->runScript(
       u"    window.__INITIAL_DARK_MODE__ = "_s + (isDarkMode() ? u"true"_s : u"false"_s) + u";"_s,
-      [](const WebScriptResult& injected) {
+      [self = QPointer<WebViewStore>(this)](const WebScriptResult& injected) {
         if (!injected.ok()) {
           Log::write(u"Error injecting initial dark mode: "_s + *injected.error);
         }
+        if (self) emit self->loadEnded();
       });
 }
 

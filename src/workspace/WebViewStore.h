@@ -46,6 +46,11 @@ class WebViewStore : public QObject, private Outbox {
   // The style sheet that keeps the page's body from scrolling, run once each document is parsed.
   static QString styleInjectionScript();
 
+ signals:
+  // The page's load ended: loaded and told its appearance (it shows from its next frame), or
+  // failed.
+  void loadEnded();
+
  private:
   // Outbox: a reply, error reply or event goes to the page on a later turn, if the store and the
   // app's page are still there.

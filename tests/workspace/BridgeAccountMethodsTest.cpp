@@ -17,11 +17,11 @@ using test::jsonText;
 
 const QJsonValue kNull(QJsonValue::Null);
 
-// A first history page of `count` entries ("prompt 0", ...) with more on the server. Ids carry
-// hex letters, dates an offset, so that the page's upper-case ids and UTC dates show.
-std::string historyPage(const std::string& userId, int count) {
+// A history page of `count` entries ("prompt <first>", ...), with more on the server or not.
+// Ids carry hex letters, dates an offset, so that the page's upper-case ids and UTC dates show.
+std::string historyPage(const std::string& userId, int count, bool hasMore = true, int first = 0) {
   QJsonArray records;
-  for (int i = 0; i < count; ++i) {
+  for (int i = first; i < first + count; ++i) {
     QJsonObject record;
     record.insert(u"id"_s, u"abcdef00-0000-4000-8000-%1"_s.arg(i, 12, 10, QChar(u'0')));
     record.insert(u"user_id"_s, QString::fromStdString(userId));
@@ -34,8 +34,8 @@ std::string historyPage(const std::string& userId, int count) {
   QJsonObject pagination;
   pagination.insert(u"total"_s, count + 15);
   pagination.insert(u"limit"_s, count);
-  pagination.insert(u"offset"_s, 0);
-  pagination.insert(u"hasMore"_s, true);
+  pagination.insert(u"offset"_s, first);
+  pagination.insert(u"hasMore"_s, hasMore);
   QJsonObject data;
   data.insert(u"history"_s, records);
   data.insert(u"pagination"_s, pagination);
@@ -92,9 +92,10 @@ TEST_F(BridgeAccountMethodsTest, SignsOutOrTellsWhyNot) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !account->isAuthenticated(); }, 10000));
 }
 
-TEST_F(BridgeAccountMethodsTest, HistoryPagesThroughTheEntriesItHolds) {
+TEST_F(BridgeAccountMethodsTest, HistoryWindowsTheEntriesItHolds) {
   launch();
-  standIn.scriptNext("GET", "/api/v1/velto-history", {.body = historyPage(userId, 30)});
+  standIn.scriptNext("GET", "/api/v1/velto-history",
+                     {.body = historyPage(userId, 30, /*hasMore=*/false)});
   struct Case {
     const char* name;
     std::optional<QByteArray> params;
@@ -121,7 +122,7 @@ TEST_F(BridgeAccountMethodsTest, HistoryPagesThroughTheEntriesItHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QJsonObject page = resultOf(u"history.getHistory"_s, c.params).toObject();
-    EXPECT_EQ(page.value(u"hasMore"), QJsonValue(true));
+    EXPECT_EQ(page.value(u"hasMore"), QJsonValue(false));
     EXPECT_EQ(page.value(u"total"), QJsonValue(30));
     const QJsonArray entries = page.value(u"entries").toArray();
     ASSERT_EQ(entries.size(), c.count);
@@ -130,7 +131,8 @@ TEST_F(BridgeAccountMethodsTest, HistoryPagesThroughTheEntriesItHolds) {
                 u"prompt %1"_s.arg(c.first + i));
     }
   }
-  // The empty list was loaded once; the held one is paged as it is.
+  // The empty list was loaded once; with nothing more on the server the held one is paged as
+  // it is.
   EXPECT_EQ(requestsTo("GET", "/api/v1/velto-history"), 1u);
 
   const QJsonArray last =
@@ -139,6 +141,93 @@ TEST_F(BridgeAccountMethodsTest, HistoryPagesThroughTheEntriesItHolds) {
                                     pageUserId().toUtf8() +
                                     R"(","veltoInput":"prompt 29","generatedText":"text 29",)"
                                     R"("dateGenerated":"2025-03-01T13:05:29Z"}])"));
+}
+
+// The server pages by 20. A window past what the manager holds loads the next pages first, as
+// many as it needs, while the server has more.
+TEST_F(BridgeAccountMethodsTest, HistoryLoadsThePagesAWindowNeeds) {
+  std::string entries;
+  for (int i = 0; i < 45; ++i) {
+    entries += (i ? "," : "") + std::string(R"({"velto_input":"prompt )") + std::to_string(i) +
+               R"(","date_generated":"2025-03-01T14:05:09.000000Z"})";
+  }
+  launch(R"("history":[)" + entries + "]");
+  struct Case {
+    const char* name;
+    const char* params;
+    int first;
+    int count;
+    bool hasMore;
+    int total;
+    size_t requests;  // pages asked of the server so far
+  };
+  const QList<Case> cases = {
+      {"the first page", R"({"offset":0,"limit":20})", 0, 20, true, 20, 1},
+      {"a window inside what is held", R"({"offset":5,"limit":10})", 5, 10, true, 20, 1},
+      {"a limit of none past the end", R"({"offset":30,"limit":0})", 0, 0, true, 20, 1},
+      {"a negative limit past the end", R"({"offset":30,"limit":-5})", 0, 0, true, 20, 1},
+      {"the next page", R"({"offset":20,"limit":20})", 20, 20, true, 40, 2},
+      {"a window across the server's end", R"({"offset":35,"limit":20})", 35, 10, false, 45, 3},
+      {"past the end, with nothing more", R"({"offset":45,"limit":20})", 0, 0, false, 45, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QJsonObject page = resultOf(u"history.getHistory"_s, QByteArray(c.params)).toObject();
+    EXPECT_EQ(page.value(u"hasMore"), QJsonValue(c.hasMore));
+    EXPECT_EQ(page.value(u"total"), QJsonValue(c.total));
+    const QJsonArray got = page.value(u"entries").toArray();
+    ASSERT_EQ(got.size(), c.count);
+    for (int i = 0; i < c.count; ++i) {
+      EXPECT_EQ(got[i].toObject().value(u"veltoInput").toString(), u"prompt %1"_s.arg(c.first + i));
+    }
+    EXPECT_EQ(requestsTo("GET", "/api/v1/velto-history"), c.requests);
+  }
+}
+
+// A next page that fails, or one on its way for another request, never makes a window load a
+// page twice or wrongly: the window gets what is held, and a later one loads it.
+TEST_F(BridgeAccountMethodsTest, HistoryWindowsPastAFailedOrSharedPage) {
+  std::string entries;
+  for (int i = 0; i < 45; ++i) {
+    entries += (i ? "," : "") + std::string(R"({"velto_input":"prompt )") + std::to_string(i) +
+               R"(","date_generated":"2025-03-01T14:05:09.000000Z"})";
+  }
+  launch(R"("history":[)" + entries + "]");
+  ASSERT_EQ(resultOf(u"history.getHistory"_s, R"({"limit":20})")
+                .toObject()
+                .value(u"entries")
+                .toArray()
+                .size(),
+            20);
+
+  standIn.scriptNext("GET", "/api/v1/velto-history", {.status = 500, .body = R"({"error":"x"})"});
+  QJsonObject page = resultOf(u"history.getHistory"_s, R"({"offset":20,"limit":20})").toObject();
+  EXPECT_EQ(page.value(u"entries").toArray().size(), 0);
+  EXPECT_EQ(page.value(u"hasMore"), QJsonValue(true));
+  EXPECT_EQ(page.value(u"total"), QJsonValue(20));
+  EXPECT_EQ(requestsTo("GET", "/api/v1/velto-history"), 2u);
+
+  // Two windows ask for the same next page at once: it is asked of the server once, and both
+  // get it.
+  standIn.scriptNext(
+      "GET", "/api/v1/velto-history",
+      {.body = historyPage(userId, 20, true, 20), .delay = std::chrono::milliseconds(300)});
+  const qsizetype before = outbox.messages.size();
+  dispatcher->receive(
+      R"({"method":"history.getHistory","id":"a","params":{"offset":20,"limit":20}})");
+  dispatcher->receive(
+      R"({"method":"history.getHistory","id":"b","params":{"offset":30,"limit":5}})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.messages.size() - before >= 2; }, 10000));
+  for (const QString& message : postedSince(before)) {
+    const QJsonObject answer = QJsonDocument::fromJson(message.toUtf8()).object();
+    const QJsonArray got = answer.value(u"result").toObject().value(u"entries").toArray();
+    const bool first = answer.value(u"id") == QJsonValue(u"a"_s);
+    SCOPED_TRACE(first ? "a" : "b");
+    ASSERT_EQ(got.size(), first ? 20 : 5);
+    EXPECT_EQ(got[0].toObject().value(u"veltoInput").toString(),
+              first ? u"prompt 20"_s : u"prompt 30"_s);
+  }
+  EXPECT_EQ(requestsTo("GET", "/api/v1/velto-history"), 3u);
 }
 
 TEST_F(BridgeAccountMethodsTest, UsageIsWhatTheManagerHoldsAfterItsFetch) {

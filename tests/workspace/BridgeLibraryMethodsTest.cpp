@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QTest>
 
 #include "BridgeMethodsFixture.h"
@@ -22,6 +23,13 @@ const std::string kLibrary = R"(
                {"id":"d3","folder_id":"folder-b","name":"Three","content_json":{"type":"doc"}}])";
 
 const std::string kDocuments = "/api/v1/documents";
+
+// A loopback port that nobody listens on: taken, then let go.
+quint16 closedPort() {
+  QTcpServer server;
+  EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  return server.serverPort();
+}
 
 class BridgeLibraryMethodsTest : public test::BridgeMethodsFixture {
  protected:
@@ -336,7 +344,7 @@ TEST_F(BridgeLibraryMethodsTest, AFailingManagerGivesTheFixedTextOnly) {
       {"deleteFolder", R"({"id":"folder-a"})", "DELETE", "/api/v1/folders/folder-a",
        u"DELETE_FAILED: Failed to delete folder"_s},
       {"getDocument", R"({"id":"d1"})", "GET", "/api/v1/documents/d1",
-       u"NOT_FOUND: Document not found"_s},
+       u"LOAD_FAILED: Failed to load document"_s},
       {"createDocument", R"({"contentJson":{}})", "POST", "/api/v1/documents",
        u"CREATE_FAILED: Failed to create document"_s},
       {"updateDocument", R"({"id":"d1","contentJson":{}})", "PATCH", "/api/v1/documents/d1",
@@ -364,6 +372,33 @@ TEST_F(BridgeLibraryMethodsTest, AFailingManagerGivesTheFixedTextOnly) {
   standIn.scriptNext("GET", "/api/v1/documents", {.status = 500, .body = refusal});
   EXPECT_EQ(resultOf(u"library.getDocuments"_s, "{}"),
             QJsonValue(u"LOAD_FAILED: Failed to load documents"_s));
+}
+
+// Only the backend's own "not found" makes a document missing: a backend out of reach is told
+// as such, so that the page offers to try again.
+TEST_F(BridgeLibraryMethodsTest, ADocumentIsMissingOnlyWhenTheBackendSaysSo) {
+  resultOf(u"library.getDocuments"_s);
+  EXPECT_EQ(resultOf(u"library.getDocument"_s, R"({"id":"no-such-document"})"),
+            QJsonValue(u"NOT_FOUND: Document not found"_s));
+  standIn.scriptNext("GET", "/api/v1/documents/d1", {.dropConnection = true});
+  EXPECT_EQ(resultOf(u"library.getDocument"_s, R"({"id":"d1"})"),
+            QJsonValue(u"UNREACHABLE: Velto can't reach the server."_s));
+  // A backend that answers nothing at all: its address holds no server any more.
+  BackendAPIClient gone(QUrl(u"http://127.0.0.1:%1/api/v1"_s.arg(closedPort())), *account);
+  LibraryManager offline(gone, *account);
+  BridgeMethods offlineMethods(
+      {*account, *usage, *history, *voices, offline, browser, notifications});
+  test::RecordingOutbox offlineOutbox;
+  BridgeDispatcher offlineBridge(offlineOutbox, [] {});
+  offlineMethods.install(offlineBridge);
+  offlineBridge.receive(R"({"method":"library.getDocument","id":"o1","params":{"id":"d1"}})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !offlineOutbox.messages.isEmpty(); }, 10000));
+  EXPECT_EQ(offlineOutbox.messages.value(0),
+            compact(R"({"id":"o1","error":{"code":"UNREACHABLE",)"
+                    R"("message":"Velto can't reach the server."}})"));
+  // Reached again, the same document opens.
+  EXPECT_EQ(resultOf(u"library.getDocument"_s, R"({"id":"d1"})").toObject().value(u"id"),
+            QJsonValue(u"d1"_s));
 }
 
 }  // namespace

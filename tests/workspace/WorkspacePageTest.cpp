@@ -2,9 +2,13 @@
 // methods and managers against the stand-in, with a user signed in and a seeded library.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <memory>
 
@@ -33,6 +37,44 @@ using namespace Qt::StringLiterals;
 class NoWindows final : public WindowOpener {
  public:
   void open(const QString&) override {}
+};
+
+// Each menu that shows, as "Cut (off)|Copy|-|Select All" (mnemonics left out); the last one
+// is kept to act on.
+class MenuRecorder final : public QObject {
+ public:
+  MenuRecorder() { qApp->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (menu && event->type() == QEvent::Show) {
+      QStringList items;
+      for (const QAction* action : menu->actions()) {
+        const QString text = action->text().remove(u'&');
+        items.append(action->isSeparator() ? u"-"_s
+                                           : text + (action->isEnabled() ? u""_s : u" (off)"_s));
+      }
+      shown.append(items.join(u'|'));
+      last = menu;
+    }
+    return false;
+  }
+
+  // Chooses the item of the menu shown last: the menu goes, then the item acts, as on a click.
+  void choose(const QString& text) {
+    ASSERT_TRUE(last);
+    for (QAction* action : last->actions()) {
+      if (action->text().remove(u'&') == text) {
+        last->close();
+        action->trigger();
+        return;
+      }
+    }
+    FAIL() << "no item " << text.toStdString();
+  }
+
+  QStringList shown;
+  QPointer<QMenu> last;
 };
 
 QString compactJson(const QJsonObject& object) {
@@ -136,6 +178,27 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
                u"const e = document.activeElement;\n"
                "return e ? (e.dataset.row ?? e.textContent ?? e.tagName) : '';"_s)
         .toString();
+  }
+
+  // Presses and releases the right button over the middle of the element, as the mouse does.
+  void rightClick(const QString& selector) {
+    const QVariantList middle =
+        evaluate(
+            u"const box = document.querySelector(%1).getBoundingClientRect();\n"
+            "return [box.x + box.width / 2, box.y + box.height / 2];"_s.arg(quoted(selector)))
+            .toList();
+    ASSERT_EQ(middle.size(), 2);
+    QTest::mouseClick(surface(), Qt::RightButton, {},
+                      QPoint(int(middle[0].toDouble()), int(middle[1].toDouble())));
+  }
+
+  // Selects the text of the element the selector finds, as a drag of the mouse would.
+  void selectText(const QString& selector) {
+    evaluate(
+        u"const range = document.createRange();\n"
+        "range.selectNodeContents(document.querySelector(%1));\n"
+        "getSelection().removeAllRanges(); getSelection().addRange(range);"_s.arg(
+            quoted(selector)));
   }
 
   void openTab(const QString& name) {
@@ -303,6 +366,38 @@ TEST_F(WorkspacePageTest, ANewDocumentIsSavedAndReopens) {
   EXPECT_EQ(text(u".editor-pane .state p"_s), u"Choose a document, or make a new one."_s);
 }
 
+// Under "Recent" an edited document moves to the top once saved, and the typing goes on in it.
+TEST_F(WorkspacePageTest, AnEditMovesTheDocumentUpTheRecentList) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  const QString rows =
+      u"[...document.querySelectorAll('.document-list [data-row]')].map((r) => r.dataset.row).join(' ')"_s;
+  ASSERT_EQ(evaluate(u"return "_s + rows + u";"_s).toString(), u"d-plan d-table d-script"_s);
+  click(u".document-row[data-row=\"d-script\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content')?.isContentEditable"_s));
+  focus(u".editor-content"_s);
+  type(u"Note: "_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.save-status').textContent === 'Saved'"_s));
+  ASSERT_TRUE(waitFor(rows + u" === 'd-script d-plan d-table'"_s))
+      << evaluate(u"return "_s + rows + u";"_s).toString().toStdString();
+  EXPECT_EQ(text(u".document-row.selected .row-title"_s).left(6), u"Note: "_s);
+  EXPECT_TRUE(
+      evaluate(u"return document.activeElement.classList.contains('editor-content');"_s).toBool());
+
+  // Another order is the server's, and stays as it was.
+  evaluate(
+      u"const order = document.querySelector('.documents-pane select');\n"
+      "order.value = 'created'; order.dispatchEvent(new Event('change'));"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  const QString created = evaluate(u"return "_s + rows + u";"_s).toString();
+  click(u".document-row[data-row=\"d-plan\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.editor-title')?.textContent === 'Launch plan'"_s));
+  focus(u".editor-content"_s);
+  type(u"x"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.save-status').textContent === 'Saved'"_s));
+  EXPECT_EQ(evaluate(u"return "_s + rows + u";"_s).toString(), created);
+}
+
 TEST_F(WorkspacePageTest, FormattingItCannotEditIsShownReadOnlyAndTextStaysText) {
   launch(kLibrary);
   ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
@@ -426,6 +521,86 @@ TEST_F(WorkspacePageTest, AFailedListShowsItsErrorAndTryAgainRecovers) {
   EXPECT_EQ(text(u".documents-pane .state p"_s), u"No documents match “nothing like this”."_s);
 }
 
+// Offline is not a missing document: the page says the server is out of reach and opens the
+// document on Try again.
+TEST_F(WorkspacePageTest, ADocumentOpenedOfflineSaysTheServerIsOutOfReach) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+    appearance.setAppearance(look);
+    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
+    const QString id = look == Appearance::dark ? u"d-plan"_s : u"d-table"_s;
+    standIn.scriptNext("GET", "/api/v1/documents/" + id.toStdString(), {.dropConnection = true});
+    click(u".document-row[data-row=\"%1\"]"_s.arg(id));
+    ASSERT_TRUE(waitFor(u"document.querySelector('.editor-pane .state.error')"_s));
+    EXPECT_EQ(text(u".editor-pane .state.error p"_s), u"Velto can't reach the server."_s);
+    EXPECT_EQ(text(u".editor-pane .state.error button"_s), u"Try again"_s);
+    screenshot(u"workspace-document-offline-%1"_s.arg(theme));
+    click(u".editor-pane .state.error button"_s);
+    ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content')?.isConnected"_s));
+    EXPECT_FALSE(evaluate(u"return Boolean(document.querySelector('.editor-pane .state.error'));"_s)
+                     .toBool());
+  }
+  appearance.setAppearance(Appearance::light);
+}
+
+// The right button offers what a text field's menu offers, never the engine's own (Reload would
+// throw the open document away): nothing over plain parts of the page.
+TEST_F(WorkspacePageTest, TheContextMenuIsATextFieldsMenu) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  click(u".document-row[data-row=\"d-plan\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content h1')"_s));
+  MenuRecorder menus;
+  QGuiApplication::clipboard()->setText(u"on the clipboard"_s);
+
+  // Plain parts of the page, then the editor: the editor's menu is the first to show.
+  for (const QString& plain :
+       {u".folders-pane h2"_s, u".document-row[data-row=\"d-table\"] .row-meta"_s,
+        u".topbar .brand"_s}) {
+    rightClick(plain);
+  }
+  focus(u".editor-content"_s);
+  rightClick(u".editor-content p"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.shown.isEmpty(); }, 10000));
+  EXPECT_EQ(menus.shown, QStringList{u"Cut (off)|Copy (off)|Paste|-|Select All"_s});
+  ASSERT_TRUE(menus.last);
+  test::saveArtifact(menus.last->grab().toImage(), u"workspace-context-menu-light"_s);
+  menus.choose(u"Select All"_s);
+  ASSERT_TRUE(waitFor(u"getSelection().toString().includes('Launch plan')"_s));
+  EXPECT_TRUE(evaluate(u"return getSelection().toString();"_s).toString().contains(u"Edit"_s));
+
+  // With a selection Cut and Copy apply; Copy puts it on the clipboard.
+  menus.shown.clear();
+  rightClick(u".editor-content p"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.shown.isEmpty(); }, 10000));
+  EXPECT_EQ(menus.shown, QStringList{u"Cut|Copy|Paste|-|Select All"_s});
+  menus.choose(u"Copy"_s);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return QGuiApplication::clipboard()->text().contains(u"Ship it soon"_s); }, 10000))
+      << QGuiApplication::clipboard()->text().toStdString();
+
+  // Text selected outside a field can only be copied; a field of its own (the search) is a field.
+  menus.shown.clear();
+  selectText(u".folders-pane h2"_s);
+  rightClick(u".folders-pane h2"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.shown.isEmpty(); }, 10000));
+  EXPECT_EQ(menus.shown, QStringList{u"Copy"_s});
+  menus.last->close();
+  menus.shown.clear();
+  QGuiApplication::clipboard()->setText(u"from the clipboard"_s);
+  focus(u"input[type=search]"_s);
+  rightClick(u"input[type=search]"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.shown.isEmpty(); }, 10000));
+  EXPECT_EQ(menus.shown, QStringList{u"Cut (off)|Copy (off)|Paste|-|Select All (off)"_s});
+  menus.choose(u"Paste"_s);
+  ASSERT_TRUE(
+      waitFor(u"document.querySelector('input[type=search]').value === 'from the clipboard'"_s));
+  // Nothing was lost on the way: the document is still open.
+  EXPECT_EQ(text(u".editor-title"_s), u"Launch plan"_s);
+}
+
 TEST_F(WorkspacePageTest, OnlyTwentyDocumentsShowAndTheNoteSaysHowMany) {
   std::string documents;
   for (int i = 0; i < 23; ++i) {
@@ -507,9 +682,9 @@ TEST_F(WorkspacePageTest, VoicesAndDrafts) {
       *stored, [&](const Voice& voice) { return voice.voiceBuilderId == builderId; }));
 }
 
-TEST_F(WorkspacePageTest, HistoryComesTwentyAtATime) {
+TEST_F(WorkspacePageTest, HistoryReachesEveryEntryTwentyAtATime) {
   std::string entries;
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 45; ++i) {
     entries += (i ? "," : "") + std::string(R"({"velto_input":"Prompt )") + std::to_string(i) +
                R"(","generated_text":"Generated )" + std::to_string(i) +
                R"(","date_generated":"2025-03-01T14:05:09.000000Z"})";
@@ -517,22 +692,43 @@ TEST_F(WorkspacePageTest, HistoryComesTwentyAtATime) {
   launch(R"("history":[)" + entries + "]");
   openTab(u"history"_s);
   ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 20"_s));
-  EXPECT_EQ(text(u".history-footer"_s), u"Older entries aren't loaded in this session."_s);
   EXPECT_EQ(text(u".history-prompt"_s), u"Prompt 0"_s);
   EXPECT_FALSE(text(u".history-date"_s).isEmpty());
+  // The program holds one page of the server's 45; the tab asks past it.
+  EXPECT_EQ(history->records().size(), 20);
+  ASSERT_EQ(text(u".history-footer button"_s), u"Show older entries"_s);
   screenshot(u"workspace-history-light"_s);
 
-  // The program holds more now: the tab shown again pages through all of it.
-  test::await(history->loadMore());
-  ASSERT_EQ(history->records().size(), 30);
+  // The next page fails: said in place, and Try again loads it.
+  standIn.scriptNext("GET", "/api/v1/velto-history",
+                     {.status = 500, .body = R"({"error":"Backend secret text"})"});
+  click(u".history-footer button"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.history-footer .state.error')"_s));
+  EXPECT_EQ(text(u".history-footer .state.error p"_s), u"Couldn't load older entries."_s);
+  EXPECT_EQ(evaluate(u"return document.querySelectorAll('.history-entry').length;"_s).toInt(), 20);
+  evaluate(u"document.querySelector('.history-footer').scrollIntoView();"_s);
+  screenshot(u"workspace-history-error-light"_s);
+  click(u".history-footer .state.error button"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 40"_s));
+
+  click(u".history-footer button"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 45"_s));
+  EXPECT_EQ(texts(u".history-prompt"_s).split(u'|').last(), u"Prompt 44"_s);
+  EXPECT_EQ(text(u".history-footer"_s), QString());
+  EXPECT_EQ(text(u".history-count"_s), u"45 entries"_s);
+  EXPECT_FALSE(history->hasMore());
+  EXPECT_EQ(requestsTo("GET", "/api/v1/velto-history"), 4u);
+
+  // A new visit starts from the newest, over what the program holds: nothing is fetched.
   openTab(u"library"_s);
   openTab(u"history"_s);
-  ASSERT_TRUE(waitFor(
-      u"document.querySelector('.history-footer button')?.textContent === 'Show older entries'"_s));
+  ASSERT_TRUE(waitFor(u"document.querySelector('.history-footer button')"_s));
   EXPECT_EQ(evaluate(u"return document.querySelectorAll('.history-entry').length;"_s).toInt(), 20);
   click(u".history-footer button"_s);
-  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 30"_s));
-  EXPECT_EQ(text(u".history-footer"_s), QString());
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 40"_s));
+  click(u".history-footer button"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 45"_s));
+  EXPECT_EQ(requestsTo("GET", "/api/v1/velto-history"), 4u);
 }
 
 TEST_F(WorkspacePageTest, HeaderAndAppearance) {

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QTest>
 #include <memory>
 #include <optional>
 
@@ -119,6 +120,43 @@ TEST_F(WorkspaceViewTest, LoadsTheAppPageAndFollowsTheAppearance) {
   page().postFromPage(uR"({"type":"reactReady"})"_s);
   EXPECT_EQ(scriptsFrom(before), QStringList{kDarkMessage});
   EXPECT_EQ(page().loads().size(), 1) << "the page is never loaded again";
+}
+
+// The page takes a moment to paint: the loading state shows from the view's first frame until
+// the page has loaded and heard its appearance, or its load failed.
+TEST_F(WorkspaceViewTest, ShowsTheLoadingStateUntilThePageHasLoaded) {
+  for (const bool loads : {true, false}) {
+    SCOPED_TRACE(loads ? "a load" : "a failed load");
+    auto view = makeView(services());
+    view->resize(900, 500);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QWidget* loading = view->loadingView();
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_EQ(loading->geometry(), view->rect());
+    const auto* text = loading->findChild<QLabel*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), u"Loading…"_s);
+    if (loads) {
+      for (const Appearance look : {Appearance::light, Appearance::dark}) {
+        ui::Palette::setCurrent(look);
+        EXPECT_TRUE(test::saveArtifact(view->grab().toImage(), look == Appearance::dark
+                                                                   ? u"workspace-loading-dark"_s
+                                                                   : u"workspace-loading-light"_s));
+      }
+      ui::Palette::setCurrent(Appearance::light);
+    }
+    // A larger window: it still covers the page.
+    view->resize(1200, 700);
+    EXPECT_EQ(loading->geometry(), view->rect());
+
+    page().finishLoad(loads, loads ? QString() : u"net::ERR_FAILED"_s);
+    // Loaded, it stays until the page has its appearance (the script's answer, a turn later).
+    if (loads) EXPECT_TRUE(loading->isVisible());
+    test::runQueued();
+    EXPECT_FALSE(loading->isVisible());
+  }
 }
 
 TEST_F(WorkspaceViewTest, AnswersOnlyTheAppPageAndOnlyWhileItShows) {

@@ -1,5 +1,5 @@
-// The History tab: what Velto generated, newest first as the program holds it, 20 entries at a
-// time.
+// The History tab: what Velto generated, newest first, 20 entries at a time; the program loads
+// older ones from the server when the tab asks past what it holds.
 import { button, el, emptyState, errorState, formatDateTime, loadingState } from './ui.js';
 
 const PAGE_SIZE = 20;
@@ -54,15 +54,14 @@ export function createHistory(panel, bridge) {
     }
     const list = el('ul', { class: 'history-list', 'aria-label': 'History' }, entries.map(entryView));
     const footer = el('div', { class: 'history-footer' });
-    if (entries.length < total) {
+    // Older entries are held by the program, or still on the server (it loads them when asked).
+    if (entries.length < total || hasMore) {
       if (moreError) {
         footer.append(errorState(moreError, () => load(false)));
       } else {
         footer.append(loadingMore ? loadingState()
                                   : button('Show older entries', () => load(false)));
       }
-    } else if (hasMore) {
-      footer.append(el('p', { class: 'pane-note', text: "Older entries aren't loaded in this session." }));
     }
     body.replaceChildren(list, footer);
   }
@@ -84,12 +83,17 @@ export function createHistory(panel, bridge) {
       const received = Array.isArray(page?.entries) ? page.entries : [];
       if (first) entries = [];
       const held = new Set(entries.map((entry) => entry.id));
+      const before = entries.length;
       for (const entry of received) {
         if (!held.has(entry.id)) entries.push(entry);
       }
       total = Number(page?.total) || 0;
       hasMore = page?.hasMore === true;
       status = 'ready';
+      // The program could not load the next page: it answers with what it holds.
+      if (!first && entries.length === before && (entries.length < total || hasMore)) {
+        moreError = "Couldn't load older entries.";
+      }
     } catch (failure) {
       if (first) {
         status = 'error';

@@ -12,6 +12,11 @@ const ALL = 'all';
 const SEARCH_DELAY_MS = 300;
 const ORDERS = [['recent', 'Recent'], ['name', 'Name'], ['created', 'Created']];
 
+// Most recently edited first; documents edited at the same time keep their places.
+function byRecency(a, b) {
+  return (Date.parse(b.updatedAt) || 0) - (Date.parse(a.updatedAt) || 0);
+}
+
 function upsert(list, record, { first = false } = {}) {
   const index = list.findIndex((item) => item.id === record.id);
   if (index >= 0) {
@@ -377,6 +382,8 @@ export function createLibrary(panel, bridge) {
       documents.total = Math.max(0, documents.total - 1);
     } else if (index >= 0) {
       documents.items[index] = record;
+      // An edit moves the document up a list ordered by recency.
+      if (order === 'recent') documents.items.sort(byRecency);
     }
     editor.updated(record);
     if (documents.status === 'ready') renderDocuments();

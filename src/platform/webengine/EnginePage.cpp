@@ -1,8 +1,11 @@
 #include "platform/webengine/EnginePage.h"
 
 #include <QFile>
+#include <QKeySequence>
+#include <QMenu>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -119,6 +122,9 @@ EnginePage::EnginePage(const WebPageOptions& options) : options_(options) {
 
   view_ = new QWebEngineView();
   view_->setPage(page_);
+  // The engine's own menu (Back, Reload, Save page, View source, ...) is never shown.
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this, &EnginePage::showContextMenu);
 }
 
 EnginePage::~EnginePage() {
@@ -175,6 +181,50 @@ void EnginePage::runScript(const QString& source, ScriptCallback done) {
 
 QWidget* EnginePage::widget() {
   return view_;
+}
+
+// What a text field's menu offers: Cut, Copy, Paste and Select All in an editable place (each
+// enabled when it applies), Copy over selected text elsewhere, and no menu anywhere else.
+void EnginePage::showContextMenu(const QPoint& position) {
+  const QWebEngineContextMenuRequest* request = view_->lastContextMenuRequest();
+  if (!request) return;
+  const auto flags = request->editFlags();
+  struct Item {
+    QString text;
+    QKeySequence::StandardKey keys;
+    QWebEnginePage::WebAction action;
+    bool enabled;
+  };
+  QList<Item> items;
+  if (request->isContentEditable()) {
+    items = {
+        {tr("Cu&t"), QKeySequence::Cut, QWebEnginePage::Cut,
+         flags.testFlag(QWebEngineContextMenuRequest::CanCut)},
+        {tr("&Copy"), QKeySequence::Copy, QWebEnginePage::Copy,
+         flags.testFlag(QWebEngineContextMenuRequest::CanCopy)},
+        {tr("&Paste"), QKeySequence::Paste, QWebEnginePage::Paste,
+         flags.testFlag(QWebEngineContextMenuRequest::CanPaste)},
+        {tr("Select All"), QKeySequence::SelectAll, QWebEnginePage::SelectAll,
+         flags.testFlag(QWebEngineContextMenuRequest::CanSelectAll)},
+    };
+  } else if (!request->selectedText().isEmpty()) {
+    items = {{tr("&Copy"), QKeySequence::Copy, QWebEnginePage::Copy, true}};
+  } else {
+    return;
+  }
+  auto* menu = new QMenu(view_);
+  menu->setObjectName(u"web-context-menu"_s);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (const Item& item : items) {
+    if (item.action == QWebEnginePage::SelectAll) menu->addSeparator();
+    QAction* action = menu->addAction(item.text);
+    action->setShortcut(item.keys);
+    action->setEnabled(item.enabled);
+    const QWebEnginePage::WebAction webAction = item.action;
+    connect(action, &QAction::triggered, page_,
+            [page = page_, webAction] { page->triggerAction(webAction); });
+  }
+  menu->popup(view_->mapToGlobal(position));
 }
 
 void EnginePage::refused(const QUrl& url, bool followLink) {

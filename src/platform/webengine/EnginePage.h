@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QUrl>
 #include <memory>
@@ -36,8 +37,9 @@ class BridgeEndpoint final : public QObject {
 };
 
 // WebPage on QtWebEngine: an off-the-record profile of its own, no access from local documents
-// to files or remote URLs, no windows opened by scripts, navigation held to the app's pages, and
-// the bridge shim in the main frame of every document.
+// to files or remote URLs, no windows opened by scripts, navigation held to the app's pages, the
+// bridge shim in the main frame of every document, and a text field's context menu instead of
+// the engine's.
 class EnginePage final : public QObject, public WebPage {
   Q_OBJECT
 
@@ -57,6 +59,7 @@ class EnginePage final : public QObject, public WebPage {
   void refused(const QUrl& url, bool followLink);
   void loadingChanged(const QWebEngineLoadingInfo& info);
   void newWindowRequested(QWebEngineNewWindowRequest& request);
+  void showContextMenu(const QPoint& position);
 
   WebPageOptions options_;
   QWebEngineProfile* profile_ = nullptr;
