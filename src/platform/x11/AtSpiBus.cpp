@@ -325,8 +325,10 @@ QCoro::Task<bool> AtSpiBus::enable() {
   co_return taken;
 }
 
+// The connection is returned as a copy: a member given to co_return is moved from (QCoro 0.8),
+// which left no connection for the next call.
 QCoro::Task<std::optional<QDBusConnection>> AtSpiBus::connection() {
-  if (bus_ && bus_->isConnected()) co_return bus_;
+  if (bus_ && bus_->isConnected()) co_return std::optional<QDBusConnection>(*bus_);
   if (bus_) {
     QDBusConnection::disconnectFromBus(busName_);
     bus_.reset();
@@ -347,7 +349,7 @@ QCoro::Task<std::optional<QDBusConnection>> AtSpiBus::connection() {
     co_return std::nullopt;
   }
   bus_ = bus;
-  co_return bus_;
+  co_return bus;
 }
 
 // The field found last for the process is asked first: one question where it still has the
