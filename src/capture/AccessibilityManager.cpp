@@ -192,7 +192,7 @@ QCoro::Task<AccessibilityManager::MarkerPaste> AccessibilityManager::pasteMarker
 
 // Keys are handled in the order they arrive, so select all and copy go out together and the
 // copy's new clipboard owner shows that both have been handled.
-QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(bool lastOfBurst) {
+QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(CopyFor purpose) {
   const ClipboardContents saved = clipboard_.save();
   clipboard_.clear();
   const quint64 owners = clipboard_.ownerChanges();
@@ -226,17 +226,21 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(bool lastO
   bool arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
   // A browser copies on a later turn, so an earlier copy of its may land first: the last of a
   // burst is the one read.
-  for (int more = 0; lastOfBurst && arrived && more < kCopyBurst; ++more) {
+  const bool aroundMarker = purpose == CopyFor::marker;
+  for (int more = 0; aroundMarker && arrived && more < kCopyBurst; ++more) {
     const quint64 seen = clipboard_.ownerChanges();
     const bool another = co_await clipboard_.awaitOwnerChange(seen, kCopyQuiet);
     if (!another) break;
   }
   if (arrived) {
     copy.text = readCopiedText();
+    const QStringList offered = clipboard_.formats();
+    copy.rich = offered.contains(kRtf) || offered.contains(u"application/rtf"_s) ||
+                offered.contains(kHtml);
     const QChar marker(kMarker);
     // The other forms are read only when the chosen one does not show the marker.
-    copy.showsMarker =
-        (copy.text && copy.text->text().contains(marker)) || offersMarker(clipboard_.save());
+    copy.showsMarker = aroundMarker && ((copy.text && copy.text->text().contains(marker)) ||
+                                        offersMarker(clipboard_.save()));
   } else {
     Log::write(u"⚠️ AccessibilityManager: The copy did not arrive in time"_s);
     noteFailure(CaptureError::Kind::timedOut);
@@ -335,14 +339,18 @@ AccessibilityManager::captureThroughBus() {
       !selection || state->caret == selection->location ||
       state->caret == selection->location + selection->length;
   if (caretEndsSelection) capture.selection = selection;
-  // An empty field has no formatting to copy (and its copy would never come).
-  if (field->plainText || state->text.isEmpty() || !caretEndsSelection || !stillOnTarget()) {
+  // An empty field has no formatting to copy (and its copy would never come), nor has a field
+  // whose copy offered plain text only.
+  const QString fieldKey = field->service + u' ' + field->path;
+  if (field->plainText || state->text.isEmpty() || !caretEndsSelection ||
+      plainFields_.contains(fieldKey) || !stillOnTarget()) {
     co_return capture;
   }
 
   Log::write(kAllCalled);
   const ClipboardContents user = clipboard_.save();
-  const Copy copy = co_await copyAll(false);
+  const Copy copy = co_await copyAll(CopyFor::formatting);
+  if (copy.text && !copy.rich) plainFields_.insert(fieldKey);
   const bool restored = co_await bus_->select(*field, state->caret, selection);
   if (!restored) {
     Log::write(u"⚠️ AccessibilityManager: Could not put the field's caret and selection back"_s);

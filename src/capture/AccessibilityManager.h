@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -65,6 +66,7 @@ class AccessibilityManager {
     bool sent = false;  // the keys of select all and copy went out
     std::optional<AttributedText> text;
     bool showsMarker = false;  // some form of the copy shows the marker
+    bool rich = false;         // a rich form (RTF, HTML) was on offer
     bool late = false;         // the copy did not arrive in time and may still come
   };
 
@@ -88,9 +90,11 @@ class AccessibilityManager {
   QCoro::Task<Capture> captureAroundMarker();
   QCoro::Task<> keepRestored(ClipboardContents user,
                              std::chrono::milliseconds watch = std::chrono::milliseconds(0));
-  // With lastOfBurst, copies that follow the first within a moment are waited for (a browser's
-  // earlier copy may land first).
-  QCoro::Task<Copy> copyAll(bool lastOfBurst = true);
+  // Around the marker, copies that follow the first within a moment are waited for (a browser's
+  // earlier copy may land first) and every form is looked at for the marker; a copy for the
+  // formatting of a field the bus showed is read as it comes.
+  enum class CopyFor { marker, formatting };
+  QCoro::Task<Copy> copyAll(CopyFor purpose = CopyFor::marker);
   QCoro::Task<MarkerPaste> pasteMarker(bool copyFirst);
   QCoro::Task<bool> undoPaste(QString line);
   std::optional<AttributedText> readCopiedText();
@@ -105,6 +109,9 @@ class AccessibilityManager {
   std::optional<CaptureError::Kind> failure_;  // the first step that failed
   // The clipboard owners counted before the first copy that missed its wait, if one did.
   std::optional<quint64> lateCopyOwners_;
+  // The fields on the bus (service and object) whose copy offered no rich form: a plain text
+  // editor's field, never copied again for formatting it does not have.
+  QSet<QString> plainFields_;
 };
 
 }  // namespace velto

@@ -174,6 +174,35 @@ TEST_F(AccessibilityManagerTest, ReadsAnExposedFieldWithoutTypingIntoIt) {
   EXPECT_FALSE(log.contains(QStringLiteral("🔍 Inserting cursor marker")));
 }
 
+// A field whose copy offered no rich form (a plain text editor) has no formatting to copy: the
+// next capture from it sends it nothing. A rich field is copied every time.
+TEST_F(AccessibilityManagerTest, AFieldWhoseCopyWasPlainIsNotCopiedAgain) {
+  desktop.busEnabled = true;
+  for (const bool rich : {false, true}) {
+    SCOPED_TRACE(rich ? "rich" : "plain");
+    SimTextField& field =
+        desktop.open(QStringLiteral("Editor"), AttributedText(QStringLiteral("Hello there")), 5);
+    field.exposed = true;
+    if (!rich) field.copyFormats = {QStringLiteral("text/plain")};
+    for (const bool again : {false, true}) {
+      field.received.clear();
+      field.selection = TextRange{0, 5};
+      const auto result = capture();
+      ASSERT_TRUE(result.text);
+      EXPECT_EQ(result.text->text(), QStringLiteral("Hello there"));
+      EXPECT_EQ(result.caretOffset, 5);
+      EXPECT_EQ(result.selection, (TextRange{0, 5}));
+      if (again && !rich) {
+        EXPECT_TRUE(field.received.isEmpty());
+      } else {
+        EXPECT_EQ(field.received, QList<Shortcut>({Shortcut::selectAll, Shortcut::copy}));
+      }
+      EXPECT_EQ(field.selection, (TextRange{0, 5}));
+      EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+    }
+  }
+}
+
 // A field the bus does not show, or a bus that is off, takes the marker road.
 TEST_F(AccessibilityManagerTest, AFieldTheBusDoesNotShowIsReadWithTheMarker) {
   for (const bool enabled : {true, false}) {

@@ -4,9 +4,9 @@
 
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "PrivateBus.h"
 #include "SecretStoreTestSupport.h"
 #include "core/Log.h"
 #include "platform/x11/KeychainSecretStore.h"
@@ -19,22 +19,6 @@ using namespace Qt::StringLiterals;
 const QString kWarning =
     u"⚠️ KeychainSecretStore: No secret service available; the session is kept in memory for "
     u"this run"_s;
-
-// A session bus that offers no services to start, so nothing provides org.freedesktop.secrets.
-constexpr auto kBareBusConfig = R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
 
 class KeychainSecretStoreWithoutSecretService : public testing::Test {
  protected:
@@ -70,22 +54,13 @@ TEST_F(KeychainSecretStoreWithoutSecretService, NoSessionBus) {
 
 TEST_F(KeychainSecretStoreWithoutSecretService, SessionBusWithoutSecretService) {
   ASSERT_TRUE(dir.isValid());
-  QFile config(dir.filePath(u"bus.conf"_s));
-  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-  config.write(QString::fromUtf8(kBareBusConfig).arg(dir.path()).toUtf8());
-  config.close();
-
-  QProcess bus;
-  bus.start(u"dbus-daemon"_s,
-            {u"--config-file="_s + config.fileName(), u"--nofork"_s, u"--print-address"_s});
-  ASSERT_TRUE(bus.waitForReadyRead(10'000)) << bus.errorString().toStdString();
-  const QByteArray address = bus.readLine().trimmed();
+  // A session bus that offers no services to start, so nothing provides org.freedesktop.secrets.
+  test::PrivateBus bus;
+  const QByteArray address = bus.address();
   ASSERT_FALSE(address.isEmpty());
   qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 
   expectSessionInMemory();
-  bus.terminate();
-  bus.waitForFinished();
 }
 
 }  // namespace

@@ -58,9 +58,21 @@ bool has(const QList<uint>& states, int state) {
   return word < states.size() && (states[word] & (1u << (state % 32))) != 0;
 }
 
-QCoro::Task<QDBusMessage> call(QDBusConnection bus, QDBusMessage message) {
-  const QDBusPendingCall pending = bus.asyncCall(message, kCallTimeoutMs);
+// A call goes out at once and its answer is awaited later: calls sent together reach the
+// application together and are answered in one of its turns, where one after the other each
+// would wait for a turn of its own.
+QDBusPendingCall send(QDBusConnection bus, const QDBusMessage& message) {
+  return bus.asyncCall(message, kCallTimeoutMs);
+}
+
+QCoro::Task<QDBusMessage> answer(QDBusPendingCall pending) {
   const QDBusMessage reply = co_await pending;
+  co_return reply;
+}
+
+QCoro::Task<QDBusMessage> call(QDBusConnection bus, QDBusMessage message) {
+  const QDBusPendingCall pending = send(bus, message);
+  const QDBusMessage reply = co_await answer(pending);
   co_return reply;
 }
 
@@ -107,29 +119,58 @@ QCoro::Task<QList<Object>> childrenOf(QDBusConnection bus, Object object) {
   co_return objects(reply);
 }
 
-QCoro::Task<QList<uint>> statesOf(QDBusConnection bus, Object object) {
-  const QDBusMessage ask = method(object, kAccessible, u"GetState"_s);
-  const QDBusMessage reply = co_await call(bus, ask);
-  QList<uint> states;
-  if (answered(reply)) states = qdbus_cast<QList<uint>>(reply.arguments().at(0));
-  co_return states;
+QList<uint> states(const QDBusMessage& reply) {
+  return answered(reply) ? qdbus_cast<QList<uint>>(reply.arguments().at(0)) : QList<uint>();
+}
+
+// The states of the objects, asked all at once.
+QCoro::Task<QList<QList<uint>>> statesOf(QDBusConnection bus, QList<Object> objects) {
+  QList<QDBusPendingCall> asked;
+  for (const Object& object : objects) {
+    asked.append(send(bus, method(object, kAccessible, u"GetState"_s)));
+  }
+  QList<QList<uint>> found;
+  for (const QDBusPendingCall& pending : asked) {
+    const QDBusMessage reply = co_await answer(pending);
+    found.append(states(reply));
+  }
+  co_return found;
 }
 
 // Whether the object is a text field with the focus, editable or read-only (a read-only field
-// says so, or at least that its text can be selected), and which.
+// says so, or at least that its text can be selected), and which; and whether a browser says
+// it holds plain text only (a text area or an input). The questions go out together.
 enum class FieldKind { none, editable, readOnly };
 
-QCoro::Task<FieldKind> focusedFieldKind(QDBusConnection bus, Object object) {
-  const QList<uint> states = co_await statesOf(bus, object);
-  const bool editable = has(states, kEditable);
-  const bool readOnly = has(states, kReadOnly) || has(states, kSelectableText);
-  if (!has(states, kFocused) || (!editable && !readOnly)) co_return FieldKind::none;
-  const QDBusMessage ask = method(object, kAccessible, u"GetInterfaces"_s);
-  const QDBusMessage reply = co_await call(bus, ask);
-  if (!answered(reply) || !reply.arguments().at(0).toStringList().contains(kText)) {
-    co_return FieldKind::none;
+struct FieldLook {
+  FieldKind kind = FieldKind::none;
+  bool plainText = false;
+};
+
+QCoro::Task<FieldLook> lookAt(QDBusConnection bus, Object object) {
+  const QDBusPendingCall askStates = send(bus, method(object, kAccessible, u"GetState"_s));
+  const QDBusPendingCall askInterfaces =
+      send(bus, method(object, kAccessible, u"GetInterfaces"_s));
+  const QDBusPendingCall askAttributes =
+      send(bus, method(object, kAccessible, u"GetAttributes"_s));
+  const QDBusMessage stateReply = co_await answer(askStates);
+  const QDBusMessage interfaces = co_await answer(askInterfaces);
+  const QDBusMessage attributes = co_await answer(askAttributes);
+  FieldLook look;
+  const QList<uint> found = states(stateReply);
+  const bool editable = has(found, kEditable);
+  const bool readOnly = has(found, kReadOnly) || has(found, kSelectableText);
+  if (!has(found, kFocused) || (!editable && !readOnly)) co_return look;
+  if (!answered(interfaces) || !interfaces.arguments().at(0).toStringList().contains(kText)) {
+    co_return look;
   }
-  co_return editable ? FieldKind::editable : FieldKind::readOnly;
+  look.kind = editable ? FieldKind::editable : FieldKind::readOnly;
+  if (answered(attributes)) {
+    const auto tag =
+        qdbus_cast<QMap<QString, QString>>(attributes.arguments().at(0)).value(u"tag"_s);
+    look.plainText = tag == u"textarea" || tag == u"input";
+  }
+  co_return look;
 }
 
 // Collection's rule for a focused object: every listed criterion must hold, and with none listed
@@ -162,7 +203,7 @@ QCoro::Task<std::optional<QList<Object>>> matchFocused(QDBusConnection bus, Obje
 // focused too), until a focused field or the budget's end.
 struct Found {
   Object object;
-  FieldKind kind = FieldKind::none;
+  FieldLook look;
 };
 
 QCoro::Task<std::optional<Found>> walkToFocused(QDBusConnection bus, Object window) {
@@ -172,17 +213,17 @@ QCoro::Task<std::optional<Found>> walkToFocused(QDBusConnection bus, Object wind
   while (!pending.isEmpty() && visited < kWalkBudget) {
     const Object object = pending.takeFirst();
     ++visited;
-    const FieldKind kind = co_await focusedFieldKind(bus, object);
-    if (kind != FieldKind::none) co_return Found{object, kind};
+    const FieldLook look = co_await lookAt(bus, object);
+    if (look.kind != FieldKind::none) co_return Found{object, look};
     const QList<Object> children = co_await childrenOf(bus, object);
+    const QList<QList<uint>> childStates = co_await statesOf(bus, children);
     QList<Object> focused;
     QList<Object> showing;
-    for (const Object& child : children) {
-      const QList<uint> states = co_await statesOf(bus, child);
-      if (has(states, kFocused)) {
-        focused.append(child);
-      } else if (has(states, kShowing)) {
-        showing.append(child);
+    for (qsizetype i = 0; i < children.size(); ++i) {
+      if (has(childStates[i], kFocused)) {
+        focused.append(children[i]);
+      } else if (has(childStates[i], kShowing)) {
+        showing.append(children[i]);
       }
     }
     pending = focused + showing + pending;
@@ -199,17 +240,24 @@ struct RawState {
   int selectionEnd = 0;
 };
 
+// Every question goes out at once, the first selection's range too (read only when there is
+// one).
 QCoro::Task<RawState> readRaw(QDBusConnection bus, Object field) {
   RawState state;
-  const QDBusMessage askCount = property(field, kText, u"CharacterCount"_s);
-  const QDBusMessage count = co_await call(bus, askCount);
   QDBusMessage askText = method(field, kText, u"GetText"_s);
   askText << 0 << -1;
-  const QDBusMessage text = co_await call(bus, askText);
-  const QDBusMessage askCaret = property(field, kText, u"CaretOffset"_s);
-  const QDBusMessage caret = co_await call(bus, askCaret);
-  const QDBusMessage askSelections = method(field, kText, u"GetNSelections"_s);
-  const QDBusMessage selections = co_await call(bus, askSelections);
+  QDBusMessage askRange = method(field, kText, u"GetSelection"_s);
+  askRange << 0;
+  const QDBusPendingCall countCall = send(bus, property(field, kText, u"CharacterCount"_s));
+  const QDBusPendingCall textCall = send(bus, askText);
+  const QDBusPendingCall caretCall = send(bus, property(field, kText, u"CaretOffset"_s));
+  const QDBusPendingCall selectionsCall = send(bus, method(field, kText, u"GetNSelections"_s));
+  const QDBusPendingCall rangeCall = send(bus, askRange);
+  const QDBusMessage count = co_await answer(countCall);
+  const QDBusMessage text = co_await answer(textCall);
+  const QDBusMessage caret = co_await answer(caretCall);
+  const QDBusMessage selections = co_await answer(selectionsCall);
+  const QDBusMessage range = co_await answer(rangeCall);
   if (!answered(count) || !answered(text) || !answered(caret) || !answered(selections)) {
     co_return state;
   }
@@ -218,9 +266,6 @@ QCoro::Task<RawState> readRaw(QDBusConnection bus, Object field) {
   state.caret = unwrap(caret.arguments().at(0)).toInt();
   state.selections = selections.arguments().at(0).toInt();
   if (state.selections > 0) {
-    QDBusMessage askRange = method(field, kText, u"GetSelection"_s);
-    askRange << 0;
-    const QDBusMessage range = co_await call(bus, askRange);
     if (!answered(range, 2)) {
       state.text.reset();
       co_return state;
@@ -281,18 +326,22 @@ QCoro::Task<bool> setSelection(QDBusConnection bus, Object field, int selections
   co_return answered(reply) && reply.arguments().at(0).toBool();
 }
 
-QCoro::Task<bool> setCaret(QDBusConnection bus, Object field, int caret) {
+QDBusPendingCall sendSetCaret(QDBusConnection bus, const Object& field, int caret) {
   QDBusMessage ask = method(field, kText, u"SetCaretOffset"_s);
   ask << caret;
-  const QDBusMessage reply = co_await call(bus, ask);
+  return send(bus, ask);
+}
+
+QCoro::Task<bool> setCaret(QDBusConnection bus, Object field, int caret) {
+  const QDBusPendingCall pending = sendSetCaret(bus, field, caret);
+  const QDBusMessage reply = co_await answer(pending);
   co_return answered(reply) && reply.arguments().at(0).toBool();
 }
 
-QCoro::Task<bool> removeSelection(QDBusConnection bus, Object field) {
+QDBusPendingCall sendRemoveSelection(QDBusConnection bus, const Object& field) {
   QDBusMessage ask = method(field, kText, u"RemoveSelection"_s);
   ask << 0;
-  const QDBusMessage reply = co_await call(bus, ask);
-  co_return answered(reply) && reply.arguments().at(0).toBool();
+  return send(bus, ask);
 }
 
 }  // namespace
@@ -325,8 +374,10 @@ QCoro::Task<bool> AtSpiBus::enable() {
   co_return taken;
 }
 
+// The connection is returned as a copy: a member given to co_return is moved from (QCoro 0.8),
+// which left no connection for the next call.
 QCoro::Task<std::optional<QDBusConnection>> AtSpiBus::connection() {
-  if (bus_ && bus_->isConnected()) co_return bus_;
+  if (bus_ && bus_->isConnected()) co_return std::optional<QDBusConnection>(*bus_);
   if (bus_) {
     QDBusConnection::disconnectFromBus(busName_);
     bus_.reset();
@@ -347,7 +398,7 @@ QCoro::Task<std::optional<QDBusConnection>> AtSpiBus::connection() {
     co_return std::nullopt;
   }
   bus_ = bus;
-  co_return bus_;
+  co_return bus;
 }
 
 // The field found last for the process is asked first: one question where it still has the
@@ -359,9 +410,12 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
   if (fields_.contains(pid)) {
     AccessibleField field = fields_.value(pid);
     const Object object{field.service, field.path};
-    const FieldKind kind = co_await focusedFieldKind(bus, object);
-    if (kind != FieldKind::none) {
-      field.editable = kind == FieldKind::editable;
+    const FieldLook look = co_await lookAt(bus, object);
+    if (look.kind != FieldKind::none) {
+      // Asked each time: a browser tells what its field is only once the page has settled.
+      field.editable = look.kind == FieldKind::editable;
+      field.plainText = look.plainText;
+      fields_.insert(pid, field);
       co_return field;
     }
     fields_.remove(pid);
@@ -382,13 +436,13 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
 
     // The active window first: the one the keyboard is in.
     const QList<Object> windows = co_await childrenOf(bus, application);
+    const QList<QList<uint>> windowStates = co_await statesOf(bus, windows);
     QList<Object> ordered;
-    for (const Object& window : windows) {
-      const QList<uint> states = co_await statesOf(bus, window);
-      if (has(states, kActive)) {
-        ordered.prepend(window);
-      } else if (has(states, kShowing)) {
-        ordered.append(window);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+      if (has(windowStates[i], kActive)) {
+        ordered.prepend(windows[i]);
+      } else if (has(windowStates[i], kShowing)) {
+        ordered.append(windows[i]);
       }
     }
     for (const Object& window : ordered) {
@@ -396,9 +450,9 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
       const std::optional<QList<Object>> matches = co_await matchFocused(bus, window);
       if (matches) {
         for (const Object& match : *matches) {
-          const FieldKind kind = co_await focusedFieldKind(bus, match);
-          if (kind != FieldKind::none) {
-            found = Found{match, kind};
+          const FieldLook look = co_await lookAt(bus, match);
+          if (look.kind != FieldKind::none) {
+            found = Found{match, look};
             break;
           }
         }
@@ -408,14 +462,8 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
       if (!found) found = co_await walkToFocused(bus, window);
       if (!found) continue;
       AccessibleField field{found->object.service, found->object.path};
-      field.editable = found->kind == FieldKind::editable;
-      const QDBusMessage ask = method(found->object, kAccessible, u"GetAttributes"_s);
-      const QDBusMessage attributes = co_await call(bus, ask);
-      if (answered(attributes)) {
-        const auto tag =
-            qdbus_cast<QMap<QString, QString>>(attributes.arguments().at(0)).value(u"tag"_s);
-        field.plainText = tag == u"textarea" || tag == u"input";
-      }
+      field.editable = found->look.kind == FieldKind::editable;
+      field.plainText = found->look.plainText;
       fields_.insert(pid, field);
       co_return field;
     }
@@ -446,8 +494,12 @@ QCoro::Task<bool> AtSpiBus::select(AccessibleField field, qsizetype caret,
   const AtSpiText& text = *before.text;
   const int at = text.fromUtf16(caret);
   if (!selection) {
-    if (before.selections > 0) co_await removeSelection(bus, object);
-    co_await setCaret(bus, object, at);
+    // Both go out together; the application handles them in order.
+    std::optional<QDBusPendingCall> removed;
+    if (before.selections > 0) removed = sendRemoveSelection(bus, object);
+    const QDBusPendingCall moved = sendSetCaret(bus, object, at);
+    if (removed) co_await answer(*removed);
+    co_await answer(moved);
     const Shows placed = [caret](const AccessibleFieldState& state) {
       return state.caret == caret && !state.selection;
     };
