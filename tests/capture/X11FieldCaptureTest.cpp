@@ -130,7 +130,10 @@ class X11FieldCapture : public testing::Test {
       EXPECT_EQ(stateOf(pid), (AccessibleFieldState{edited.text(), caret, std::nullopt}));
       EXPECT_TRUE(log_.contains(u"✅ TargetWindow: The field holds the document"_s));
     } else {
-      EXPECT_EQ(copiedText(), edited.text());
+      // A browser's copy may land after a later one of its: copied again until it shows.
+      QString shown;
+      EXPECT_TRUE(test::waitUntil([&] { return (shown = copiedText()) == edited.text(); }))
+          << shown.toStdString();
     }
   }
 
