@@ -52,7 +52,7 @@ constexpr auto kLateCopyWait = 1000ms;
 
 // Whether any text form on offer shows the marker: evidence that its paste landed.
 bool offersMarker(const ClipboardContents& offered) {
-  const QString marker(QChar(AccessibilityManager::kMarker));
+  const QStringView marker = AccessibilityManager::kMarker;
   for (const auto& [type, bytes] : offered.representations) {
     if (type.startsWith(kPlain) && QString::fromUtf8(bytes).contains(marker)) return true;
     if (type == kHtml && formats::fromHtml(formats::decodeHtml(bytes)).text().contains(marker)) {
@@ -156,7 +156,7 @@ std::optional<AttributedText> AccessibilityManager::readCopiedText() {
 // shows its selection was empty. A field with a selection (or an editor that copies the caret's
 // line when nothing is selected) takes the clipboard with the copy and pastes its own copy back.
 QCoro::Task<AccessibilityManager::MarkerPaste> AccessibilityManager::pasteMarker(bool copyFirst) {
-  if (!writeForPaste(clipboard_, QString(QChar(kMarker)))) {
+  if (!writeForPaste(clipboard_, kMarker.toString())) {
     noteFailure(CaptureError::Kind::clipboardRefused);
     co_return MarkerPaste::notWritten;
   }
@@ -237,9 +237,8 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(CopyFor pu
     const QStringList offered = clipboard_.formats();
     copy.rich = offered.contains(kRtf) || offered.contains(u"application/rtf"_s) ||
                 offered.contains(kHtml);
-    const QChar marker(kMarker);
     // The other forms are read only when the chosen one does not show the marker.
-    copy.showsMarker = aroundMarker && ((copy.text && copy.text->text().contains(marker)) ||
+    copy.showsMarker = aroundMarker && ((copy.text && copy.text->text().contains(kMarker)) ||
                                         offersMarker(clipboard_.save()));
   } else {
     Log::write(u"⚠️ AccessibilityManager: The copy did not arrive in time"_s);
@@ -369,10 +368,40 @@ AccessibilityManager::captureThroughBus() {
   co_return capture;
 }
 
+// What the field copied before the marker's paste: its plain text, and its formatted form where
+// that has the same characters.
+std::optional<AccessibilityManager::SelectionCopy> AccessibilityManager::readSelectionCopy() {
+  const auto plain = clipboard_.readText();
+  if (!plain || plain->isEmpty()) return std::nullopt;
+  SelectionCopy copy{*plain, AttributedText(*plain)};
+  if (auto formatted = readCopiedText(); formatted && formatted->text() == *plain) {
+    copy.copy = std::move(*formatted);
+  }
+  return copy;
+}
+
+// Whether the marker at `at` in `text` (the field's text without the marker) can only have stood
+// for the field's copy `copied`. It cannot where that copy may have been the caret's line (an
+// editor that copies it when nothing is selected), nor where the copy already stands next to the
+// marker (an editor whose undo of its own paste left the caret at one end of the selection
+// instead of selecting it): then the field is read again.
+bool AccessibilityManager::standsForSelection(const QString& text, qsizetype at,
+                                              const QString& copied) {
+  const qsizetype lineStart = at == 0 ? 0 : text.lastIndexOf(u'\n', at - 1) + 1;
+  const qsizetype newline = text.indexOf(u'\n', at);
+  const qsizetype lineEnd = newline < 0 ? text.size() : newline + 1;
+  const QString line = text.mid(lineStart, lineEnd - lineStart);
+  const QString copiedLine = QString(copied).remove(u'\r');
+  if (copiedLine == line || copiedLine == line + u'\n') return false;
+  const qsizetype length = copied.size();
+  return text.mid(at, length) != copied &&
+         !(at >= length && text.mid(at - length, length) == copied);
+}
+
 QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMarker() {
   Capture capture;
   const ClipboardContents user = clipboard_.save();
-  std::optional<QString> selectionCopy;  // what the field copied, when it had a selection
+  std::optional<SelectionCopy> selection;  // what the field copied, when it had a selection
   Log::write(u"🔍 Inserting cursor marker"_s);
   if (!stillOnTarget()) co_return capture;
   MarkerPaste paste = co_await pasteMarker(true);
@@ -384,7 +413,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     // The field had a selection: its copy went back in over it. That paste is taken back (when
     // it inserted anything), then the marker goes in as usual.
     bool undone = true;
-    if (const auto copied = clipboard_.readText()) selectionCopy = *copied;
+    selection = readSelectionCopy();
     if (holdsContent(clipboard_)) {
       undone = co_await undoPaste(kUndoOwnCopy);
     }
@@ -409,9 +438,8 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
   }
   Log::write(kAllCalled);
   const Copy marked = co_await copyAll();
-  const QChar marker(kMarker);
   if (marked.text) {
-    const qsizetype at = marked.text->text().indexOf(marker);
+    const qsizetype at = marked.text->text().indexOf(kMarker);
     if (at >= 0) {
       capture.caretOffset = at;
       Log::write(u"✅ Found cursor position at: %1"_s.arg(at));
@@ -436,30 +464,43 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
   // After a key that could not be sent nothing more goes to the field: a copy would select all
   // of it, or read the marker as the user's text.
   if (marked.sent && markerGone) {
-    // Into an empty selection the marker added one character, so the marked copy without it is
-    // the field's text, and the undo left the field as it was: caret in place, nothing
-    // selected. A field that already held the marker's character is copied again, as is one
-    // whose selection the marker replaced (its text is no longer in the marked copy); that copy
-    // leaves the field's text selected.
-    if (paste == MarkerPaste::fetchedNothingSelected && marked.text &&
-        marked.text->text().count(marker) == 1 && capture.caretOffset) {
-      AttributedText text = *marked.text;
-      text.remove(*capture.caretOffset, 1);
-      capture.text = text;
+    std::optional<AttributedText> unmarked;  // the marked copy without its one marker
+    if (marked.text && marked.text->text().count(kMarker) == 1 && capture.caretOffset) {
+      unmarked = *marked.text;
+      unmarked->remove(*capture.caretOffset, kMarker.size());
+    }
+    // Into an empty selection the marker added its characters, so the marked copy without them
+    // is the field's text, and the undo left the field as it was: caret in place, nothing
+    // selected.
+    if (paste == MarkerPaste::fetchedNothingSelected && unmarked) {
+      capture.text = unmarked;
       Log::write(u"✅ AccessibilityManager: Nothing was selected; the text is the marked copy"_s);
+    } else if (unmarked && selection &&
+               standsForSelection(unmarked->text(), *capture.caretOffset, selection->text)) {
+      // The marker replaced the selection, and its undo brought the selection back (selected):
+      // the field's own copy goes in at the marker, and the field is left as it was.
+      AttributedText text = std::move(*unmarked);
+      text.insert(*capture.caretOffset, selection->copy);
+      capture.text = std::move(text);
+      capture.selection = TextRange{*capture.caretOffset, selection->copy.length()};
+      Log::write(u"✅ AccessibilityManager: The marker stood for the selection; the text is the marked copy"_s);
     } else {
+      // A field that already held the marker, or one whose copy before the paste may have been
+      // the caret's line rather than a selection, is copied again: that copy leaves the field's
+      // text selected.
       Log::write(kAllCalled);
       const Copy result = co_await copyAll();
       capture.text = result.text;
       // The selection the marker stood in for: at the marker, or ending there in an editor
       // whose undo dropped it.
-      if (capture.text && capture.caretOffset && selectionCopy && !selectionCopy->isEmpty()) {
+      if (capture.text && capture.caretOffset && selection && !selection->text.isEmpty()) {
         const QString& text = capture.text->text();
+        const QString& copied = selection->text;
         const qsizetype at = *capture.caretOffset;
-        const qsizetype length = selectionCopy->size();
-        if (text.mid(at, length) == *selectionCopy) {
+        const qsizetype length = copied.size();
+        if (text.mid(at, length) == copied) {
           capture.selection = TextRange{at, length};
-        } else if (at >= length && text.mid(at - length, length) == *selectionCopy) {
+        } else if (at >= length && text.mid(at - length, length) == copied) {
           capture.selection = TextRange{at - length, length};
         }
       }

@@ -43,8 +43,10 @@ class AccessibilityManager {
     std::optional<TextRange> selection;    // the field's selection, when it had one
   };
 
-  // The caret marker pasted into the field.
-  static constexpr char16_t kMarker = u'\u25CA';
+  // The caret marker pasted into the field. Two characters: an editor's undo may join a paste of
+  // one character to the word typed before it (so that one undo would take back both), never a
+  // longer one.
+  static constexpr QStringView kMarker = u"\u25CA\u25CA";
 
   // Without a bus every field is read with the marker.
   AccessibilityManager(Clipboard& clipboard, KeySender& keys, FocusProbe& focus,
@@ -80,6 +82,12 @@ class AccessibilityManager {
     fieldPastedItsCopy,  // the copy took the clipboard, so the paste put the field's copy back
   };
 
+  // What the field copied when it had a selection.
+  struct SelectionCopy {
+    QString text;
+    AttributedText copy;  // formatted, where a form with the same characters was on offer
+  };
+
   bool focusIsDrivable();
   bool stillOnTarget();
   void noteFailure(CaptureError::Kind kind);
@@ -98,6 +106,8 @@ class AccessibilityManager {
   QCoro::Task<MarkerPaste> pasteMarker(bool copyFirst);
   QCoro::Task<bool> undoPaste(QString line);
   std::optional<AttributedText> readCopiedText();
+  std::optional<SelectionCopy> readSelectionCopy();
+  static bool standsForSelection(const QString& text, qsizetype at, const QString& copied);
 
   Clipboard& clipboard_;
   KeySender& keys_;

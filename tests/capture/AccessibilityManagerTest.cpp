@@ -43,8 +43,11 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
     bool copiesLine = false;
   };
   // A selection goes into the clipboard with the first copy and back into the field with the
-  // paste; that paste is undone and the marker pasted over the selection, and the text is read
-  // from a second copy after the undo, as when the field already holds the marker's character.
+  // paste; that paste is undone and the marker pasted over the selection, whose undo selects it
+  // again: the marked copy with the field's copy at the marker is the text.
+  const QList<Shortcut> selected{copy, paste, undo, paste, selectAll, copy, undo};
+  // An editor's copy of the caret's line could be a selection as well: the text is read from a
+  // second copy after the undo, as when the field already holds the marker.
   const QList<Shortcut> twoCopies{copy,  paste,     undo, paste,     selectAll,
                                   copy,  undo,      selectAll, copy};
   const QList<Shortcut> secondCopy{copy, paste, selectAll, copy, undo, selectAll, copy};
@@ -54,8 +57,11 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
       {u"Hello", 5, std::nullopt, 5, oneCopy},
       {u"", 0, std::nullopt, 0, oneCopy},
       {u"😀x", 2, std::nullopt, 2, oneCopy},  // the emoji counts two UTF-16 units
-      {u"Hello world", 0, TextRange{6, 5}, 6, twoCopies},  // the marker replaces the selection
-      {u"a\u25CAb", 3, std::nullopt, 1, secondCopy},       // an earlier marker character wins
+      {u"Hello world", 0, TextRange{6, 5}, 6, selected},  // the marker replaces the selection
+      {u"Hello world", 0, TextRange{0, 5}, 0, selected},
+      {u"abab", 0, TextRange{2, 2}, 2, twoCopies},  // the copy stands next to the marker too
+      {u"a\u25CA\u25CAb", 4, std::nullopt, 1, secondCopy},  // an earlier marker wins
+      {u"a\u25CAb", 3, std::nullopt, 3, oneCopy},  // one marker character is no marker
       // An editor that copies the caret's line when nothing is selected pastes it back too.
       {u"one\ntwo", 5, std::nullopt, 5, twoCopies, true},
   };
@@ -71,15 +77,56 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
     EXPECT_EQ(result.caretOffset, c.expectedOffset);
     EXPECT_EQ(field.text.text(), text) << "the undo took the marker back";
     EXPECT_EQ(field.received, c.keys);
-    if (c.keys == oneCopy) {
+    if (c.keys == oneCopy || c.keys == selected) {
       EXPECT_EQ(field.caret, c.caret);
-      EXPECT_EQ(field.selection, std::nullopt);
+      EXPECT_EQ(field.selection, c.selection) << "the field is left as it was";
     }
     EXPECT_EQ(result.selection, c.selection) << "the field's own copy stood for the selection";
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << "the clipboard is put back";
   }
   EXPECT_EQ(log.lines().last(),
             QStringLiteral("🔵 Returning NSAttributedString (length: 7) with cursor position: 5"));
+}
+
+// An editor's undo may join a paste of one character to the word typed just before it, so that
+// one undo takes back both: the marker's undo must leave whatever the user typed last.
+TEST_F(AccessibilityManagerTest, TheMarkersUndoLeavesTheUsersTyping) {
+  for (const QString& typed :
+       {QStringLiteral(" words"), QStringLiteral(" "), QStringLiteral(" words."),
+        QStringLiteral("\n"), QStringLiteral("x")}) {
+    SCOPED_TRACE(typed.toStdString());
+    SimTextField& field =
+        desktop.open(QStringLiteral("gedit"), AttributedText(QStringLiteral("Hello")), 5);
+    field.joinsOneCharacterInserts = true;
+    desktop.type(field, typed);
+    const QString expected = QStringLiteral("Hello") + typed;
+    const auto result = capture();
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), expected);
+    EXPECT_EQ(result.caretOffset, expected.size());
+    EXPECT_EQ(field.text.text(), expected) << "the typing is still in the field";
+    EXPECT_EQ(field.caret, expected.size());
+    EXPECT_EQ(field.selection, std::nullopt);
+  }
+}
+
+// With a selection in a rich field, the field's own copy of it (in its first form) stands in the
+// text for the marker, and the field keeps the selection.
+TEST_F(AccessibilityManagerTest, ASelectionIsReadWithItsFormattingAndKept) {
+  AttributedText formatted(QStringLiteral("plain "));
+  formatted.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
+  formatted.append(AttributedText(QStringLiteral(" end")));
+  SimTextField& field = desktop.open(QStringLiteral("Writer"), formatted, 6);
+  field.copyFormats = {QStringLiteral("text/rtf"), QStringLiteral("text/plain")};
+  field.selection = TextRange{4, 6};
+  const auto result = capture();
+  ASSERT_TRUE(result.text);
+  EXPECT_EQ(*result.text, formatted);
+  EXPECT_EQ(result.selection, (TextRange{4, 6}));
+  EXPECT_EQ(field.text, formatted);
+  EXPECT_EQ(field.selection, (TextRange{4, 6}));
+  EXPECT_EQ(field.received.count(Shortcut::selectAll), 1) << "the field was not copied again";
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
 TEST_F(AccessibilityManagerTest, ReadsTheFirstFormatOnOffer) {
@@ -297,7 +344,10 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
     const char16_t* line;
     bool readsText = false;
     std::optional<qsizetype> caretOffset;
-    bool selectsAll = false;  // a select-all went through after the undo, as in every capture
+    bool selectsAll = false;  // a select-all went through after the undo
+    // The field holds the selected word twice, so that the marker could stand next to the copy
+    // instead of for it, and the field is read again after the undo.
+    bool readAgain = false;
   };
   const Case cases[] = {
       {"the marker's clipboard write",
@@ -326,32 +376,44 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
        u"❌ Failed to create Cmd+C events"},
       {"undo, tried again",
        [&] { desktop.failPress(undo, 2); },
+       {copy, paste, undo, paste, selectAll, copy, undo},
+       u"✅ Undo command sent",
+       true,
+       6},
+      {"undo, tried again, then read again",
+       [&] { desktop.failPress(undo, 2); },
        {copy, paste, undo, paste, selectAll, copy, undo, selectAll, copy},
        u"✅ Undo command sent",
        true,
        6,
+       true,
        true},
       {"the second select all",
        [&] { desktop.failPress(selectAll, 2); },
        {copy, paste, undo, paste, selectAll, copy, undo},
        u"❌ Failed to create Cmd+A events",
        false,
-       6},
+       6,
+       false,
+       true},
       {"the second copy",
        [&] { desktop.failPress(copy, 3); },
        {copy, paste, undo, paste, selectAll, copy, undo, selectAll},
        u"❌ Failed to create Cmd+C events",
        false,
        6,
+       true,
        true},
   };
-  const AttributedText text(QStringLiteral("Hello world"), {{attr::bold, true}});
   const TextRange world{6, 5};
   const TextRange everything{0, 11};
   for (const Case& c : cases) {
     for (const auto& user : {kUserClipboard, QList<ClipboardRepresentation>()}) {
       SCOPED_TRACE(testing::Message() << c.step << (user.isEmpty() ? ", clipboard unowned" : ""));
       clipboard.offer(user);
+      const AttributedText text(c.readAgain ? QStringLiteral("xworldworld")
+                                            : QStringLiteral("Hello world"),
+                                {{attr::bold, true}});
       SimTextField& field = desktop.open(QStringLiteral("Mousepad"), text, 11);
       field.selection = world;
       Log::Capture lines;
@@ -381,7 +443,7 @@ TEST_F(AccessibilityManagerTest, AnUndoThatCannotBeSentKeepsTheMarkerOutOfTheTex
   const auto result = capture();
   EXPECT_FALSE(result.text);
   EXPECT_EQ(result.caretOffset, 2);
-  EXPECT_EQ(field.text.text(), QStringLiteral("He\u25CAllo"));
+  EXPECT_EQ(field.text.text(), QStringLiteral("He\u25CA\u25CAllo"));
   EXPECT_EQ(field.received, (QList<Shortcut>{Shortcut::copy, Shortcut::paste, Shortcut::selectAll,
                                               Shortcut::copy}));
   EXPECT_TRUE(log.contains(QStringLiteral("❌ Failed to create undo events")));

@@ -6,7 +6,9 @@
 // where the application does not expose the field) and the user's clipboard.
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
 #include <QDir>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -128,7 +130,10 @@ class X11FieldCapture : public testing::Test {
       EXPECT_EQ(stateOf(pid), (AccessibleFieldState{edited.text(), caret, std::nullopt}));
       EXPECT_TRUE(log_.contains(u"✅ TargetWindow: The field holds the document"_s));
     } else {
-      EXPECT_EQ(copiedText(), edited.text());
+      // A browser's copy may land after a later one of its: copied again until it shows.
+      QString shown;
+      EXPECT_TRUE(test::waitUntil([&] { return (shown = copiedText()) == edited.text(); }))
+          << shown.toStdString();
     }
   }
 
@@ -137,7 +142,11 @@ class X11FieldCapture : public testing::Test {
     // A browser's page may not have the keys yet right after it starts: pasted again until the
     // field shows the document, the caret after it.
     bool pasted = false;
+    QString shown;
     for (int attempt = 0; attempt < 10 && !pasted; ++attempt) {
+      // LibreOffice pastes from the list of formats it read last for up to two seconds, whoever
+      // offers them now (the user's clipboard, put back with its HTML).
+      test::await(clipboard_.awaitFreshFormatLists());
       ASSERT_TRUE(clipboard_.writeText(kDocument));
       test::typeChord({XK_Control_L}, XK_a);
       test::typeChord({XK_Control_L}, XK_v);
@@ -150,9 +159,9 @@ class X11FieldCapture : public testing::Test {
                                     state->caret == kDocument.size();
                            },
                            2s)
-                     : copiedText() == kDocument;
+                     : (shown = copiedText()) == kDocument;
     }
-    ASSERT_TRUE(pasted) << "the field never showed the document";
+    ASSERT_TRUE(pasted) << "the field never showed the document: " << shown.toStdString();
     if (field) {
       ASSERT_TRUE(test::await(bus_.select(*field, kCaret, std::nullopt)));
     } else {
@@ -279,6 +288,96 @@ TEST_F(X11FieldCapture, FirefoxTextArea) {
          return test::firefox(page(f, kTextArea), profile(f, u"firefox"_s));
        },
        true});
+}
+
+// Where the desktop's accessibility bus is off, GTK applications load no bridge to it and their
+// fields are read with the marker. gedit's and Mousepad's undo joins a paste of one character to
+// the word typed just before it.
+std::unique_ptr<test::DesktopApp> withoutTheBus(std::unique_ptr<test::DesktopApp> app) {
+  app->setEnvironment(u"NO_AT_BRIDGE"_s, u"1"_s);
+  return app;
+}
+
+TEST_F(X11FieldCapture, GeditWithTheMarker) {
+  run({"gedit with the marker", "gedit",
+       [](const QTemporaryDir& f) { return withoutTheBus(test::gedit(emptyFile(f))); }, false});
+}
+
+TEST_F(X11FieldCapture, MousepadWithTheMarker) {
+  run({"Mousepad with the marker", "mousepad",
+       [](const QTemporaryDir& f) { return withoutTheBus(test::mousepad(emptyFile(f), 1, 0)); },
+       false});
+}
+
+TEST_F(X11FieldCapture, LibreOfficeWriter) {
+  run({"LibreOffice Writer", "/usr/lib/libreoffice/program/soffice.bin",
+       [](const QTemporaryDir& f) { return test::writer(profile(f, u"writer"_s)); }, false});
+}
+
+// A Qt 5 application finds the accessibility bus as it starts, by the address the bus's launcher
+// puts on the X root window once the bus runs. One started before is read with the marker, and
+// stays so when the bus is enabled, until it restarts; one started after is read through the bus.
+// On a session bus of the test's own, so that enabling never reaches the machine's settings.
+TEST_F(X11FieldCapture, AnApplicationRunningWhenTheBusIsEnabledTakesTheMarkerUntilItRestarts) {
+  if (QStandardPaths::findExecutable(u"featherpad"_s).isEmpty()) FAIL() << "no featherpad";
+  // The address of a bus that ran on the display before (another test's) is taken off it, and put
+  // back once the test's own bus has ended (its launcher takes its own address off as it ends).
+  const auto displayBus = test::rootProperty("AT_SPI_BUS");
+  test::setRootProperty("AT_SPI_BUS", std::nullopt);
+  std::optional<test::PrivateSessionBus> session(std::in_place, folder_);
+  const auto putBack = qScopeGuard([&] {
+    session.reset();
+    test::waitUntil([] { return !test::rootProperty("AT_SPI_BUS"); }, 5s);
+    test::setRootProperty("AT_SPI_BUS", displayBus);
+  });
+  ASSERT_FALSE(session->address().isEmpty()) << "no dbus-daemon";
+
+  AtSpiBus bus(QDBusConnection::connectToBus(session->address(), u"velto-test-session"_s));
+  AccessibilityManager capture{clipboard_, keys_, probe_, {u"xterm"_s}, &bus};
+  TargetWindow target{TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture, &bus}};
+  const QString path = folder_.filePath(u"document.txt"_s);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kDocument.toUtf8()) > 0);
+  file.close();
+  const auto start = [&] {
+    auto app = test::featherPad(path, 1, 0);
+    app->setEnvironment(u"DBUS_SESSION_BUS_ADDRESS"_s, session->address());
+    return app;
+  };
+  // The capture reads the document, through the bus or with the marker.
+  const auto captures = [&](bool throughBus) {
+    storedFocus_.storeFocusedElement();
+    log_.clear();
+    const auto captured = test::await(target.capture());
+    ASSERT_TRUE(captured && captured->text);
+    EXPECT_EQ(captured->text->text(), kDocument);
+    EXPECT_EQ(log_.contains(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s),
+              throughBus);
+    EXPECT_NE(log_.contains(u"🔍 Inserting cursor marker"_s), throughBus);
+  };
+
+  auto before = start();
+  ASSERT_TRUE(before->startAndWaitUntilActive());
+  ASSERT_EQ(test::await(bus.isEnabled()), false);
+  {
+    SCOPED_TRACE("started before the bus ran");
+    captures(false);
+  }
+  ASSERT_TRUE(test::await(bus.enable()));
+  ASSERT_EQ(test::await(bus.isEnabled()), true);
+  {
+    SCOPED_TRACE("running when the bus was enabled");
+    captures(false);
+  }
+  before->stop();
+
+  auto after = start();
+  ASSERT_TRUE(after->startAndWaitUntilActive());
+  ASSERT_TRUE(test::waitUntil([&] { return test::await(bus.focusedField(after->pid())).has_value(); },
+                              20s))
+      << "the restarted application never showed its field on the bus";
+  SCOPED_TRACE("started after the bus was enabled");
+  captures(true);
 }
 
 // A read-only field fetches the document on Ctrl+V and inserts nothing: the write-back says so.

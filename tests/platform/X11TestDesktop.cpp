@@ -3,15 +3,18 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 
 #include "TestSupport.h"
@@ -19,6 +22,7 @@
 #include "platform/x11/X11FocusProbe.h"
 
 // After the Qt headers: Xlib's macros clash with Qt's names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -75,6 +79,10 @@ DesktopApp::DesktopApp(QString program, QStringList arguments)
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
   process_.setProcessEnvironment(environment);
+}
+
+QProcessEnvironment DesktopApp::environment() const {
+  return process_.processEnvironment();
 }
 
 void DesktopApp::setEnvironment(const QString& name, const QString& value) {
@@ -173,6 +181,24 @@ std::unique_ptr<DesktopApp> kwrite(const QString& file) {
   return app;
 }
 
+std::unique_ptr<DesktopApp> writer(const QString& profile) {
+  const QString program = QStringLiteral("/usr/lib/libreoffice/program/soffice.bin");
+  const QStringList arguments{
+      QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+      QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--writer")};
+  auto app = std::make_unique<DesktopApp>(program, arguments);
+  app->setEnvironment(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gen"));
+  // A new profile's first start ends asking to be started again (its launcher's task): the
+  // profile is made beforehand, by a start that ends once Writer is ready.
+  if (QFileInfo::exists(program)) {
+    QProcess prepare;
+    prepare.setProcessEnvironment(app->environment());
+    prepare.start(program, arguments + QStringList{QStringLiteral("--terminate_after_init")});
+    prepare.waitForFinished(120'000);
+  }
+  return app;
+}
+
 std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile) {
   // No keyring prompt, no sandbox (tests may run as root), nothing from the network.
   auto app = std::make_unique<DesktopApp>(
@@ -239,6 +265,69 @@ void typeText(const QString& text) {
   }
 }
 
+PrivateSessionBus::PrivateSessionBus(const QTemporaryDir& folder) {
+  const QString home = folder.filePath(QStringLiteral("session-home"));
+  for (const char* sub : {"", "/.config", "/.cache", "/.local/share", "/runtime"}) {
+    QDir().mkpath(home + QLatin1String(sub));
+  }
+  QFile::setPermissions(home + QStringLiteral("/runtime"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  environment_ = QProcessEnvironment::systemEnvironment();
+  environment_.insert(QStringLiteral("HOME"), home);
+  environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+  environment_.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+  environment_.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+  environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+  environment_.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+  environment_.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+  daemon_.setProcessEnvironment(environment_);
+  daemon_.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                 QStringLiteral("--print-address=1")});
+  if (!daemon_.waitForStarted()) return;
+  waitUntil([this] { return daemon_.canReadLine(); });
+  address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+  environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+  if (daemon_.state() != QProcess::NotRunning) {
+    daemon_.kill();
+    daemon_.waitForFinished();
+  }
+}
+
+std::optional<QByteArray> rootProperty(const char* name) {
+  Display* x = display();
+  const Atom atom = XInternAtom(x, name, False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(x, DefaultRootWindow(x), atom, 0, 4096, False,
+                                        AnyPropertyType, &type, &format, &items, &after, &data);
+  std::optional<QByteArray> value;
+  if (status == Success && type != None && format == 8) {
+    value = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(items));
+  }
+  if (data) XFree(data);
+  return value;
+}
+
+void setRootProperty(const char* name, const std::optional<QByteArray>& value) {
+  Display* x = display();
+  const Atom atom = XInternAtom(x, name, False);
+  if (value) {
+    XChangeProperty(x, DefaultRootWindow(x), atom, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value->constData()),
+                    static_cast<int>(value->size()));
+  } else {
+    XDeleteProperty(x, DefaultRootWindow(x), atom);
+  }
+  XSync(x, False);
+}
+
 ClipboardOwnerApp::ClipboardOwnerApp(const QTemporaryDir& folder,
                                      const QList<std::pair<QString, QByteArray>>& data) {
   for (qsizetype i = 0; i < data.size(); ++i) {
@@ -254,11 +343,19 @@ ClipboardOwnerApp::~ClipboardOwnerApp() {
 }
 
 testing::AssertionResult ClipboardOwnerApp::takesClipboard() {
-  QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::changed);
   process_.start(QStringLiteral(VELTO_CLIPBOARD_OWNER), arguments_);
-  if (!changed.wait(10'000)) {
-    return testing::AssertionFailure() << "the clipboard owner did not take the clipboard";
-  }
+  // Its types on offer show it owns the clipboard (a change heard now could be an earlier
+  // owner's, an application's copy that came just before).
+  const bool owns = waitUntil([this] {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data) return false;
+    const QStringList offered = data->formats();
+    for (qsizetype i = 0; i < arguments_.size(); i += 2) {
+      if (!offered.contains(arguments_[i])) return false;
+    }
+    return true;
+  });
+  if (!owns) return testing::AssertionFailure() << "the clipboard owner did not take the clipboard";
   return testing::AssertionSuccess();
 }
 

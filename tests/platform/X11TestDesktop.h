@@ -47,6 +47,7 @@ class DesktopApp {
 
   // An environment variable of the application, set before it starts.
   void setEnvironment(const QString& name, const QString& value);
+  QProcessEnvironment environment() const;
   // Starts it and waits until its window is the active one and has the input focus.
   testing::AssertionResult startAndWaitUntilActive();
   // Whether its window is the active one.
@@ -91,6 +92,9 @@ std::unique_ptr<DesktopApp> featherPad(const QString& file, int line, int positi
 std::unique_ptr<DesktopApp> gedit(const QString& file);
 // KWrite (Qt 5) with a file, its fields exposed on the accessibility bus.
 std::unique_ptr<DesktopApp> kwrite(const QString& file);
+// LibreOffice Writer with a new document, its profile in the folder, with its own X11 clipboard
+// (the "gen" plugin), which exposes no field on the accessibility bus.
+std::unique_ptr<DesktopApp> writer(const QString& profile);
 // Chromium and Firefox with a page, each with a profile of its own in the folder, accessibility
 // on (as when the desktop's accessibility bus is enabled).
 std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile);
@@ -104,6 +108,31 @@ void typeText(const QString& text);
 QString copiedFieldText(X11Clipboard& clipboard);
 // A key with modifiers held (XTest), e.g. typeChord({XK_Control_L}, XK_a).
 void typeChord(const QList<unsigned long>& modifiers, unsigned long keysym);
+
+// A session bus of the test's own (a dbus-daemon with a home, settings kept in memory, in the
+// folder), on which services such as the accessibility bus's launcher start on demand as on a
+// desktop; its settings never reach the machine's. Stopped with the object.
+class PrivateSessionBus {
+ public:
+  explicit PrivateSessionBus(const QTemporaryDir& folder);
+  ~PrivateSessionBus();
+  PrivateSessionBus(const PrivateSessionBus&) = delete;
+  PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+  // Empty when the daemon did not start.
+  QString address() const { return address_; }
+  // The environment an application on this bus starts with.
+  QProcessEnvironment environment() const { return environment_; }
+
+ private:
+  QProcess daemon_;
+  QProcessEnvironment environment_;
+  QString address_;
+};
+
+// A string property of the X root window (nothing when unset), and setting or removing it.
+std::optional<QByteArray> rootProperty(const char* name);
+void setRootProperty(const char* name, const std::optional<QByteArray>& value);
 
 // Another process that owns the clipboard with the representations, as one item.
 class ClipboardOwnerApp {

@@ -100,6 +100,7 @@ QCoro::Task<Result<>> SimDesktop::press(Shortcut shortcut) {
       break;
     case Shortcut::undo: {
       auto& history = undo_[field];
+      joinable_[field].reset();
       if (!history.isEmpty()) {
         const Snapshot last = history.takeLast();
         field->text = last.text;
@@ -176,8 +177,18 @@ void SimDesktop::paste(SimTextField& field) {
   insert(field, pasted);
 }
 
+void SimDesktop::type(SimTextField& field, const QString& text) {
+  for (const QChar character : text) insert(field, AttributedText(QString(character)));
+}
+
 void SimDesktop::insert(SimTextField& field, const AttributedText& pasted) {
-  undo_[&field].append({field.text, field.caret, field.selection});
+  auto& joinable = joinable_[&field];
+  const bool oneCharacter = pasted.length() == 1 && !field.selection;
+  const QChar character = oneCharacter ? pasted.text().front() : QChar();
+  const bool joins = field.joinsOneCharacterInserts && oneCharacter && joinable &&
+                     joinable->end == field.caret && character != u'\n' &&
+                     (character != u' ' || joinable->character == u' ');
+  if (!joins) undo_[&field].append({field.text, field.caret, field.selection});
   qsizetype at = field.caret;
   if (field.selection) {
     at = field.selection->location;
@@ -186,6 +197,8 @@ void SimDesktop::insert(SimTextField& field, const AttributedText& pasted) {
   }
   field.text.insert(at, pasted);
   field.caret = at + pasted.length();
+  joinable = oneCharacter && character != u'\n' ? std::optional(Joinable{field.caret, character})
+                                                 : std::nullopt;
 }
 
 std::optional<FocusedElement> SimDesktop::focusedElement() {

@@ -42,6 +42,10 @@ struct SimTextField {
   // for RTF that no reader can read (offered as "text/rtf"); "text/rtf;wrong" for RTF that moves
   // a space around an emoji, as a word processor writes it.
   QStringList copyFormats{QStringLiteral("text/html"), QStringLiteral("text/plain")};
+  // Its undo joins an insertion of one character to the one before it when they meet, as a
+  // typed word is undone at once (GtkSourceView's grouping): a space joins only a space, a line
+  // break nothing, and an insertion of more characters (a paste) is never joined.
+  bool joinsOneCharacterInserts = false;
   // A copy with nothing selected copies the caret's line, as code editors do.
   bool copiesLineWithoutSelection = false;
   std::set<Shortcut> ignoredShortcuts;
@@ -77,6 +81,8 @@ class SimDesktop final : public KeySender,
   // Opens a window whose field holds the text with the caret at the offset, and focuses it.
   SimTextField& open(const QString& windowClass, const AttributedText& text = {},
                      qsizetype caret = 0);
+  // Types the text into the field at the caret, a character at a time, as a hand does.
+  void type(SimTextField& field, const QString& text);
   // Gives the keyboard focus to the field's window; nullptr leaves nothing focused.
   void focus(SimTextField* field);
   SimTextField* focused() const { return focused_; }
@@ -158,6 +164,12 @@ class SimDesktop final : public KeySender,
     std::optional<TextRange> selection;
   };
   std::map<SimTextField*, QList<Snapshot>> undo_;
+  // The last insertion of one character, which the next may join: where it ended, and what it was.
+  struct Joinable {
+    qsizetype end;
+    QChar character;
+  };
+  std::map<SimTextField*, std::optional<Joinable>> joinable_;
 };
 
 }  // namespace velto
