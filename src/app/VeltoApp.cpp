@@ -26,10 +26,7 @@ void bringForward(QWidget* window) {
 }  // namespace
 
 VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject* parent)
-    : QObject(parent),
-      services_(services),
-      views_(std::move(views)),
-      options_(std::move(options)) {
+    : QObject(parent), services_(services), views_(std::move(views)), options_(std::move(options)) {
   AuthenticationManager& account = services_.account();
   menu_ = std::make_unique<AppMenu>(
       account, services_.delegate().toggleVeltoHotKey(),
@@ -61,6 +58,9 @@ VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject*
     useMenuBar();
   }
   if (!options_.background) open(QStringLiteral("main-window"));
+  // The service ended the session: the sign-in comes forward and says so.
+  connect(&account, &AuthenticationManager::sessionEnded, this,
+          [this] { open(QStringLiteral("main-window")); });
 }
 
 VeltoApp::~VeltoApp() {

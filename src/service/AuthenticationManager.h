@@ -31,6 +31,7 @@ class AuthenticationManager : public QObject, public TokenProvider {
   Q_PROPERTY(
       std::optional<QString> userDisplayName READ userDisplayName NOTIFY userDisplayNameChanged)
   Q_PROPERTY(std::optional<QString> signedInUserId READ signedInUserId NOTIFY signedInUserChanged)
+  Q_PROPERTY(bool hasSessionEnded READ hasSessionEnded NOTIFY sessionEndedChanged)
 
  public:
   struct AuthError {
@@ -57,12 +58,16 @@ class AuthenticationManager : public QObject, public TokenProvider {
   HostedAuthClient* supabaseClient() const { return supabaseClient_.get(); }
   // The id of the user whose session was last published; per-user state follows it.
   const std::optional<QString>& signedInUserId() const { return signedInUserId_; }
+  // True from the moment the service ended the session (it refused to renew it) until the
+  // next sign-in; a sign-out the user asked for leaves it false.
+  bool hasSessionEnded() const { return hasSessionEnded_; }
 
   void updateAuthState(const std::optional<AuthSession>& session);
   QCoro::Task<Result<QString>> fetchUserDisplayName();
   QCoro::Task<Result<QString>> currentUserId();
   QCoro::Task<Result<>> signOut();
   QCoro::Task<Result<QString>> getAccessToken() override;
+  QCoro::Task<Result<QString>> renewAccessToken(QString rejected) override;
   QCoro::Task<Result<>> signInWithGoogle();
   QCoro::Task<Result<>> setSession(QString accessToken, QString refreshToken);
 
@@ -74,6 +79,10 @@ class AuthenticationManager : public QObject, public TokenProvider {
   void signedInUserChanged(const std::optional<QString>& userId);
   // Once after creation, when the stored session (or none) is published and its name looked up.
   void sessionRestored();
+  // Set before the sign-out it explains is published, cleared before a sign-in is.
+  void sessionEndedChanged(bool hasSessionEnded);
+  // Once each time the service ends the session, after the sign-out is published.
+  void sessionEnded();
 
  private:
   void configureClient(const Configuration& configuration, SecretStore& store, UrlOpener& browser,
@@ -89,6 +98,7 @@ class AuthenticationManager : public QObject, public TokenProvider {
   std::unique_ptr<HostedAuthClient> supabaseClient_;
   std::optional<AuthStateRegistration> authStateListenerHandle_;
   std::optional<QString> signedInUserId_;
+  bool hasSessionEnded_ = false;
 };
 
 }  // namespace velto

@@ -1,4 +1,6 @@
-// The real program's account against the stand-in: signing in through the browser.
+// The real program's account against the stand-in: signing in through the browser, and a
+// session that the restarted service no longer knows.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -34,13 +36,13 @@ QString run(const QString& program, const QStringList& arguments) {
 // window at the sign-in: 780 × 640, and a menu bar when there is no tray), as xdotool finds them.
 QStringList veltoWindows(QSize size) {
   QStringList found;
-  const QStringList ids = run(QStringLiteral("xdotool"),
-                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                               QStringLiteral("--name"), QStringLiteral("^Velto$")})
-                              .split(u'\n', Qt::SkipEmptyParts);
+  const QStringList ids =
+      run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--name"), QStringLiteral("^Velto$")})
+          .split(u'\n', Qt::SkipEmptyParts);
   for (const QString& id : ids) {
-    const QString geometry = run(QStringLiteral("xdotool"),
-                                 {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+    const QString geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                             QStringLiteral("--shell"), id});
     const auto value = [&](const QString& name) {
       const qsizetype at = geometry.indexOf(name + u'=');
       return at < 0 ? -1 : geometry.mid(at + name.size() + 1).section(u'\n', 0, 0).toInt();
@@ -53,11 +55,20 @@ QStringList veltoWindows(QSize size) {
   return found;
 }
 
+// Whether a window of this size is mapped anywhere (the prompt window: 600 × 680).
+bool windowOfSizeShown(QSize size) {
+  const QString tree =
+      run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+  return tree.contains(QStringLiteral("%1x%2+").arg(size.width()).arg(size.height()));
+}
+
 constexpr QSize kSignInSize{780, 640};
+constexpr QSize kPromptSize{600, 680};
 
 // A press of the sign-in view's button at this point of its right panel.
 void click(const QString& window, QPoint at) {
-  run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
   run(QStringLiteral("xdotool"),
       {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
        QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
@@ -171,6 +182,14 @@ class X11AccountTest : public testing::Test {
     return client.Post(path, form);
   }
 
+  // The service restarted on the same address with new keys: it knows no earlier token.
+  void restartStandIn() {
+    const int port = standIn->port();
+    const std::string anonKey = standIn->anonKey();
+    standIn.reset();
+    standIn = std::make_unique<StandIn>(StandIn::Options{.port = port, .anonKey = anonKey});
+  }
+
   std::unique_ptr<StandIn> standIn = std::make_unique<StandIn>();
   QTemporaryDir home;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -208,13 +227,93 @@ TEST_F(X11AccountTest, TheHostedSignInPageSignsInThroughItsCallbackLink) {
   ASSERT_TRUE(accepted);
   EXPECT_EQ(accepted->status, 303);
   const QString link = toQ(accepted->get_header_value("Location"));
-  ASSERT_TRUE(link.startsWith(QStringLiteral("rizoder://auth#access_token="))) << link.toStdString();
+  ASSERT_TRUE(link.startsWith(QStringLiteral("rizoder://auth#access_token=")))
+      << link.toStdString();
   handOver(link);
-  ASSERT_TRUE(outputShows(QStringLiteral("✅ AppDelegate: Successfully authenticated via deep link")))
+  ASSERT_TRUE(
+      outputShows(QStringLiteral("✅ AppDelegate: Successfully authenticated via deep link")))
       << output().toStdString();
-  ASSERT_TRUE(outputShows(QStringLiteral("🔐 Auth state updated: Authenticated as test@velto.invalid")));
+  ASSERT_TRUE(
+      outputShows(QStringLiteral("🔐 Auth state updated: Authenticated as test@velto.invalid")));
   // The sign-in gives way to onboarding.
   EXPECT_TRUE(test::waitUntil([] { return veltoWindows(kSignInSize).isEmpty(); }, 10s));
+}
+
+TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSayingSo) {
+  // Signed in through the hosted page; the session is in the keyring.
+  startVelto();
+  const QString window = signInWindow();
+  ASSERT_FALSE(window.isEmpty()) << output().toStdString();
+  click(window, kSignInButton);
+  ASSERT_TRUE(test::waitUntil([&] { return !openedAddresses().isEmpty(); }, 10s))
+      << output().toStdString();
+  const auto accepted = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
+  ASSERT_TRUE(accepted);
+  handOver(toQ(accepted->get_header_value("Location")));
+  ASSERT_TRUE(outputShows(QStringLiteral("✅ Loaded onboarding state from API: false")))
+      << output().toStdString();
+  second.waitForFinished(10000);
+
+  // From the prompt window: its first requests (the library for its pickers) are refused, and
+  // so is the renewal by the restarted service.
+  restartStandIn();
+  {
+    test::TestEditor editor(QStringLiteral("<p>teh cat sat</p>"), 3);
+    ASSERT_TRUE(editor.startAndWaitUntilActive());
+    test::typeChord({XK_Control_L, XK_Shift_L}, XK_y);
+    ASSERT_TRUE(outputShows(QStringLiteral("🔵 FloatingWindowController: showWindow called")))
+        << output().toStdString();
+    ASSERT_TRUE(outputShows(QStringLiteral("🔐 HostedAuthClient: The session has ended")))
+        << output().toStdString();
+    EXPECT_TRUE(outputShows(QStringLiteral("🔐 Auth state updated: Not authenticated")));
+    EXPECT_TRUE(outputShows(QStringLiteral("🔵 FloatingWindowController: Window closed")));
+    EXPECT_TRUE(test::waitUntil([] { return !windowOfSizeShown(kPromptSize); }, 10s))
+        << "the prompt window is left waiting";
+    const QString signIn = signInWindow();
+    ASSERT_FALSE(signIn.isEmpty()) << output().toStdString();
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+          return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() ==
+                 signIn;
+        },
+        5s))
+        << "the sign-in comes forward";
+    // The capture that the sign-in interrupted left the field as it was.
+    ASSERT_TRUE(
+        outputShows(QStringLiteral("🔵 FloatingWindowController: Final NSAttributedString")));
+    const auto state = editor.state();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->text, QStringLiteral("teh cat sat"));
+  }
+
+  // From the start: signed in again, Velto ends; the service restarts; the next start finds
+  // the stored session refused and ends it.
+  click(signInWindow(), kSignInButton);
+  ASSERT_TRUE(test::waitUntil([&] { return openedAddresses().size() == 2; }, 10s));
+  const auto again = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
+  ASSERT_TRUE(again);
+  collected.clear();
+  handOver(toQ(again->get_header_value("Location")));
+  ASSERT_TRUE(outputShows(QStringLiteral("✅ Loaded onboarding state from API: false")))
+      << output().toStdString();
+  stopVelto();
+  restartStandIn();
+  collected.clear();
+  startVelto();
+  ASSERT_TRUE(
+      outputShows(QStringLiteral("🔐 Auth state updated: Authenticated as test@velto.invalid")))
+      << output().toStdString();
+  ASSERT_TRUE(outputShows(QStringLiteral("🔐 HostedAuthClient: The session has ended")))
+      << output().toStdString();
+  EXPECT_FALSE(signInWindow().isEmpty()) << output().toStdString();
+
+  // Ended means gone from the keyring: the start after finds nobody signed in.
+  stopVelto();
+  collected.clear();
+  startVelto();
+  ASSERT_FALSE(signInWindow().isEmpty()) << output().toStdString();
+  EXPECT_TRUE(outputShows(QStringLiteral("🔐 Auth state updated: Not authenticated")));
+  EXPECT_FALSE(output().contains(QStringLiteral("Authenticated as"))) << output().toStdString();
 }
 
 }  // namespace
