@@ -124,6 +124,9 @@ class FixedToken : public velto::TokenProvider {
   QCoro::Task<velto::Result<QString>> getAccessToken() override {
     co_return velto::Result<QString>(token_);
   }
+  QCoro::Task<velto::Result<QString>> renewAccessToken(QString) override {
+    co_return velto::Result<QString>(token_);
+  }
 
  private:
   QString token_;

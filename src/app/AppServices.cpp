@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "core/NotificationNames.h"
 #include "core/Scheduler.h"
 
 namespace velto {
@@ -21,8 +22,8 @@ AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile, Sche
       history_(backend_, account_),
       usage_(backend_, account_),
       storedFocus_(desktop_.focus, desktop_.permissions, settings_.excludedWindowClasses()),
-      capture_(desktop_.clipboard, desktop_.keys, desktop_.focus,
-               settings_.excludedWindowClasses(), desktop_.accessibilityBus),
+      capture_(desktop_.clipboard, desktop_.keys, desktop_.focus, settings_.excludedWindowClasses(),
+               desktop_.accessibilityBus),
       targetWindow_({desktop_.clipboard, desktop_.keys, desktop_.focus, storedFocus_, capture_,
                      desktop_.accessibilityBus}),
       screenshots_(desktop_.screen, desktop_.permissions),
@@ -30,7 +31,13 @@ AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile, Sche
                  desktop_.loginItem, settings_}),
       editReview_(notifications_, scheduler, desktop_.focus, desktop_.windows),
       promptWindow_({notifications_, scheduler, desktop_.focus, desktop_.windows, storedFocus_,
-                     targetWindow_, backend_, library_, voices_, editReview_}) {}
+                     targetWindow_, backend_, library_, voices_, editReview_}) {
+  // Without a session the prompt window can do nothing more: it closes rather than wait.
+  QObject::connect(&account_, &AuthenticationManager::sessionEnded, &promptWindow_, [this] {
+    notifications_.post(notification::kHideEditReviewWindow);
+    notifications_.post(notification::kCloseFloatingWindow);
+  });
+}
 
 // The prompt window goes before the panel that follows its session.
 AppServices::~AppServices() = default;

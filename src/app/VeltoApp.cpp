@@ -63,6 +63,9 @@ VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject*
     useMenuBar();
   }
   if (!options_.background) open(QStringLiteral("main-window"));
+  // The service ended the session: the sign-in comes forward and says so.
+  connect(&account, &AuthenticationManager::sessionEnded, this,
+          [this] { open(QStringLiteral("main-window")); });
 }
 
 VeltoApp::~VeltoApp() {

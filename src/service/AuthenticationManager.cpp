@@ -95,7 +95,15 @@ void AuthenticationManager::handleAuthStateChange(AuthChangeEvent event,
 QCoro::Task<> AuthenticationManager::applyAuthStateChange(AuthChangeEvent event,
                                                           std::optional<AuthSession> session) {
   QPointer<AuthenticationManager> self(this);
+  if (event == AuthChangeEvent::sessionEnded || session) {
+    publish(this, hasSessionEnded_, event == AuthChangeEvent::sessionEnded,
+            &AuthenticationManager::sessionEndedChanged);
+  }
   updateAuthState(session);
+  if (event == AuthChangeEvent::sessionEnded) emit sessionEnded();
+  if (!self) {
+    co_return;
+  }
   const std::optional<QString> userId = signedInUserId_;
   auto name = co_await fetchUserDisplayName();
   if (!self) {
@@ -180,6 +188,17 @@ QCoro::Task<Result<QString>> AuthenticationManager::getAccessToken() {
     co_return fail(clientNotInitialized());
   }
   auto session = co_await supabaseClient_->session();
+  if (!session) {
+    co_return fail(AuthError{AuthError::Kind::notAuthenticated});
+  }
+  co_return Result<QString>(session->accessToken);
+}
+
+QCoro::Task<Result<QString>> AuthenticationManager::renewAccessToken(QString rejected) {
+  if (!supabaseClient_) {
+    co_return fail(clientNotInitialized());
+  }
+  auto session = co_await supabaseClient_->renewRejected(std::move(rejected));
   if (!session) {
     co_return fail(AuthError{AuthError::Kind::notAuthenticated});
   }

@@ -31,6 +31,7 @@ class AuthenticationManager : public QObject, public TokenProvider {
   Q_PROPERTY(
       std::optional<QString> userDisplayName READ userDisplayName NOTIFY userDisplayNameChanged)
   Q_PROPERTY(std::optional<QString> signedInUserId READ signedInUserId NOTIFY signedInUserChanged)
+  Q_PROPERTY(bool hasSessionEnded READ hasSessionEnded NOTIFY sessionEndedChanged)
 
  public:
   struct AuthError {
@@ -60,12 +61,16 @@ class AuthenticationManager : public QObject, public TokenProvider {
   bool isRestoringSession() const { return isRestoringSession_; }
   // The id of the user whose session was last published; per-user state follows it.
   const std::optional<QString>& signedInUserId() const { return signedInUserId_; }
+  // True from the moment the service ended the session (it refused to renew it) until the
+  // next sign-in; a sign-out the user asked for leaves it false.
+  bool hasSessionEnded() const { return hasSessionEnded_; }
 
   void updateAuthState(const std::optional<AuthSession>& session);
   QCoro::Task<Result<QString>> fetchUserDisplayName();
   QCoro::Task<Result<QString>> currentUserId();
   QCoro::Task<Result<>> signOut();
   QCoro::Task<Result<QString>> getAccessToken() override;
+  QCoro::Task<Result<QString>> renewAccessToken(QString rejected) override;
   QCoro::Task<Result<>> signInWithGoogle();
   QCoro::Task<Result<>> setSession(QString accessToken, QString refreshToken);
 
@@ -79,6 +84,10 @@ class AuthenticationManager : public QObject, public TokenProvider {
   void sessionRestored();
   // Once, when isRestoringSession() turns false (before sessionRestored: no name is awaited).
   void isRestoringSessionChanged(bool isRestoringSession);
+  // Set before the sign-out it explains is published, cleared before a sign-in is.
+  void sessionEndedChanged(bool hasSessionEnded);
+  // Once each time the service ends the session, after the sign-out is published.
+  void sessionEnded();
 
  private:
   void configureClient(const Configuration& configuration, SecretStore& store, UrlOpener& browser,
@@ -97,6 +106,7 @@ class AuthenticationManager : public QObject, public TokenProvider {
   std::unique_ptr<HostedAuthClient> supabaseClient_;
   std::optional<AuthStateRegistration> authStateListenerHandle_;
   std::optional<QString> signedInUserId_;
+  bool hasSessionEnded_ = false;
 };
 
 }  // namespace velto

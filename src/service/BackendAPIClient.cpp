@@ -137,6 +137,14 @@ QNetworkRequest BackendAPIClient::buildRequest(const QString& path, const QStrin
   return http;
 }
 
+QCoro::Task<Result<HttpReply>> BackendAPIClient::exchangeWith(const BackendRequest& request,
+                                                              const QString& token) {
+  const QNetworkRequest http =
+      buildRequest(request.path.text(), token, request.jsonBody.has_value());
+  auto body = jsonBytes(request.jsonBody);
+  co_return co_await exchange(*network_, http, request.method, std::move(body));
+}
+
 QCoro::Task<Result<BackendResponse>> BackendAPIClient::send(BackendRequest request) {
   auto token = co_await authorize();
   if (!token) {
@@ -145,10 +153,15 @@ QCoro::Task<Result<BackendResponse>> BackendAPIClient::send(BackendRequest reque
   if (!request.path.isValid()) {
     co_return fail(BackendAPIError::invalidRequest(u"Invalid identifier"_s));
   }
-  const QNetworkRequest http =
-      buildRequest(request.path.text(), *token, request.jsonBody.has_value());
-  auto body = jsonBytes(request.jsonBody);
-  auto reply = co_await exchange(*network_, http, request.method, std::move(body));
+  auto reply = co_await exchangeWith(request, *token);
+  if (reply && reply->statusCode == 401) {
+    Log::write(u"🔄 BackendAPIClient: %1 was refused (401); renewing the session"_s.arg(
+        QString::fromLatin1(request.method)));
+    const auto renewed = co_await tokens_.renewAccessToken(*token);
+    if (renewed) {
+      reply = co_await exchangeWith(request, *renewed);
+    }
+  }
   if (!reply) {
     co_return fail(reply.error());
   }
@@ -162,26 +175,48 @@ std::shared_ptr<CompletionStream> BackendAPIClient::createStream(
     CompletionRequest request, std::optional<RequestLengths> lengths) {
   auto [stream, continuation] = CompletionStream::create();
   const RequestLengths counted = lengths.value_or(RequestLengths::of(request));
-  runStream(std::move(request), counted, std::move(continuation));
+  runStream(std::move(request), counted, std::move(continuation), std::nullopt);
   return stream;
 }
 
 QCoro::Task<> BackendAPIClient::runStream(CompletionRequest request, RequestLengths lengths,
-                                          CompletionStream::Continuation continuation) {
-  auto token = co_await authorize();
-  if (!token) {
-    continuation.finish(token.error());
-    co_return;
+                                          CompletionStream::Continuation continuation,
+                                          std::optional<std::pair<QString, Error>> refused) {
+  QString token;
+  if (refused) {
+    Log::write(u"🔄 BackendAPIClient: The stream request was refused (401); renewing the session"_s);
+    auto renewed = co_await tokens_.renewAccessToken(refused->first);
+    if (!renewed) {
+      continuation.finish(refused->second);
+      co_return;
+    }
+    token = *renewed;
+  } else {
+    auto authorized = co_await authorize();
+    if (!authorized) {
+      continuation.finish(authorized.error());
+      co_return;
+    }
+    if (auto invalid = checkLimits(request, lengths)) {
+      continuation.finish(*invalid);
+      co_return;
+    }
+    token = *authorized;
   }
-  if (auto invalid = checkLimits(request, lengths)) {
-    continuation.finish(*invalid);
-    co_return;
-  }
-  QNetworkRequest http = buildRequest(u"/stream"_s, *token, true);
+  QNetworkRequest http = buildRequest(u"/stream"_s, token, true);
   http.setRawHeader("Accept", "text/event-stream");
   logStreamRequest(http.url(), request, lengths);
   const QByteArray body = QJsonDocument(request.toJson()).toJson(QJsonDocument::Compact);
-  CompletionStreamReader::start(network_->post(http, body), std::move(continuation));
+  CompletionStreamReader::Unauthorized again;
+  if (!refused) {
+    // The reader lives in the reply, which this client's network owns: it never outlives it.
+    again = [this, request, lengths, sent = token](CompletionStream::Continuation stream,
+                                                   Error error) {
+      runStream(request, lengths, std::move(stream), std::pair{sent, std::move(error)});
+    };
+  }
+  CompletionStreamReader::start(network_->post(http, body), std::move(continuation),
+                                std::move(again));
 }
 
 QCoro::Task<Result<UsageLimitData>> BackendAPIClient::fetchUsageLimits() {

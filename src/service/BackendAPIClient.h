@@ -12,6 +12,7 @@
 #include "core/Result.h"
 #include "service/CompletionRequest.h"
 #include "service/CompletionStream.h"
+#include "service/HttpExchange.h"
 #include "service/UsageLimitResponse.h"
 
 class QNetworkAccessManager;
@@ -55,7 +56,9 @@ struct BackendResponse {
 };
 
 // The one client of the backend: it builds every authorised request the same way (fresh bearer
-// token, 60 s time-out, no redirects) and maps each endpoint's statuses to BackendAPIError.
+// token, 60 s time-out, no redirects) and maps each endpoint's statuses to BackendAPIError. A
+// request the backend refuses with 401 goes out once more with the token of the renewed
+// session; when the session cannot be renewed, the 401 stands (and the account has ended it).
 class BackendAPIClient {
  public:
   BackendAPIClient(QUrl baseUrl, TokenProvider& tokens);
@@ -79,14 +82,19 @@ class BackendAPIClient {
 
   // The shared request procedure: token first (nothing is sent without one), then the path
   // check, headers and body; waits for the whole body. Transport failures come back as
-  // TransportError, a response without an HTTP status as invalidResponse.
+  // TransportError, a response without an HTTP status as invalidResponse. A 401 renews the
+  // session and sends the request once more.
   QCoro::Task<Result<BackendResponse>> send(BackendRequest request);
 
  private:
   QCoro::Task<Result<QString>> authorize();
   QNetworkRequest buildRequest(const QString& path, const QString& token, bool hasJsonBody) const;
+  QCoro::Task<Result<HttpReply>> exchangeWith(const BackendRequest& request, const QString& token);
+  // `refused`: the token a first attempt was refused with (401) and the error it ended with;
+  // this attempt renews the session and is the last.
   QCoro::Task<> runStream(CompletionRequest request, RequestLengths lengths,
-                          CompletionStream::Continuation continuation);
+                          CompletionStream::Continuation continuation,
+                          std::optional<std::pair<QString, Error>> refused);
 
   QUrl baseUrl_;
   std::chrono::milliseconds requestTimeout_{60'000};

@@ -15,15 +15,19 @@ const StatusTable kStream{.rateLimitOn429 = true,
 }  // namespace
 
 void CompletionStreamReader::start(QNetworkReply* reply,
-                                   CompletionStream::Continuation continuation) {
-  new CompletionStreamReader(reply, std::move(continuation));  // a child of the reply
+                                   CompletionStream::Continuation continuation,
+                                   Unauthorized unauthorized) {
+  // A child of the reply.
+  new CompletionStreamReader(reply, std::move(continuation), std::move(unauthorized));
 }
 
 CompletionStreamReader::CompletionStreamReader(QNetworkReply* reply,
-                                               CompletionStream::Continuation continuation)
+                                               CompletionStream::Continuation continuation,
+                                               Unauthorized unauthorized)
     : QObject(reply),
       reply_(reply),
       continuation_(std::move(continuation)),
+      unauthorized_(std::move(unauthorized)),
       parser_([this](SSEEventType type, const std::optional<QByteArray>& data) {
         yieldStreamEvent(continuation_, type, data);
       }),
@@ -52,7 +56,12 @@ void CompletionStreamReader::finish() {
   } else if (!status.isValid()) {
     continuation_.finish(BackendAPIError::invalidResponse());
   } else if (status.toInt() != 200) {
-    continuation_.finish(kStream.check(status.toInt(), reply_->readAll()).error());
+    Error error = kStream.check(status.toInt(), reply_->readAll()).error();
+    if (status.toInt() == 401 && unauthorized_) {
+      unauthorized_(continuation_, std::move(error));
+    } else {
+      continuation_.finish(std::move(error));
+    }
   } else {
     readAvailable();
     splitter_.finish();

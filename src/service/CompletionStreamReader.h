@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 #include "service/CompletionStream.h"
 #include "service/SSELineSplitter.h"
@@ -17,16 +18,23 @@ class CompletionStreamReader : public QObject {
   Q_OBJECT
 
  public:
-  static void start(QNetworkReply* reply, CompletionStream::Continuation continuation);
+  // Takes over a refused request (401): the stream, still open, and the error it would end with.
+  using Unauthorized = std::function<void(CompletionStream::Continuation, Error)>;
+
+  // With `unauthorized`, a 401 goes there instead of ending the stream.
+  static void start(QNetworkReply* reply, CompletionStream::Continuation continuation,
+                    Unauthorized unauthorized = {});
 
  private:
-  CompletionStreamReader(QNetworkReply* reply, CompletionStream::Continuation continuation);
+  CompletionStreamReader(QNetworkReply* reply, CompletionStream::Continuation continuation,
+                         Unauthorized unauthorized);
   bool isEventStream() const;
   void readAvailable();
   void finish();
 
   QNetworkReply* reply_;
   CompletionStream::Continuation continuation_;
+  Unauthorized unauthorized_;
   SSEParser parser_;
   SSELineSplitter splitter_;
 };

@@ -88,6 +88,18 @@ std::optional<qint64> tokenExpiry(const QString& accessToken) {
   return expiry ? std::optional<qint64>(*expiry) : std::nullopt;
 }
 
+// The user an access token was issued to (its "sub"), read like its expiry.
+std::optional<QString> tokenSubject(const QString& accessToken) {
+  const QStringList parts = accessToken.split(u'.');
+  if (parts.size() != 3) return std::nullopt;
+  const QByteArray payload =
+      QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding);
+  auto object = json::decodeBytes<QJsonObject>(payload);
+  if (!object) return std::nullopt;
+  auto subject = json::decode<QString>(object->value(u"sub"_s));
+  return subject ? std::optional<QString>(*subject) : std::nullopt;
+}
+
 Error clientGone() {
   return authError(AuthClientError::Kind::serverError, u"The sign-in service client was closed"_s);
 }
@@ -266,6 +278,27 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::session() {
   co_return co_await renewing_.join(renewal);
 }
 
+QCoro::Task<Result<AuthSession>> HostedAuthClient::renewRejected(QString rejectedAccessToken) {
+  QPointer<HostedAuthClient> self(this);
+  const auto current = co_await storedSession();
+  if (!self) {
+    co_return fail(clientGone());
+  }
+  if (!current) {
+    co_return fail(missingSession());
+  }
+  if (current->accessToken != rejectedAccessToken) {
+    // Renewed (or replaced) since the request went out: its user's session is still good.
+    if (tokenSubject(rejectedAccessToken) == std::optional<QString>(current->user.id)) {
+      co_return Result<AuthSession>(*current);
+    }
+    co_return fail(missingSession());
+  }
+  Log::write(u"🔄 HostedAuthClient: The access token was refused; renewing the session"_s);
+  const auto renewal = [this, current] { return renew(*current); };
+  co_return co_await renewing_.join(renewal);
+}
+
 QCoro::Task<Result<AuthSession>> HostedAuthClient::renew(AuthSession current) {
   QPointer<HostedAuthClient> self(this);
   const quint64 generation = generation_;
@@ -283,7 +316,8 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::renew(AuthSession current) {
   if (!renewed) {
     const auto* refused = renewed.error().as<AuthClientError>();
     if (refused && (refused->statusCode == 400 || refused->statusCode == 401)) {
-      co_await replaceSession(std::nullopt, AuthChangeEvent::signedOut);
+      Log::write(u"🔐 HostedAuthClient: The session has ended: "_s + refused->description());
+      co_await replaceSession(std::nullopt, AuthChangeEvent::sessionEnded);
     }
     co_return renewed;
   }

@@ -27,7 +27,9 @@ class SecretStore;
 class SignInFlow;
 class UrlOpener;
 
-enum class AuthChangeEvent { initialSession, signedIn, signedOut, tokenRefreshed };
+// sessionEnded: the service refused to renew the session, which is gone as after signedOut;
+// the user did not ask for it.
+enum class AuthChangeEvent { initialSession, signedIn, signedOut, tokenRefreshed, sessionEnded };
 
 // Keeps an auth-state listener registered until remove() (or the client's end).
 class AuthStateRegistration {
@@ -70,9 +72,14 @@ class HostedAuthClient : public QObject {
   AuthStateRegistration onAuthStateChange(Listener listener);
 
   // The signed-in session, renewed first when its access token expires within the margin.
-  // A definitive refusal of the renewal (400/401) signs out; a network or server failure
-  // keeps the stored session.
+  // A definitive refusal of the renewal (400/401) ends the session (sessionEnded); a network
+  // or server failure keeps the stored session.
   QCoro::Task<Result<AuthSession>> session();
+  // The session after a service refused its access token: renewed at once when that token is
+  // still the current one (one renewal for every request that was refused with it), the
+  // current session when it was renewed meanwhile for the same user, else a failure. A refused
+  // renewal ends the session as session() does.
+  QCoro::Task<Result<AuthSession>> renewRejected(QString rejectedAccessToken);
   QCoro::Task<Result<AuthUser>> user();
   // Takes the tokens of a sign-in callback link: checked with the user endpoint, or renewed
   // when the access token has already expired.

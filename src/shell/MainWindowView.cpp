@@ -78,6 +78,17 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   auto* stack = new QVBoxLayout(column);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
+  // Why the user is here again: the service ended the session they had.
+  auto* sessionEnded = new ThemedLabel(kSessionEndedText, ui::font(ui::TextStyle::body),
+                                       paletteSource(PaletteColor::systemRed));
+  sessionEnded->setObjectName(QStringLiteral("sessionEndedText"));
+  sessionEnded->setAlignment(Qt::AlignHCenter);
+  sessionEnded->setWordWrap(true);
+  sessionEnded->setVisible(authenticationManager_.hasSessionEnded());
+  connect(&authenticationManager_, &AuthenticationManager::sessionEndedChanged, sessionEnded,
+          &QWidget::setVisible);
+  stack->addWidget(sessionEnded);
+  stack->addSpacing(kGap);
   auto* excited =
       new ThemedLabel(tr("We're excited to Velto with you"), ui::font(ui::TextStyle::body),
                       paletteSource(PaletteColor::mutedForeground));

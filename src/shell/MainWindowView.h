@@ -15,8 +15,9 @@ class RoundedButton;
 // The welcome screen while nobody is signed in: two panels of 390 × 640, the welcome and the
 // logo on the left, and on the right the three ways in. "Sign up" and "Sign in" open the hosted
 // pages in the browser (the sign-in completes through the callback link); "Continue with Google"
-// starts the account's Google sign-in. The view keeps no state: the window replaces it once the
-// account reports a sign-in.
+// starts the account's Google sign-in. Above them, while the account says so, a line tells that
+// the session has ended. The view keeps no state: the window replaces it once the account
+// reports a sign-in.
 class MainWindowView : public QWidget {
   Q_OBJECT
 
@@ -32,6 +33,8 @@ class MainWindowView : public QWidget {
   static constexpr QSize kSize{780, 640};
   static constexpr int kPanelWidth = 390;
   static constexpr QSize kButtonSize{294, 36};
+  static inline const QString kSessionEndedText =
+      QStringLiteral("Your session has ended. Please sign in again.");
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "core/Json.h"
+#include "core/Settings.h"
 
 namespace velto {
 
@@ -22,7 +23,8 @@ Result<QUrl> readPageUrl(const QJsonValue& value) {
   auto text = json::decode<QString>(value);
   if (!text) return fail(text.error());
   const QUrl url(*text, QUrl::StrictMode);
-  if (!url.isValid() || url.scheme() != "https"_L1 || url.host().isEmpty()) {
+  // https, or http on this machine (a feed served on loopback, as the local stand-in's).
+  if (!url.isValid() || !isSecureServiceUrl(url)) {
     return fail(json::DecodingError{{}, u"is not an https address"_s});
   }
   return url;

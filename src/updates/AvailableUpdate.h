@@ -14,11 +14,12 @@ namespace velto {
 // "notes": "…"}. Velto only tells of it and opens its page; nothing is downloaded or run.
 struct AvailableUpdate {
   QVersionNumber version;
-  QUrl pageUrl;   // the release's download page, https
+  QUrl pageUrl;   // the release's download page, https (http only on a loopback address)
   QString notes;  // plain text, empty when the feed has none
 
   // "version" must be dotted numbers ("1.4.0"; no "v", no "-beta"), "pageUrl" an https address
-  // with a host, "notes" a string when present. Other members are ignored.
+  // with a host (or http on a loopback address), "notes" a string when present. Other members
+  // are ignored.
   static Result<AvailableUpdate> fromJson(const QJsonValue& value);
   bool operator==(const AvailableUpdate&) const = default;
 };

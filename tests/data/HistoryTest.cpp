@@ -166,6 +166,8 @@ TEST_F(HistoryTest, AFailedPageLeavesTheListEmptyWithItsText) {
   };
   for (const Case& c : cases) {
     standIn.scriptNext("GET", kPath, c.response);
+    // A 401 goes out once more with the renewed session; refused again, it stands.
+    if (c.response.status == 401) standIn.scriptNext("GET", kPath, c.response);
     test::await(history->refresh());
     EXPECT_EQ(history->error(), QString::fromUtf8(c.error)) << c.response.status;
     EXPECT_TRUE(history->records().isEmpty());

@@ -233,6 +233,8 @@ TEST_F(LibraryEndpointsTest, MapsStatusesByTheOperationsTables) {
   for (const Case& c : cases) {
     const auto& [method, path] = endpointsOf.at(c.operation);
     standIn.scriptNext(method, path, c.response);
+    // A 401 goes out once more with the renewed session; refused again, it stands.
+    if (c.response.status == 401) standIn.scriptNext(method, path, c.response);
     EXPECT_EQ(run(c.operation), QString::fromUtf8(c.expected))
         << method << ' ' << path << ' ' << c.response.status;
   }

@@ -179,7 +179,9 @@ TEST_F(LibraryManagerTest, MovingToTheRootSendsNull) {
 }
 
 TEST_F(LibraryManagerTest, FailuresShowTheirTextUntilTheNextOperation) {
-  standIn.scriptNext("GET", "/api/v1/folders", {.status = 401, .body = errorBody("No")});
+  // Refused twice: once with the session, once with the renewed one.
+  for (int attempt = 0; attempt < 2; ++attempt)
+    standIn.scriptNext("GET", "/api/v1/folders", {.status = 401, .body = errorBody("No")});
   test::await(library->loadFolders());
   EXPECT_EQ(library->error(), u"Missing or invalid authorization"_s);
   EXPECT_FALSE(library->isLoading());

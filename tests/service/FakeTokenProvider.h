@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <optional>
 
 #include "service/TokenProvider.h"
@@ -12,10 +13,13 @@ struct SignedOut {
   bool operator==(const SignedOut&) const = default;
 };
 
-// Hands out a fixed token, or fails as a signed-out account does; counts the calls.
+// Hands out a fixed token, or fails as a signed-out account does; counts the calls. A renewal
+// after a refused token hands out `renewed` from then on, or fails without one.
 class FakeTokenProvider : public TokenProvider {
  public:
-  explicit FakeTokenProvider(std::optional<QString> token) : token_(std::move(token)) {}
+  explicit FakeTokenProvider(std::optional<QString> token,
+                             std::optional<QString> renewed = std::nullopt)
+      : token_(std::move(token)), renewed_(std::move(renewed)) {}
 
   QCoro::Task<Result<QString>> getAccessToken() override {
     ++calls;
@@ -25,10 +29,21 @@ class FakeTokenProvider : public TokenProvider {
     co_return fail(SignedOut{});
   }
 
+  QCoro::Task<Result<QString>> renewAccessToken(QString rejected) override {
+    refused.append(rejected);
+    if (renewed_) {
+      token_ = renewed_;
+      co_return Result<QString>(*renewed_);
+    }
+    co_return fail(SignedOut{});
+  }
+
   int calls = 0;
+  QStringList refused;  // the tokens each renewal was asked for
 
  private:
   std::optional<QString> token_;
+  std::optional<QString> renewed_;
 };
 
 }  // namespace velto::test

@@ -121,7 +121,7 @@ TEST_F(HostedAuthClientTest, RenewsAnExpiringTokenOnceForConcurrentCallers) {
   EXPECT_TRUE(eventKinds().contains(AuthChangeEvent::tokenRefreshed));
 }
 
-TEST_F(HostedAuthClientTest, ARefusedRenewalSignsOutAndAFailedOneKeepsTheSession) {
+TEST_F(HostedAuthClientTest, ARefusedRenewalEndsTheSessionAndAFailedOneKeepsIt) {
   storeSession(StandIn::kTestUserId, 10s);
   standIn.scriptNext("POST", "/auth/v1/token", {.status = 500, .body = R"({"msg":"unavailable"})"});
   standIn.scriptNext("POST", "/auth/v1/token", {.status = 200, .dropConnection = true});
@@ -141,7 +141,7 @@ TEST_F(HostedAuthClientTest, ARefusedRenewalSignsOutAndAFailedOneKeepsTheSession
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().description(), QStringLiteral("Invalid Refresh Token"));
   EXPECT_FALSE(stored());
-  EXPECT_EQ(events.last().first, AuthChangeEvent::signedOut);
+  EXPECT_EQ(events.last().first, AuthChangeEvent::sessionEnded);
   EXPECT_FALSE(events.last().second);
   EXPECT_FALSE(test::await(client->session())) << "nobody is signed in any more";
 }

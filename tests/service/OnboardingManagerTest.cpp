@@ -86,6 +86,8 @@ TEST_F(OnboardingManagerTest, AFailedLoadClearsTheFlagAndPublishesTheError) {
   for (const auto& [response, expected] : cases) {
     ASSERT_TRUE(test::await(onboarding->updateOnboardingStatus(true)));
     standIn.scriptNext("GET", kPath, response);
+    // A 401 goes out once more with the renewed session; refused again, it stands.
+    if (response.status == 401) standIn.scriptNext("GET", kPath, response);
     test::await(onboarding->loadOnboardingState());
     EXPECT_EQ(onboarding->error(), QString::fromUtf8(expected)) << response.status;
     EXPECT_FALSE(onboarding->hasCompletedOnboarding()) << expected;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "FakeScheduler.h"
+#include "StandIn.h"
 #include "TestSupport.h"
 #include "core/Json.h"
 #include "core/Settings.h"
@@ -152,6 +153,8 @@ TEST_F(HttpsUpdateFeedTest, ManualCheckTellsWhatTheFeedAnnounces) {
        u"\"pageUrl\" is missing"_s},
       {"http pageUrl", "/feed", 200, feed("1.5.0", "http://velto.example/1.5"), Kind::error,
        u"\"pageUrl\" is not an https address"_s},
+      {"http pageUrl on loopback", "/feed", 200, feed("1.5.0", "http://127.0.0.1:8/1.5"),
+       Kind::updateAvailable, available},
       {"not JSON", "/feed", 200, "<html>Moved</html>", Kind::error, failed},
       {"a list", "/feed", 200, "[]", Kind::error, failed},
       {"too deep", "/feed", 200, deep, Kind::error, failed},
@@ -223,6 +226,35 @@ TEST(AvailableUpdate, ReadsReleaseVersionsOfDottedNumbersOnly) {
        {"", "v1.5", "1.5-beta", "1..5", "1.", ".1", " 1.5", "1.5 ", "1,5", "١.٥", "9999999999.1"}) {
     EXPECT_FALSE(parseReleaseVersion(QString::fromUtf8(bad))) << bad;
   }
+}
+
+// The demo's feed, served by the stand-in: Velto of this version hears of the next release,
+// and "Download" opens the stand-in's page of it.
+TEST_F(HttpsUpdateFeedTest, TheStandInsFeedOffersItsReleasePage) {
+  standin::StandIn standIn;
+  settings.setValue(Settings::kUpdatesFeedUrl, QString::fromStdString(standIn.updateFeedUrl()));
+  HttpsUpdateFeed updateFeed(network, settings);
+  RecordingUpdateUserDriver driver;
+  RecordingUrlOpener opener;
+  test::FakeScheduler scheduler;
+  Updater updater({updateFeed, driver, opener, settings, scheduler},
+                  QVersionNumber::fromString(QStringLiteral(VELTO_VERSION)));
+  updater.start();
+  updater.checkForUpdates();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return driver.openCount() == 1; }, 10000));
+  EXPECT_EQ(driver.alerts().first().kind, UpdateAlert::Kind::updateAvailable)
+      << driver.alerts().first().message.toStdString();
+  ASSERT_TRUE(driver.answer(UpdateUserDriver::Answer::download));
+  ASSERT_EQ(opener.requestedUrls().size(), 1);
+  const QUrl page = opener.requestedUrls().first();
+  EXPECT_EQ(page.host(), u"127.0.0.1"_s);
+  EXPECT_EQ(page.port(), standIn.port());
+
+  httplib::Client browser("127.0.0.1", standIn.port());
+  const auto shown = browser.Get(page.path().toStdString());
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->status, 200);
+  EXPECT_NE(shown->body.find("Velto " + standIn.releaseVersion()), std::string::npos);
 }
 
 }  // namespace

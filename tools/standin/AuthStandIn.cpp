@@ -11,6 +11,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "HostedPages.h"
+
 namespace velto::standin {
 namespace {
 
@@ -93,7 +95,9 @@ AuthStandIn::AuthStandIn(std::mutex& mutex, std::string anonKey, std::chrono::se
       browserUser_(StandIn::kTestUserId) {
   if (anonKey_.empty()) anonKey_ = signer_.sign({{"role", "anon"}, {"iss", "velto-standin"}});
   std::lock_guard lock(mutex_);
-  addUser(StandIn::kTestUserId, {.email = "test@velto.invalid", .displayName = "Test User"});
+  addUser(StandIn::kTestUserId, {.email = StandIn::kTestUserEmail,
+                                 .password = StandIn::kTestUserPassword,
+                                 .displayName = "Test User"});
 }
 
 void AuthStandIn::installRoutes(const Route& on) {
@@ -120,6 +124,11 @@ void AuthStandIn::installRoutes(const Route& on) {
   // A browser opens this one: it has no way to send the apikey header.
   on("GET", "/auth/v1/authorize", member(&AuthStandIn::authorize));
   on("GET", "/rest/v1/user_details", withApiKey(member(&AuthStandIn::userDetails)));
+  // The hosted web pages, for a browser.
+  on("GET", "/login", member(&AuthStandIn::signInPage));
+  on("GET", "/signup", member(&AuthStandIn::signUpPage));
+  on("POST", "/login", member(&AuthStandIn::signInSubmit));
+  on("POST", "/signup", member(&AuthStandIn::signUpSubmit));
   for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
     on(method, "/(auth|rest)/v1/.*",
        withApiKey([](const httplib::Request&, httplib::Response& res) {
@@ -131,6 +140,7 @@ void AuthStandIn::installRoutes(const Route& on) {
 void AuthStandIn::addUser(const std::string& id, const NewUser& user) {
   emails_[id] = user.email;
   if (user.hasDetails) displayNames_[id] = user.displayName;
+  if (user.password) passwords_[id] = *user.password;
 }
 
 std::string AuthStandIn::createUser(const NewUser& user) {
@@ -349,6 +359,103 @@ void AuthStandIn::authorize(const httplib::Request& req, httplib::Response& res)
     location += "code=" + code;  // base64url: nothing to encode
   }
   res.set_redirect(location, 302);
+}
+
+std::optional<std::string> AuthStandIn::userWithEmail(const std::string& email) const {
+  const QString wanted = QString::fromStdString(email).trimmed();
+  for (const auto& [id, address] : emails_) {
+    if (address && QString::fromStdString(*address).compare(wanted, Qt::CaseInsensitive) == 0)
+      return id;
+  }
+  return std::nullopt;
+}
+
+std::string AuthStandIn::callbackLink(const std::string& userId) {
+  const MintedSession session = issue(userId, newId(), kAccessTokenLifetime);
+  const auto encoded = [](const std::string& value) {
+    return QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
+  };
+  return "rizoder://auth#access_token=" + encoded(session.accessToken) +
+         "&expires_at=" + std::to_string(session.expiresAt) +
+         "&expires_in=" + std::to_string(kAccessTokenLifetime.count()) +
+         "&refresh_token=" + encoded(session.refreshToken) + "&token_type=bearer";
+}
+
+namespace {
+
+void htmlPage(httplib::Response& res, int status, const std::string& html) {
+  res.status = status;
+  res.set_content(html, "text/html; charset=utf-8");
+}
+
+// A signed-in browser goes on to the callback link, which opens Velto.
+void handOver(httplib::Response& res, const std::string& link) {
+  res.status = 303;
+  res.set_header("Location", link);
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(pages::callbackPage(link), "text/html; charset=utf-8");
+}
+
+}  // namespace
+
+void AuthStandIn::signInPage(const httplib::Request&, httplib::Response& res) {
+  htmlPage(res, 200, pages::signInForm({}, {}));
+}
+
+void AuthStandIn::signUpPage(const httplib::Request&, httplib::Response& res) {
+  htmlPage(res, 200, pages::signUpForm({}, {}));
+}
+
+void AuthStandIn::signInSubmit(const httplib::Request& req, httplib::Response& res) {
+  const auto fields = pages::formFields(req.body);
+  const std::string email = fields.contains("email") ? fields.at("email") : std::string();
+  const std::string password = fields.contains("password") ? fields.at("password") : std::string();
+  std::string link;
+  {
+    std::lock_guard lock(mutex_);
+    const auto user = userWithEmail(email);
+    const auto known = user ? passwords_.find(*user) : passwords_.end();
+    if (user && known != passwords_.end() && known->second == password && !password.empty()) {
+      link = callbackLink(*user);
+    }
+  }
+  if (link.empty()) {
+    // As the hosted service: one answer whether the address or the password was wrong.
+    htmlPage(res, 400, pages::signInForm(email, "Invalid login credentials"));
+    return;
+  }
+  handOver(res, link);
+}
+
+void AuthStandIn::signUpSubmit(const httplib::Request& req, httplib::Response& res) {
+  const auto fields = pages::formFields(req.body);
+  const std::string email = fields.contains("email") ? fields.at("email") : std::string();
+  const std::string password = fields.contains("password") ? fields.at("password") : std::string();
+  const QString address = QString::fromStdString(email).trimmed();
+  const qsizetype at = address.indexOf(u'@');
+  if (at <= 0 || at == address.size() - 1 || address.contains(u' ')) {
+    htmlPage(res, 400,
+             pages::signUpForm(email, "Unable to validate email address: invalid format"));
+    return;
+  }
+  if (QString::fromStdString(password).size() < 6) {
+    htmlPage(res, 422, pages::signUpForm(email, "Password should be at least 6 characters."));
+    return;
+  }
+  std::string link;
+  {
+    std::lock_guard lock(mutex_);
+    if (userWithEmail(email)) {
+      htmlPage(res, 422, pages::signUpForm(email, "User already registered"));
+      return;
+    }
+    const std::string id = newId();
+    addUser(id, {.email = address.toStdString(),
+                 .password = password,
+                 .displayName = address.left(at).toStdString()});
+    link = callbackLink(id);
+  }
+  handOver(res, link);
 }
 
 // Just the query the app makes: select=<columns>&user_id=eq.<id>, as one object or as rows.

@@ -17,7 +17,8 @@
 namespace velto::standin {
 
 // The hosted auth service and its REST table: token (refresh, PKCE), user, logout, authorize
-// and rest/v1/user_details. Its state shares the stand-in's one mutex; every member locks it
+// and rest/v1/user_details; and its web pages, /login and /signup, forms of e-mail address and
+// password that end in the callback link rizoder://auth#access_token=…&refresh_token=…. Its state shares the stand-in's one mutex; every member locks it
 // itself, so none may be called with the mutex held.
 class AuthStandIn {
  public:
@@ -74,6 +75,14 @@ class AuthStandIn {
   void logout(const httplib::Request& req, httplib::Response& res);
   void authorize(const httplib::Request& req, httplib::Response& res);
   void userDetails(const httplib::Request& req, httplib::Response& res);
+  void signInPage(const httplib::Request& req, httplib::Response& res);
+  void signUpPage(const httplib::Request& req, httplib::Response& res);
+  void signInSubmit(const httplib::Request& req, httplib::Response& res);
+  void signUpSubmit(const httplib::Request& req, httplib::Response& res);
+  // Requires the mutex held: a new session of the user, as the link the hosted pages open.
+  std::string callbackLink(const std::string& userId);
+  // Requires the mutex held.
+  std::optional<std::string> userWithEmail(const std::string& email) const;
 
   std::mutex& mutex_;
   JwtSigner signer_;
@@ -82,6 +91,7 @@ class AuthStandIn {
 
   std::map<std::string, std::optional<std::string>> emails_;        // the users, by id
   std::map<std::string, std::optional<std::string>> displayNames_;  // user_details, by user id
+  std::map<std::string, std::string> passwords_;                    // by user id
   std::map<std::string, RefreshToken> refreshTokens_;
   std::map<std::string, AuthCode> codes_;
   std::string browserUser_;

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
+#include <QVersionNumber>
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 
 #include "AuthStandIn.h"
 #include "HistoryStandIn.h"
+#include "HostedPages.h"
 #include "LibraryStandIn.h"
 #include "StreamEditor.h"
 #include "VoiceStandIn.h"
@@ -53,6 +55,14 @@ QString newId() {
   return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// The minor release after Velto's own, so that the feed always announces a newer one.
+std::string nextRelease() {
+  const QVersionNumber current = QVersionNumber::fromString(QStringLiteral(VELTO_VERSION));
+  return QVersionNumber(current.majorVersion(), current.minorVersion() + 1, 0)
+      .toString()
+      .toStdString();
+}
+
 }  // namespace
 
 std::optional<std::string> RecordedRequest::header(const std::string& name) const {
@@ -64,7 +74,9 @@ std::optional<std::string> RecordedRequest::header(const std::string& name) cons
 struct StandIn::Impl {
   explicit Impl(Options options)
       : options(std::move(options)),
-        auth(mutex, this->options.anonKey, this->options.authCodeLifetime) {}
+        auth(mutex, this->options.anonKey, this->options.authCodeLifetime) {
+    if (this->options.releaseVersion.empty()) this->options.releaseVersion = nextRelease();
+  }
 
   Options options;
   httplib::Server server;
@@ -97,28 +109,28 @@ struct StandIn::Impl {
   void streamChunks(httplib::Response& res, const std::string& contentType,
                     std::vector<std::string> chunks, std::chrono::milliseconds gap,
                     std::optional<size_t> holdBefore, bool dropAfter) {
-    res.set_chunked_content_provider(contentType, [this, chunks = std::move(chunks), gap,
-                                                   holdBefore,
-                                                   dropAfter](size_t, httplib::DataSink& sink) {
-      for (size_t i = 0; i < chunks.size(); ++i) {
-        if (i > 0) pause(gap);
-        if (holdBefore == i) {
-          std::unique_lock lock(mutex);
-          stopping.wait(lock, [this] { return stopped || releases > 0; });
-          if (releases > 0) --releases;
-        }
-        {
-          std::lock_guard lock(mutex);
-          if (stopped) return false;
-        }
-        if (!chunks[i].empty() && !sink.write(chunks[i].data(), chunks[i].size())) {
-          return false;
-        }
-      }
-      if (dropAfter) return false;
-      sink.done();
-      return true;
-    });
+    res.set_chunked_content_provider(
+        contentType, [this, chunks = std::move(chunks), gap, holdBefore, dropAfter](
+                         size_t, httplib::DataSink& sink) {
+          for (size_t i = 0; i < chunks.size(); ++i) {
+            if (i > 0) pause(gap);
+            if (holdBefore == i) {
+              std::unique_lock lock(mutex);
+              stopping.wait(lock, [this] { return stopped || releases > 0; });
+              if (releases > 0) --releases;
+            }
+            {
+              std::lock_guard lock(mutex);
+              if (stopped) return false;
+            }
+            if (!chunks[i].empty() && !sink.write(chunks[i].data(), chunks[i].size())) {
+              return false;
+            }
+          }
+          if (dropAfter) return false;
+          sink.done();
+          return true;
+        });
   }
 
   // Records the request and answers with the next scripted response, if one is waiting.
@@ -259,6 +271,25 @@ struct StandIn::Impl {
     voices.installRoutes(userRoute);
     history.installRoutes(userRoute);
 
+    // The update feed and the release page it points at.
+    on("GET", "/updates/feed.json", [this](const httplib::Request&, httplib::Response& res) {
+      const QString version = QString::fromStdString(options.releaseVersion);
+      res.set_content(
+          json({{"version", version},
+                {"pageUrl",
+                 QStringLiteral("http://127.0.0.1:%1/updates/velto-%2").arg(port).arg(version)},
+                {"notes", QStringLiteral("Velto %1 from the local stand-in.").arg(version)}}),
+          "application/json");
+    });
+    on("GET", R"(/updates/velto-([0-9.]+))",
+       [this](const httplib::Request& req, httplib::Response& res) {
+         if (req.matches[1] != options.releaseVersion) {
+           replyError(res, 404, "NOT_FOUND", "Not found");
+           return;
+         }
+         res.set_content(pages::releasePage(options.releaseVersion), "text/html; charset=utf-8");
+       });
+
     // Anything else is unknown, but still recorded and scriptable.
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
       on(method, ".*", [](const httplib::Request&, httplib::Response& res) {
@@ -363,6 +394,12 @@ std::string StandIn::baseUrl() const {
 }
 std::string StandIn::apiBaseUrl() const {
   return baseUrl() + "/api/v1";
+}
+std::string StandIn::updateFeedUrl() const {
+  return baseUrl() + "/updates/feed.json";
+}
+const std::string& StandIn::releaseVersion() const {
+  return impl_->options.releaseVersion;
 }
 const std::string& StandIn::testToken() const {
   return impl_->testToken;

@@ -47,6 +47,7 @@ struct UsageState {
 // A user of the auth stand-in.
 struct NewUser {
   std::optional<std::string> email;
+  std::optional<std::string> password;     // for the sign-in page; none: it cannot sign in there
   bool hasDetails = true;                  // whether user_details holds a row for the user
   std::optional<std::string> displayName;  // that row's display_name; nothing: null
 };
@@ -64,6 +65,8 @@ class StandIn {
     std::string anonKey;                     // empty: an HS256 JWT minted at start-up
     std::chrono::milliseconds eventGap{25};  // between the events of a completion stream
     std::chrono::seconds authCodeLifetime{300};
+    // The release the update feed announces; empty: the minor release after Velto's own.
+    std::string releaseVersion;
   };
 
   StandIn();
@@ -75,6 +78,9 @@ class StandIn {
   int port() const;
   std::string baseUrl() const;     // http://127.0.0.1:<port>, also the auth project address
   std::string apiBaseUrl() const;  // baseUrl() + "/api/v1"
+  // The update feed: {"version", "pageUrl", "notes"}, the page on this stand-in.
+  std::string updateFeedUrl() const;  // baseUrl() + "/updates/feed.json"
+  const std::string& releaseVersion() const;
   // A long-lived access token of the built-in test user (kTestUserId).
   const std::string& testToken() const;
   // What every request to /auth/v1 and /rest/v1 must carry as its apikey header.
@@ -115,8 +121,11 @@ class StandIn {
   // Whether this refresh token would still be accepted (unused and not revoked).
   bool isRefreshTokenValid(const std::string& refreshToken) const;
 
-  // The built-in test user (email test@velto.invalid, display name "Test User").
+  // The built-in test user (email test@velto.invalid, display name "Test User"; its password on
+  // the sign-in page is kTestUserPassword).
   static constexpr auto kTestUserId = "00000000-0000-4000-8000-000000000001";
+  static constexpr auto kTestUserEmail = "test@velto.invalid";
+  static constexpr auto kTestUserPassword = "velto";
 
  private:
   struct Impl;

@@ -35,7 +35,9 @@ QString corrected(const QString& line, QStringList& reasons) {
                          const char* reason) {
     const QString before = text;
     text.replace(pattern, replacement);
-    if (text != before) reasons.append(QString::fromUtf8(reason));
+    // Several misspellings share one reason, which is given once.
+    if (text != before && !reasons.contains(QString::fromUtf8(reason)))
+      reasons.append(QString::fromUtf8(reason));
   };
   static const QRegularExpression doubled(
       QStringLiteral(R"(\b(\w+)(\s+\1\b)+)"),

@@ -22,8 +22,12 @@ int main(int argc, char** argv) {
       options.eventGap = std::chrono::milliseconds(std::atoi(argv[++i]));
     } else if (arg == "--seed" && i + 1 < argc) {
       seedFile = argv[++i];
+    } else if (arg == "--release-version" && i + 1 < argc) {
+      options.releaseVersion = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: velto-standin [--port N] [--event-gap-ms N] [--seed FILE]\n");
+      std::fprintf(stderr,
+                   "usage: velto-standin [--port N] [--event-gap-ms N] [--seed FILE] "
+                   "[--release-version X.Y.Z]\n");
       return 2;
     }
   }

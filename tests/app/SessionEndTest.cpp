@@ -1,0 +1,206 @@
+// The program's objects as `main` builds them (over a simulated desktop) against a stand-in that
+// was restarted with new signing keys: wherever the first refused request comes from, the
+// session ends once, its stored copy goes, and the main window comes forward at the sign-in
+// saying so.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Artifacts.h"
+#include "StandIn.h"
+#include "TestSupport.h"
+#include "app/AppServices.h"
+#include "app/VeltoApp.h"
+#include "core/Log.h"
+#include "core/NotificationNames.h"
+#include "platform/sim/MemoryClipboard.h"
+#include "platform/sim/MemoryLoginItemService.h"
+#include "platform/sim/MemorySecretStore.h"
+#include "platform/sim/RecordingUrlOpener.h"
+#include "platform/sim/RecordingWindowPlacement.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimHotKeyService.h"
+#include "platform/sim/SimScreenCapture.h"
+#include "shell/MainWindowView.h"
+#include "shell/OnboardingView.h"
+#include "ui/Palette.h"
+
+namespace velto {
+namespace {
+
+using standin::StandIn;
+
+QString toQ(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+enum class Trigger { startUp, onboardingNext, prompt, workspace };
+
+class SessionEndTest : public testing::TestWithParam<Trigger> {
+ protected:
+  void SetUp() override {
+    Settings settings(folder.filePath(QStringLiteral("velto.conf")));
+    settings.setValue(Settings::kAuthProjectUrl, toQ(standIn->baseUrl()));
+    settings.setValue(Settings::kAuthAnonKey, toQ(standIn->anonKey()));
+    settings.setValue(Settings::kAuthSignInSite, toQ(standIn->baseUrl()));
+    settings.setValue(Settings::kBackendBaseUrl, toQ(standIn->apiBaseUrl()));
+    standIn->setOnboardingCompleted(StandIn::kTestUserId, GetParam() == Trigger::workspace);
+    // The session an earlier run left in the keyring.
+    const auto minted = standIn->mintSession(StandIn::kTestUserId);
+    const AuthSession session{
+        toQ(minted.accessToken), toQ(minted.refreshToken), minted.expiresAt,
+        AuthUser{QString::fromLatin1(StandIn::kTestUserId), QStringLiteral("test@velto.invalid")}};
+    secrets.insert(QStringLiteral("session"),
+                   QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
+  }
+
+  void TearDown() override {
+    app.reset();
+    services.reset();
+    QTest::qWait(50);  // the account's lookups after the change end before the stand-in goes
+  }
+
+  // The service restarted on the same address with new signing keys.
+  void restartStandIn() {
+    const int port = standIn->port();
+    const std::string anonKey = standIn->anonKey();
+    standIn.reset();
+    standIn = std::make_unique<StandIn>(StandIn::Options{.port = port, .anonKey = anonKey});
+    standIn->setOnboardingCompleted(StandIn::kTestUserId, GetParam() == Trigger::workspace);
+  }
+
+  void start() {
+    services = std::make_unique<AppServices>(
+        DesktopPorts{secrets, browser, clipboard, desktop, desktop, desktop, screen, hotKeys,
+                     loginItem, windows, &desktop},
+        folder.filePath(QStringLiteral("velto.conf")));
+    AppServices& s = *services;
+    VeltoApp::Views views{
+        .main = {
+            .signIn = [&s] { return new shell::MainWindowView(s.account(), s.signInPages()); },
+            .workspace = [] { return new QWidget; },
+            .onboarding =
+                [&s] { return new shell::OnboardingView(s.onboarding(), s.permissionsManager()); }},
+        .permissions = {},
+    };
+    app = std::make_unique<VeltoApp>(s, std::move(views), VeltoApp::Options{});
+    ended = std::make_unique<QSignalSpy>(&s.account(), &AuthenticationManager::sessionEnded);
+  }
+
+  MainWindow* mainWindow() const {
+    return qobject_cast<MainWindow*>(app->window(QStringLiteral("main-window")));
+  }
+
+  bool settlesOn(MainRoute route) {
+    return QTest::qWaitFor([&] { return mainWindow() && mainWindow()->route() == route; }, 15000);
+  }
+
+  std::unique_ptr<StandIn> standIn = std::make_unique<StandIn>();
+  QTemporaryDir folder;
+  MemorySecretStore secrets;
+  RecordingUrlOpener browser;
+  MemoryClipboard clipboard;
+  SimDesktop desktop{clipboard};
+  SimScreenCapture screen;
+  SimHotKeyService hotKeys;
+  MemoryLoginItemService loginItem;
+  RecordingWindowPlacement windows;
+  Log::Capture log;
+  std::unique_ptr<AppServices> services;
+  std::unique_ptr<VeltoApp> app;
+  std::unique_ptr<QSignalSpy> ended;
+};
+
+TEST_P(SessionEndTest, ARefusedSessionEndsOnceAndTheSignInComesForwardSayingSo) {
+  const Trigger trigger = GetParam();
+  if (trigger == Trigger::startUp) restartStandIn();
+  start();
+  if (trigger != Trigger::startUp) {
+    ASSERT_TRUE(
+        settlesOn(trigger == Trigger::workspace ? MainRoute::workspace : MainRoute::onboarding));
+    restartStandIn();
+  }
+  switch (trigger) {
+    case Trigger::startUp:
+      break;  // the onboarding status, loaded at the start
+    case Trigger::onboardingNext: {
+      auto* next = mainWindow()->findChild<QWidget*>(QStringLiteral("nextButton"));
+      ASSERT_NE(next, nullptr);
+      ASSERT_TRUE(next->isEnabled());
+      QTest::mouseClick(next, Qt::LeftButton);
+      break;
+    }
+    case Trigger::prompt: {
+      services->notifications().post(notification::kShowFloatingWindow);
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            return services->promptWindow().chatViewModel() &&
+                   !services->promptWindow().isShowing();
+          },
+          10000));
+      auto session = services->promptWindow().chatViewModel();
+      session->inputs().userPrompt = QStringLiteral("fix it");
+      session->sendMessage();
+      break;
+    }
+    case Trigger::workspace: {
+      // What the page's first call does: the library's folders.
+      auto loaded = services->library().loadFolders();
+      (void)test::await(std::move(loaded));
+      break;
+    }
+  }
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ended->isEmpty(); }, 15000))
+      << log.lines().join(u'\n').toStdString();
+  ASSERT_TRUE(settlesOn(MainRoute::signIn));
+  EXPECT_EQ(ended->size(), 1);
+  EXPECT_TRUE(secrets.contents().value(QStringLiteral("session")).isEmpty())
+      << "the stored session is removed";
+  MainWindow* window = mainWindow();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(QApplication::activeWindow(), window) << "the sign-in comes forward";
+  auto* note = window->findChild<QLabel*>(QStringLiteral("sessionEndedText"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text(), shell::MainWindowView::kSessionEndedText);
+  EXPECT_EQ(services->promptWindow().window(), nullptr) << "no prompt window is left waiting";
+
+  if (trigger == Trigger::startUp) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+      ui::Palette::setCurrent(appearance);
+      QApplication::processEvents();
+      EXPECT_TRUE(test::saveArtifact(
+          window->grab().toImage(),
+          QStringLiteral("session-ended-sign-in-%1")
+              .arg(QLatin1String(appearance == Appearance::light ? "light" : "dark"))));
+    }
+    ui::Palette::setCurrent(Appearance::light);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(From, SessionEndTest,
+                         testing::Values(Trigger::startUp, Trigger::onboardingNext, Trigger::prompt,
+                                         Trigger::workspace),
+                         [](const testing::TestParamInfo<Trigger>& info) {
+                           switch (info.param) {
+                             case Trigger::startUp:
+                               return "StartUp";
+                             case Trigger::onboardingNext:
+                               return "OnboardingNext";
+                             case Trigger::prompt:
+                               return "Prompt";
+                             case Trigger::workspace:
+                               return "Workspace";
+                           }
+                           return "";
+                         });
+
+}  // namespace
+}  // namespace velto

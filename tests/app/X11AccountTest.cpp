@@ -1,0 +1,320 @@
+// The real program's account against the stand-in: signing in through the browser, and a
+// session that the restarted service no longer knows.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "StandIn.h"
+#include "X11TestDesktop.h"
+#include "core/Settings.h"
+
+namespace velto {
+namespace {
+
+using standin::StandIn;
+using namespace std::chrono_literals;
+
+QString toQ(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  process.waitForFinished(5000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The visible top-level windows named "Velto" of this width and at least this height (the main
+// window at the sign-in: 780 × 640, and a menu bar when there is no tray), as xdotool finds them.
+QStringList veltoWindows(QSize size) {
+  QStringList found;
+  const QStringList ids =
+      run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--name"), QStringLiteral("^Velto$")})
+          .split(u'\n', Qt::SkipEmptyParts);
+  for (const QString& id : ids) {
+    const QString geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                             QStringLiteral("--shell"), id});
+    const auto value = [&](const QString& name) {
+      const qsizetype at = geometry.indexOf(name + u'=');
+      return at < 0 ? -1 : geometry.mid(at + name.size() + 1).section(u'\n', 0, 0).toInt();
+    };
+    if (value(QStringLiteral("WIDTH")) == size.width() &&
+        value(QStringLiteral("HEIGHT")) >= size.height()) {
+      found.append(id);
+    }
+  }
+  return found;
+}
+
+// Whether a window of this size is mapped anywhere (the prompt window: 600 × 680).
+bool windowOfSizeShown(QSize size) {
+  const QString tree =
+      run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+  return tree.contains(QStringLiteral("%1x%2+").arg(size.width()).arg(size.height()));
+}
+
+constexpr QSize kSignInSize{780, 640};
+constexpr QSize kPromptSize{600, 680};
+
+// A press of the sign-in view's button at this point of its right panel.
+void click(const QString& window, QPoint at) {
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+       QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The real program with a private home, settings that point at the stand-in, a browser that
+// only records the addresses it is asked to open, and a session bus of its own with an unlocked
+// keyring (kept in the home, so that a later start finds the session an earlier one stored).
+class X11AccountTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    QFile browser(home.filePath(QStringLiteral("bin/xdg-open")));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("bin"))));
+    ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
+    browser.write("#!/bin/sh\necho \"$1\" >>\"$VELTO_TEST_OPENED\"\n");
+    browser.close();
+    browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    Settings settings(home.filePath(QStringLiteral("velto.conf")));
+    settings.setValue(Settings::kAuthProjectUrl, toQ(standIn->baseUrl()));
+    settings.setValue(Settings::kAuthAnonKey, toQ(standIn->anonKey()));
+    settings.setValue(Settings::kAuthSignInSite, toQ(standIn->baseUrl()));
+    settings.setValue(Settings::kBackendBaseUrl, toQ(standIn->apiBaseUrl()));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.insert(QStringLiteral("VELTO_CONFIG"), home.filePath(QStringLiteral("velto.conf")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("VELTO_TEST_OPENED"), opened());
+    environment.insert(QStringLiteral("PATH"), home.filePath(QStringLiteral("bin")) + u':' +
+                                                   environment.value(QStringLiteral("PATH")));
+    // No desktop to ask: Qt opens addresses with xdg-open.
+    environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+  }
+
+  void TearDown() override {
+    stopVelto();
+    second.terminate();
+    if (!second.waitForFinished(5000)) second.kill();
+    second.waitForFinished(5000);
+  }
+
+  // Ends Velto (its bus and keyring go with it).
+  void stopVelto() {
+    if (velto.state() == QProcess::NotRunning) return;
+    QFile pid(home.filePath(QStringLiteral("velto.pid")));
+    if (pid.open(QIODevice::ReadOnly)) {
+      run(QStringLiteral("kill"), {QString::fromLatin1(pid.readAll().trimmed())});
+    }
+    if (!velto.waitForFinished(10000)) velto.kill();
+    velto.waitForFinished(5000);
+    output();
+  }
+
+  QString opened() const { return home.filePath(QStringLiteral("opened.txt")); }
+
+  QStringList openedAddresses() const {
+    QFile file(opened());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  }
+
+  void startVelto() {
+    QProcessEnvironment inSession = environment;
+    inSession.insert(QStringLiteral("VELTO_TEST_PID"), home.filePath(QStringLiteral("velto.pid")));
+    velto.setProcessEnvironment(inSession);
+    const QString script = QStringLiteral(
+        "printf velto-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null; "
+        "echo $$ >\"$VELTO_TEST_PID\"; exec \"$0\"");
+    velto.start(QStringLiteral("dbus-run-session"),
+                {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                 QStringLiteral(VELTO_PROGRAM)});
+    ASSERT_TRUE(velto.waitForStarted(5000));
+  }
+
+  QString output() {
+    collected += QString::fromUtf8(velto.readAllStandardOutput());
+    collected += QString::fromUtf8(velto.readAllStandardError());
+    return collected;
+  }
+
+  bool outputShows(const QString& line, std::chrono::milliseconds timeout = 20s) {
+    return test::waitUntil([&] { return output().contains(line); }, timeout);
+  }
+
+  // The sign-in view of the main window, once it is on the screen.
+  QString signInWindow() {
+    QString window;
+    test::waitUntil(
+        [&] {
+          window = veltoWindows(kSignInSize).value(0);
+          return !window.isEmpty();
+        },
+        20s);
+    return window;
+  }
+
+  // Hands a link to the running Velto, as the desktop does with `velto <link>`.
+  void handOver(const QString& link) {
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(VELTO_PROGRAM), {link});
+    ASSERT_TRUE(second.waitForStarted(5000));
+  }
+
+  // The browser's part of a hosted sign-in: the form posted, the callback link it answers with.
+  httplib::Result postForm(const std::string& path, const std::string& email,
+                           const std::string& password) {
+    httplib::Client client("127.0.0.1", standIn->port());
+    const httplib::Params form{{"email", email}, {"password", password}};
+    return client.Post(path, form);
+  }
+
+  // The service restarted on the same address with new keys: it knows no earlier token.
+  void restartStandIn() {
+    const int port = standIn->port();
+    const std::string anonKey = standIn->anonKey();
+    standIn.reset();
+    standIn = std::make_unique<StandIn>(StandIn::Options{.port = port, .anonKey = anonKey});
+  }
+
+  std::unique_ptr<StandIn> standIn = std::make_unique<StandIn>();
+  QTemporaryDir home;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  QProcess velto;
+  QProcess second;
+  QString collected;
+};
+
+// Where the sign-in view's buttons are, in its window (the right panel's column is centred).
+constexpr QPoint kSignInButton{585, 340};
+
+TEST_F(X11AccountTest, TheHostedSignInPageSignsInThroughItsCallbackLink) {
+  startVelto();
+  const QString window = signInWindow();
+  ASSERT_FALSE(window.isEmpty()) << output().toStdString();
+  click(window, kSignInButton);
+  ASSERT_TRUE(test::waitUntil([&] { return !openedAddresses().isEmpty(); }, 10s))
+      << output().toStdString();
+  const QUrl page(openedAddresses().last());
+  EXPECT_EQ(page.path(), QStringLiteral("/login"));
+
+  // The browser shows the form; a wrong password is refused on the page itself.
+  httplib::Client browser("127.0.0.1", standIn->port());
+  const auto form = browser.Get(page.path().toStdString());
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->status, 200);
+  EXPECT_NE(form->body.find("name=\"password\""), std::string::npos);
+  const auto refused = postForm("/login", StandIn::kTestUserEmail, "wrong");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_NE(refused->body.find("Invalid login credentials"), std::string::npos);
+  EXPECT_FALSE(refused->has_header("Location"));
+
+  const auto accepted = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->status, 303);
+  const QString link = toQ(accepted->get_header_value("Location"));
+  ASSERT_TRUE(link.startsWith(QStringLiteral("rizoder://auth#access_token=")))
+      << link.toStdString();
+  handOver(link);
+  ASSERT_TRUE(
+      outputShows(QStringLiteral("✅ AppDelegate: Successfully authenticated via deep link")))
+      << output().toStdString();
+  ASSERT_TRUE(
+      outputShows(QStringLiteral("🔐 Auth state updated: Authenticated as test@velto.invalid")));
+  // The sign-in gives way to onboarding.
+  EXPECT_TRUE(test::waitUntil([] { return veltoWindows(kSignInSize).isEmpty(); }, 10s));
+}
+
+TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSayingSo) {
+  // Signed in through the hosted page; the session is in the keyring.
+  startVelto();
+  const QString window = signInWindow();
+  ASSERT_FALSE(window.isEmpty()) << output().toStdString();
+  click(window, kSignInButton);
+  ASSERT_TRUE(test::waitUntil([&] { return !openedAddresses().isEmpty(); }, 10s))
+      << output().toStdString();
+  const auto accepted = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
+  ASSERT_TRUE(accepted);
+  handOver(toQ(accepted->get_header_value("Location")));
+  ASSERT_TRUE(outputShows(QStringLiteral("✅ Loaded onboarding state from API: false")))
+      << output().toStdString();
+  second.waitForFinished(10000);
+
+  // From the prompt window: its first requests (the library for its pickers) are refused, and
+  // so is the renewal by the restarted service.
+  restartStandIn();
+  {
+    test::TestEditor editor(QStringLiteral("<p>teh cat sat</p>"), 3);
+    ASSERT_TRUE(editor.startAndWaitUntilActive());
+    test::typeChord({XK_Control_L, XK_Shift_L}, XK_y);
+    ASSERT_TRUE(outputShows(QStringLiteral("🔵 FloatingWindowController: showWindow called")))
+        << output().toStdString();
+    ASSERT_TRUE(outputShows(QStringLiteral("🔐 HostedAuthClient: The session has ended")))
+        << output().toStdString();
+    EXPECT_TRUE(outputShows(QStringLiteral("🔐 Auth state updated: Not authenticated")));
+    EXPECT_TRUE(outputShows(QStringLiteral("🔵 FloatingWindowController: Window closed")));
+    EXPECT_TRUE(test::waitUntil([] { return !windowOfSizeShown(kPromptSize); }, 10s))
+        << "the prompt window is left waiting";
+    const QString signIn = signInWindow();
+    ASSERT_FALSE(signIn.isEmpty()) << output().toStdString();
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+          return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() ==
+                 signIn;
+        },
+        5s))
+        << "the sign-in comes forward";
+    // The capture that the sign-in interrupted left the field as it was.
+    ASSERT_TRUE(
+        outputShows(QStringLiteral("🔵 FloatingWindowController: Final NSAttributedString")));
+    const auto state = editor.state();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->text, QStringLiteral("teh cat sat"));
+  }
+
+  // From the start: signed in again, Velto ends; the service restarts; the next start finds
+  // the stored session refused and ends it.
+  click(signInWindow(), kSignInButton);
+  ASSERT_TRUE(test::waitUntil([&] { return openedAddresses().size() == 2; }, 10s));
+  const auto again = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
+  ASSERT_TRUE(again);
+  collected.clear();
+  handOver(toQ(again->get_header_value("Location")));
+  ASSERT_TRUE(outputShows(QStringLiteral("✅ Loaded onboarding state from API: false")))
+      << output().toStdString();
+  stopVelto();
+  restartStandIn();
+  collected.clear();
+  startVelto();
+  ASSERT_TRUE(
+      outputShows(QStringLiteral("🔐 Auth state updated: Authenticated as test@velto.invalid")))
+      << output().toStdString();
+  ASSERT_TRUE(outputShows(QStringLiteral("🔐 HostedAuthClient: The session has ended")))
+      << output().toStdString();
+  EXPECT_FALSE(signInWindow().isEmpty()) << output().toStdString();
+
+  // Ended means gone from the keyring: the start after finds nobody signed in.
+  stopVelto();
+  collected.clear();
+  startVelto();
+  ASSERT_FALSE(signInWindow().isEmpty()) << output().toStdString();
+  EXPECT_TRUE(outputShows(QStringLiteral("🔐 Auth state updated: Not authenticated")));
+  EXPECT_FALSE(output().contains(QStringLiteral("Authenticated as"))) << output().toStdString();
+}
+
+}  // namespace
+}  // namespace velto

@@ -1,0 +1,170 @@
+// What the stand-in serves a browser (the hosted sign-in and sign-up pages, the update feed and
+// its release page) and the rule-based editor's reasons.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVersionNumber>
+
+#include "StandIn.h"
+#include "StreamEditor.h"
+
+namespace velto {
+namespace {
+
+using standin::StandIn;
+
+class HostedPagesTest : public testing::Test {
+ protected:
+  httplib::Result get(const std::string& path) { return client.Get(path); }
+
+  httplib::Result post(const std::string& path, const std::string& email,
+                       const std::string& password) {
+    return client.Post(path, httplib::Params{{"email", email}, {"password", password}});
+  }
+
+  // The tokens of the callback link an accepted form answers with.
+  static QUrlQuery callbackTokens(const httplib::Result& reply) {
+    const QUrl link(QString::fromStdString(reply->get_header_value("Location")));
+    EXPECT_EQ(link.scheme(), QStringLiteral("rizoder"));
+    EXPECT_EQ(link.host(), QStringLiteral("auth"));
+    EXPECT_FALSE(link.hasQuery()) << "the tokens travel in the fragment";
+    return QUrlQuery(link.fragment(QUrl::FullyEncoded));
+  }
+
+  // Whether the service takes the token as a signed-in user's.
+  bool userAccepts(const QString& accessToken) {
+    const httplib::Headers headers{{"apikey", standIn.anonKey()},
+                                   {"Authorization", "Bearer " + accessToken.toStdString()}};
+    const auto reply = client.Get("/auth/v1/user", headers);
+    return reply && reply->status == 200;
+  }
+
+  StandIn standIn{StandIn::Options{.releaseVersion = "2.3.0"}};
+  httplib::Client client{"127.0.0.1", standIn.port()};
+};
+
+TEST_F(HostedPagesTest, TheSignInFormEndsInACallbackLinkAndRefusesAWrongPassword) {
+  const auto form = get("/login");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->status, 200);
+  EXPECT_EQ(form->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  for (const char* part : {"<form method=\"post\" action=\"/login\"", "name=\"email\"",
+                           "name=\"password\"", "type=\"password\""}) {
+    EXPECT_NE(form->body.find(part), std::string::npos) << part;
+  }
+
+  // A wrong password, an unknown address, an empty password: one refusal, the address kept in
+  // the form (escaped), no link.
+  const std::pair<std::string, std::string> refusals[] = {
+      {StandIn::kTestUserEmail, "wrong"},
+      {"nobody@velto.invalid", StandIn::kTestUserPassword},
+      {StandIn::kTestUserEmail, ""},
+      {"<b>@velto.invalid", "x"},
+  };
+  for (const auto& [email, password] : refusals) {
+    const auto refused = post("/login", email, password);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400) << email << " / " << password;
+    EXPECT_FALSE(refused->has_header("Location"));
+    EXPECT_NE(refused->body.find("Invalid login credentials"), std::string::npos);
+    EXPECT_EQ(refused->body.find("<b>@"), std::string::npos) << "the address is escaped";
+  }
+
+  // The address in another case, a password with "+" and "&" (form-encoded): signed in.
+  const std::string id = standIn.createUser(
+      {.email = "ada@velto.invalid", .password = "a+b&c d", .displayName = "Ada"});
+  const auto accepted = post("/login", "ADA@velto.invalid", "a+b&c d");
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->status, 303);
+  const QUrlQuery tokens = callbackTokens(accepted);
+  const QString accessToken = tokens.queryItemValue(QStringLiteral("access_token"));
+  const QString refreshToken = tokens.queryItemValue(QStringLiteral("refresh_token"));
+  EXPECT_FALSE(tokens.queryItemValue(QStringLiteral("expires_at")).isEmpty());
+  EXPECT_EQ(tokens.queryItemValue(QStringLiteral("expires_in")), QStringLiteral("3600"));
+  EXPECT_TRUE(userAccepts(accessToken));
+  EXPECT_TRUE(standIn.isRefreshTokenValid(refreshToken.toStdString()));
+  EXPECT_NE(accepted->body.find("rizoder://auth#access_token="), std::string::npos)
+      << "the page links to the callback too";
+}
+
+TEST_F(HostedPagesTest, TheSignUpFormCreatesTheUserOnce) {
+  const auto form = get("/signup");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->status, 200);
+  EXPECT_NE(form->body.find("action=\"/signup\""), std::string::npos);
+
+  const struct {
+    std::string email;
+    std::string password;
+    int status;
+    const char* refusal;
+  } refused[] = {
+      {"not-an-address", "secret1", 400, "Unable to validate email address: invalid format"},
+      {"new@velto.invalid", "short", 422, "Password should be at least 6 characters."},
+      {StandIn::kTestUserEmail, "secret1", 422, "User already registered"},
+  };
+  for (const auto& attempt : refused) {
+    const auto reply = post("/signup", attempt.email, attempt.password);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, attempt.status) << attempt.email;
+    EXPECT_NE(reply->body.find(attempt.refusal), std::string::npos) << attempt.email;
+    EXPECT_FALSE(reply->has_header("Location"));
+  }
+
+  const auto created = post("/signup", "new@velto.invalid", "secret1");
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->status, 303);
+  EXPECT_TRUE(userAccepts(callbackTokens(created).queryItemValue(QStringLiteral("access_token"))));
+  // The new account signs in on the sign-in page, and cannot be made twice.
+  const auto signedIn = post("/login", "new@velto.invalid", "secret1");
+  ASSERT_TRUE(signedIn);
+  EXPECT_EQ(signedIn->status, 303);
+  const auto again = post("/signup", "new@velto.invalid", "secret1");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 422);
+}
+
+TEST_F(HostedPagesTest, TheUpdateFeedAnnouncesItsReleaseWithAPageOnTheStandIn) {
+  const auto feed = get("/updates/feed.json");
+  ASSERT_TRUE(feed);
+  ASSERT_EQ(feed->status, 200);
+  const QJsonObject object =
+      QJsonDocument::fromJson(QByteArray::fromStdString(feed->body)).object();
+  EXPECT_EQ(object.value(QStringLiteral("version")).toString(), QStringLiteral("2.3.0"));
+  const QUrl page(object.value(QStringLiteral("pageUrl")).toString());
+  EXPECT_EQ(page.toString(),
+            QStringLiteral("http://127.0.0.1:%1/updates/velto-2.3.0").arg(standIn.port()));
+  EXPECT_EQ(QString::fromStdString(standIn.updateFeedUrl()),
+            QStringLiteral("http://127.0.0.1:%1/updates/feed.json").arg(standIn.port()));
+
+  const auto release = get(page.path().toStdString());
+  ASSERT_TRUE(release);
+  EXPECT_EQ(release->status, 200);
+  EXPECT_NE(release->body.find("Velto 2.3.0"), std::string::npos);
+  const auto other = get("/updates/velto-9.9.9");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 404);
+
+  // Without a version of its own, it announces a release after Velto's.
+  StandIn plain;
+  EXPECT_GT(QVersionNumber::fromString(QString::fromStdString(plain.releaseVersion())),
+            QVersionNumber::fromString(QStringLiteral(VELTO_VERSION)));
+}
+
+TEST(StreamEditor, GivesEachReasonOnce) {
+  const auto answer =
+      standin::answerPrompt(QStringLiteral("fix it"),
+                            QStringLiteral("<<id:1>> teh cat and teh dog wich barked  loudly\n"));
+  ASSERT_EQ(answer.edits.size(), 1);
+  EXPECT_EQ(answer.edits[0].text, QStringLiteral("The cat and the dog which barked loudly"));
+  EXPECT_EQ(answer.edits[0].reason,
+            QStringLiteral("Corrects the spelling. Collapses double spaces. Capitalises the start "
+                           "of a sentence."));
+}
+
+}  // namespace
+}  // namespace velto

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+// The web pages of the hosted services as a browser sees them: the sign-in and sign-up forms,
+// the page that hands the session to Velto, and the release page of the update feed. Plain
+// HTML without scripts; every text put into a page is escaped.
+namespace velto::standin::pages {
+
+// The built-in test user's password; the sign-in page names it, this being a stand-in.
+inline constexpr auto kTestUserPassword = "velto";
+
+// The form of /login (sign-in) or /signup, with the e-mail address typed before and the reason
+// the last attempt was refused (both may be empty).
+std::string signInForm(const std::string& email, const std::string& refusal);
+std::string signUpForm(const std::string& email, const std::string& refusal);
+// What the browser shows while it opens the callback link (and a link to open it by hand).
+std::string callbackPage(const std::string& link);
+// The release page the update feed points at.
+std::string releasePage(const std::string& version);
+
+// The fields of an application/x-www-form-urlencoded body ("+" is a space); the first of each
+// name counts.
+std::map<std::string, std::string> formFields(const std::string& body);
+
+}  // namespace velto::standin::pages
