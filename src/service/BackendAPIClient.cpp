@@ -181,7 +181,8 @@ QCoro::Task<> BackendAPIClient::runStream(CompletionRequest request, RequestLeng
   http.setRawHeader("Accept", "text/event-stream");
   logStreamRequest(http.url(), request, lengths);
   const QByteArray body = QJsonDocument(request.toJson()).toJson(QJsonDocument::Compact);
-  CompletionStreamReader::start(network_->post(http, body), std::move(continuation));
+  CompletionStreamReader::start(network_->post(http, body), std::move(continuation),
+                                streamLimits_);
 }
 
 QCoro::Task<Result<UsageLimitData>> BackendAPIClient::fetchUsageLimits() {

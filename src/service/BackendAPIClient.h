@@ -12,6 +12,7 @@
 #include "core/Result.h"
 #include "service/CompletionRequest.h"
 #include "service/CompletionStream.h"
+#include "service/StreamLimits.h"
 #include "service/UsageLimitResponse.h"
 
 class QNetworkAccessManager;
@@ -66,6 +67,8 @@ class BackendAPIClient {
   const QUrl& baseUrl() const { return baseUrl_; }
   // How long a request may go without a byte moving before it fails as timed out.
   void setRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
+  // How much of a completion answer is read before its stream ends as too large.
+  void setStreamLimits(StreamLimits limits) { streamLimits_ = limits; }
 
   QCoro::Task<Result<UsageLimitData>> fetchUsageLimits();
 
@@ -90,6 +93,7 @@ class BackendAPIClient {
 
   QUrl baseUrl_;
   std::chrono::milliseconds requestTimeout_{60'000};
+  StreamLimits streamLimits_;
   TokenProvider& tokens_;
   std::unique_ptr<QNetworkAccessManager> network_;
 };
