@@ -22,7 +22,8 @@ MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingComple
 // The window "Velto" (identifier "main-window"). It follows the account and onboarding state
 // at all times, building the view of its route when the route changes and deleting the one it
 // leaves. The sign-in and onboarding views keep their own size; the workspace can be resized
-// down to 800 × 400.
+// down to 800 × 400. A sign-in the account could not store is told once, in a notice over the
+// window.
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -39,12 +40,15 @@ class MainWindow : public QWidget {
 
   MainRoute route() const { return route_; }
   QWidget* content() const { return content_; }
+  // The notice that the session could not be stored, while it is open.
+  QWidget* sessionNotice() const { return sessionNotice_; }
 
  signals:
   void routeChanged(velto::MainRoute route);
 
  private:
   void follow();
+  void tellSessionNotStored(const QString& reason);
   QWidget* makeLoadingView();
 
   AuthenticationManager& account_;
@@ -52,6 +56,8 @@ class MainWindow : public QWidget {
   Views views_;
   MainRoute route_;
   QPointer<QWidget> content_;
+  QPointer<QWidget> sessionNotice_;
+  bool toldSessionNotStored_ = false;
   bool routed_ = false;
 };
 

@@ -74,6 +74,9 @@ class AuthenticationManager : public QObject, public TokenProvider {
   void signedInUserChanged(const std::optional<QString>& userId);
   // Once after creation, when the stored session (or none) is published and its name looked up.
   void sessionRestored();
+  // A sign-in (or a renewed session) could not be kept in the secret store: the user stays
+  // signed in for this run only.
+  void sessionNotStored(const QString& reason);
 
  private:
   void configureClient(const Configuration& configuration, SecretStore& store, UrlOpener& browser,
