@@ -115,9 +115,12 @@ QCoro::Task<> AppDelegate::showFloatingWindow() {
   QPointer<AppDelegate> self(this);
   const std::optional<QString> screenshot = co_await services_.screenshots.captureScreenshot();
   if (!self) co_return;
-  services_.notifications.post(
-      notification::kShowFloatingWindow,
-      screenshot ? QVariant(QUrl::fromLocalFile(*screenshot)) : QVariant());
+  QVariantMap userInfo;
+  if (services_.screenshots.lastSaveFailed())
+    userInfo.insert(notification::kScreenshotNotSaved, true);
+  services_.notifications.post(notification::kShowFloatingWindow,
+                               screenshot ? QVariant(QUrl::fromLocalFile(*screenshot)) : QVariant(),
+                               userInfo);
 }
 
 void AppDelegate::enableLoginItem() {

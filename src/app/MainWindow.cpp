@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -39,7 +40,28 @@ MainWindow::MainWindow(AuthenticationManager& account, OnboardingManager& onboar
   connect(&onboarding_, &OnboardingManager::isLoadingChanged, this, &MainWindow::follow);
   connect(&onboarding_, &OnboardingManager::hasCompletedOnboardingChanged, this,
           &MainWindow::follow);
+  connect(&account_, &AuthenticationManager::sessionNotStored, this,
+          &MainWindow::tellSessionNotStored);
+  connect(&account_, &AuthenticationManager::isAuthenticatedChanged, this, [this](bool signedIn) {
+    if (!signedIn) toldSessionNotStored_ = false;
+  });
   follow();
+}
+
+void MainWindow::tellSessionNotStored(const QString& reason) {
+  // Once a sign-in: a renewal that fails to be stored again says nothing new.
+  if (sessionNotice_ || toldSessionNotStored_) return;
+  toldSessionNotStored_ = true;
+  auto* notice = new QMessageBox(
+      QMessageBox::Warning, tr("Sign-in not remembered"),
+      tr("Velto could not store your session in the keyring, so you are signed in for this run "
+         "only. You will need to sign in again the next time Velto starts."),
+      QMessageBox::Ok, this);
+  notice->setObjectName(QStringLiteral("sessionNotStoredNotice"));
+  notice->setDetailedText(reason);
+  notice->setAttribute(Qt::WA_DeleteOnClose);
+  sessionNotice_ = notice;
+  notice->open();
 }
 
 QWidget* MainWindow::makeLoadingView() {

@@ -28,7 +28,8 @@ MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingComple
 // leaves. A sign-in moves it on only once the account has published all of it (the user and
 // the onboarding load it starts), so no route shows for a moment on the way. The sign-in and
 // onboarding views keep their own size; the workspace can be resized down to 800 × 400. A menu
-// bar comes on top of those sizes.
+// bar comes on top of those sizes. A sign-in the account could not store is told once, in a
+// notice over the window.
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -47,12 +48,15 @@ class MainWindow : public QWidget {
   QWidget* content() const { return content_; }
   // The menu bar above the content (the window takes it).
   void setMenuBar(QMenuBar* bar);
+  // The notice that the session could not be stored, while it is open.
+  QWidget* sessionNotice() const { return sessionNotice_; }
 
  signals:
   void routeChanged(velto::MainRoute route);
 
  private:
   void follow();
+  void tellSessionNotStored(const QString& reason);
   QWidget* makeLoadingView();
   void fitToRoute();
 
@@ -61,6 +65,8 @@ class MainWindow : public QWidget {
   Views views_;
   MainRoute route_;
   QPointer<QWidget> content_;
+  QPointer<QWidget> sessionNotice_;
+  bool toldSessionNotStored_ = false;
   bool routed_ = false;
 };
 

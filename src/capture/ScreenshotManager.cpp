@@ -55,7 +55,7 @@ ScreenshotManager::ScreenshotManager(ScreenCapture& capture, PermissionProbe& pe
 }
 
 QString ScreenshotManager::generateFileName() const {
-  return u"Screen at "_s + locale_.toString(clock_().time(), u"h:mm ap"_s).toLower() + u".png"_s;
+  return u"Screen at "_s + locale_.toString(clock_().time(), u"h:mm:ss ap"_s).toLower() + u".png"_s;
 }
 
 QSize ScreenshotManager::calculateTargetSize(int width, int height) {
@@ -100,6 +100,7 @@ bool ScreenshotManager::saveScreenshot(const QImage& image, const QString& path)
 
 QCoro::Task<std::optional<QString>> ScreenshotManager::captureScreenshot() {
   Log::write(u"📸 ScreenshotManager: Starting screenshot capture"_s);
+  lastSaveFailed_ = false;
   if (!permissions_.isScreenRecordingGranted()) {
     Log::write(u"❌ ScreenshotManager: Screen recording permissions not granted"_s);
     co_return std::nullopt;
@@ -109,12 +110,18 @@ QCoro::Task<std::optional<QString>> ScreenshotManager::captureScreenshot() {
     Log::write(u"❌ ScreenshotManager: Failed to capture screenshot"_s);
     co_return std::nullopt;
   }
-  const QString path = directory_ + u'/' + generateFileName();
+  // Two screenshots in one second keep both: the later one's name gets a counter.
+  const QString name = generateFileName();
+  QString path = directory_ + u'/' + name;
+  for (int counter = 2; QFileInfo::exists(path); ++counter) {
+    path = directory_ + u'/' + name.chopped(4) + u' ' + QString::number(counter) + u".png"_s;
+  }
   // Scaling and encoding take most of the time: they run off the main thread.
   const auto save = [image, path] { return saveScreenshot(image, path); };
   QFuture<bool> saving = QtConcurrent::run(save);
   const bool saved = co_await saving;
   if (!saved) {
+    lastSaveFailed_ = true;
     Log::write(u"❌ ScreenshotManager: Failed to save screenshot"_s);
     co_return std::nullopt;
   }

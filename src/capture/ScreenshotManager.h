@@ -34,9 +34,11 @@ class ScreenshotManager {
 
   // The path of the new file, or nothing (with one log line saying why).
   QCoro::Task<std::optional<QString>> captureScreenshot();
+  // Whether the last capture took a picture but could not save it (a full disk, say).
+  bool lastSaveFailed() const { return lastSaveFailed_; }
   void cleanupOldScreenshots();
 
-  // "Screen at 3:07 pm.png": the local time to the minute, in the locale's words.
+  // "Screen at 3:07:42 pm.png": the local time to the second, in the locale's words.
   QString generateFileName() const;
   // Up to four 512-pixel tiles stay as they are; larger images shrink to fit 1024 × 1024.
   static QSize calculateTargetSize(int width, int height);
@@ -49,6 +51,7 @@ class ScreenshotManager {
   QString directory_;
   Clock clock_;
   QLocale locale_;
+  bool lastSaveFailed_ = false;
 };
 
 }  // namespace velto

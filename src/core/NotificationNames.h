@@ -7,8 +7,10 @@
 namespace velto::notification {
 
 // The hot key was released and the screenshot attempt ended (object: the screenshot's file URL,
-// or nothing): the prompt window controller captures and shows.
+// or nothing; user info kScreenshotNotSaved: true when a picture was taken but could not be
+// saved): the prompt window controller captures and shows.
 inline const QString kShowFloatingWindow = QStringLiteral("showFloatingWindow");
+inline const QString kScreenshotNotSaved = QStringLiteral("screenshotNotSaved");
 // Escape in the prompt window: the controller closes it.
 inline const QString kCloseFloatingWindow = QStringLiteral("closeFloatingWindow");
 // Escape in the review panel: the controller closes the prompt window.

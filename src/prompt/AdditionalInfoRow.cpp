@@ -44,15 +44,21 @@ AdditionalInfoRow::AdditionalInfoRow(InputViewModel& model, AdditionalInfoSource
   updateChips();
 }
 
+void AdditionalInfoRow::setScreenshotNotSaved(bool notSaved) {
+  screenshotNotSaved_ = notSaved;
+  setScreenshotURL(screenshotURL_);
+}
+
 void AdditionalInfoRow::setScreenshotURL(std::optional<QUrl> url) {
-  if (url == screenshotURL_) return;
   screenshotURL_ = std::move(url);
-  if (screenshotURL_ && !screenshotChip_) {
-    screenshotChip_ = new ChipButton(ChipFace::screenshot(*screenshotURL_, true), this);
-    connect(screenshotChip_, &ChipButton::clicked, this,
-            [this] { model_.setScreenshotIncluded(!model_.isScreenshotIncluded()); });
+  const bool shown = screenshotURL_ || screenshotNotSaved_;
+  if (shown && !screenshotChip_) {
+    screenshotChip_ = new ChipButton(ChipFace::screenshotNotSaved(), this);
+    connect(screenshotChip_, &ChipButton::clicked, this, [this] {
+      if (screenshotURL_) model_.setScreenshotIncluded(!model_.isScreenshotIncluded());
+    });
     screenshotChip_->show();
-  } else if (!screenshotURL_ && screenshotChip_) {
+  } else if (!shown && screenshotChip_) {
     // A screenshot that comes back gets a new chip, which starts without its hover.
     delete std::exchange(screenshotChip_, nullptr);
   }
@@ -69,7 +75,9 @@ QList<ChipButton*> AdditionalInfoRow::chips() const {
 
 void AdditionalInfoRow::updateChips() {
   if (screenshotChip_) {
-    screenshotChip_->setFace(ChipFace::screenshot(*screenshotURL_, model_.isScreenshotIncluded()));
+    screenshotChip_->setFace(
+        screenshotURL_ ? ChipFace::screenshot(*screenshotURL_, model_.isScreenshotIncluded())
+                       : ChipFace::screenshotNotSaved());
   }
   // One entry per document, whether the whole document or some of its headings.
   const qsizetype documents = qsizetype(model_.librarySelection().selections.size());

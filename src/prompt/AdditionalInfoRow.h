@@ -43,6 +43,8 @@ class AdditionalInfoRow : public QWidget {
 
   const std::optional<QUrl>& screenshotURL() const { return screenshotURL_; }
   void setScreenshotURL(std::optional<QUrl> url);
+  // Without a screenshot URL, the screenshot chip says that the screenshot could not be saved.
+  void setScreenshotNotSaved(bool notSaved);
 
   // The chips from the leading edge.
   QList<ChipButton*> chips() const;
@@ -89,6 +91,7 @@ class AdditionalInfoRow : public QWidget {
   AdditionalInfoSources sources_;
   Scheduler& scheduler_;
   std::optional<QUrl> screenshotURL_;
+  bool screenshotNotSaved_ = false;
   ChipButton* screenshotChip_ = nullptr;
   ChipButton* libraryChip_;
   ChipButton* voiceChip_;

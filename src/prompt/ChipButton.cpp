@@ -49,6 +49,10 @@ ChipFace ChipFace::screenshot(const QUrl& file, bool isIncluded) {
   };
 }
 
+ChipFace ChipFace::screenshotNotSaved() {
+  return {.icon = u"camera"_s, .caption = ChipButton::tr("Screenshot not saved"), .spacing = 6};
+}
+
 ChipFace ChipFace::library(bool hasSelectedContexts, qsizetype selectedCount) {
   return {
       .icon = u"text.document"_s,

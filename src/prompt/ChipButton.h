@@ -28,6 +28,8 @@ struct ChipFace {
   // The screenshot taken as the window opened: its file name, the hint Ctrl S, filled while it
   // goes with the request.
   static ChipFace screenshot(const QUrl& file, bool isIncluded);
+  // A screenshot was taken but could not be saved: "Screenshot not saved", no hint.
+  static ChipFace screenshotNotSaved();
   // The library and voice buttons: "Add Documents" / "Add Voice" with the key that opens their
   // picker, or, once something is chosen, the count ("1 Document", "2 Voices") without a hint.
   static ChipFace library(bool hasSelectedContexts, qsizetype selectedCount);

@@ -37,8 +37,11 @@ QString quotedList(const QStringList& items) {
 FloatingWindowController::FloatingWindowController(PromptWindowServices services, QObject* parent)
     : QObject(parent), services_(services) {
   NotificationCenter& notifications = services_.notifications;
-  notifications.observe(notification::kShowFloatingWindow, this,
-                        [this](const Notification& posted) { showWindow(posted.object); });
+  notifications.observe(
+      notification::kShowFloatingWindow, this, [this](const Notification& posted) {
+        const QVariant notSaved = posted.userInfo.value(notification::kScreenshotNotSaved);
+        showWindow(posted.object, notSaved.toBool());
+      });
   notifications.observe(notification::kCloseFloatingWindow, this,
                         [this](const Notification&) { closeWindow(); });
   notifications.observe(notification::kCloseEditReviewFlow, this,
@@ -50,7 +53,7 @@ FloatingWindowController::~FloatingWindowController() {
   delete window_.data();
 }
 
-void FloatingWindowController::showWindow(const QVariant& screenshot) {
+void FloatingWindowController::showWindow(const QVariant& screenshot, bool notSaved) {
   Log::write(u"🔵 FloatingWindowController: showWindow called"_s);
   if (showing_) {
     Log::write(u"⚠️ FloatingWindowController: A window is still being shown; hot key ignored"_s);
@@ -60,10 +63,11 @@ void FloatingWindowController::showWindow(const QVariant& screenshot) {
   if (screenshot.metaType() == QMetaType::fromType<QUrl>() && screenshot.toUrl().isLocalFile()) {
     url = screenshot.toUrl();
   }
-  show(std::move(url));
+  show(std::move(url), notSaved);
 }
 
-QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot) {
+QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
+                                             bool screenshotNotSaved) {
   // Pressed over our own prompt window: it comes forward with its session (a new one would drop
   // the review), and the field it was opened over stays the one remembered.
   FocusProbe& focus = services_.focus;
@@ -78,6 +82,7 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot) {
 
   // Every show starts without the screenshot of an earlier one.
   inputs_.screenshotURL = screenshot;
+  screenshotNotSaved_ = screenshotNotSaved;
   if (screenshot) {
     Log::write(u"📸 FloatingWindowController: Screenshot captured: "_s + screenshot->toLocalFile());
   }
@@ -186,7 +191,7 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
   window->setAttribute(Qt::WA_DeleteOnClose, false);
   inputView_ = new InputView(
       InputViewContext{session, services_.notifications, services_.scheduler, inputs_.screenshotURL,
-                       PreloadedTextContext{}, submit},
+                       PreloadedTextContext{}, submit, screenshotNotSaved_},
       services_.voices, services_.library);
   window->setContentWidget(inputView_);
   window_ = window;

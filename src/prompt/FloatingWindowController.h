@@ -64,8 +64,9 @@ class FloatingWindowController : public QObject {
   explicit FloatingWindowController(PromptWindowServices services, QObject* parent = nullptr);
   ~FloatingWindowController() override;
 
-  // The notification's object: a file URL, or anything else for none.
-  void showWindow(const QVariant& screenshot);
+  // The notification's object: a file URL, or anything else for none; notSaved: a screenshot was
+  // taken but could not be saved, which the screenshot chip says.
+  void showWindow(const QVariant& screenshot, bool notSaved = false);
   void closeWindow();
   void handlePrompt(const QString& prompt, bool includeScreenshot, const QStringList& voiceIds,
                     const LibrarySelection& librarySelection);
@@ -97,7 +98,7 @@ class FloatingWindowController : public QObject {
   void captureFinished();
 
  private:
-  QCoro::Task<> show(std::optional<QUrl> screenshot);
+  QCoro::Task<> show(std::optional<QUrl> screenshot, bool screenshotNotSaved);
   void setupWindow(const QString& sourceApp);
   void positionWindow();
   void activateWindow();
@@ -112,6 +113,7 @@ class FloatingWindowController : public QObject {
   std::optional<qsizetype> currentCursorPosition_;
   std::shared_ptr<ChatViewModel> chatViewModel_;
   bool showing_ = false;
+  bool screenshotNotSaved_ = false;
 };
 
 }  // namespace velto

@@ -67,11 +67,13 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
       library_(library),
       scheduler_(context.scheduler) {
   const std::optional<QUrl> screenshot = context.screenshotURL;
+  const bool screenshotNotSaved = context.screenshotNotSaved;
   NotificationCenter& notifications = context.notifications;
   model_ = std::make_unique<InputViewModel>(std::move(context));
   setFixedWidth(kWidth);
   buildLayout();
   row_->setScreenshotURL(screenshot);
+  row_->setScreenshotNotSaved(screenshotNotSaved);
   preview_ = new InputRedlineView(chat_, notifications, scheduler_, previewRow_);
   previewRow_->layout()->addWidget(preview_);
   addShortcuts();

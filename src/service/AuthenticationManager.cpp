@@ -61,6 +61,8 @@ void AuthenticationManager::configureClient(const Configuration& configuration, 
   }
   supabaseClient_ = std::make_unique<HostedAuthClient>(projectUrl, configuration.anonKey, store,
                                                        browser, std::move(clientOptions));
+  connect(supabaseClient_.get(), &HostedAuthClient::sessionNotStored, this,
+          &AuthenticationManager::sessionNotStored);
 }
 
 QCoro::Task<> AuthenticationManager::setupAuthStateListener() {

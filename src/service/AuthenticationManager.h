@@ -88,6 +88,9 @@ class AuthenticationManager : public QObject, public TokenProvider {
   void sessionEndedChanged(bool hasSessionEnded);
   // Once each time the service ends the session, after the sign-out is published.
   void sessionEnded();
+  // A sign-in (or a renewed session) could not be kept in the secret store: the user stays
+  // signed in for this run only.
+  void sessionNotStored(const QString& reason);
 
  private:
   void configureClient(const Configuration& configuration, SecretStore& store, UrlOpener& browser,

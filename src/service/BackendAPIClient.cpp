@@ -216,7 +216,7 @@ QCoro::Task<> BackendAPIClient::runStream(CompletionRequest request, RequestLeng
     };
   }
   CompletionStreamReader::start(network_->post(http, body), std::move(continuation),
-                                std::move(again));
+                                streamLimits_, std::move(again));
 }
 
 QCoro::Task<Result<UsageLimitData>> BackendAPIClient::fetchUsageLimits() {

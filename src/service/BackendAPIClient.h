@@ -13,6 +13,7 @@
 #include "service/CompletionRequest.h"
 #include "service/CompletionStream.h"
 #include "service/HttpExchange.h"
+#include "service/StreamLimits.h"
 #include "service/UsageLimitResponse.h"
 
 class QNetworkAccessManager;
@@ -69,6 +70,8 @@ class BackendAPIClient {
   const QUrl& baseUrl() const { return baseUrl_; }
   // How long a request may go without a byte moving before it fails as timed out.
   void setRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
+  // How much of a completion answer is read before its stream ends as too large.
+  void setStreamLimits(StreamLimits limits) { streamLimits_ = limits; }
 
   QCoro::Task<Result<UsageLimitData>> fetchUsageLimits();
 
@@ -98,6 +101,7 @@ class BackendAPIClient {
 
   QUrl baseUrl_;
   std::chrono::milliseconds requestTimeout_{60'000};
+  StreamLimits streamLimits_;
   TokenProvider& tokens_;
   std::unique_ptr<QNetworkAccessManager> network_;
 };

@@ -1,8 +1,10 @@
 #include "service/CompletionStream.h"
 
 #include <QTimer>
+#include <algorithm>
 
 #include "core/Json.h"
+#include "core/Log.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -14,8 +16,45 @@ CompletionStream::create() {
   return {stream, Continuation(stream)};
 }
 
+namespace {
+
+// Drops the C0 control characters other than tab, line feed and carriage return (NUL, escape,
+// ...): text from the backend is shown and written into other applications. Returns how many.
+qsizetype dropControlCharacters(QString& text) {
+  const auto isDropped = [](QChar c) {
+    return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+  };
+  if (std::none_of(text.cbegin(), text.cend(), isDropped)) return 0;
+  const qsizetype before = text.size();
+  text.removeIf(isDropped);
+  return before - text.size();
+}
+
+qsizetype dropControlCharacters(std::optional<QString>& text) {
+  return text ? dropControlCharacters(*text) : 0;
+}
+
+// The texts of an event that are shown or written back: deltas, edits' texts and reasons, errors.
+qsizetype dropControlCharacters(StreamEvent& event) {
+  if (auto* message = std::get_if<StreamEvent::Message>(&event.value))
+    return dropControlCharacters(message->delta);
+  if (auto* thinking = std::get_if<StreamEvent::Thinking>(&event.value))
+    return dropControlCharacters(thinking->delta);
+  if (auto* error = std::get_if<StreamEvent::Error>(&event.value))
+    return dropControlCharacters(error->message);
+  qsizetype dropped = 0;
+  if (auto* edits = std::get_if<StreamEvent::Edits>(&event.value)) {
+    for (StreamingEdit& edit : edits->edits)
+      dropped += dropControlCharacters(edit.text) + dropControlCharacters(edit.reason);
+  }
+  return dropped;
+}
+
+}  // namespace
+
 void CompletionStream::Continuation::yield(StreamEvent event) const {
   if (stream_->finished_) return;
+  stream_->droppedControls_ += dropControlCharacters(event);
   stream_->buffer_.push_back(std::move(event));
   stream_->scheduleDelivery();
 }
@@ -24,6 +63,10 @@ void CompletionStream::Continuation::finish(std::optional<Error> error) const {
   if (stream_->finished_) return;
   stream_->finished_ = true;
   stream_->error_ = std::move(error);
+  if (stream_->droppedControls_ > 0) {
+    Log::write(u"⚠️ CompletionStream: Dropped %1 control characters from the answer"_s.arg(
+        stream_->droppedControls_));
+  }
   stream_->scheduleDelivery();
 }
 

@@ -15,7 +15,8 @@ namespace velto {
 // The events of one completion request, pushed to the consumer as they arrive: zero or more
 // event() signals, then exactly one finished() (with an error or without). The producer never
 // waits: events are buffered without bound and delivered on the next turns of the event loop,
-// so a consumer that connects right after the stream was created misses nothing.
+// so a consumer that connects right after the stream was created misses nothing. The texts of the
+// events carry no C0 control characters but tab and line breaks; the finish logs how many went.
 class CompletionStream : public QObject, public std::enable_shared_from_this<CompletionStream> {
   Q_OBJECT
 
@@ -56,6 +57,7 @@ class CompletionStream : public QObject, public std::enable_shared_from_this<Com
   bool finishDelivered_ = false;
   bool deliveryScheduled_ = false;
   bool stopped_ = false;
+  qsizetype droppedControls_ = 0;
 };
 
 // The parser's event handler for one stream: decodes the event's data and yields it; "done"

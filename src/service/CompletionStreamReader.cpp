@@ -2,12 +2,18 @@
 
 #include <QNetworkReply>
 
+#include "core/Log.h"
 #include "service/BackendAPIError.h"
 #include "service/StatusTable.h"
 #include "service/TransportError.h"
 
 namespace velto {
+
+using namespace Qt::StringLiterals;
+
 namespace {
+
+constexpr qint64 kReadBufferBytes = qint64(1) << 20;
 
 const StatusTable kStream{.rateLimitOn429 = true,
                           .serverErrorFallback = QStringLiteral("Internal server error")};
@@ -16,22 +22,32 @@ const StatusTable kStream{.rateLimitOn429 = true,
 
 void CompletionStreamReader::start(QNetworkReply* reply,
                                    CompletionStream::Continuation continuation,
-                                   Unauthorized unauthorized) {
+                                   StreamLimits limits, Unauthorized unauthorized) {
   // A child of the reply.
-  new CompletionStreamReader(reply, std::move(continuation), std::move(unauthorized));
+  new CompletionStreamReader(reply, std::move(continuation), limits, std::move(unauthorized));
 }
 
 CompletionStreamReader::CompletionStreamReader(QNetworkReply* reply,
                                                CompletionStream::Continuation continuation,
-                                               Unauthorized unauthorized)
+                                               StreamLimits limits, Unauthorized unauthorized)
     : QObject(reply),
       reply_(reply),
       continuation_(std::move(continuation)),
       unauthorized_(std::move(unauthorized)),
-      parser_([this](SSEEventType type, const std::optional<QByteArray>& data) {
-        yieldStreamEvent(continuation_, type, data);
-      }),
-      splitter_([this](QByteArrayView line) { parser_.parseLine(line); }) {
+      parser_(
+          [this](SSEEventType type, const std::optional<QByteArray>& data) {
+            yieldStreamEvent(continuation_, type, data);
+          },
+          limits.eventBytes),
+      splitter_([this](QByteArrayView line) { parser_.parseLine(line); }, limits.lineBytes),
+      answerBytes_(limits.answerBytes) {
+  // The network stops reading an event stream from the socket while this much waits to be read,
+  // so a backend quicker than this thread is held up instead of filling memory (the body of
+  // another status is read whole at the end). Set once the request runs: a size set before it
+  // has started never reaches the network's thread (measured, Qt 6.4).
+  connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+    if (isEventStream()) reply_->setReadBufferSize(kReadBufferBytes);
+  });
   connect(reply, &QNetworkReply::readyRead, this, &CompletionStreamReader::readAvailable);
   connect(reply, &QNetworkReply::finished, this, &CompletionStreamReader::finish);
 }
@@ -43,9 +59,31 @@ bool CompletionStreamReader::isEventStream() const {
 void CompletionStreamReader::readAvailable() {
   // The body of a failed request is never parsed; it stays in the reply until the end. An
   // aborted reply (timed out) is closed and has nothing more to read.
-  if (reply_->isOpen() && isEventStream()) {
-    splitter_.feed(reply_->readAll());
+  if (tooLarge_ || !reply_->isOpen() || !isEventStream()) return;
+  // Never more than the rest of the allowance: a body past it is not read into memory.
+  const qint64 allowance = answerBytes_ - received_;
+  const QByteArray bytes = reply_->read(std::min(reply_->bytesAvailable(), allowance));
+  received_ += bytes.size();
+  splitter_.feed(bytes);
+  if (splitter_.isOverLimit()) {
+    endTooLarge(AnswerTooLargeError::Limit::line);
+  } else if (parser_.isOverLimit()) {
+    endTooLarge(AnswerTooLargeError::Limit::event);
+  } else if (reply_->bytesAvailable() > 0 && received_ >= answerBytes_) {
+    endTooLarge(AnswerTooLargeError::Limit::answer);
   }
+}
+
+void CompletionStreamReader::endTooLarge(AnswerTooLargeError::Limit limit) {
+  tooLarge_ = true;
+  const AnswerTooLargeError error{limit};
+  Log::write(u"❌ CompletionStreamReader: "_s + error.debugDescription() + u" after "_s +
+             QString::number(received_) + u" bytes; the request is ended"_s);
+  continuation_.finish(error);
+  // The buffers go now; aborting finishes the reply, which deletes it and this reader later.
+  splitter_ = SSELineSplitter({});
+  parser_ = SSEParser({});
+  reply_->abort();
 }
 
 void CompletionStreamReader::finish() {
@@ -64,7 +102,7 @@ void CompletionStreamReader::finish() {
     }
   } else {
     readAvailable();
-    splitter_.finish();
+    if (!tooLarge_) splitter_.finish();
     continuation_.finish();
   }
   reply_->deleteLater();

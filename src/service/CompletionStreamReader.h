@@ -3,9 +3,11 @@
 #include <QObject>
 #include <functional>
 
+#include "service/AnswerTooLargeError.h"
 #include "service/CompletionStream.h"
 #include "service/SSELineSplitter.h"
 #include "service/SSEParser.h"
+#include "service/StreamLimits.h"
 
 class QNetworkReply;
 
@@ -13,7 +15,9 @@ namespace velto {
 
 // Reads the response of one completion request into its stream: a 200 body line by line as it
 // arrives, through the SSE parser; any other status as one error. It lives as long as the reply
-// and runs to the end of the body even when the consumer has stopped listening.
+// and runs to the end of the body even when the consumer has stopped listening. A body that goes
+// past one of its limits ends the stream with AnswerTooLargeError at once: the reader frees what
+// it holds and aborts the request.
 class CompletionStreamReader : public QObject {
   Q_OBJECT
 
@@ -23,13 +27,14 @@ class CompletionStreamReader : public QObject {
 
   // With `unauthorized`, a 401 goes there instead of ending the stream.
   static void start(QNetworkReply* reply, CompletionStream::Continuation continuation,
-                    Unauthorized unauthorized = {});
+                    StreamLimits limits = {}, Unauthorized unauthorized = {});
 
  private:
   CompletionStreamReader(QNetworkReply* reply, CompletionStream::Continuation continuation,
-                         Unauthorized unauthorized);
+                         StreamLimits limits, Unauthorized unauthorized);
   bool isEventStream() const;
   void readAvailable();
+  void endTooLarge(AnswerTooLargeError::Limit limit);
   void finish();
 
   QNetworkReply* reply_;
@@ -37,6 +42,9 @@ class CompletionStreamReader : public QObject {
   Unauthorized unauthorized_;
   SSEParser parser_;
   SSELineSplitter splitter_;
+  qint64 answerBytes_;
+  qint64 received_ = 0;
+  bool tooLarge_ = false;
 };
 
 }  // namespace velto

@@ -258,6 +258,7 @@ QCoro::Task<> HostedAuthClient::replaceSession(std::optional<AuthSession> sessio
   if (!stored) {
     Log::write(u"⚠️ HostedAuthClient: The session could not be stored: "_s +
                stored.error().description());
+    if (session) emit sessionNotStored(stored.error().description());
   }
   notify(event, session);
 }

@@ -98,6 +98,10 @@ class HostedAuthClient : public QObject {
   QCoro::Task<Result<QJsonObject>> selectSingle(QString table, QString columns,
                                                 QString filterColumn, QString filterValue);
 
+ signals:
+  // A session could not be written to the store: it lives only as long as this client.
+  void sessionNotStored(const QString& reason);
+
  private:
   // One request to the service; the anonymous key is the bearer when there is none.
   struct ServiceRequest {

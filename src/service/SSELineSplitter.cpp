@@ -68,14 +68,24 @@ void SSELineSplitter::handOn(QByteArrayView line) {
   onLine_(trimSpaces(validUtf8(line, cleaned_)));
 }
 
-void SSELineSplitter::feed(QByteArrayView bytes) {
+bool SSELineSplitter::overLimit() {
+  overLimit_ = true;
+  buffer_ = QByteArray();
+  cleaned_ = QByteArray();
+  return false;
+}
+
+bool SSELineSplitter::feed(QByteArrayView bytes) {
+  if (overLimit_) return false;
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
   while (at < end) {
     const auto* lineFeed = static_cast<const char*>(std::memchr(at, '\n', end - at));
+    const char* const lineEnd = lineFeed ? lineFeed : end;
+    if (buffer_.size() + (lineEnd - at) > maxLineBytes_) return overLimit();
     if (!lineFeed) {
       buffer_.append(at, end - at);
-      return;
+      return true;
     }
     if (buffer_.isEmpty()) {
       handOn(QByteArrayView(at, lineFeed));
@@ -86,9 +96,11 @@ void SSELineSplitter::feed(QByteArrayView bytes) {
     }
     at = lineFeed + 1;
   }
+  return true;
 }
 
 void SSELineSplitter::finish() {
+  if (overLimit_) return;
   const QByteArrayView line = validUtf8(buffer_, cleaned_);
   if (!line.isEmpty()) onLine_(trimSpaces(line));
   buffer_.clear();

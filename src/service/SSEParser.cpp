@@ -64,6 +64,7 @@ std::optional<SSEEventType> sseEventType(QByteArrayView utf8Name) {
 }
 
 void SSEParser::parseLine(QByteArrayView line) {
+  if (overLimit_) return;
   if (line.startsWith(':')) {
     if (onEvent) onEvent(SSEEventType::keepAlive, std::nullopt);
   } else if (line.startsWith("event:")) {
@@ -73,8 +74,17 @@ void SSEParser::parseLine(QByteArrayView line) {
     const QByteArrayView known = kind_ ? kNames[static_cast<size_t>(*kind_)].utf8 : name;
     eventType = kind_ ? QByteArray::fromRawData(known.data(), known.size()) : name.toByteArray();
   } else if (line.startsWith("data:")) {
-    if (!eventData.isEmpty()) eventData.append('\n');
-    eventData.append(trimBlanks(line.sliced(5)));
+    const QByteArrayView data = trimBlanks(line.sliced(5));
+    const qsizetype separator = eventData.isEmpty() ? 0 : 1;
+    if (eventData.size() + separator + data.size() > maxEventBytes_) {
+      overLimit_ = true;
+      eventType.reset();
+      kind_.reset();
+      eventData = QByteArray();
+      return;
+    }
+    if (separator) eventData.append('\n');
+    eventData.append(data);
   } else if (line.isEmpty() && !eventData.isEmpty()) {
     dispatchEvent();
     eventType.reset();

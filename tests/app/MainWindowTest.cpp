@@ -111,6 +111,32 @@ TEST_F(ShellTest, TheMainWindowFollowsSignInAndOnboarding) {
   EXPECT_TRUE(workspace.isNull()) << "signing out deletes the workspace";
 }
 
+// A keyring that refuses the session (one without a login collection, say): the sign-in goes on
+// for this run, and the window tells the user so, once for each sign-in.
+TEST_F(ShellTest, ASignInTheKeyringCannotStoreIsTold) {
+  standIn.setOnboardingCompleted(StandIn::kTestUserId, false);
+  MainWindow window(*account, *onboarding, namedViews());
+  window.show();
+  store.failNext(QStringLiteral("No such secret collection"), 100);
+  for (int round = 0; round < 2; ++round) {
+    signIn(StandIn::kTestUserId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.sessionNotice() != nullptr; }, 10000)) << round;
+    EXPECT_TRUE(settlesOn(window, MainRoute::onboarding)) << "the session lives for this run";
+    const QPointer<QWidget> notice = window.sessionNotice();
+    const auto* box = qobject_cast<QMessageBox*>(notice.data());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().contains(QStringLiteral("signed in for this run only")));
+    EXPECT_EQ(box->detailedText(), QStringLiteral("No such secret collection"));
+    EXPECT_FALSE(store.contents().contains(QStringLiteral("session")));
+    if (round == 0)
+      test::saveArtifact(notice->grab().toImage(), QStringLiteral("session-not-stored-notice"));
+    notice->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.isNull(); }, 10000));
+    signOut();
+  }
+}
+
 TEST_F(ShellTest, TheMenuListsItsItemsAndSignOutOnlyWhileSignedIn) {
   int opened = 0;
   AppMenu menu(

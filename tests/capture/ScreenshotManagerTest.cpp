@@ -81,19 +81,19 @@ TEST(ScreenshotManager, TargetSizeKeepsSmallImagesAndFitsLargeOnesInto1024) {
   }
 }
 
-TEST_F(ScreenshotManagerTest, NamesTheFileByTheLocalTimeToTheMinute) {
-  EXPECT_EQ(screenshots.generateFileName(), QStringLiteral("Screen at 3:07 pm.png"));
+TEST_F(ScreenshotManagerTest, NamesTheFileByTheLocalTimeToTheSecond) {
+  EXPECT_EQ(screenshots.generateFileName(), QStringLiteral("Screen at 3:07:42 pm.png"));
   ScreenshotManager morning(
       screen, desktop, folder, [] { return QDateTime(QDate(2026, 1, 2), QTime(9, 5)); },
       QLocale(QLocale::English));
-  EXPECT_EQ(morning.generateFileName(), QStringLiteral("Screen at 9:05 am.png"));
+  EXPECT_EQ(morning.generateFileName(), QStringLiteral("Screen at 9:05:00 am.png"));
 }
 
 TEST_F(ScreenshotManagerTest, SavesAScaledPngOnlyTheUserCanRead) {
   screen.screenSize = {2880, 1800};
   const auto path = test::await(screenshots.captureScreenshot());
   ASSERT_TRUE(path);
-  EXPECT_EQ(*path, folder + QStringLiteral("/Screen at 3:07 pm.png"));
+  EXPECT_EQ(*path, folder + QStringLiteral("/Screen at 3:07:42 pm.png"));
   EXPECT_EQ(QImageReader(*path).size(), QSize(1024, 640));
   EXPECT_EQ(modeOf(*path), 0600);
   EXPECT_EQ(modeOf(folder), 0700);
@@ -102,15 +102,23 @@ TEST_F(ScreenshotManagerTest, SavesAScaledPngOnlyTheUserCanRead) {
   EXPECT_EQ(log.lines().last(),
             QStringLiteral("✅ ScreenshotManager: Screenshot saved to ") + *path);
 
+  // The same second: both screenshots are kept.
   screen.screenSize = {1000, 1000};
-  ASSERT_TRUE(test::await(screenshots.captureScreenshot())) << "the same minute replaces the file";
-  EXPECT_EQ(QImageReader(*path).size(), QSize(1000, 1000));
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+  const auto second = test::await(screenshots.captureScreenshot());
+  const auto third = test::await(screenshots.captureScreenshot());
+  ASSERT_TRUE(second && third);
+  EXPECT_EQ(*second, folder + QStringLiteral("/Screen at 3:07:42 pm 2.png"));
+  EXPECT_EQ(*third, folder + QStringLiteral("/Screen at 3:07:42 pm 3.png"));
+  EXPECT_EQ(QImageReader(*path).size(), QSize(1024, 640));
+  EXPECT_EQ(QImageReader(*second).size(), QSize(1000, 1000));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+  EXPECT_FALSE(screenshots.lastSaveFailed());
 }
 
 TEST_F(ScreenshotManagerTest, NoPermissionOrNoPictureGivesNoFile) {
   desktop.screenRecordingGranted = false;
   EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
+  EXPECT_FALSE(screenshots.lastSaveFailed()) << "nothing to save is no failed save";
   EXPECT_EQ(screen.captures, 0);
   EXPECT_EQ(log.lines().last(),
             QStringLiteral("❌ ScreenshotManager: Screen recording permissions not granted"));
@@ -133,9 +141,10 @@ TEST_F(ScreenshotManagerTest, AFailedSaveLeavesNoPartialFile) {
     const FileSizeLimit diskFull(512);
     EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
   }
+  EXPECT_TRUE(screenshots.lastSaveFailed()) << "the prompt window tells of it";
   EXPECT_EQ(log.lines().last(), QStringLiteral("❌ ScreenshotManager: Failed to save screenshot"));
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-            QStringList{QStringLiteral("Screen at 3:07 pm.png")});
+            QStringList{QStringLiteral("Screen at 3:07:42 pm.png")});
   EXPECT_EQ(contentsOf(*earlier), earlierBytes);
 
   // A file where the folder should be.

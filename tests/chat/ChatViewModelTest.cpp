@@ -487,6 +487,37 @@ TEST_F(ChatViewModelTest, ApplyRejectsWhatIsUndecidedAndWritesTheResultBack) {
   EXPECT_TRUE(session->canUndo());
 }
 
+// Control characters from the backend never reach the user's field or the screen: tab and line
+// breaks stay, NUL and the other C0 controls go, raw or escaped, and the log counts them.
+TEST_F(ChatViewModelTest, ControlCharactersFromTheBackendNeverReachTheField) {
+  const std::string rawNul =
+      std::string("event: message\ndata: {\"delta\":\"Fi") + '\0' + "xed\"}\n\n";
+  script({sse("thinking", {{"delta", u"th\u0001ink\u001f"_s}}), rawNul,
+          editsEvent({{{"operation", "replace"},
+                       {"id", "<<id:1>>"},
+                       {"text", u"He\u0000llo\u0007 \u001bworld\tend"_s},
+                       {"reason", u"Bet\u0008ter."_s}},
+                      replaceBlock(2, "Second\u000b\u000c line")}),
+          sse("done", {})});
+  send(u"Fix"_s);
+  ASSERT_TRUE(settled());
+  const ChatMessage& message = session->messages().first();
+  EXPECT_EQ(message.thinkingContent, u"think"_s);
+  EXPECT_EQ(message.messageToUser, u"Fixed"_s);
+  const QList<TextEdit> edits = session->currentRedlineDocument()->edits;
+  ASSERT_EQ(edits.size(), 2);
+  EXPECT_EQ(edits[0].replacementText, u"Hello world\tend"_s);
+  EXPECT_EQ(edits[0].reasoning, u"Better."_s);
+  session->acceptEdit(edits[0].id);
+  session->acceptEdit(edits[1].id);
+  desktop.open(u"velto"_s).ownWindow = true;  // the prompt window is in front
+
+  test::await(session->applyChanges());
+  EXPECT_EQ(field->text.text(), u"Hello world\tend\n\nSecond line"_s);
+  EXPECT_TRUE(
+      log.contains(u"⚠️ CompletionStream: Dropped 9 control characters from the answer"_s));
+}
+
 TEST_F(ChatViewModelTest, UndoNeverPairsOneMessagesEditsWithAnotherText) {
   const auto respondAndApply = [&](const char* block1, const char* block2) {
     script({editsEvent({replaceBlock(1, block1), replaceBlock(2, block2)}), sse("done", {})});
@@ -591,4 +622,3 @@ TEST_F(ChatViewModelTest, AnEmptyPromptIsRefused) {
 
 }  // namespace
 }  // namespace velto
-

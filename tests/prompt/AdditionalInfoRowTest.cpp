@@ -143,6 +143,28 @@ TEST_F(AdditionalInfoRowTest, ChipsFollowTheInputViewsState) {
   EXPECT_EQ(row->chips().first(), row->libraryChip());
 }
 
+// A screenshot that was taken but could not be saved is said in the screenshot chip, which then
+// toggles nothing; a screenshot that is there takes its place.
+TEST_F(AdditionalInfoRowTest, AScreenshotThatCouldNotBeSavedIsSaidInItsChip) {
+  showAt(false);
+  row->setScreenshotNotSaved(true);
+  ASSERT_NE(row->screenshotChip(), nullptr);
+  EXPECT_EQ(row->chips().first(), row->screenshotChip());
+  EXPECT_EQ(row->screenshotChip()->face(), ChipFace::screenshotNotSaved());
+  EXPECT_EQ(row->screenshotChip()->shownCaption(), u"Screenshot not saved"_s);
+  EXPECT_TRUE(row->screenshotChip()->face().hintKeys.isEmpty());
+  const bool included = model.isScreenshotIncluded();
+  click(row->screenshotChip());
+  EXPECT_EQ(model.isScreenshotIncluded(), included);
+
+  const QUrl shot = QUrl::fromLocalFile(u"/tmp/Screen at 9:05:00 am.png"_s);
+  row->setScreenshotURL(shot);
+  EXPECT_EQ(row->screenshotChip()->face(), ChipFace::screenshot(shot, included));
+  row->setScreenshotURL(std::nullopt);
+  row->setScreenshotNotSaved(false);
+  EXPECT_EQ(row->screenshotChip(), nullptr);
+}
+
 // A click moves the focus to the picker and opens it below its chip (above it when the window
 // sits low on the screen); Escape in the picker, a click outside and the input view's flag
 // close it.

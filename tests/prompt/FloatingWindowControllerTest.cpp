@@ -5,6 +5,8 @@
 #include "PromptWindowFixture.h"
 #include "TestSupport.h"
 #include "capture/CaptureError.h"
+#include "prompt/AdditionalInfoRow.h"
+#include "prompt/ChipButton.h"
 #include "prompt/EditReviewWindow.h"
 #include "prompt/InputView.h"
 #include "prompt/InputViewModel.h"
@@ -221,6 +223,24 @@ TEST_F(FloatingWindowControllerTest, OnlyAFileUrlIsAScreenshotAndNoneIsCarriedOv
   EXPECT_FALSE(controller->inputs().screenshotURL) << "a text is no URL";
   ASSERT_NO_FATAL_FAILURE(hotKey(QUrl(u"https://example.com/shot.png"_s)));
   EXPECT_FALSE(controller->inputs().screenshotURL) << "only a file";
+}
+
+// A screenshot the program could not save is said in the window's screenshot chip, for that
+// show only.
+TEST_F(FloatingWindowControllerTest, AScreenshotThatCouldNotBeSavedIsSaidInTheWindow) {
+  desktop.open(u"Mousepad"_s, AttributedText(u"abc"_s), 1);
+  QVariantMap notSaved;
+  notSaved.insert(notification::kScreenshotNotSaved, true);
+  notifications.post(notification::kShowFloatingWindow, QVariant(), notSaved);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isShowing(); }, 10000));
+  clock.runPending();
+  const ChipButton* chip = controller->inputView()->infoRow()->screenshotChip();
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->face(), ChipFace::screenshotNotSaved());
+  EXPECT_FALSE(controller->inputs().screenshotURL);
+
+  ASSERT_NO_FATAL_FAILURE(hotKey());
+  EXPECT_EQ(controller->inputView()->infoRow()->screenshotChip(), nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/Unicode.h"
+#include "service/AnswerTooLargeError.h"
 #include "service/BackendAPIClient.h"
 #include "service/BackendAPIError.h"
 #include "service/TransportError.h"
@@ -328,7 +329,8 @@ TEST_F(CompletionStreamTest, AServerThatStopsSendingTimesOut) {
   const Case cases[] = {
       {"before the answer", {.body = "{}", .delay = 3s}, 0},
       {"mid-stream",
-       {.contentType = "text/event-stream", .chunks = {kFirstEvent, kFirstEvent},
+       {.contentType = "text/event-stream",
+        .chunks = {kFirstEvent, kFirstEvent},
         .holdBeforeChunk = 1},
        1},
   };
@@ -395,6 +397,60 @@ TEST_F(CompletionStreamTest, AConnectionLostMidStreamIsATransportError) {
   const auto outcome = run({.userPrompt = "p", .userContext = "c"});
   ASSERT_TRUE(outcome.error);
   EXPECT_TRUE(outcome.error->is<TransportError>()) << failureOf(outcome).toStdString();
+}
+
+// A line or an event's data no real answer reaches ends the stream at once with the named
+// error: the events before it arrive, nothing after it does, and the rest is not read.
+TEST_F(CompletionStreamTest, ALineOrAnEventPastItsLimitEndsTheStreamAsTooLarge) {
+  const std::string first = "event: message\ndata: {\"delta\":\"first\"}\n\n";
+  const std::string after = "\n\nevent: message\ndata: {\"delta\":\"after\"}\n\n";
+  const std::string quarter(256 * 1024, 'a');
+  const std::string dataLine = "data: " + std::string(64 * 1024, 'x') + "\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+  };
+  const std::vector<Case> cases = {
+      {"a line without a line feed past 1 MiB",
+       {first, quarter, quarter, quarter, quarter, "b", after}},
+      {"an event of data lines past 1 MiB",
+       [&] {
+         std::vector<std::string> chunks{first, "event: message\n"};
+         for (int i = 0; i < 17; ++i)
+           chunks.push_back(dataLine);
+         chunks.push_back(after);
+         return chunks;
+       }()},
+  };
+  for (const Case& c : cases) {
+    standIn.scriptNext("POST", kStreamPath,
+                       {.contentType = "text/event-stream", .chunks = c.chunks});
+    const auto outcome = run({.userPrompt = "p", .userContext = "c"});
+    EXPECT_TRUE(outcome.finished) << c.name;
+    EXPECT_EQ(failureOf(outcome), u"The answer was too large."_s) << c.name;
+    EXPECT_EQ(outcome.events, QList<Event>{Event{Event::Message{u"first"_s}}}) << c.name;
+  }
+}
+
+// The whole answer may be as long as its limit and no longer, however its events are cut.
+TEST_F(CompletionStreamTest, AnAnswerPastItsLimitEndsTheStreamAsTooLarge) {
+  const std::string event = "event: message\ndata: {\"delta\":\"d\"}\n\n";  // 38 bytes
+  client.setStreamLimits({.answerBytes = 10 * 38});
+  const auto answerOf = [&](int events) {
+    std::vector<std::string> chunks(events, event);
+    standIn.scriptNext("POST", kStreamPath,
+                       {.contentType = "text/event-stream", .chunks = std::move(chunks)});
+    return run({.userPrompt = "p", .userContext = "c"});
+  };
+  const auto atLimit = answerOf(10);
+  EXPECT_FALSE(atLimit.error) << failureOf(atLimit).toStdString();
+  EXPECT_EQ(atLimit.events.size(), 10);
+
+  const auto past = answerOf(11);
+  ASSERT_TRUE(past.error && past.error->is<AnswerTooLargeError>()) << failureOf(past).toStdString();
+  EXPECT_EQ(*past.error->as<AnswerTooLargeError>(),
+            AnswerTooLargeError{AnswerTooLargeError::Limit::answer});
+  EXPECT_EQ(past.events.size(), 10) << "what came within the limit is delivered";
 }
 
 }  // namespace

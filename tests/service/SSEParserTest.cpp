@@ -170,5 +170,65 @@ TEST(SSELineSplitter, CutsTrimsAndDecodesLines) {
   }
 }
 
+// A line may be as long as the limit; one byte more, in one read or across reads, and the
+// splitter lets go of what it holds and hands on nothing after it.
+TEST(SSELineSplitter, ALineLongerThanTheLimitEndsTheSplittingAndFreesItsBuffer) {
+  struct Case {
+    const char* name;
+    QList<QByteArray> chunks;
+    QStringList expected;
+    bool overLimit;
+  };
+  const QList<Case> cases = {
+      {"at the limit in one read", {"12345678\nb\n"}, {"12345678", "b"}, false},
+      {"at the limit across reads", {"1234", "5678", "\nb"}, {"12345678", "b"}, false},
+      {"at the limit, CR included", {"1234567\r\n"}, {"1234567"}, false},
+      {"one past the limit in one read", {"a\n123456789\nb\n"}, {"a"}, true},
+      {"one past the limit across reads", {"a\n1234", "5678", "9", "\nb\n"}, {"a"}, true},
+      {"past the limit without a line feed", {"123456789"}, {}, true},
+  };
+  for (const Case& c : cases) {
+    QStringList lines;
+    SSELineSplitter splitter([&](QByteArrayView line) { lines.append(QString::fromUtf8(line)); },
+                             8);
+    bool fed = true;
+    for (const QByteArray& chunk : c.chunks)
+      fed = splitter.feed(chunk) && fed;
+    EXPECT_EQ(fed, !c.overLimit) << c.name;
+    EXPECT_EQ(splitter.isOverLimit(), c.overLimit) << c.name;
+    if (c.overLimit) {
+      EXPECT_EQ(splitter.heldBytes(), 0) << c.name;
+    }
+    splitter.finish();
+    EXPECT_EQ(lines, c.expected) << c.name;
+  }
+}
+
+// An event's data, its lines joined by line feeds, may be as long as the limit; past it the
+// pending event is freed and nothing more is assembled.
+TEST(SSEParser, DataLongerThanTheLimitEndsTheParsingAndFreesTheEvent) {
+  const auto parse = [](const QStringList& lines) {
+    QList<QByteArray> events;
+    SSEParser parser(
+        [&](SSEEventType, const std::optional<QByteArray>& data) {
+          if (data) events.append(*data);
+        },
+        8);
+    for (const QString& line : lines)
+      parser.parseLine(line);
+    return std::pair(events,
+                     parser.isOverLimit() ? std::optional(parser.heldBytes()) : std::nullopt);
+  };
+  const auto [atLimit, notOver] =
+      parse({"event: message", "data: 1234", "data: 567", "", "event: message", "data: x", ""});
+  EXPECT_EQ(atLimit, (QList<QByteArray>{"1234\n567", "x"}));
+  EXPECT_EQ(notOver, std::nullopt);
+
+  const auto [past, held] =
+      parse({"event: message", "data: 1234", "data: 5678", "", "event: message", "data: x", ""});
+  EXPECT_TRUE(past.isEmpty());
+  EXPECT_EQ(held, 0) << "the pending data is freed";
+}
+
 }  // namespace
 }  // namespace velto

@@ -1,0 +1,205 @@
+// What answers no real backend sends cost the completion stream: a local server that misbehaves
+// on purpose streams each case to the real client (BackendAPIClient over loopback HTTP, release
+// build), whose consumer takes every event as the chat session does. Per case it prints the
+// memory peak of the process (VmHWM, reset before each case), the resident memory once the
+// stream has ended, the longest the event loop went without turning (a 1 ms timer's longest
+// gap: what the window manager's ping would wait), how long the stream ran, how much the server
+// got out before the client stopped reading, and how the stream ended.
+//
+//   build/release/bench/velto_bench_hostile_answer [--scale N]
+//
+// --scale N divides every size by N (a quick run, or one against a reader without limits).
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QUrl>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "core/Log.h"
+#include "service/BackendAPIClient.h"
+#include "service/CompletionStream.h"
+#include "service/TokenProvider.h"
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kGiB = 1024 * kMiB;
+
+class FixedToken : public velto::TokenProvider {
+ public:
+  QCoro::Task<velto::Result<QString>> getAccessToken() override {
+    co_return velto::Result<QString>(QStringLiteral("token"));
+  }
+};
+
+// One status line of /proc/self/status, in kB.
+long statusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+  }
+  return -1;
+}
+
+// Lets VmHWM start again from the resident memory of now.
+void resetPeak() {
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";
+}
+
+// A hostile body: its head, then one piece repeated until the body has `size` bytes.
+struct HostileAnswer {
+  const char* name;
+  std::string head;
+  std::string piece;
+  std::uint64_t size;
+};
+
+struct Served {
+  std::atomic<std::uint64_t> sent{0};
+  std::atomic<bool> closedByClient{false};
+};
+
+// Sends the current answer in 64 KiB chunks, as fast as the client takes them.
+class MisbehavingServer {
+ public:
+  MisbehavingServer() {
+    server_.Post("/api/v1/stream", [this](const httplib::Request&, httplib::Response& response) {
+      const HostileAnswer answer = answer_;
+      served_.sent = 0;
+      served_.closedByClient = false;
+      auto chunk = std::make_shared<std::string>();
+      while (chunk->size() < 64 * 1024)
+        chunk->append(answer.piece);
+      response.set_chunked_content_provider(
+          "text/event-stream", [this, answer, chunk](size_t, httplib::DataSink& sink) {
+            const std::uint64_t sent = served_.sent;
+            if (sent >= answer.size) {
+              sink.done();
+              return true;
+            }
+            const std::string& next = sent == 0 && !answer.head.empty() ? answer.head : *chunk;
+            const std::size_t length =
+                static_cast<std::size_t>(std::min<std::uint64_t>(next.size(), answer.size - sent));
+            if (!sink.write(next.data(), length)) {
+              served_.closedByClient = true;
+              return false;
+            }
+            served_.sent += length;
+            return true;
+          });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    // The socket listens from bind on: a request made before the thread runs waits for it.
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~MisbehavingServer() {
+    server_.stop();
+    thread_.join();
+  }
+
+  void serve(HostileAnswer answer) { answer_ = std::move(answer); }
+  const Served& served() const { return served_; }
+  QUrl apiBaseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(port_)); }
+
+ private:
+  httplib::Server server_;
+  HostileAnswer answer_;
+  Served served_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+void run(MisbehavingServer& server, velto::BackendAPIClient& client, const HostileAnswer& answer) {
+  server.serve(answer);
+  // What the previous case left behind settles first.
+  QCoreApplication::processEvents();
+  const long before = statusKiB("VmRSS");
+  resetPeak();
+
+  QElapsedTimer clock;
+  clock.start();
+  qint64 lastTick = 0;
+  qint64 longestGap = 0;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  ticker.setInterval(1);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    longestGap = std::max(longestGap, now - lastTick);
+    lastTick = now;
+  });
+  ticker.start();
+
+  auto stream = client.createStream({.userPrompt = "p", .userContext = "c"});
+  QEventLoop loop;
+  std::uint64_t events = 0;
+  QString text;  // the consumer keeps the streamed text, as the chat session does
+  QString ending = QStringLiteral("finished");
+  QObject::connect(stream.get(), &velto::CompletionStream::event,
+                   [&](const velto::StreamEvent& event) {
+                     ++events;
+                     if (auto* thinking = event.as<velto::StreamEvent::Thinking>())
+                       text += thinking->delta;
+                   });
+  QObject::connect(stream.get(), &velto::CompletionStream::finished,
+                   [&](const std::optional<velto::Error>& error) {
+                     if (error) ending = QStringLiteral("\"%1\"").arg(error->description());
+                     loop.quit();
+                   });
+  loop.exec();
+  const qint64 elapsed = clock.nsecsElapsed();
+  ticker.stop();
+  stream.reset();
+  text = QString();
+  // The reply and its reader go on later turns.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 200)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+  std::printf(
+      "%6.0f MiB %-32s peak %5ld MB (%4ld MB before, %4ld MB after)  longest stall %6.1f ms  "
+      "ran %7.1f ms  server sent %7.1f MiB%s  %llu events  ended: %s\n",
+      answer.size / double(kMiB), answer.name, statusKiB("VmHWM") / 1024, before / 1024,
+      statusKiB("VmRSS") / 1024, longestGap / 1e6, elapsed / 1e6,
+      server.served().sent / double(kMiB), server.served().closedByClient ? " (then closed)" : "",
+      static_cast<unsigned long long>(events), qPrintable(ending));
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::uint64_t scale = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) scale = std::stoull(argv[++i]);
+  }
+  velto::Log::Capture quiet;  // the request summary of every case
+  MisbehavingServer server;
+  FixedToken token;
+  velto::BackendAPIClient client(server.apiBaseUrl(), token);
+
+  const std::string dataLine = "data: " + std::string(1017, 'x') + "\n";  // 1 KiB
+  const HostileAnswer answers[] = {
+      {"without a line feed", "", std::string(4096, 'a'), 2 * kGiB / scale},
+      {"data lines without a blank line", "event: message\n", dataLine, kGiB / scale},
+      {"one-character thinking deltas", "", "event: thinking\ndata: {\"delta\":\"t\"}\n\n",
+       kGiB / scale},
+  };
+  for (const HostileAnswer& answer : answers)
+    run(server, client, answer);
+  return 0;
+}

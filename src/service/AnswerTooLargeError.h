@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace velto {
+
+// A completion answer went past one of its StreamLimits; the stream ends with it.
+struct AnswerTooLargeError {
+  enum class Limit { line, event, answer };
+  Limit limit = Limit::answer;
+
+  QString description() const;
+  // Which limit: `AnswerTooLargeError(line)`.
+  QString debugDescription() const;
+  bool operator==(const AnswerTooLargeError&) const = default;
+};
+
+}  // namespace velto
