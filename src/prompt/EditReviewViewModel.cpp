@@ -4,37 +4,14 @@
 #include <algorithm>
 
 #include "chat/ChatViewModel.h"
-#include "core/NotificationCenter.h"
-#include "core/NotificationNames.h"
 #include "core/Published.h"
 
 namespace velto {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-bool holdsInteger(const QVariant& value) {
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
-EditReviewViewModel::EditReviewViewModel(std::shared_ptr<ChatViewModel> session,
-                                         NotificationCenter& notifications, QObject* parent)
-    : QObject(parent), session_(std::move(session)), notifications_(notifications) {
+EditReviewViewModel::EditReviewViewModel(std::shared_ptr<ChatViewModel> session, QObject* parent)
+    : QObject(parent), session_(std::move(session)) {
   // The session announces a change after storing it, so the handlers read the new value.
   connect(session_.get(), &ChatViewModel::currentRedlineDocumentChanged, this, [this] {
     if (const auto& document = session_->currentRedlineDocument()) {
@@ -44,8 +21,6 @@ EditReviewViewModel::EditReviewViewModel(std::shared_ptr<ChatViewModel> session,
   });
   connect(session_.get(), &ChatViewModel::currentEditIndexChanged, this,
           [this] { updateCurrentEdit(); });
-  notifications_.observe(notification::kForceEditReviewUpdate, this,
-                         [this](const Notification& n) { handleForceUpdate(n); });
   loadEdits();
 }
 
@@ -108,14 +83,14 @@ void EditReviewViewModel::nextEdit() {
   if (!hasNext()) return;
   setIndex(index() + 1);
   updateCurrentEdit();
-  notifications_.post(notification::kEditNavigationOccurred, {}, {{u"direction"_s, u"next"_s}});
+  emit stepped(true);
 }
 
 void EditReviewViewModel::previousEdit() {
   if (index() < 1) return;
   setIndex(index() - 1);
   updateCurrentEdit();
-  notifications_.post(notification::kEditNavigationOccurred, {}, {{u"direction"_s, u"previous"_s}});
+  emit stepped(false);
 }
 
 void EditReviewViewModel::acceptCurrentEdit() {
@@ -176,16 +151,6 @@ void EditReviewViewModel::undoDecision(const QUuid& editId) {
   if (inDocument == document->edits.end()) return;
   inDocument->isAccepted.reset();
   session_->setCurrentRedlineDocument(std::move(document));
-}
-
-void EditReviewViewModel::handleForceUpdate(const Notification& notification) {
-  const QVariant value = notification.userInfo.value(u"index"_s);
-  if (!holdsInteger(value)) return;
-  // Kept within the positions there are: beyond the completion position, Up would seem to do
-  // nothing for a press or more.
-  const qsizetype requested = value.toLongLong();
-  setIndex(std::clamp(requested, qsizetype(0), edits_.size()));
-  updateCurrentEdit();
 }
 
 }  // namespace velto

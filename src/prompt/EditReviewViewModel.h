@@ -12,14 +12,11 @@
 namespace velto {
 
 class ChatViewModel;
-class NotificationCenter;
-struct Notification;
 
 // The state behind the review panel: a copy of the edits under review, the edit the panel shows,
 // and the moves and decisions of the review. The review position itself is the session's
-// currentEditIndex, which the document preview reads and sets too; the two sides tell each other
-// of moves through "EditNavigationOccurred" (posted here on every step) and
-// "ForceEditReviewUpdate" (a clicked edit, observed here).
+// currentEditIndex, followed here whoever moved it (a click on an edit in the preview moves it
+// through the prompt window's flow); each step of the panel is told by stepped().
 //
 // It holds its session: the panel may outlive the prompt window that made the session.
 class EditReviewViewModel : public QObject {
@@ -28,8 +25,7 @@ class EditReviewViewModel : public QObject {
   Q_PROPERTY(std::optional<velto::TextEdit> currentEdit READ currentEdit NOTIFY currentEditChanged)
 
  public:
-  EditReviewViewModel(std::shared_ptr<ChatViewModel> session, NotificationCenter& notifications,
-                      QObject* parent = nullptr);
+  explicit EditReviewViewModel(std::shared_ptr<ChatViewModel> session, QObject* parent = nullptr);
 
   const QList<TextEdit>& edits() const { return edits_; }
   const std::optional<TextEdit>& currentEdit() const { return currentEdit_; }
@@ -54,6 +50,8 @@ class EditReviewViewModel : public QObject {
  signals:
   void editsChanged(const QList<velto::TextEdit>& edits);
   void currentEditChanged(const std::optional<velto::TextEdit>& edit);
+  // A step to the next (true) or the previous edit.
+  void stepped(bool next);
 
  private:
   void loadEdits();
@@ -61,14 +59,12 @@ class EditReviewViewModel : public QObject {
   void decideCurrentEdit(void (ChatViewModel::*decide)(const QUuid&));
   void advanceToNextPendingEdit();
   std::optional<qsizetype> findNextPendingEditIndex() const;
-  void handleForceUpdate(const Notification& notification);
   void setEdits(QList<TextEdit> edits);
   void setCurrentEdit(std::optional<TextEdit> edit);
   qsizetype index() const;
   void setIndex(qsizetype index);
 
   std::shared_ptr<ChatViewModel> session_;
-  NotificationCenter& notifications_;
   QList<TextEdit> edits_;
   std::optional<TextEdit> currentEdit_;
 };

@@ -44,10 +44,12 @@ EditReviewWindowController::~EditReviewWindowController() {
 }
 
 void EditReviewWindowController::observe(const std::shared_ptr<ChatViewModel>& session,
-                                         QWidget* promptWindow) {
+                                         QWidget* promptWindow,
+                                         std::function<bool()> editorHasKeys) {
   stopObserving();
   if (!session) return;
   observedChatViewModel_ = session;
+  editorHasKeys_ = std::move(editorHasKeys);
   const std::weak_ptr<ChatViewModel> weak = session;
   const QPointer<QWidget> prompt(promptWindow);
   subscriptions_.append(
@@ -67,6 +69,7 @@ void EditReviewWindowController::stopObserving() {
   }
   subscriptions_.clear();
   observedChatViewModel_.reset();
+  editorHasKeys_ = nullptr;
   previousRedlineDocument_.reset();
 }
 
@@ -102,7 +105,9 @@ void EditReviewWindowController::show(const std::shared_ptr<ChatViewModel>& sess
   if (!session) return;
   // The former view model goes once the window no longer shows it.
   std::unique_ptr<EditReviewViewModel> former = std::move(viewModel_);
-  viewModel_ = std::make_unique<EditReviewViewModel>(session, notifications_);
+  viewModel_ = std::make_unique<EditReviewViewModel>(session);
+  connect(viewModel_.get(), &EditReviewViewModel::stepped, this,
+          &EditReviewWindowController::reviewStepped);
   if (!window_) {
     window_ = std::make_unique<EditReviewWindow>(placement_);
     window_->installEventFilter(this);
@@ -227,7 +232,8 @@ std::optional<EditReviewWindowController::Action> EditReviewWindowController::ac
   const QWidget* window = static_cast<QWidget*>(receiver)->window();
   if (window != window_.get() && window != trackedPromptWindow_.data()) return std::nullopt;
 
-  const bool editorFocused = viewModel_->chatViewModel().isTextEditorFocused();
+  const bool editorFocused =
+      editorHasKeys_ ? editorHasKeys_() : viewModel_->chatViewModel().isTextEditorFocused();
   const Qt::KeyboardModifiers modifiers = key.modifiers();
   switch (key.key()) {
     case Qt::Key_Down:

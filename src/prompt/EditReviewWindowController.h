@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,8 +40,9 @@ class WindowPlacement;
 //   Ctrl+Return                    apply the observed session's changes
 //   Escape                         "closeEditReviewFlow", then hide
 //
-// While the prompt's text editor has the focus, Space, Backspace, Delete and the arrows are the
-// editor's. Showing and hiding in answer to the session happen on a later turn of the event loop.
+// While the prompt editor has the keys (the observer's decision), Space, Backspace, Delete and the
+// arrows are the editor's. Showing and hiding in answer to the session happen on a later turn of
+// the event loop.
 class EditReviewWindowController : public QObject {
   Q_OBJECT
 
@@ -52,8 +54,11 @@ class EditReviewWindowController : public QObject {
                              QObject* parent = nullptr);
   ~EditReviewWindowController() override;
 
-  // Follows the session (in place of any other), the panel standing beside the prompt window.
-  void observe(const std::shared_ptr<ChatViewModel>& session, QWidget* promptWindow);
+  // Follows the session (in place of any other), the panel standing beside the prompt window;
+  // `editorHasKeys` tells whether the prompt editor, not the review, has the keys now (by
+  // default, while the session counts the editor as focused).
+  void observe(const std::shared_ptr<ChatViewModel>& session, QWidget* promptWindow,
+               std::function<bool()> editorHasKeys = {});
   // Ends the observation; the panel stays as it is.
   void stopObserving();
 
@@ -72,6 +77,10 @@ class EditReviewWindowController : public QObject {
   // screen, centred on the screen when that passes its right edge; kept inside it vertically.
   static QPoint placement(const QRect& prompt, const QSize& panel,
                           const std::optional<QRect>& visible);
+
+ signals:
+  // The panel stepped to the next (true) or the previous edit.
+  void reviewStepped(bool next);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,6 +115,7 @@ class EditReviewWindowController : public QObject {
   QPoint relativeOffset_;
   QList<QMetaObject::Connection> subscriptions_;
   std::weak_ptr<ChatViewModel> observedChatViewModel_;
+  std::function<bool()> editorHasKeys_;
   std::optional<RedlineDocument> previousRedlineDocument_;
 };
 

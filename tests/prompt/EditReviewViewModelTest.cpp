@@ -3,7 +3,6 @@
 #include "PublishedProperties.h"
 #include "ReviewFixture.h"
 #include "prompt/EditReviewViewModel.h"
-#include "core/NotificationNames.h"
 
 namespace velto {
 namespace {
@@ -14,14 +13,12 @@ constexpr std::nullopt_t _ = std::nullopt;
 
 class EditReviewViewModelTest : public test::ReviewFixture {
  protected:
-  // The directions of the "EditNavigationOccurred" posts since the start.
+  // The directions of the steps the view model told of since the start.
   QStringList navigations;
-  void SetUp() override {
-    ReviewFixture::SetUp();
-    notifications.observe(notification::kEditNavigationOccurred, &notifications,
-                          [this](const Notification& n) {
-                            navigations.append(n.userInfo.value(u"direction"_s).toString());
-                          });
+  void listen(EditReviewViewModel& model) {
+    QObject::connect(&model, &EditReviewViewModel::stepped, &model, [this](bool next) {
+      navigations.append(next ? u"next"_s : u"previous"_s);
+    });
   }
 };
 
@@ -31,12 +28,6 @@ TEST_F(EditReviewViewModelTest, MovesAndDecidesThroughThreeEdits) {
   ASSERT_NO_FATAL_FAILURE(reviewThree());
   const RedlineDocument pristine = *session->currentRedlineDocument();
   const QList<QUuid> ids = {pristine.edits[0].id, pristine.edits[1].id, pristine.edits[2].id};
-  const auto force = [this](const QVariant& index) {
-    return [this, index](EditReviewViewModel&) {
-      notifications.post(notification::kForceEditReviewUpdate, {},
-                         index.isValid() ? QVariantMap{{u"index"_s, index}} : QVariantMap{});
-    };
-  };
   struct Case {
     const char* name;
     Decisions before;
@@ -94,11 +85,12 @@ TEST_F(EditReviewViewModelTest, MovesAndDecidesThroughThreeEdits) {
        [](EditReviewViewModel& m) { m.undoDecision(QUuid::createUuid()); },
        0,
        {true, _, _}},
-      {"force 2", {_, _, _}, 0, force(2), 2, {_, _, _}},
-      {"force 5: the summary, not past it", {_, _, _}, 0, force(5), 3, {_, _, _}},
-      {"force -1", {_, _, _}, 2, force(-1), 0, {_, _, _}},
-      {"force \"2\" is ignored", {_, _, _}, 0, force(u"2"_s), 0, {_, _, _}},
-      {"force without an index is ignored", {_, _, _}, 1, force({}), 1, {_, _, _}},
+      {"moved elsewhere",
+       {_, _, _},
+       0,
+       [this](EditReviewViewModel&) { session->setCurrentEditIndex(2); },
+       2,
+       {_, _, _}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,7 +98,8 @@ TEST_F(EditReviewViewModelTest, MovesAndDecidesThroughThreeEdits) {
     decide(c.before);
     session->setCurrentEditIndex(c.index);
     navigations.clear();
-    EditReviewViewModel model(session, notifications);
+    EditReviewViewModel model(session);
+    listen(model);
     test::PublishedProperties published(model);
 
     c.act(model);
@@ -137,7 +130,7 @@ TEST_F(EditReviewViewModelTest, MovesAndDecidesThroughThreeEdits) {
 // and the session's source names the application in the summary.
 TEST_F(EditReviewViewModelTest, FollowsTheSessionAndNamesItsSource) {
   ASSERT_NO_FATAL_FAILURE(reviewThree());
-  EditReviewViewModel model(session, notifications);
+  EditReviewViewModel model(session);
   EXPECT_EQ(model.sourceAppName(), u"active document"_s);
   session->setDocumentSource(u"Mousepad"_s, QDateTime::currentDateTime());
   EXPECT_EQ(model.sourceAppName(), u"Mousepad"_s);
@@ -151,7 +144,7 @@ TEST_F(EditReviewViewModelTest, FollowsTheSessionAndNamesItsSource) {
 }
 
 TEST_F(EditReviewViewModelTest, AnEmptyEditListIsComplete) {
-  EditReviewViewModel model(session, notifications);  // the captured document, no edits
+  EditReviewViewModel model(session);  // the captured document, no edits
   EXPECT_TRUE(model.edits().isEmpty());
   EXPECT_TRUE(model.isComplete());
   EXPECT_FALSE(model.hasNext());

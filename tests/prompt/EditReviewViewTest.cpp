@@ -87,7 +87,7 @@ TEST_F(EditReviewViewTest, ShowsTheReasonTheDecisionThePositionAndTheSummary) {
     decide(c.decisions);
     session->setCurrentEditIndex(c.index);
     session->setDocumentSource(c.source, QDateTime::currentDateTime());
-    EditReviewViewModel model(session, notifications);
+    EditReviewViewModel model(session);
     EditReviewView view(model);
 
     EXPECT_EQ(text(view, "position"), c.position);
@@ -119,7 +119,7 @@ TEST_F(EditReviewViewTest, ReasonAndApplicationNameArePlainText) {
   setReason(0, u"<b>Bold</b> &amp; <img src=x>"_s);
   setReason(1, std::nullopt);
   session->setDocumentSource(u"<i>Editor</i>"_s, QDateTime::currentDateTime());
-  EditReviewViewModel model(session, notifications);
+  EditReviewViewModel model(session);
   EditReviewView view(model);
   auto* reason = part<QLabel>(view, "reason");
   EXPECT_EQ(reason->textFormat(), Qt::PlainText);
@@ -139,7 +139,7 @@ TEST_F(EditReviewViewTest, ReasonAndApplicationNameArePlainText) {
 // pending again, Apply applies; a disabled Apply does nothing.
 TEST_F(EditReviewViewTest, ButtonsActOnTheReview) {
   ASSERT_NO_FATAL_FAILURE(reviewThree());
-  EditReviewViewModel model(session, notifications);
+  EditReviewViewModel model(session);
   EditReviewView view(model);
   view.show();
 
@@ -177,7 +177,7 @@ TEST_F(EditReviewViewTest, SavesItsPicturesLightAndDark) {
   RecordingWindowPlacement placement;
   placement.setCompositor(true);
   EditReviewWindow window(placement);
-  EditReviewViewModel model(session, notifications);
+  EditReviewViewModel model(session);
   window.setContent(new EditReviewView(model));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
