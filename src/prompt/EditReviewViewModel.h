@@ -8,15 +8,15 @@
 #include <optional>
 
 #include "chat/TextEdit.h"
+#include "prompt/ReviewIntent.h"
 
 namespace velto {
 
 class ChatViewModel;
 
-// The state behind the review panel: a copy of the edits under review, the edit the panel shows,
-// and the moves and decisions of the review. The review position itself is the session's
-// currentEditIndex, followed here whoever moved it (a click on an edit in the preview moves it
-// through the prompt window's flow); each step of the panel is told by stepped().
+// What the review panel reads: a copy of the edits under review and the edit the panel shows,
+// followed from the session's currentEditIndex. The panel's buttons ask for a move or a decision
+// through request(); the prompt window's flow decides and writes the position.
 //
 // It holds its session: the panel may outlive the prompt window that made the session.
 class EditReviewViewModel : public QObject {
@@ -40,29 +40,19 @@ class EditReviewViewModel : public QObject {
   qsizetype acceptedCount() const;
   QString sourceAppName() const;  // "active document" when the session names no application
 
-  void nextEdit();
-  void previousEdit();
-  void acceptCurrentEdit();
-  void rejectCurrentEdit();
-  // Makes the edit pending again, here and in the session's document, without moving.
-  void undoDecision(const QUuid& editId);
+  void request(ReviewIntent intent) { emit requested(intent); }
 
  signals:
   void editsChanged(const QList<velto::TextEdit>& edits);
   void currentEditChanged(const std::optional<velto::TextEdit>& edit);
-  // A step to the next (true) or the previous edit.
-  void stepped(bool next);
+  void requested(velto::ReviewIntent intent);
 
  private:
   void loadEdits();
   void updateCurrentEdit();
-  void decideCurrentEdit(void (ChatViewModel::*decide)(const QUuid&));
-  void advanceToNextPendingEdit();
-  std::optional<qsizetype> findNextPendingEditIndex() const;
   void setEdits(QList<TextEdit> edits);
   void setCurrentEdit(std::optional<TextEdit> edit);
   qsizetype index() const;
-  void setIndex(qsizetype index);
 
   std::shared_ptr<ChatViewModel> session_;
   QList<TextEdit> edits_;

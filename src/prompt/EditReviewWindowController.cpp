@@ -106,8 +106,8 @@ void EditReviewWindowController::show(const std::shared_ptr<ChatViewModel>& sess
   // The former view model goes once the window no longer shows it.
   std::unique_ptr<EditReviewViewModel> former = std::move(viewModel_);
   viewModel_ = std::make_unique<EditReviewViewModel>(session);
-  connect(viewModel_.get(), &EditReviewViewModel::stepped, this,
-          &EditReviewWindowController::reviewStepped);
+  connect(viewModel_.get(), &EditReviewViewModel::requested, this,
+          &EditReviewWindowController::reviewRequested);
   if (!window_) {
     window_ = std::make_unique<EditReviewWindow>(placement_);
     window_->installEventFilter(this);
@@ -235,64 +235,40 @@ std::optional<EditReviewWindowController::Action> EditReviewWindowController::ac
   const bool editorFocused =
       editorHasKeys_ ? editorHasKeys_() : viewModel_->chatViewModel().isTextEditorFocused();
   const Qt::KeyboardModifiers modifiers = key.modifiers();
+  const auto review = [editorFocused](ReviewIntent intent) -> std::optional<Action> {
+    if (editorFocused) return std::nullopt;
+    return Action{intent};
+  };
   switch (key.key()) {
     case Qt::Key_Down:
-      return editorFocused ? std::nullopt : std::optional(Action::next);
+      return review(ReviewIntent::next);
     case Qt::Key_Up:
-      return editorFocused ? std::nullopt : std::optional(Action::previous);
+      return review(ReviewIntent::previous);
     case Qt::Key_Space:
-      return editorFocused ? std::nullopt : std::optional(Action::accept);
+      return review(ReviewIntent::accept);
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-      return editorFocused ? std::nullopt : std::optional(Action::rejectOrUndo);
+      return review(ReviewIntent::rejectOrUndo);
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (!modifiers.testFlag(Qt::ControlModifier)) return std::nullopt;
-      return modifiers.testFlag(Qt::ShiftModifier) ? Action::acceptAll : Action::apply;
+      return Action{modifiers.testFlag(Qt::ShiftModifier) ? ReviewIntent::acceptAll
+                                                          : ReviewIntent::apply};
     case Qt::Key_Escape:
-      return Action::close;
+      return Action{};
     default:
       return std::nullopt;
   }
 }
 
 void EditReviewWindowController::perform(Action action) {
-  EditReviewViewModel& viewModel = *viewModel_;
-  switch (action) {
-    case Action::next:
-      viewModel.nextEdit();
-      break;
-    case Action::previous:
-      viewModel.previousEdit();
-      break;
-    case Action::accept:
-      viewModel.acceptCurrentEdit();
-      break;
-    case Action::rejectOrUndo: {
-      const std::optional<TextEdit>& edit = viewModel.currentEdit();
-      if (!edit || edit->pending()) {
-        viewModel.rejectCurrentEdit();
-      } else {
-        viewModel.undoDecision(edit->id);
-      }
-      break;
-    }
-    case Action::acceptAll: {
-      // The panel stays, on the summary with Apply; the changed document brings fresh content.
-      ChatViewModel& session = viewModel.chatViewModel();
-      session.acceptAllEdits();
-      const auto& document = session.currentRedlineDocument();
-      session.setCurrentEditIndex(document ? document->edits.size() : 0);
-      break;
-    }
-    case Action::apply:
-      if (const auto session = observedChatViewModel_.lock()) session->applyChanges();
-      break;
-    case Action::close:
-      notifications_.post(notification::kCloseEditReviewFlow);
-      hide();
-      break;
+  if (action.intent) {
+    // Only the observer decides; with none, the key does nothing.
+    if (!observedChatViewModel_.expired()) emit reviewRequested(*action.intent);
+    return;
   }
+  notifications_.post(notification::kCloseEditReviewFlow);
+  hide();
 }
 
 }  // namespace velto

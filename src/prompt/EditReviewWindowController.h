@@ -13,6 +13,7 @@
 
 #include "chat/ChatState.h"
 #include "chat/RedlineDocument.h"
+#include "prompt/ReviewIntent.h"
 
 class QKeyEvent;
 class QWidget;
@@ -41,8 +42,9 @@ class WindowPlacement;
 //   Escape                         "closeEditReviewFlow", then hide
 //
 // While the prompt editor has the keys (the observer's decision), Space, Backspace, Delete and the
-// arrows are the editor's. Showing and hiding in answer to the session happen on a later turn of
-// the event loop.
+// arrows are the editor's. The keys and the panel's buttons are asked of the observer
+// (reviewRequested): the controller itself moves and decides nothing. Showing and hiding in
+// answer to the session happen on a later turn of the event loop.
 class EditReviewWindowController : public QObject {
   Q_OBJECT
 
@@ -79,14 +81,17 @@ class EditReviewWindowController : public QObject {
                           const std::optional<QRect>& visible);
 
  signals:
-  // The panel stepped to the next (true) or the previous edit.
-  void reviewStepped(bool next);
+  // A review key or a button of the panel asks for a move or a decision.
+  void reviewRequested(velto::ReviewIntent intent);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class Action { next, previous, accept, rejectOrUndo, acceptAll, apply, close };
+  // A review key: an intent of the review, or the close of the whole flow (none).
+  struct Action {
+    std::optional<ReviewIntent> intent;
+  };
 
   void handleRedlineDocumentChange(const std::weak_ptr<ChatViewModel>& session,
                                    const QPointer<QWidget>& promptWindow);

@@ -65,8 +65,8 @@ PromptFlow::PromptFlow(Parts parts, QObject* parent)
     connect(&view_->model(), &InputViewModel::isContextPopoverShownChanged, this, popoverClosed);
     connect(this, &PromptFlow::reviewStepped, view_->preview(), &InputRedlineView::pulse);
   }
-  connect(&review_, &EditReviewWindowController::reviewStepped, this,
-          [this](bool next) { emit reviewStepped(next ? Step::next : Step::previous); });
+  connect(&review_, &EditReviewWindowController::reviewRequested, this,
+          [this](ReviewIntent intent) { review(intent); });
   if (window_) window_->installEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this,
           [this](QWidget*, QWidget* now) { followFocus(now); });
@@ -82,7 +82,9 @@ PromptFlow::PromptFlow(Parts parts, QObject* parent)
 }
 
 PromptFlow::~PromptFlow() {
+  // Nobody decides for the panel once the flow is gone.
   review_.stopObserving();
+  review_.hide();
   disconnect(qApp, nullptr, this, nullptr);
   if (window_) window_->removeEventFilter(this);
 }
@@ -176,6 +178,90 @@ void PromptFlow::selectEdit(qsizetype index) {
   session_->setCurrentEditIndex(std::clamp(index, qsizetype(0), redline->edits.size()));
   setFocusOwner(FocusOwner::review);
   giveKeysToOwner();
+}
+
+void PromptFlow::review(ReviewIntent intent) {
+  const auto& redline = session_->currentRedlineDocument();
+  if (!redline) return;
+  switch (intent) {
+    case ReviewIntent::next:
+      return step(Step::next);
+    case ReviewIntent::previous:
+      return step(Step::previous);
+    case ReviewIntent::accept:
+      return decideCurrentEdit(true);
+    case ReviewIntent::reject:
+      return decideCurrentEdit(false);
+    case ReviewIntent::rejectOrUndo: {
+      const qsizetype at = session_->currentEditIndex();
+      if (at < 0 || at >= redline->edits.size() || redline->edits[at].pending()) {
+        return decideCurrentEdit(false);
+      }
+      return undoCurrentDecision();
+    }
+    case ReviewIntent::undo:
+      return undoCurrentDecision();
+    case ReviewIntent::acceptAll:
+      // The panel stays, on the summary with Apply.
+      session_->acceptAllEdits();
+      if (const auto& accepted = session_->currentRedlineDocument()) {
+        session_->setCurrentEditIndex(accepted->edits.size());
+      }
+      return;
+    case ReviewIntent::apply:
+      // The session keeps itself alive until the write-back is over.
+      session_->applyChanges();
+      return;
+  }
+}
+
+void PromptFlow::step(Step direction) {
+  const qsizetype count = session_->currentRedlineDocument()->edits.size();
+  const qsizetype at = session_->currentEditIndex();
+  if (direction == Step::next ? at >= count : at < 1) return;
+  session_->setCurrentEditIndex(direction == Step::next ? at + 1 : at - 1);
+  emit reviewStepped(direction);
+}
+
+void PromptFlow::decideCurrentEdit(bool accept) {
+  const QList<TextEdit>& edits = session_->currentRedlineDocument()->edits;
+  const qsizetype at = session_->currentEditIndex();
+  if (at < 0 || at >= edits.size()) return;
+  const QUuid id = edits[at].id;
+  if (accept) {
+    session_->acceptEdit(id);
+  } else {
+    session_->rejectEdit(id);
+  }
+  advanceToNextPendingEdit();
+}
+
+// On to the next pending edit after the current one, wrapping around; the summary when none is
+// left; the current edit when it is the only one still pending.
+void PromptFlow::advanceToNextPendingEdit() {
+  const auto& redline = session_->currentRedlineDocument();
+  if (!redline) return;
+  const QList<TextEdit>& edits = redline->edits;
+  const qsizetype count = edits.size();
+  const qsizetype at = session_->currentEditIndex();
+  for (qsizetype i = std::max(at + 1, qsizetype(0)); i < count; ++i) {
+    if (edits[i].pending()) return session_->setCurrentEditIndex(i);
+  }
+  for (qsizetype i = 0; i < std::min(at, count); ++i) {
+    if (edits[i].pending()) return session_->setCurrentEditIndex(i);
+  }
+  const bool anyPending = std::any_of(edits.cbegin(), edits.cend(),
+                                      [](const TextEdit& edit) { return edit.pending(); });
+  if (!anyPending) session_->setCurrentEditIndex(count);
+}
+
+// The current edit pending again in the session's document, whose undo history stays as it was.
+void PromptFlow::undoCurrentDecision() {
+  std::optional<RedlineDocument> document = session_->currentRedlineDocument();
+  const qsizetype at = session_->currentEditIndex();
+  if (!document || at < 0 || at >= document->edits.size()) return;
+  document->edits[at].isAccepted.reset();
+  session_->setCurrentRedlineDocument(std::move(document));
 }
 
 void PromptFlow::activate() {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "prompt/ReviewIntent.h"
+
 class QWidget;
 
 namespace velto {
@@ -30,8 +32,9 @@ class FloatingWindow;
 // panel, or the preview whose edit was clicked), or an open picker. Whenever nothing else needs
 // the keys, the editor has them; a window coming forward gives them back to their owner.
 //
-// The review position is the session's currentEditIndex: a click on an edit in the preview, a
-// step of the panel and the end of a review all write it here.
+// The review position is the session's currentEditIndex, and the flow is the one that moves it:
+// a click on an edit in the preview, the review keys and the panel's buttons ask, the flow
+// decides and writes (the session itself only starts each new review at its first edit).
 class PromptFlow : public QObject {
   Q_OBJECT
 
@@ -78,6 +81,8 @@ class PromptFlow : public QObject {
   void retry();
   // An edit clicked in the preview: it becomes the current one, and the review has the keys.
   void selectEdit(qsizetype index);
+  // A move or a decision of the review: Up and Down, Space, Backspace, the panel's buttons.
+  void review(ReviewIntent intent);
   // Brings the prompt window forward with the keys where their owner is.
   void activate();
 
@@ -99,6 +104,10 @@ class PromptFlow : public QObject {
   // Puts the keyboard focus where the owner is, in the window that is active.
   void giveKeysToOwner();
   bool editorCanTakeKeys() const;
+  void step(Step direction);
+  void decideCurrentEdit(bool accept);
+  void undoCurrentDecision();
+  void advanceToNextPendingEdit();
 
   std::shared_ptr<ChatViewModel> session_;
   QPointer<ui::FloatingWindow> window_;

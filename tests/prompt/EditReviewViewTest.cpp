@@ -125,7 +125,7 @@ TEST_F(EditReviewViewTest, ReasonAndApplicationNameArePlainText) {
   EXPECT_EQ(reason->textFormat(), Qt::PlainText);
   EXPECT_EQ(reason->text(), u"<b>Bold</b> &amp; <img src=x>"_s);
 
-  model.nextEdit();
+  session->setCurrentEditIndex(1);
   EXPECT_EQ(reason->text(), u"No reasoning provided for this edit."_s);
   EXPECT_TRUE(reason->font().italic());
 
@@ -135,12 +135,14 @@ TEST_F(EditReviewViewTest, ReasonAndApplicationNameArePlainText) {
   EXPECT_EQ(text(view, "summary"), u"Apply 1 changes directly to <i>Editor</i>"_s);
 }
 
-// The buttons do what the keys do: Accept decides and moves on, Undo makes the shown decision
-// pending again, Apply applies; a disabled Apply does nothing.
+// The buttons do what the keys do, through the prompt window's flow: Accept decides and moves
+// on, Undo makes the shown decision pending again, Apply applies; a disabled Apply does nothing.
 TEST_F(EditReviewViewTest, ButtonsActOnTheReview) {
   ASSERT_NO_FATAL_FAILURE(reviewThree());
   EditReviewViewModel model(session);
   EditReviewView view(model);
+  makeFlow();
+  follow(model);
   view.show();
 
   part<QAbstractButton>(view, "accept")->click();
@@ -149,7 +151,7 @@ TEST_F(EditReviewViewTest, ButtonsActOnTheReview) {
   part<QAbstractButton>(view, "reject")->click();
   EXPECT_EQ(decisions(), (Decisions{true, false, _}));
 
-  model.previousEdit();
+  session->setCurrentEditIndex(1);
   ASSERT_TRUE(shown(view, "undo"));
   part<QAbstractButton>(view, "undo")->click();
   EXPECT_EQ(decisions(), (Decisions{true, _, _}));

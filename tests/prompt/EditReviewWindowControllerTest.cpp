@@ -55,12 +55,14 @@ class EditReviewWindowControllerTest : public test::ReviewFixture {
   }
 
   void TearDown() override {
+    flow.reset();
     controller.reset();
     ReviewFixture::TearDown();
   }
 
   // The panel up beside the prompt window for a review of three edits.
   void showReview() {
+    makeFlow(controller.get());
     controller->observe(session, prompt.get());
     ASSERT_NO_FATAL_FAILURE(reviewThree());
     scheduler.runPending();
@@ -75,7 +77,6 @@ class EditReviewWindowControllerTest : public test::ReviewFixture {
     QTest::keyClick(to, key, modifiers);
   }
 
-  RecordingWindowPlacement placement;
   std::unique_ptr<EditReviewWindowController> controller =
       std::make_unique<EditReviewWindowController>(notifications, scheduler, desktop, placement);
   std::unique_ptr<PromptWindow> prompt;

@@ -215,9 +215,9 @@ TEST_F(InputRedlineViewTest, KeepsOnlyTheDocumentItShows) {
 TEST_F(InputRedlineViewTest, EachStepPulsesTheHighlight) {
   ASSERT_NO_FATAL_FAILURE(reviewThree());
   const auto view = shownPreview();
-  EditReviewViewModel model(session);
-  QObject::connect(&model, &EditReviewViewModel::stepped, view.get(), &InputRedlineView::pulse);
-  model.nextEdit();
+  PromptFlow& flow = makeFlow();
+  QObject::connect(&flow, &PromptFlow::reviewStepped, view.get(), &InputRedlineView::pulse);
+  flow.review(ReviewIntent::next);
   EXPECT_EQ(view->highlightOpacity(), InputRedlineView::kDimmedOpacity);
   scheduler.advance(std::chrono::milliseconds(99));
   EXPECT_EQ(view->highlightOpacity(), InputRedlineView::kDimmedOpacity);
@@ -225,7 +225,7 @@ TEST_F(InputRedlineViewTest, EachStepPulsesTheHighlight) {
   EXPECT_EQ(view->highlightOpacity(), 1.0);
 
   view->setExpanded(false);
-  model.nextEdit();
+  flow.review(ReviewIntent::next);
   EXPECT_EQ(view->highlightOpacity(), 1.0);
 }
 

@@ -337,15 +337,26 @@ TEST_F(X11PromptRoadTest, AClickOnAnEditLeavesTheReviewKeysOnTheReview) {
   const qsizetype edits = session->currentRedlineDocument()->edits.size();
   ASSERT_GE(edits, 2);
 
-  // The last edit's inserted text, clicked with the pointer.
+  // The last edit's inserted text, clicked with the pointer once the transcript has stopped
+  // scrolling the current edit into view.
   const TextEdit last = session->currentRedlineDocument()->edits.last();
   QTextEdit* shown = view->preview()->textView();
-  const QTextCursor found = shown->document()->find(
-      last.replacementText.value_or(last.originalText.value_or(QString())).trimmed());
-  ASSERT_FALSE(found.isNull());
-  QTextCursor middle(shown->document());
-  middle.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
-  const QPoint at = shown->viewport()->mapToGlobal(shown->cursorRect(middle).center());
+  const auto target = [&] {
+    const QTextCursor found = shown->document()->find(
+        last.replacementText.value_or(last.originalText.value_or(QString())).trimmed());
+    if (found.isNull()) return QPoint(-1, -1);
+    QTextCursor middle(shown->document());
+    middle.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
+    return shown->viewport()->mapToGlobal(shown->cursorRect(middle).center());
+  };
+  QPoint at = target();
+  ASSERT_TRUE(test::waitUntil([&] {
+    QTest::qWait(150);
+    const QPoint now = target();
+    const bool still = now == at;
+    at = now;
+    return still && at.x() >= 0;
+  })) << "the preview settles";
   test::clickAt(at.x(), at.y());
   ASSERT_TRUE(test::waitUntil([&] { return session->currentEditIndex() == edits - 1; }));
   ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); }));
