@@ -23,17 +23,16 @@ EditReviewWindowController::EditReviewWindowController(NotificationCenter& notif
       notifications_(notifications),
       scheduler_(scheduler),
       focus_(focus),
-      placement_(placement) {
-  // The prompt view orders the panel out and back in as it collapses and expands its document;
-  // either may come twice in a row.
-  notifications_.observe(notification::kShowEditReviewWindow, this, [this](const Notification&) {
-    if (!window_ || !viewModel_) return;
-    window_->activate();
-    focus_.activate(window_->winId());
-  });
-  notifications_.observe(notification::kHideEditReviewWindow, this, [this](const Notification&) {
-    if (window_) window_->hide();
-  });
+      placement_(placement) {}
+
+void EditReviewWindowController::orderFront() {
+  if (!window_ || !viewModel_) return;
+  window_->activate();
+  focus_.activate(window_->winId());
+}
+
+void EditReviewWindowController::orderOut() {
+  if (window_) window_->hide();
 }
 
 EditReviewWindowController::~EditReviewWindowController() {

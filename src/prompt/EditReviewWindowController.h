@@ -69,6 +69,10 @@ class EditReviewWindowController : public QObject {
   void show(const std::shared_ptr<ChatViewModel>& session, QWidget* promptWindow);
   // Takes the panel down and releases its content; the observation goes on.
   void hide();
+  // The prompt window collapsed or expanded its document: a panel in use goes out of sight or
+  // comes back with the focus, its content kept; either may come twice in a row.
+  void orderOut();
+  void orderFront();
 
   EditReviewWindow* window() const { return window_.get(); }
   EditReviewViewModel* viewModel() const { return viewModel_.get(); }

@@ -228,14 +228,12 @@ QString InputViewModel::additionalInfoSummary() const {
 void InputViewModel::setDocumentExpanded(bool expanded) {
   if (!context_) return;
   setDocumentExpandedState(expanded);
-  context_->notifications.post(expanded ? notification::kShowEditReviewWindow
-                                        : notification::kHideEditReviewWindow);
+  emit reviewPanelOrdered(expanded);
 }
 
 void InputViewModel::updateEditReviewVisibility(bool expanded) {
   if (!context_->chat || !isReviewing()) return;
-  context_->notifications.post(expanded ? notification::kShowEditReviewWindow
-                                        : notification::kHideEditReviewWindow);
+  emit reviewPanelOrdered(expanded);
 }
 
 void InputViewModel::handleEscape() {

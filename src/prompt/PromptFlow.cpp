@@ -64,6 +64,13 @@ PromptFlow::PromptFlow(Parts parts, QObject* parent)
     connect(&view_->model(), &InputViewModel::isVoicePopoverShownChanged, this, popoverClosed);
     connect(&view_->model(), &InputViewModel::isContextPopoverShownChanged, this, popoverClosed);
     connect(this, &PromptFlow::reviewStepped, view_->preview(), &InputRedlineView::pulse);
+    connect(&view_->model(), &InputViewModel::reviewPanelOrdered, this, [this](bool shown) {
+      if (shown) {
+        review_.orderFront();
+      } else {
+        review_.orderOut();
+      }
+    });
   }
   connect(&review_, &EditReviewWindowController::reviewRequested, this,
           [this](ReviewIntent intent) { review(intent); });

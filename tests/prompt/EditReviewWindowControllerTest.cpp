@@ -335,8 +335,8 @@ TEST_F(EditReviewWindowControllerTest, AQueuedShowOutlivesItsPromptWindow) {
 }
 
 // A show over the panel on screen puts new content in place without hiding it; the prompt view's
-// notifications order it out and back in, twice in a row too, but bring back nothing hidden.
-TEST_F(EditReviewWindowControllerTest, ContentSwapsInPlaceAndNotificationsOrderThePanel) {
+// orders take it out and back in, twice in a row too, but bring back nothing hidden.
+TEST_F(EditReviewWindowControllerTest, ContentSwapsInPlaceAndOrdersOutAndBack) {
   ASSERT_NO_FATAL_FAILURE(showReview());
   EditReviewWindow* panel = controller->window();
   HideCounter hides;
@@ -349,15 +349,15 @@ TEST_F(EditReviewWindowControllerTest, ContentSwapsInPlaceAndNotificationsOrderT
   EXPECT_TRUE(panel->isVisible());
 
   for (int i = 0; i < 2; ++i)
-    notifications.post(notification::kHideEditReviewWindow);
+    controller->orderOut();
   EXPECT_FALSE(panel->isVisible());
   EXPECT_TRUE(controller->viewModel()) << "ordered out, still in use";
   for (int i = 0; i < 2; ++i)
-    notifications.post(notification::kShowEditReviewWindow);
+    controller->orderFront();
   EXPECT_TRUE(panel->isVisible());
 
   controller->hide();
-  notifications.post(notification::kShowEditReviewWindow);
+  controller->orderFront();
   EXPECT_FALSE(panel->isVisible());
 }
 

@@ -188,6 +188,25 @@ TEST_F(PromptWindowRoadTest, AClickOnAnEditLeavesTheReviewKeysOnTheReview) {
   EXPECT_EQ(session()->currentEditIndex(), 0);
 }
 
+// Collapsing the document in review takes the panel out of sight with its review; expanding it
+// brings the panel back with the keys.
+TEST_F(PromptWindowRoadTest, TheDocumentsFoldTakesThePanelOutAndBack) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(reviewTwoEdits());
+  EditReviewWindow* panel = review->window();
+  view().model().setDocumentExpandedState(false);
+  settle();
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(review->viewModel()) << "out of sight, still in use";
+  view().model().setDocumentExpandedState(true);
+  settle();
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(panel));
+  QTest::keyClick(panel, Qt::Key_Space);
+  settle();
+  EXPECT_EQ(session()->currentRedlineDocument()->edits[0].isAccepted, true);
+}
+
 // A request that fails (the server's 500, a stream with only done, a context over the limit)
 // ends the working state, shows its error with Retry and hands the prompt back; Retry sends the
 // prompt as it then stands.
