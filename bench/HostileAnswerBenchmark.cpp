@@ -39,6 +39,10 @@ class FixedToken : public velto::TokenProvider {
   QCoro::Task<velto::Result<QString>> getAccessToken() override {
     co_return velto::Result<QString>(QStringLiteral("token"));
   }
+  // The hostile server never refuses the token.
+  QCoro::Task<velto::Result<QString>> renewAccessToken(QString) override {
+    co_return velto::Result<QString>(QStringLiteral("token"));
+  }
 };
 
 // One status line of /proc/self/status, in kB.

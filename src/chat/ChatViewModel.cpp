@@ -240,9 +240,8 @@ QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation, QString prompt
   }
   if (generation != streamGeneration_) co_return;  // cancelled before it was sent
 
-  ComposedRequest composed = RequestComposer::compose(prompt, library, document,
-                                                      std::move(screenshot), voiceIds,
-                                                      currentChatSessionId_);
+  ComposedRequest composed = RequestComposer::compose(
+      prompt, library, document, std::move(screenshot), voiceIds, currentChatSessionId_);
   Log::write(u"🔵 ChatViewModel: Sending stream request:"_s);
   Log::detail(u"Prompt length: %1"_s.arg(composed.lengths.prompt));
   Log::detail(u"Context length: %1"_s.arg(composed.lengths.context));
@@ -261,7 +260,15 @@ QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation, QString prompt
             // The stream's connections held the session; they go with the stream's end.
             stream->disconnect(self.get());
             if (generation != self->streamGeneration_ || !self->response_) return;
-            if (const auto step = self->response_->finish(error)) self->applyStep(*step);
+            const std::optional<ResponseAssembler::Step> step = self->response_->finish(error);
+            if (!step) return;
+            if (step->kind == ResponseAssembler::Step::Kind::failed) {
+              // The stream is over without a response: the request has failed.
+              Log::write(u"Streaming error: "_s + step->text);
+              self->failRequest(step->text);
+            } else {
+              self->applyStep(*step);
+            }
           });
 }
 
@@ -285,6 +292,7 @@ void ChatViewModel::applyStep(const ResponseAssembler::Step& step) {
       currentUsageTokens_ = UsageTokens{step.inputTokens, step.outputTokens};
       break;
     case Kind::failed:
+      // An error event within the stream: shown, and cleared should the response still end well.
       Log::write(u"Streaming error: "_s + step.text);
       setError(step.text);
       break;
@@ -295,7 +303,33 @@ void ChatViewModel::applyStep(const ResponseAssembler::Step& step) {
   }
 }
 
+// The request is over: its stream is dropped (a later event or its finish changes nothing), the
+// session is idle with the error shown, and the prompt goes back to whoever typed it.
+void ChatViewModel::failRequest(const QString& error) {
+  cancelStream();
+  response_.reset();
+  currentStreamingEdits_.clear();
+  setError(error);
+  setState(ChatState::idle);
+  emit requestFailed(currentUserPrompt_);
+}
+
+namespace {
+
+bool hasText(const std::optional<QString>& text) {
+  return text && !text->isEmpty();
+}
+
+}  // namespace
+
 void ChatViewModel::finishResponse() {
+  if (currentStreamingEdits_.isEmpty() && !hasText(currentThinking_) &&
+      !hasText(currentMsgToUser_)) {
+    // Nothing to review or read: a failure, though the stream said it was done.
+    Log::write(u"⚠️ ChatViewModel: No valid edits generated, staying in idle state"_s);
+    failRequest(ResponseAssembler::kNoResponse);
+    return;
+  }
   const AttributedText document = currentDocument();
   const RedlineDocument redline(document, currentStreamingEdits_, currentTextBlocks_);
   ChatMessage message{
@@ -319,12 +353,8 @@ void ChatViewModel::finishResponse() {
     setCurrentRedlineDocument(std::nullopt);
     setCurrentEditIndex(0);
     setState(ChatState::idle);
-    if (!message.thinkingContent && !message.messageToUser) {
-      setError(u"No response received. Please try again."_s);
-    } else {
-      Log::write(
-          u"ℹ️ ChatViewModel: Response completed without edits - informational response"_s);
-    }
+    Log::write(
+        u"ℹ️ ChatViewModel: Response completed without edits - informational response"_s);
     Log::write(u"⚠️ ChatViewModel: No valid edits generated, staying in idle state"_s);
   }
   setMessageToUser(std::nullopt);
@@ -401,7 +431,8 @@ QCoro::Task<> ChatViewModel::applyChanges() {
   // From the redline's own original: the document it was made for.
   const AttributedText finalText = redline.finalAttributedText();
   const std::optional<qsizetype> caret =
-      documentCaret_ ? std::optional<qsizetype>(redline.finalOffset(*documentCaret_)) : std::nullopt;
+      documentCaret_ ? std::optional<qsizetype>(redline.finalOffset(*documentCaret_))
+                     : std::nullopt;
   documentCaret_ = caret;
   documentVersions_.append(DocumentVersion{
       .document = finalText,
@@ -482,16 +513,36 @@ QCoro::Task<> ChatViewModel::refreshDocumentFromSource() {
   const qsizetype length = captured->text ? captured->text->length() : 0;
   Log::write(u"🔵 ChatViewModel: Got NSAttributedString - length: %1, cursor: %2"_s.arg(length).arg(
       captured->caretOffset.value_or(-1)));
-  setInitialDocument(captured->text);
-  documentCaret_ = captured->caretOffset;
-  if (captured->text) setCurrentRedlineDocument(RedlineDocument(*captured->text));
-  publish(this, documentCaptureTime_, QDateTime::currentDateTime(),
-          &ChatViewModel::documentSourceChanged);
-  if (!captured->text) {
+  if (!landCapture(captured, Landing::refresh)) {
     Log::write(u"⚠️ ChatViewModel: No text found - the focused element may not contain text"_s);
     co_return;
   }
-  const qsizetype words = captured->text->text().split(u' ', Qt::SkipEmptyParts).size();
+  Log::write(
+      u"✅ ChatViewModel: Refreshed shadow document with %1 characters (%2 words)"_s.arg(length).arg(
+          lastRefreshInfo_ ? lastRefreshInfo_->wordCount : 0));
+}
+
+std::optional<AttributedText> ChatViewModel::capturedDocument(
+    const Result<AccessibilityManager::Capture>& captured) {
+  if (!captured) return std::nullopt;
+  if (captured->text && !captured->text->text().isEmpty()) return *captured->text;
+  if (captured->text || captured->caretOffset) return AttributedText(u" "_s);
+  return std::nullopt;
+}
+
+bool ChatViewModel::landCapture(const Result<AccessibilityManager::Capture>& captured,
+                                Landing landing) {
+  const std::optional<AttributedText> document = capturedDocument(captured);
+  if (!document) return false;
+  // The redline first: the views that hear of the new document find its redline there.
+  setCurrentRedlineDocument(RedlineDocument(*document));
+  setInitialDocument(document);
+  documentCaret_ = captured->caretOffset;
+  if (landing == Landing::show) return true;
+
+  publish(this, documentCaptureTime_, QDateTime::currentDateTime(),
+          &ChatViewModel::documentSourceChanged);
+  const qsizetype words = document->text().split(u' ', Qt::SkipEmptyParts).size();
   publish(this, lastRefreshInfo_,
           RefreshInfo{words, documentSourceApp_, QDateTime::currentDateTime()},
           &ChatViewModel::lastRefreshInfoChanged);
@@ -500,9 +551,7 @@ QCoro::Task<> ChatViewModel::refreshDocumentFromSource() {
     if (generation != refreshGeneration_ || !lastRefreshInfo_) return;
     publish(this, lastRefreshInfo_, std::nullopt, &ChatViewModel::lastRefreshInfoChanged);
   });
-  Log::write(
-      u"✅ ChatViewModel: Refreshed shadow document with %1 characters (%2 words)"_s.arg(length).arg(
-          words));
+  return true;
 }
 
 QCoro::Task<bool> ChatViewModel::applyDocumentToExternalApp(AttributedText document,

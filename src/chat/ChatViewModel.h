@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "capture/AccessibilityManager.h"
 #include "chat/ChatMessage.h"
 #include "chat/ChatState.h"
 #include "chat/DocumentTextProcessor.h"
@@ -53,12 +54,11 @@ struct PromptInputs {
 class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatViewModel> {
   Q_OBJECT
   Q_PROPERTY(QList<velto::ChatMessage> messages READ messages NOTIFY messagesChanged)
-  Q_PROPERTY(std::optional<QString> currentThinking READ currentThinking NOTIFY
-                 currentThinkingChanged)
-  Q_PROPERTY(std::optional<QString> currentMsgToUser READ currentMsgToUser NOTIFY
-                 currentMsgToUserChanged)
-  Q_PROPERTY(velto::ChatState currentChatState READ currentChatState NOTIFY
-                 currentChatStateChanged)
+  Q_PROPERTY(
+      std::optional<QString> currentThinking READ currentThinking NOTIFY currentThinkingChanged)
+  Q_PROPERTY(
+      std::optional<QString> currentMsgToUser READ currentMsgToUser NOTIFY currentMsgToUserChanged)
+  Q_PROPERTY(velto::ChatState currentChatState READ currentChatState NOTIFY currentChatStateChanged)
   Q_PROPERTY(std::optional<velto::RedlineDocument> currentRedlineDocument READ
                  currentRedlineDocument NOTIFY currentRedlineDocumentChanged)
   Q_PROPERTY(qsizetype currentEditIndex READ currentEditIndex WRITE setCurrentEditIndex NOTIFY
@@ -68,19 +68,18 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   Q_PROPERTY(std::optional<QString> currentError READ currentError NOTIFY currentErrorChanged)
   Q_PROPERTY(QString documentSourceApp READ documentSourceApp NOTIFY documentSourceChanged)
   Q_PROPERTY(QDateTime documentCaptureTime READ documentCaptureTime NOTIFY documentSourceChanged)
-  Q_PROPERTY(std::optional<velto::ChatViewModel::RefreshInfo> lastRefreshInfo READ
-                 lastRefreshInfo NOTIFY lastRefreshInfoChanged)
+  Q_PROPERTY(std::optional<velto::ChatViewModel::RefreshInfo> lastRefreshInfo READ lastRefreshInfo
+                 NOTIFY lastRefreshInfoChanged)
   Q_PROPERTY(QString currentUserPrompt READ currentUserPrompt NOTIFY currentUserPromptChanged)
-  Q_PROPERTY(QString currentAdditionalInfo READ currentAdditionalInfo WRITE
-                 setCurrentAdditionalInfo NOTIFY currentAdditionalInfoChanged)
+  Q_PROPERTY(QString currentAdditionalInfo READ currentAdditionalInfo WRITE setCurrentAdditionalInfo
+                 NOTIFY currentAdditionalInfoChanged)
   Q_PROPERTY(std::optional<velto::AttributedText> initialDocument READ initialDocument NOTIFY
                  currentDocumentChanged)
-  Q_PROPERTY(velto::AttributedText currentDocument READ currentDocument NOTIFY
-                 currentDocumentChanged)
+  Q_PROPERTY(
+      velto::AttributedText currentDocument READ currentDocument NOTIFY currentDocumentChanged)
   Q_PROPERTY(QList<velto::DocumentVersion> documentVersions READ documentVersions NOTIFY
                  documentVersionsChanged)
-  Q_PROPERTY(qsizetype currentVersionIndex READ currentVersionIndex NOTIFY
-                 documentVersionsChanged)
+  Q_PROPERTY(qsizetype currentVersionIndex READ currentVersionIndex NOTIFY documentVersionsChanged)
 
  public:
   struct RefreshInfo {
@@ -95,6 +94,18 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   };
   static std::shared_ptr<ChatViewModel> create(PromptInputs& inputs, BackendAPIClient& backend,
                                                LibraryManager& libraryManager, ChatDesktop desktop);
+
+  // How a capture of the source field lands: the first one of a prompt window, or a refresh.
+  enum class Landing { show, refresh };
+  // The document a capture gives: its text when it has any; one space for an empty field (an
+  // empty copy, or a caret found in no text); none when the capture failed or read nothing, so
+  // that no edit can replace the field's real content with one space.
+  static std::optional<AttributedText> capturedDocument(
+      const Result<AccessibilityManager::Capture>& captured);
+  // The one place a capture lands: its document (by capturedDocument(); none changes nothing)
+  // with the redline first, then the document and the caret; a refresh also publishes its
+  // capture time and its badge. True when a document landed.
+  bool landCapture(const Result<AccessibilityManager::Capture>& captured, Landing landing);
 
   // Published state.
   const QList<ChatMessage>& messages() const { return messages_; }
@@ -151,7 +162,8 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
 
   // Apply, undo and refresh. Applying records a new version and writes it into the source
   // application (the version records whether that worked); undoing reopens the review of the
-  // version before; refreshing reads the source field again while idle.
+  // version before; refreshing reads the source field again while idle (the prompt window's flow
+  // decides when, and gives the keys back afterwards).
   QCoro::Task<> applyChanges();
   Q_INVOKABLE void undoLastApply();
   QCoro::Task<> refreshDocumentFromSource();
@@ -168,6 +180,10 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void currentThinkingChanged(const std::optional<QString>& thinking);
   void currentMsgToUserChanged(const std::optional<QString>& message);
   void currentChatStateChanged(velto::ChatState state);
+  // A request ended without a response to review or read (an error, a stream that broke off, an
+  // answer with neither edits nor text): the session is idle again with the error published, and
+  // the prompt it was sent with is handed back.
+  void requestFailed(const QString& prompt);
   void currentRedlineDocumentChanged();
   void currentEditIndexChanged(qsizetype index);
   void isTextEditorFocusedChanged(bool focused);
@@ -207,6 +223,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
                                  QStringList voiceIds);
   void applyStep(const ResponseAssembler::Step& step);
   void finishResponse();
+  void failRequest(const QString& error);
   // The one place a review decision is recorded (see acceptEdit()).
   void recordDecision(const QList<qsizetype>& editIndices, bool accepted);
 

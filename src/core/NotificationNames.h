@@ -15,13 +15,6 @@ inline const QString kScreenshotNotSaved = QStringLiteral("screenshotNotSaved");
 inline const QString kCloseFloatingWindow = QStringLiteral("closeFloatingWindow");
 // Escape in the review panel: the controller closes the prompt window.
 inline const QString kCloseEditReviewFlow = QStringLiteral("closeEditReviewFlow");
-// The prompt window expanded or collapsed its document: the review panel shows or hides.
-inline const QString kShowEditReviewWindow = QStringLiteral("showEditReviewWindow");
-inline const QString kHideEditReviewWindow = QStringLiteral("hideEditReviewWindow");
-// The review panel moved to another edit (user info "direction": "next" or "previous").
-inline const QString kEditNavigationOccurred = QStringLiteral("EditNavigationOccurred");
-// An edit was clicked in the prompt window's preview (user info "index").
-inline const QString kForceEditReviewUpdate = QStringLiteral("ForceEditReviewUpdate");
 // The voice lists changed.
 inline const QString kVoicesChanged = QStringLiteral("VoicesChanged");
 inline const QString kVoiceBuildersChanged = QStringLiteral("VoiceBuildersChanged");

@@ -23,6 +23,9 @@ BannerButton::BannerButton(const QString& iconName, const QString& label, const 
     : QAbstractButton(parent), iconName_(iconName), keys_(keys), primary_(primary) {
   setText(label);
   setCursor(Qt::PointingHandCursor);
+  // A click acts and leaves the keys where they were (the prompt editor's, as a rule): the
+  // button draws no focus ring, and typing must not go to it.
+  setFocusPolicy(Qt::NoFocus);
   // The texts inside take the window's roles, so they draw in the colours they are given and not
   // in the button text colour a button's background role would hand them.
   setBackgroundRole(QPalette::Window);

@@ -136,8 +136,7 @@ void BannerView::run(BannerAction::Kind kind) {
       session_->undoLastApply();
       break;
     case BannerAction::Kind::refresh:
-      // Runs to its end on its own; the session publishes what it finds.
-      session_->refreshDocumentFromSource();
+      emit refreshRequested();
       break;
     case BannerAction::Kind::apply:
       session_->applyChanges();

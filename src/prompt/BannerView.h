@@ -43,6 +43,11 @@ class BannerView : public QWidget {
   // The loading pill, while a response is generated.
   QWidget* loadingPill() const { return loading_; }
 
+ signals:
+  // Refresh was clicked: the document is to be read again from its application.
+  void refreshRequested();
+
+ public:
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -230,7 +230,7 @@ EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
       QMargins(6, 5, 6, 5), 6, summary_);
   apply->setObjectName(u"apply"_s);
   connect(apply, &QAbstractButton::clicked, this,
-          [this] { viewModel_.chatViewModel().applyChanges(); });
+          [this] { viewModel_.request(ReviewIntent::apply); });
   applyButton_ = apply;
   applyRow->addWidget(apply);
   summary->addLayout(applyRow);
@@ -277,21 +277,22 @@ EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
   auto* undo = new PanelButton({text(tr("Undo")), icon(u"delete.left"_s, TextStyle::caption2)},
                                QMargins(8, 4, 8, 4), 2, actionRow_);
   undo->setObjectName(u"undo"_s);
-  connect(undo, &QAbstractButton::clicked, this, [this] {
-    if (const auto& edit = viewModel_.currentEdit()) viewModel_.undoDecision(edit->id);
-  });
+  connect(undo, &QAbstractButton::clicked, this,
+          [this] { viewModel_.request(ReviewIntent::undo); });
   undoButton_ = undo;
   actions->addWidget(undo);
   auto* reject = new PanelButton({text(tr("Reject")), icon(u"delete.left"_s)}, QMargins(6, 4, 6, 4),
                                  4, actionRow_);
   reject->setObjectName(u"reject"_s);
-  connect(reject, &QAbstractButton::clicked, this, [this] { viewModel_.rejectCurrentEdit(); });
+  connect(reject, &QAbstractButton::clicked, this,
+          [this] { viewModel_.request(ReviewIntent::reject); });
   rejectButton_ = reject;
   actions->addWidget(reject);
   auto* accept =
       new PanelButton({text(tr("Accept")), icon(u"space"_s)}, QMargins(6, 4, 6, 4), 4, actionRow_);
   accept->setObjectName(u"accept"_s);
-  connect(accept, &QAbstractButton::clicked, this, [this] { viewModel_.acceptCurrentEdit(); });
+  connect(accept, &QAbstractButton::clicked, this,
+          [this] { viewModel_.request(ReviewIntent::accept); });
   acceptButton_ = accept;
   actions->addWidget(accept);
   column->addWidget(actionRow_);

@@ -4,37 +4,14 @@
 #include <algorithm>
 
 #include "chat/ChatViewModel.h"
-#include "core/NotificationCenter.h"
-#include "core/NotificationNames.h"
 #include "core/Published.h"
 
 namespace velto {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-bool holdsInteger(const QVariant& value) {
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
-EditReviewViewModel::EditReviewViewModel(std::shared_ptr<ChatViewModel> session,
-                                         NotificationCenter& notifications, QObject* parent)
-    : QObject(parent), session_(std::move(session)), notifications_(notifications) {
+EditReviewViewModel::EditReviewViewModel(std::shared_ptr<ChatViewModel> session, QObject* parent)
+    : QObject(parent), session_(std::move(session)) {
   // The session announces a change after storing it, so the handlers read the new value.
   connect(session_.get(), &ChatViewModel::currentRedlineDocumentChanged, this, [this] {
     if (const auto& document = session_->currentRedlineDocument()) {
@@ -44,17 +21,11 @@ EditReviewViewModel::EditReviewViewModel(std::shared_ptr<ChatViewModel> session,
   });
   connect(session_.get(), &ChatViewModel::currentEditIndexChanged, this,
           [this] { updateCurrentEdit(); });
-  notifications_.observe(notification::kForceEditReviewUpdate, this,
-                         [this](const Notification& n) { handleForceUpdate(n); });
   loadEdits();
 }
 
 qsizetype EditReviewViewModel::index() const {
   return session_->currentEditIndex();
-}
-
-void EditReviewViewModel::setIndex(qsizetype index) {
-  session_->setCurrentEditIndex(index);
 }
 
 bool EditReviewViewModel::isComplete() const {
@@ -102,90 +73,6 @@ void EditReviewViewModel::updateCurrentEdit() {
   }
   const qsizetype at = std::min(edits_.size() - 1, std::max(index(), qsizetype(0)));
   setCurrentEdit(edits_[at]);
-}
-
-void EditReviewViewModel::nextEdit() {
-  if (!hasNext()) return;
-  setIndex(index() + 1);
-  updateCurrentEdit();
-  notifications_.post(notification::kEditNavigationOccurred, {}, {{u"direction"_s, u"next"_s}});
-}
-
-void EditReviewViewModel::previousEdit() {
-  if (index() < 1) return;
-  setIndex(index() - 1);
-  updateCurrentEdit();
-  notifications_.post(notification::kEditNavigationOccurred, {}, {{u"direction"_s, u"previous"_s}});
-}
-
-void EditReviewViewModel::acceptCurrentEdit() {
-  decideCurrentEdit(&ChatViewModel::acceptEdit);
-}
-
-void EditReviewViewModel::rejectCurrentEdit() {
-  decideCurrentEdit(&ChatViewModel::rejectEdit);
-}
-
-void EditReviewViewModel::decideCurrentEdit(void (ChatViewModel::*decide)(const QUuid&)) {
-  if (!currentEdit_) return;
-  const QUuid id = currentEdit_->id;
-  // The session publishes the decided document, which reaches `edits_` before this returns.
-  (session_.get()->*decide)(id);
-  advanceToNextPendingEdit();
-}
-
-std::optional<qsizetype> EditReviewViewModel::findNextPendingEditIndex() const {
-  const qsizetype at = index();
-  const qsizetype count = edits_.size();
-  for (qsizetype i = std::max(at + 1, qsizetype(0)); i < count; ++i) {
-    if (edits_[i].pending()) return i;
-  }
-  for (qsizetype i = 0; i < std::min(at, count); ++i) {
-    if (edits_[i].pending()) return i;
-  }
-  return std::nullopt;
-}
-
-void EditReviewViewModel::advanceToNextPendingEdit() {
-  if (const auto next = findNextPendingEditIndex()) {
-    setIndex(*next);
-  } else if (std::any_of(edits_.cbegin(), edits_.cend(),
-                         [](const TextEdit& edit) { return edit.pending(); })) {
-    return;  // only the current edit is still pending: stay on it
-  } else {
-    setIndex(edits_.size());
-  }
-  updateCurrentEdit();
-}
-
-void EditReviewViewModel::undoDecision(const QUuid& editId) {
-  const auto byId = [&editId](const TextEdit& edit) { return edit.id == editId; };
-  const auto found = std::find_if(edits_.cbegin(), edits_.cend(), byId);
-  if (found == edits_.cend()) return;
-  QList<TextEdit> edits = edits_;
-  TextEdit& edit = edits[found - edits_.cbegin()];
-  edit.isAccepted.reset();
-  const TextEdit undone = edit;
-  setEdits(std::move(edits));
-  if (currentEdit_ && currentEdit_->id == editId) setCurrentEdit(undone);
-
-  // The whole document goes back to the session; its undo history stays as it was.
-  std::optional<RedlineDocument> document = session_->currentRedlineDocument();
-  if (!document) return;
-  const auto inDocument = std::find_if(document->edits.begin(), document->edits.end(), byId);
-  if (inDocument == document->edits.end()) return;
-  inDocument->isAccepted.reset();
-  session_->setCurrentRedlineDocument(std::move(document));
-}
-
-void EditReviewViewModel::handleForceUpdate(const Notification& notification) {
-  const QVariant value = notification.userInfo.value(u"index"_s);
-  if (!holdsInteger(value)) return;
-  // Kept within the positions there are: beyond the completion position, Up would seem to do
-  // nothing for a press or more.
-  const qsizetype requested = value.toLongLong();
-  setIndex(std::clamp(requested, qsizetype(0), edits_.size()));
-  updateCurrentEdit();
 }
 
 }  // namespace velto

@@ -8,18 +8,15 @@
 #include <optional>
 
 #include "chat/TextEdit.h"
+#include "prompt/ReviewIntent.h"
 
 namespace velto {
 
 class ChatViewModel;
-class NotificationCenter;
-struct Notification;
 
-// The state behind the review panel: a copy of the edits under review, the edit the panel shows,
-// and the moves and decisions of the review. The review position itself is the session's
-// currentEditIndex, which the document preview reads and sets too; the two sides tell each other
-// of moves through "EditNavigationOccurred" (posted here on every step) and
-// "ForceEditReviewUpdate" (a clicked edit, observed here).
+// What the review panel reads: a copy of the edits under review and the edit the panel shows,
+// followed from the session's currentEditIndex. The panel's buttons ask for a move or a decision
+// through request(); the prompt window's flow decides and writes the position.
 //
 // It holds its session: the panel may outlive the prompt window that made the session.
 class EditReviewViewModel : public QObject {
@@ -28,8 +25,7 @@ class EditReviewViewModel : public QObject {
   Q_PROPERTY(std::optional<velto::TextEdit> currentEdit READ currentEdit NOTIFY currentEditChanged)
 
  public:
-  EditReviewViewModel(std::shared_ptr<ChatViewModel> session, NotificationCenter& notifications,
-                      QObject* parent = nullptr);
+  explicit EditReviewViewModel(std::shared_ptr<ChatViewModel> session, QObject* parent = nullptr);
 
   const QList<TextEdit>& edits() const { return edits_; }
   const std::optional<TextEdit>& currentEdit() const { return currentEdit_; }
@@ -44,31 +40,21 @@ class EditReviewViewModel : public QObject {
   qsizetype acceptedCount() const;
   QString sourceAppName() const;  // "active document" when the session names no application
 
-  void nextEdit();
-  void previousEdit();
-  void acceptCurrentEdit();
-  void rejectCurrentEdit();
-  // Makes the edit pending again, here and in the session's document, without moving.
-  void undoDecision(const QUuid& editId);
+  void request(ReviewIntent intent) { emit requested(intent); }
 
  signals:
   void editsChanged(const QList<velto::TextEdit>& edits);
   void currentEditChanged(const std::optional<velto::TextEdit>& edit);
+  void requested(velto::ReviewIntent intent);
 
  private:
   void loadEdits();
   void updateCurrentEdit();
-  void decideCurrentEdit(void (ChatViewModel::*decide)(const QUuid&));
-  void advanceToNextPendingEdit();
-  std::optional<qsizetype> findNextPendingEditIndex() const;
-  void handleForceUpdate(const Notification& notification);
   void setEdits(QList<TextEdit> edits);
   void setCurrentEdit(std::optional<TextEdit> edit);
   qsizetype index() const;
-  void setIndex(qsizetype index);
 
   std::shared_ptr<ChatViewModel> session_;
-  NotificationCenter& notifications_;
   QList<TextEdit> edits_;
   std::optional<TextEdit> currentEdit_;
 };

@@ -23,17 +23,16 @@ EditReviewWindowController::EditReviewWindowController(NotificationCenter& notif
       notifications_(notifications),
       scheduler_(scheduler),
       focus_(focus),
-      placement_(placement) {
-  // The prompt view orders the panel out and back in as it collapses and expands its document;
-  // either may come twice in a row.
-  notifications_.observe(notification::kShowEditReviewWindow, this, [this](const Notification&) {
-    if (!window_ || !viewModel_) return;
-    window_->activate();
-    focus_.activate(window_->winId());
-  });
-  notifications_.observe(notification::kHideEditReviewWindow, this, [this](const Notification&) {
-    if (window_) window_->hide();
-  });
+      placement_(placement) {}
+
+void EditReviewWindowController::orderFront() {
+  if (!window_ || !viewModel_) return;
+  window_->activate();
+  focus_.activate(window_->winId());
+}
+
+void EditReviewWindowController::orderOut() {
+  if (window_) window_->hide();
 }
 
 EditReviewWindowController::~EditReviewWindowController() {
@@ -44,10 +43,12 @@ EditReviewWindowController::~EditReviewWindowController() {
 }
 
 void EditReviewWindowController::observe(const std::shared_ptr<ChatViewModel>& session,
-                                         QWidget* promptWindow) {
+                                         QWidget* promptWindow,
+                                         std::function<bool()> editorHasKeys) {
   stopObserving();
   if (!session) return;
   observedChatViewModel_ = session;
+  editorHasKeys_ = std::move(editorHasKeys);
   const std::weak_ptr<ChatViewModel> weak = session;
   const QPointer<QWidget> prompt(promptWindow);
   subscriptions_.append(
@@ -67,6 +68,7 @@ void EditReviewWindowController::stopObserving() {
   }
   subscriptions_.clear();
   observedChatViewModel_.reset();
+  editorHasKeys_ = nullptr;
   previousRedlineDocument_.reset();
 }
 
@@ -102,7 +104,9 @@ void EditReviewWindowController::show(const std::shared_ptr<ChatViewModel>& sess
   if (!session) return;
   // The former view model goes once the window no longer shows it.
   std::unique_ptr<EditReviewViewModel> former = std::move(viewModel_);
-  viewModel_ = std::make_unique<EditReviewViewModel>(session, notifications_);
+  viewModel_ = std::make_unique<EditReviewViewModel>(session);
+  connect(viewModel_.get(), &EditReviewViewModel::requested, this,
+          &EditReviewWindowController::reviewRequested);
   if (!window_) {
     window_ = std::make_unique<EditReviewWindow>(placement_);
     window_->installEventFilter(this);
@@ -227,66 +231,43 @@ std::optional<EditReviewWindowController::Action> EditReviewWindowController::ac
   const QWidget* window = static_cast<QWidget*>(receiver)->window();
   if (window != window_.get() && window != trackedPromptWindow_.data()) return std::nullopt;
 
-  const bool editorFocused = viewModel_->chatViewModel().isTextEditorFocused();
+  const bool editorFocused =
+      editorHasKeys_ ? editorHasKeys_() : viewModel_->chatViewModel().isTextEditorFocused();
   const Qt::KeyboardModifiers modifiers = key.modifiers();
+  const auto review = [editorFocused](ReviewIntent intent) -> std::optional<Action> {
+    if (editorFocused) return std::nullopt;
+    return Action{intent};
+  };
   switch (key.key()) {
     case Qt::Key_Down:
-      return editorFocused ? std::nullopt : std::optional(Action::next);
+      return review(ReviewIntent::next);
     case Qt::Key_Up:
-      return editorFocused ? std::nullopt : std::optional(Action::previous);
+      return review(ReviewIntent::previous);
     case Qt::Key_Space:
-      return editorFocused ? std::nullopt : std::optional(Action::accept);
+      return review(ReviewIntent::accept);
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-      return editorFocused ? std::nullopt : std::optional(Action::rejectOrUndo);
+      return review(ReviewIntent::rejectOrUndo);
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (!modifiers.testFlag(Qt::ControlModifier)) return std::nullopt;
-      return modifiers.testFlag(Qt::ShiftModifier) ? Action::acceptAll : Action::apply;
+      return Action{modifiers.testFlag(Qt::ShiftModifier) ? ReviewIntent::acceptAll
+                                                          : ReviewIntent::apply};
     case Qt::Key_Escape:
-      return Action::close;
+      return Action{};
     default:
       return std::nullopt;
   }
 }
 
 void EditReviewWindowController::perform(Action action) {
-  EditReviewViewModel& viewModel = *viewModel_;
-  switch (action) {
-    case Action::next:
-      viewModel.nextEdit();
-      break;
-    case Action::previous:
-      viewModel.previousEdit();
-      break;
-    case Action::accept:
-      viewModel.acceptCurrentEdit();
-      break;
-    case Action::rejectOrUndo: {
-      const std::optional<TextEdit>& edit = viewModel.currentEdit();
-      if (!edit || edit->pending()) {
-        viewModel.rejectCurrentEdit();
-      } else {
-        viewModel.undoDecision(edit->id);
-      }
-      break;
-    }
-    case Action::acceptAll: {
-      // The panel stays, on the summary with Apply; the changed document brings fresh content.
-      ChatViewModel& session = viewModel.chatViewModel();
-      session.acceptAllEdits();
-      const auto& document = session.currentRedlineDocument();
-      session.setCurrentEditIndex(document ? document->edits.size() : 0);
-      break;
-    }
-    case Action::apply:
-      if (const auto session = observedChatViewModel_.lock()) session->applyChanges();
-      break;
-    case Action::close:
-      notifications_.post(notification::kCloseEditReviewFlow);
-      hide();
-      break;
+  if (action.intent) {
+    // Only the observer decides; with none, the key does nothing.
+    if (!observedChatViewModel_.expired()) emit reviewRequested(*action.intent);
+    return;
   }
+  notifications_.post(notification::kCloseEditReviewFlow);
+  hide();
 }
 
 }  // namespace velto

@@ -7,11 +7,13 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "chat/ChatState.h"
 #include "chat/RedlineDocument.h"
+#include "prompt/ReviewIntent.h"
 
 class QKeyEvent;
 class QWidget;
@@ -39,8 +41,10 @@ class WindowPlacement;
 //   Ctrl+Return                    apply the observed session's changes
 //   Escape                         "closeEditReviewFlow", then hide
 //
-// While the prompt's text editor has the focus, Space, Backspace, Delete and the arrows are the
-// editor's. Showing and hiding in answer to the session happen on a later turn of the event loop.
+// While the prompt editor has the keys (the observer's decision), Space, Backspace, Delete and the
+// arrows are the editor's. The keys and the panel's buttons are asked of the observer
+// (reviewRequested): the controller itself moves and decides nothing. Showing and hiding in
+// answer to the session happen on a later turn of the event loop.
 class EditReviewWindowController : public QObject {
   Q_OBJECT
 
@@ -52,8 +56,11 @@ class EditReviewWindowController : public QObject {
                              QObject* parent = nullptr);
   ~EditReviewWindowController() override;
 
-  // Follows the session (in place of any other), the panel standing beside the prompt window.
-  void observe(const std::shared_ptr<ChatViewModel>& session, QWidget* promptWindow);
+  // Follows the session (in place of any other), the panel standing beside the prompt window;
+  // `editorHasKeys` tells whether the prompt editor, not the review, has the keys now (by
+  // default, while the session counts the editor as focused).
+  void observe(const std::shared_ptr<ChatViewModel>& session, QWidget* promptWindow,
+               std::function<bool()> editorHasKeys = {});
   // Ends the observation; the panel stays as it is.
   void stopObserving();
 
@@ -62,6 +69,10 @@ class EditReviewWindowController : public QObject {
   void show(const std::shared_ptr<ChatViewModel>& session, QWidget* promptWindow);
   // Takes the panel down and releases its content; the observation goes on.
   void hide();
+  // The prompt window collapsed or expanded its document: a panel in use goes out of sight or
+  // comes back with the focus, its content kept; either may come twice in a row.
+  void orderOut();
+  void orderFront();
 
   EditReviewWindow* window() const { return window_.get(); }
   EditReviewViewModel* viewModel() const { return viewModel_.get(); }
@@ -73,11 +84,18 @@ class EditReviewWindowController : public QObject {
   static QPoint placement(const QRect& prompt, const QSize& panel,
                           const std::optional<QRect>& visible);
 
+ signals:
+  // A review key or a button of the panel asks for a move or a decision.
+  void reviewRequested(velto::ReviewIntent intent);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class Action { next, previous, accept, rejectOrUndo, acceptAll, apply, close };
+  // A review key: an intent of the review, or the close of the whole flow (none).
+  struct Action {
+    std::optional<ReviewIntent> intent;
+  };
 
   void handleRedlineDocumentChange(const std::weak_ptr<ChatViewModel>& session,
                                    const QPointer<QWidget>& promptWindow);
@@ -106,6 +124,7 @@ class EditReviewWindowController : public QObject {
   QPoint relativeOffset_;
   QList<QMetaObject::Connection> subscriptions_;
   std::weak_ptr<ChatViewModel> observedChatViewModel_;
+  std::function<bool()> editorHasKeys_;
   std::optional<RedlineDocument> previousRedlineDocument_;
 };
 

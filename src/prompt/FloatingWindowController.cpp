@@ -18,6 +18,7 @@
 #include "platform/FocusProbe.h"
 #include "prompt/EditReviewWindowController.h"
 #include "prompt/InputView.h"
+#include "prompt/PromptFlow.h"
 #include "ui/FloatingWindow.h"
 
 namespace velto {
@@ -28,7 +29,8 @@ namespace {
 
 QString quotedList(const QStringList& items) {
   QStringList quoted;
-  for (const QString& item : items) quoted.append(u'"' + item + u'"');
+  for (const QString& item : items)
+    quoted.append(u'"' + item + u'"');
   return u'[' + quoted.join(u", "_s) + u']';
 }
 
@@ -49,14 +51,15 @@ FloatingWindowController::FloatingWindowController(PromptWindowServices services
 }
 
 FloatingWindowController::~FloatingWindowController() {
-  services_.review.stopObserving();
+  flow_.reset();
   delete window_.data();
 }
 
 void FloatingWindowController::showWindow(const QVariant& screenshot, bool notSaved) {
   Log::write(u"🔵 FloatingWindowController: showWindow called"_s);
   if (showing_) {
-    Log::write(u"⚠️ FloatingWindowController: A window is still being shown; hot key ignored"_s);
+    Log::write(
+        u"⚠️ FloatingWindowController: A window is still being shown; hot key ignored"_s);
     return;
   }
   std::optional<QUrl> url;
@@ -84,7 +87,8 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
   inputs_.screenshotURL = screenshot;
   screenshotNotSaved_ = screenshotNotSaved;
   if (screenshot) {
-    Log::write(u"📸 FloatingWindowController: Screenshot captured: "_s + screenshot->toLocalFile());
+    Log::write(u"📸 FloatingWindowController: Screenshot captured: "_s +
+               screenshot->toLocalFile());
   }
 
   services_.storedFocus.storeFocusedElement();
@@ -107,7 +111,7 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
 
   // The window is up at once, without the focus, which the field keeps for its capture.
   showing_ = true;
-  inputView_->model().setCapturing(true);
+  flow_->setCapturing(true);
   window_->showWithoutActivating();
   emit windowShown();
 
@@ -119,38 +123,26 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
   showing_ = false;
   // The window may have been closed meanwhile; the session then keeps what was read.
   landDocument(session, captured);
-  if (session == chatViewModel_ && window_) {
-    inputView_->model().setCapturing(false);
+  if (session == chatViewModel_ && flow_) {
+    flow_->setCapturing(false);
     activateWindow();
   }
   emit captureFinished();
 }
 
-// An empty copy or a caret that was found is an empty field: one space, so a request sends one
-// block. A capture that failed read nothing: no document, so that no edit can replace the
-// field's real content with one space; the field stays remembered for a refresh.
-std::optional<AttributedText> FloatingWindowController::capturedDocument(
-    const Result<AccessibilityManager::Capture>& captured) {
-  std::optional<AttributedText> document;
+void FloatingWindowController::landDocument(const std::shared_ptr<ChatViewModel>& session,
+                                            const Result<AccessibilityManager::Capture>& captured) {
+  const std::optional<AttributedText> document = ChatViewModel::capturedDocument(captured);
   if (!captured) {
     Log::write(u"🔴 FloatingWindowController: Could not read the focused field: "_s +
                captured.error().description());
   } else if (captured->text && !captured->text->text().isEmpty()) {
     Log::write(u"🔵 FloatingWindowController: Found content - using extracted text"_s);
-    document = *captured->text;
-  } else if (captured->text || captured->caretOffset) {
+  } else if (document) {
     Log::write(u"🔵 FloatingWindowController: Empty text field - inserted single space"_s);
-    document = AttributedText(u" "_s);
   } else {
     Log::write(u"🔴 FloatingWindowController: The focused field gave no text"_s);
   }
-  return document;
-}
-
-void FloatingWindowController::landDocument(
-    const std::shared_ptr<ChatViewModel>& session,
-    const Result<AccessibilityManager::Capture>& captured) {
-  const std::optional<AttributedText> document = capturedDocument(captured);
   const std::optional<qsizetype> caret = captured ? captured->caretOffset : std::nullopt;
   Log::write(u"🔵 FloatingWindowController: Final NSAttributedString - length: %1, cursor: %2"_s
                  .arg(document ? document->text().size() : 0)
@@ -159,12 +151,7 @@ void FloatingWindowController::landDocument(
     currentAttributedString_ = document;
     currentCursorPosition_ = caret;
   }
-  if (document) {
-    // The redline first: the views that hear of the new document find its redline there.
-    session->setCurrentRedlineDocument(RedlineDocument(*document));
-    session->setInitialDocument(document);
-    session->setDocumentCaret(caret);
-  }
+  session->landCapture(captured, ChatViewModel::Landing::show);
 }
 
 void FloatingWindowController::setupWindow(const QString& sourceApp) {
@@ -174,6 +161,7 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
     window_ = nullptr;
     inputView_ = nullptr;
   }
+  flow_.reset();
   const QPointer<FloatingWindowController> self(this);
   const auto activateVelto = [self] {
     if (self) self->activateWindow();
@@ -195,7 +183,8 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
       services_.voices, services_.library);
   window->setContentWidget(inputView_);
   window_ = window;
-  services_.review.observe(session, window);
+  flow_ = std::make_unique<PromptFlow>(
+      PromptFlow::Parts{session, window, inputView_, services_.review, services_.focus});
 }
 
 QPointF FloatingWindowController::position(const QRect& available, const QSize& window) {
@@ -216,9 +205,7 @@ void FloatingWindowController::positionWindow() {
 }
 
 void FloatingWindowController::activateWindow() {
-  if (!window_) return;
-  window_->activate();
-  services_.focus.activate(window_->winId());
+  if (flow_) flow_->activate();
 }
 
 void FloatingWindowController::closeWindow() {
@@ -232,13 +219,13 @@ void FloatingWindowController::closeWindow() {
   window_->deleteLater();
   window_ = nullptr;
   inputView_ = nullptr;
-  services_.review.stopObserving();
+  flow_.reset();
   Log::write(u"🔵 FloatingWindowController: Window closed"_s);
 }
 
 void FloatingWindowController::handlePrompt(const QString& prompt, bool includeScreenshot,
-                                             const QStringList& voiceIds,
-                                             const LibrarySelection& librarySelection) {
+                                            const QStringList& voiceIds,
+                                            const LibrarySelection& librarySelection) {
   Log::write(u"🔵 FloatingWindowController: handlePrompt called with: "_s + prompt +
              u", includeScreenshot: "_s + (includeScreenshot ? u"true"_s : u"false"_s) +
              u", voiceIds: "_s + quotedList(voiceIds));

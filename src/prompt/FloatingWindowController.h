@@ -24,6 +24,7 @@ class EditReviewWindowController;
 class FocusProbe;
 class LibraryManager;
 class NotificationCenter;
+class PromptFlow;
 class Scheduler;
 class StoredFocusManager;
 class TargetWindow;
@@ -74,6 +75,8 @@ class FloatingWindowController : public QObject {
   ui::FloatingWindow* window() const { return window_; }
   InputView* inputView() const { return inputView_; }
   const std::shared_ptr<ChatViewModel>& chatViewModel() const { return chatViewModel_; }
+  // The road of the window shown, none without a window.
+  PromptFlow* flow() const { return flow_.get(); }
   const PromptInputs& inputs() const { return inputs_; }
   const std::optional<AttributedText>& currentAttributedString() const {
     return currentAttributedString_;
@@ -86,10 +89,6 @@ class FloatingWindowController : public QObject {
   // 20 from its right edge, its bottom a tenth of the area's height above the area's bottom;
   // kept inside the area.
   static QPointF position(const QRect& available, const QSize& window);
-  // The document a capture gives: its text when it has any; one space for an empty field (an
-  // empty copy, or a caret found in no text); none when the capture failed or read nothing.
-  static std::optional<AttributedText> capturedDocument(
-      const Result<AccessibilityManager::Capture>& captured);
 
  signals:
   // The new window is on the screen (not yet active); the document is being read.
@@ -112,6 +111,7 @@ class FloatingWindowController : public QObject {
   std::optional<AttributedText> currentAttributedString_;
   std::optional<qsizetype> currentCursorPosition_;
   std::shared_ptr<ChatViewModel> chatViewModel_;
+  std::unique_ptr<PromptFlow> flow_;  // of the window shown
   bool showing_ = false;
   bool screenshotNotSaved_ = false;
 };

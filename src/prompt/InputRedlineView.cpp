@@ -19,8 +19,6 @@
 
 #include "chat/ChatViewModel.h"
 #include "core/AttributedTextFormats.h"
-#include "core/NotificationCenter.h"
-#include "core/NotificationNames.h"
 #include "core/Scheduler.h"
 #include "prompt/EditReviewViewModel.h"
 #include "ui/Palette.h"
@@ -103,13 +101,9 @@ QList<Range> rangesOf(const QTextDocument& document, const QString& editId) {
 
 }  // namespace
 
-InputRedlineView::InputRedlineView(std::shared_ptr<ChatViewModel> session,
-                                   NotificationCenter& notifications, Scheduler& scheduler,
+InputRedlineView::InputRedlineView(std::shared_ptr<ChatViewModel> session, Scheduler& scheduler,
                                    QWidget* parent)
-    : QWidget(parent),
-      session_(std::move(session)),
-      notifications_(notifications),
-      scheduler_(scheduler) {
+    : QWidget(parent), session_(std::move(session)), scheduler_(scheduler) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(kHorizontalPadding, 0, kHorizontalPadding, 0);
   outer->setSpacing(0);
@@ -165,10 +159,6 @@ InputRedlineView::InputRedlineView(std::shared_ptr<ChatViewModel> session,
   connect(chat, &ChatViewModel::currentRedlineDocumentChanged, this, [this] { rebuild(); });
   connect(chat, &ChatViewModel::currentDocumentChanged, this, [this] { rebuild(); });
   connect(chat, &ChatViewModel::currentEditIndexChanged, this, [this] { highlight(true); });
-  notifications_.observe(notification::kEditNavigationOccurred, this,
-                         [this](const Notification&) {
-                           if (expanded_ && content_->isVisible()) pulse();
-                         });
   Palette::onChange(this, [this](Appearance) { rebuild(); });
   rebuild();
 }
@@ -207,8 +197,8 @@ void InputRedlineView::rebuild() {
   document->setDocumentMargin(kTextMargin);
   // A long text shows its beginning and the current edit at once; the rest follows piece by
   // piece on the next turns, so no frame waits for the whole text to be laid out.
-  auto writer = std::make_shared<formats::TextDocumentWriter>(
-      shown, formats::ColorUse::display, Palette::current());
+  auto writer = std::make_shared<formats::TextDocumentWriter>(shown, formats::ColorUse::display,
+                                                              Palette::current());
   writer->writeUntil(*document, firstPieceEnd(shown));
   QTextDocument* owned = document.release();
   owned->setParent(text_);
@@ -321,6 +311,7 @@ void InputRedlineView::scrollIntoView(int position) {
 }
 
 void InputRedlineView::pulse() {
+  if (!expanded_ || !content_->isVisible()) return;
   setHighlightOpacity(kDimmedOpacity, 100, true);
   scheduler_.postDelayed(this, std::chrono::milliseconds(100),
                          [this] { setHighlightOpacity(1.0, 200, false); });
@@ -415,12 +406,7 @@ void InputRedlineView::click(QPoint viewportPoint) {
   const auto found = std::find_if(edits.cbegin(), edits.cend(),
                                   [&id](const TextEdit& edit) { return edit.canonicalId() == id; });
   if (found == edits.cend()) return;
-  const qsizetype index = found - edits.cbegin();
-  session_->setCurrentEditIndex(index);
-  scheduler_.post(this, [this, index] {
-    notifications_.post(notification::kForceEditReviewUpdate, {},
-                        {{u"index"_s, QVariant::fromValue<qlonglong>(index)}});
-  });
+  emit editClicked(found - edits.cbegin());
 }
 
 }  // namespace velto

@@ -18,13 +18,13 @@ class ChatViewModel;
 namespace formats {
 class TextDocumentWriter;
 }
-class NotificationCenter;
 class Scheduler;
 
 // The prompt window's preview of the captured document: the redline while a response's edits are
 // under review (the current edit highlighted and scrolled into view in the transcript around
-// it), the document in the text colour otherwise. A click into an edit's text makes that edit the
-// current one of the review; every step of the review pulses the highlight.
+// it), the document in the text colour otherwise. A click into an edit's text asks for that edit
+// to become the current one of the review (editClicked); every step of the review pulses the
+// highlight.
 //
 // The text is a read-only, selectable text view without scroll bars, as tall as its text: the
 // enclosing transcript scrolls.
@@ -32,8 +32,8 @@ class InputRedlineView : public QWidget {
   Q_OBJECT
 
  public:
-  InputRedlineView(std::shared_ptr<ChatViewModel> session, NotificationCenter& notifications,
-                   Scheduler& scheduler, QWidget* parent = nullptr);
+  InputRedlineView(std::shared_ptr<ChatViewModel> session, Scheduler& scheduler,
+                   QWidget* parent = nullptr);
   ~InputRedlineView() override;
 
   // The prompt view's document-expanded flag: the content shows only while it is set.
@@ -46,9 +46,16 @@ class InputRedlineView : public QWidget {
   int documentHeight() const { return documentHeight_; }
   QTextEdit* textView() const { return text_; }
 
+  // A step of the review: the highlight dims and comes back (only while the content shows).
+  void pulse();
+
   static constexpr qreal kDimmedOpacity = 0.3;
   // Characters of the preview's text written (and laid out) in one turn: a few screenfuls.
   static constexpr qsizetype kPieceLength = 4000;
+
+ signals:
+  // A click landed on the text of the edit at this index of the redline under review.
+  void editClicked(qsizetype index);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -68,7 +75,6 @@ class InputRedlineView : public QWidget {
   void highlight(bool scroll);
   void scrollIntoView(int position);
   void measure();
-  void pulse();
   void setHighlightOpacity(qreal opacity, int durationMs, bool easeOut);
   void click(QPoint viewportPoint);
   void activatePromptWindowWhileReviewing();
@@ -76,7 +82,6 @@ class InputRedlineView : public QWidget {
   std::optional<int> characterAt(QPoint viewportPoint) const;
 
   std::shared_ptr<ChatViewModel> session_;
-  NotificationCenter& notifications_;
   Scheduler& scheduler_;
   bool expanded_ = true;
   qreal highlightOpacity_ = 1.0;

@@ -8,9 +8,9 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScrollArea>
-#include <QWindow>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "chat/ChatViewModel.h"
 #include "core/Log.h"
@@ -68,13 +68,12 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
       scheduler_(context.scheduler) {
   const std::optional<QUrl> screenshot = context.screenshotURL;
   const bool screenshotNotSaved = context.screenshotNotSaved;
-  NotificationCenter& notifications = context.notifications;
   model_ = std::make_unique<InputViewModel>(std::move(context));
   setFixedWidth(kWidth);
   buildLayout();
   row_->setScreenshotURL(screenshot);
   row_->setScreenshotNotSaved(screenshotNotSaved);
-  preview_ = new InputRedlineView(chat_, notifications, scheduler_, previewRow_);
+  preview_ = new InputRedlineView(chat_, scheduler_, previewRow_);
   previewRow_->layout()->addWidget(preview_);
   addShortcuts();
 
@@ -87,8 +86,7 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
   ChatViewModel* chat = chat_.get();
   connect(chat, &ChatViewModel::currentDocumentChanged, this, [this] { updateDocumentSection(); });
   connect(chat, &ChatViewModel::messagesChanged, this, [this] { updateDocumentSection(); });
-  connect(chat, &ChatViewModel::currentChatStateChanged, this,
-          [this] { updateDocumentSection(); });
+  connect(chat, &ChatViewModel::currentChatStateChanged, this, [this] { updateDocumentSection(); });
   connect(chat, &ChatViewModel::lastRefreshInfoChanged, this, [this] { updateRefreshBadge(); });
   connect(&library_, &LibraryManager::foldersChanged, this,
           [this] { if (appeared_) updateLibraryContextNodes(); });
@@ -106,7 +104,6 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
 }
 
 InputView::~InputView() {
-  if (watchedWindow_) watchedWindow_->removeEventFilter(this);
   disconnect(qApp, nullptr, this, nullptr);
   // The widgets that hold the model go before it.
   input_ = nullptr;
@@ -146,8 +143,8 @@ void InputView::buildLayout() {
   auto* bar = new PaletteFill(PaletteColor::borderOutline, note_);
   bar->setFixedWidth(1);
   noteRow->addWidget(bar);
-  auto* noteText = new PaletteLabel(kEmptyDocument, ui::fontOfSize(14), PaletteColor::secondaryLabel,
-                                    note_);
+  auto* noteText =
+      new PaletteLabel(kEmptyDocument, ui::fontOfSize(14), PaletteColor::secondaryLabel, note_);
   noteText->setContentsMargins(12, 12, 0, 12);
   noteRow->addWidget(noteText, 0, Qt::AlignBottom);
   noteRow->addStretch(1);
@@ -191,7 +188,8 @@ void InputView::buildLayout() {
       scheduler_, inputArea);
   row_->setFixedHeight(kInfoRowHeight);
   inputs->addWidget(row_);
-  input_ = new TextInputSection(*model_, *chat_, [this] { model_->submitPrompt(); }, inputArea);
+  input_ = new TextInputSection(
+      *model_, *chat_, [this] { model_->submitPrompt(); }, inputArea);
   inputs->addWidget(input_);
   column->addWidget(inputArea);
 }
@@ -203,7 +201,7 @@ void InputView::addShortcuts() {
     connect(shortcut, &QShortcut::activated, this, std::move(action));
   };
   add(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { model_->toggleScreenshot(); });
-  add(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { chat_->refreshDocumentFromSource(); });
+  add(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { emit refreshRequested(); });
   add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [this] { chat_->acceptAllEdits(); });
   add(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { chat_->applyChanges(); });
   add(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { chat_->applyChanges(); });
@@ -216,11 +214,6 @@ void InputView::addShortcuts() {
 
 void InputView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (QWidget* top = window(); top != watchedWindow_) {
-    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
-    watchedWindow_ = top;
-    top->installEventFilter(this);
-  }
   placeRefreshBadge();
   if (!appeared_) handleAppear();
 }
@@ -326,15 +319,9 @@ void InputView::followFocus(QWidget* now) {
 }
 
 bool InputView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == watchedWindow_ && event->type() == QEvent::WindowActivate) {
-    // The editor has the focus whenever the window comes forward (not while a popover has it).
-    if (input_ && !QApplication::activePopupWidget() && input_->isEnabled()) {
-      input_->setFocus(Qt::OtherFocusReason);
-      followFocus(QApplication::focusWidget());
-    }
-  } else if ((watched == transcriptViewport_ || watched == transcriptContent_) &&
-             event->type() == QEvent::MouseButtonRelease &&
-             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+  if ((watched == transcriptViewport_ || watched == transcriptContent_) &&
+      event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     model_->handleTranscriptTap();
   }
   return QWidget::eventFilter(watched, event);

@@ -36,7 +36,7 @@ class VoiceManager;
 //   Escape          close the window ("closeFloatingWindow"), in every state
 //
 // The focus field follows the keyboard focus: textEditor exactly while the prompt editor has it
-// in the active window. The editor takes the focus whenever the window is activated.
+// in the active window. Who gets the keys when the window comes forward is the flow's decision.
 class InputView : public QWidget {
   Q_OBJECT
 
@@ -58,6 +58,11 @@ class InputView : public QWidget {
   AdditionalInfoRow* infoRow() const { return row_; }
   TextInputSection* textInput() const { return input_; }
 
+ signals:
+  // Ctrl+R: read the document again from its application.
+  void refreshRequested();
+
+ public:
   static inline const QString kEmptyDocument = QStringLiteral("Empty Document");
 
  protected:
@@ -95,7 +100,6 @@ class InputView : public QWidget {
   QPointer<DocumentRefreshBadge> badge_;
   AdditionalInfoRow* row_ = nullptr;
   TextInputSection* input_ = nullptr;
-  QPointer<QWidget> watchedWindow_;
   // Compared only, never called: the transcript's clicks come from these.
   const QObject* transcriptContent_ = nullptr;
   const QObject* transcriptViewport_ = nullptr;

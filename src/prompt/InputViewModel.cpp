@@ -184,14 +184,17 @@ void InputViewModel::submitPrompt() {
   if (trimmed.isEmpty()) return;
   const ChatState state = context_->chat->currentChatState();
   if (state == ChatState::composing || state == ChatState::thinking) {
-    Log::write(u"⚠️ InputView: Cannot submit - chat is in processing state: "_s + rawValue(state));
+    Log::write(u"⚠️ InputView: Cannot submit - chat is in processing state: "_s +
+               rawValue(state));
     return;
   }
   QStringList voiceIds;
-  for (const QString& id : voiceSelection_.selectedVoiceIds) voiceIds.append(id);
+  for (const QString& id : voiceSelection_.selectedVoiceIds)
+    voiceIds.append(id);
   std::sort(voiceIds.begin(), voiceIds.end());
   QStringList quoted;
-  for (const QString& id : std::as_const(voiceIds)) quoted.append(u'"' + id + u'"');
+  for (const QString& id : std::as_const(voiceIds))
+    quoted.append(u'"' + id + u'"');
   Log::write(u"🔵 InputView: Submitting prompt: "_s + trimmed + u", screenshot: "_s +
              (isScreenshotIncluded_ ? u"true"_s : u"false"_s) + u", voices: ["_s +
              quoted.join(u", "_s) + u']');
@@ -213,7 +216,8 @@ QString InputViewModel::additionalInfoSummary() const {
   QStringList parts;
   if (screenshotURL() && isScreenshotIncluded_) parts.append(u"Screenshot"_s);
   const auto voices = qsizetype(voiceSelection_.selectedVoiceIds.size());
-  if (voices > 0) parts.append(QString::number(voices) + (voices == 1 ? u" Voice"_s : u" Voices"_s));
+  if (voices > 0)
+    parts.append(QString::number(voices) + (voices == 1 ? u" Voice"_s : u" Voices"_s));
   const auto contexts = qsizetype(librarySelection_.selections.size());
   if (contexts > 0) {
     parts.append(QString::number(contexts) + (contexts == 1 ? u" Context"_s : u" Contexts"_s));
@@ -224,14 +228,12 @@ QString InputViewModel::additionalInfoSummary() const {
 void InputViewModel::setDocumentExpanded(bool expanded) {
   if (!context_) return;
   setDocumentExpandedState(expanded);
-  context_->notifications.post(expanded ? notification::kShowEditReviewWindow
-                                        : notification::kHideEditReviewWindow);
+  emit reviewPanelOrdered(expanded);
 }
 
 void InputViewModel::updateEditReviewVisibility(bool expanded) {
   if (!context_->chat || !isReviewing()) return;
-  context_->notifications.post(expanded ? notification::kShowEditReviewWindow
-                                        : notification::kHideEditReviewWindow);
+  emit reviewPanelOrdered(expanded);
 }
 
 void InputViewModel::handleEscape() {
@@ -262,8 +264,7 @@ void InputViewModel::toggleScreenshot() {
 
 std::optional<int> InputViewModel::topSpacerHeight() const {
   if (!context_ || !context_->chat) return std::nullopt;
-  const ChatViewModel& chat = *context_->chat;
-  if (!chat.messages().isEmpty() || chat.currentChatState() != ChatState::idle) return std::nullopt;
+  if (showsTranscript()) return std::nullopt;
   return showsEmptyDocumentNote() ? kSpacerAboveEmptyNote : kSpacerAbovePreview;
 }
 
@@ -274,8 +275,10 @@ bool InputViewModel::showsEmptyDocumentNote() const {
 
 bool InputViewModel::showsTranscript() const {
   if (!context_ || !context_->chat) return false;
-  return !context_->chat->messages().isEmpty() ||
-         context_->chat->currentChatState() != ChatState::idle;
+  const ChatViewModel& chat = *context_->chat;
+  // A failed request stays in the transcript with its error.
+  return !chat.messages().isEmpty() || chat.currentChatState() != ChatState::idle ||
+         chat.currentError().has_value();
 }
 
 void InputViewModel::handlePromptChange(const QString& prompt) {

@@ -29,9 +29,9 @@ struct PreloadedTextContext {
 
 // The host's submit action: the trimmed prompt, whether the screenshot goes along, the voices
 // (sorted) and the library passages.
-using PromptSubmitAction = std::function<void(const QString& prompt, bool includeScreenshot,
-                                              const QStringList& voiceIds,
-                                              const LibrarySelection& librarySelection)>;
+using PromptSubmitAction =
+    std::function<void(const QString& prompt, bool includeScreenshot, const QStringList& voiceIds,
+                       const LibrarySelection& librarySelection)>;
 
 // What a prompt view is built with: its chat session, where it posts and schedules, the
 // screenshot taken when the window opened, preloaded text and the submit action.
@@ -51,7 +51,7 @@ struct InputViewContext {
 // announced by its change signal after it is stored, and only when it changes.
 //
 // Made with an InputViewContext, it is also the logic of the prompt view over its chat session:
-// submitting, the document's expansion and the review panel's notifications, the focus by chat
+// submitting, the document's expansion and the review panel's order, the focus by chat
 // state, the focus given back after a popover, Escape. Its handlers act only on changes after
 // appear(). Without a context it only holds the state.
 class InputViewModel : public QObject {
@@ -180,6 +180,8 @@ class InputViewModel : public QObject {
   void isDocumentFocusedChanged(bool focused);
   void isCapturingChanged(bool capturing);
   void libraryContextNodesChanged();
+  // The document expanded (true) or collapsed: the review panel comes back or goes out of sight.
+  void reviewPanelOrdered(bool shown);
 
  private:
   void connectHandlers();

@@ -127,9 +127,8 @@ void MessageListView::refreshLive() {
   }
   if (!live_) {
     live_ = new CurrentStreamingMessageView(scheduler_, column_);
-    connect(live_, &CurrentStreamingMessageView::retryRequested, this, [this] {
-      if (session_) session_->retryLastMessage();
-    });
+    connect(live_, &CurrentStreamingMessageView::retryRequested, this,
+            &MessageListView::retryRequested);
     rows_->insertWidget(rows_->indexOf(endMarker_), live_);
   }
   live_->setEntry(*entry);

@@ -51,6 +51,8 @@ class MessageListView : public QWidget {
  signals:
   // A scroll to the end has started (after its delay).
   void scrollToEndStarted();
+  // Retry was pressed on a failed request.
+  void retryRequested();
 
  private:
   void refresh();

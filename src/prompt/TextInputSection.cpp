@@ -218,7 +218,10 @@ void TextInputSection::followFocusField() {
 
 void TextInputSection::followPrompt() {
   // Shift+Return puts a line separator in the text, which toPlainText() reads as "\n".
-  if (model_.prompt() != toPlainText()) setPlainText(model_.prompt());
+  if (model_.prompt() == toPlainText()) return;
+  setPlainText(model_.prompt());
+  // A prompt handed back is edited at its end.
+  moveCursor(QTextCursor::End);
 }
 
 void TextInputSection::updateSubmitButton() {

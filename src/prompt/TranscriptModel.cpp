@@ -56,12 +56,13 @@ TranscriptSnapshot TranscriptSnapshot::of(const ChatViewModel& session) {
           session.documentSourceApp()};
 }
 
-bool hasLiveEntry(ChatState state) {
-  return state == ChatState::thinking || state == ChatState::composing;
+bool hasLiveEntry(const TranscriptSnapshot& session) {
+  return session.state == ChatState::thinking || session.state == ChatState::composing ||
+         (session.state == ChatState::idle && session.currentError.has_value());
 }
 
 bool hasContent(const TranscriptSnapshot& session) {
-  return !session.messages.isEmpty() || hasLiveEntry(session.state);
+  return !session.messages.isEmpty() || hasLiveEntry(session);
 }
 
 const RedlineDocument& displayedRedlineDocument(const ChatMessage& message,
@@ -81,14 +82,15 @@ CompletedEntry completedEntry(const ChatMessage& message, const TranscriptSnapsh
 }
 
 std::optional<LiveEntry> liveEntry(const TranscriptSnapshot& session) {
-  if (!hasLiveEntry(session.state)) return std::nullopt;
+  if (!hasLiveEntry(session)) return std::nullopt;
   LiveEntry entry;
   entry.prompt = session.currentUserPrompt;
   if (entry.showsYou()) entry.additionalInfo = session.currentAdditionalInfo;
   entry.thinking = nonEmpty(session.currentThinking);
   entry.message = nonEmpty(session.currentMsgToUser);
   const bool thinking = session.state == ChatState::thinking;
-  entry.showsAssistant = entry.thinking || entry.message || thinking;
+  const bool failed = session.state == ChatState::idle && session.currentError.has_value();
+  entry.showsAssistant = entry.thinking || entry.message || thinking || failed;
   if (!entry.showsAssistant) return entry;
   entry.showsThinkingRow = !entry.thinking && thinking;
   if (session.currentRedlineDocument && !session.currentRedlineDocument->edits.isEmpty()) {

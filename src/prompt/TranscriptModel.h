@@ -30,10 +30,11 @@ struct TranscriptSnapshot {
   static TranscriptSnapshot of(const ChatViewModel& session);
 };
 
-// Whether the transcript shows anything: a message, or a request under way.
+// Whether the transcript shows anything: a message, a request under way, or one that failed.
 bool hasContent(const TranscriptSnapshot& session);
-// Whether the entry of the response being produced is shown.
-bool hasLiveEntry(ChatState state);
+// Whether the entry of the latest request is shown: while it runs, and after it failed (the
+// session idle with its error).
+bool hasLiveEntry(const TranscriptSnapshot& session);
 
 // The document whose edits a completed entry's footer describes: the redline under review for
 // the last message while it is reviewed (so the footer follows the live decisions), the
@@ -68,7 +69,7 @@ struct CompletedEntry {
   bool operator==(const CompletedEntry&) const = default;
 };
 
-// What the entry of the response being produced shows.
+// What the entry of the response being produced, or of the request that failed, shows.
 struct LiveEntry {
   QString prompt;          // the "You" bubble, when not empty
   QString additionalInfo;  // under the prompt, when not empty
@@ -84,7 +85,7 @@ struct LiveEntry {
 };
 
 CompletedEntry completedEntry(const ChatMessage& message, const TranscriptSnapshot& session);
-// Nothing unless a request is under way.
+// Nothing unless a request is under way or has failed.
 std::optional<LiveEntry> liveEntry(const TranscriptSnapshot& session);
 
 }  // namespace velto

@@ -1,3 +1,4 @@
+#include <QSignalSpy>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -169,19 +170,28 @@ TEST_F(ChatViewModelTest, ErrorsAndEmptyResponses) {
   EXPECT_TRUE(log.contains(
       u"ℹ️ ChatViewModel: Response completed without edits - informational response"_s));
 
-  // Done with nothing at all.
+  // Done with nothing at all, or with empty texts: a failure. No message is kept, the session is
+  // idle with the error, and the prompt is handed back.
+  QSignalSpy failed(session.get(), &ChatViewModel::requestFailed);
   script({sse("done", {})});
   send(u"Two"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return session->messages().size() == 2; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentError().has_value(); }, 10000));
   EXPECT_EQ(session->currentError(), u"No response received. Please try again."_s);
   EXPECT_EQ(session->currentChatState(), ChatState::idle);
+  EXPECT_EQ(session->messages().size(), 1);
+  ASSERT_EQ(failed.size(), 1);
+  EXPECT_EQ(failed.takeFirst().at(0).toString(), u"Two"_s);
+  script({sse("thinking", {{"delta", ""}}), sse("message", {{"delta", ""}}), sse("done", {})});
+  send(u"Two again"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == 1; }, 10000));
+  EXPECT_EQ(session->messages().size(), 1);
 
-  // A stream that ends without done: the error is shown, the state stays thinking until a retry.
+  // A stream that ends without done: the request has failed, and the session is idle again.
   script({sse("message", {{"delta", "partial"}})});
   send(u"Three"_s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentError().has_value(); }, 10000));
   EXPECT_EQ(session->currentError(), u"No response received. Please try again."_s);
-  EXPECT_EQ(session->currentChatState(), ChatState::thinking);
+  EXPECT_EQ(session->currentChatState(), ChatState::idle);
 
   // A failed request: its text, and a retry sends it again.
   standIn.scriptNext("POST", kStream, {.status = 429});

@@ -64,6 +64,18 @@ void fakeKey(unsigned long keysym, bool down) {
   XSync(x, False);
 }
 
+void clickAt(int x, int y) {
+  Display* x11 = display();
+  XTestFakeMotionEvent(x11, -1, x, y, CurrentTime);
+  XSync(x11, False);
+  QTest::qWait(50);
+  XTestFakeButtonEvent(x11, 1, True, CurrentTime);
+  XSync(x11, False);
+  QTest::qWait(30);
+  XTestFakeButtonEvent(x11, 1, False, CurrentTime);
+  XSync(x11, False);
+}
+
 bool isKeyDown(unsigned long keysym) {
   Display* x = display();
   char keys[32] = {};

@@ -36,6 +36,8 @@ std::optional<QByteArray> readClipboardOutside(const QString& target);
 // A key pressed or released as a hand on the keyboard would (XTest), and whether it is down.
 void fakeKey(unsigned long keysym, bool down);
 bool isKeyDown(unsigned long keysym);
+// A left click of the pointer at a point of the screen (XTest), as a hand on the mouse would.
+void clickAt(int x, int y);
 
 // An application with a window, started for a test and killed with it.
 class DesktopApp {

@@ -102,11 +102,16 @@ TEST_F(BannerViewTest, FollowsTheSessionThroughAReviewAndAnApply) {
   test::runQueued();
 }
 
+// Refresh asks for the document to be read again; what the read finds shows in the line.
 TEST_F(BannerViewTest, RefreshReadsTheDocumentAgain) {
   build();
   field->text = AttributedText(u"One two  three\nfour five"_s);
-  QSignalSpy refreshed(session.get(), &ChatViewModel::lastRefreshInfoChanged);
+  QSignalSpy asked(banner.get(), &BannerView::refreshRequested);
   banner->buttons().last()->click();
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_EQ(banner->buttons().last()->focusPolicy(), Qt::NoFocus) << "a click leaves the keys";
+  QSignalSpy refreshed(session.get(), &ChatViewModel::lastRefreshInfoChanged);
+  session->refreshDocumentFromSource();
   ASSERT_TRUE(refreshed.wait(10000));
   EXPECT_TRUE(banner->statusText().contains(u" · 5 words · "_s))
       << banner->statusText().toStdString();

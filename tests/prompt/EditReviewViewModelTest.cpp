@@ -3,7 +3,6 @@
 #include "PublishedProperties.h"
 #include "ReviewFixture.h"
 #include "prompt/EditReviewViewModel.h"
-#include "core/NotificationNames.h"
 
 namespace velto {
 namespace {
@@ -14,28 +13,25 @@ constexpr std::nullopt_t _ = std::nullopt;
 
 class EditReviewViewModelTest : public test::ReviewFixture {
  protected:
-  // The directions of the "EditNavigationOccurred" posts since the start.
+  // The directions of the steps the flow told of since the start.
   QStringList navigations;
-  void SetUp() override {
-    ReviewFixture::SetUp();
-    notifications.observe(notification::kEditNavigationOccurred, &notifications,
-                          [this](const Notification& n) {
-                            navigations.append(n.userInfo.value(u"direction"_s).toString());
-                          });
+  void listen(PromptFlow& flow) {
+    QObject::connect(&flow, &PromptFlow::reviewStepped, &flow, [this](PromptFlow::Step step) {
+      navigations.append(step == PromptFlow::Step::next ? u"next"_s : u"previous"_s);
+    });
   }
 };
 
-// Each case starts from three edits with the decisions and the position given, acts once, and
-// checks where the review stands: in the session, in the view model, and what it announced.
+// Each case starts from three edits with the decisions and the position given, asks the flow
+// (the one writer of the review position) once through the panel's view model, and checks where
+// the review stands: in the session, in the view model, and the steps told.
 TEST_F(EditReviewViewModelTest, MovesAndDecidesThroughThreeEdits) {
   ASSERT_NO_FATAL_FAILURE(reviewThree());
+  listen(makeFlow());
   const RedlineDocument pristine = *session->currentRedlineDocument();
   const QList<QUuid> ids = {pristine.edits[0].id, pristine.edits[1].id, pristine.edits[2].id};
-  const auto force = [this](const QVariant& index) {
-    return [this, index](EditReviewViewModel&) {
-      notifications.post(notification::kForceEditReviewUpdate, {},
-                         index.isValid() ? QVariantMap{{u"index"_s, index}} : QVariantMap{});
-    };
+  const auto ask = [](ReviewIntent intent) {
+    return [intent](EditReviewViewModel& model) { model.request(intent); };
   };
   struct Case {
     const char* name;
@@ -47,58 +43,62 @@ TEST_F(EditReviewViewModelTest, MovesAndDecidesThroughThreeEdits) {
     QStringList posted;
   };
   const Case cases[] = {
-      {"accept the first", {_, _, _}, 0, &EditReviewViewModel::acceptCurrentEdit, 1, {true, _, _}},
-      {"reject the second",
-       {true, _, _},
-       1,
-       &EditReviewViewModel::rejectCurrentEdit,
-       2,
-       {true, false, _}},
+      {"accept the first", {_, _, _}, 0, ask(ReviewIntent::accept), 1, {true, _, _}},
+      {"reject the second", {true, _, _}, 1, ask(ReviewIntent::reject), 2, {true, false, _}},
       {"accept the last: the summary",
        {true, false, _},
        2,
-       &EditReviewViewModel::acceptCurrentEdit,
+       ask(ReviewIntent::accept),
        3,
        {true, false, true}},
       {"accepting wraps around to a pending edit before",
        {_, true, _},
        2,
-       &EditReviewViewModel::acceptCurrentEdit,
+       ask(ReviewIntent::accept),
        0,
        {_, true, true}},
       {"next from the last edit: the summary",
        {_, _, _},
        2,
-       &EditReviewViewModel::nextEdit,
+       ask(ReviewIntent::next),
        3,
        {_, _, _},
        {u"next"_s}},
-      {"next at the summary", {_, _, _}, 3, &EditReviewViewModel::nextEdit, 3, {_, _, _}},
+      {"next at the summary", {_, _, _}, 3, ask(ReviewIntent::next), 3, {_, _, _}},
       {"previous from the summary",
        {_, _, _},
        3,
-       &EditReviewViewModel::previousEdit,
+       ask(ReviewIntent::previous),
        2,
        {_, _, _},
        {u"previous"_s}},
-      {"previous at the first", {_, _, _}, 0, &EditReviewViewModel::previousEdit, 0, {_, _, _}},
-      {"undo the accepted current edit",
-       {true, _, _},
+      {"previous at the first", {_, _, _}, 0, ask(ReviewIntent::previous), 0, {_, _, _}},
+      {"undo the accepted current edit", {true, _, _}, 0, ask(ReviewIntent::undo), 0, {_, _, _}},
+      {"undo at the summary: nothing", {true, _, _}, 3, ask(ReviewIntent::undo), 3, {true, _, _}},
+      {"Backspace rejects a pending edit",
+       {_, _, _},
        0,
-       [&](EditReviewViewModel& m) { m.undoDecision(ids[0]); },
+       ask(ReviewIntent::rejectOrUndo),
+       1,
+       {false, _, _}},
+      {"Backspace undoes a decided one",
+       {false, _, _},
+       0,
+       ask(ReviewIntent::rejectOrUndo),
        0,
        {_, _, _}},
-      {"undo an unknown id",
-       {true, _, _},
+      {"accept all: the summary",
+       {_, false, _},
        0,
-       [](EditReviewViewModel& m) { m.undoDecision(QUuid::createUuid()); },
+       ask(ReviewIntent::acceptAll),
+       3,
+       {true, true, true}},
+      {"moved elsewhere",
+       {_, _, _},
        0,
-       {true, _, _}},
-      {"force 2", {_, _, _}, 0, force(2), 2, {_, _, _}},
-      {"force 5: the summary, not past it", {_, _, _}, 0, force(5), 3, {_, _, _}},
-      {"force -1", {_, _, _}, 2, force(-1), 0, {_, _, _}},
-      {"force \"2\" is ignored", {_, _, _}, 0, force(u"2"_s), 0, {_, _, _}},
-      {"force without an index is ignored", {_, _, _}, 1, force({}), 1, {_, _, _}},
+       [this](EditReviewViewModel&) { session->setCurrentEditIndex(2); },
+       2,
+       {_, _, _}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,7 +106,8 @@ TEST_F(EditReviewViewModelTest, MovesAndDecidesThroughThreeEdits) {
     decide(c.before);
     session->setCurrentEditIndex(c.index);
     navigations.clear();
-    EditReviewViewModel model(session, notifications);
+    EditReviewViewModel model(session);
+    follow(model);
     test::PublishedProperties published(model);
 
     c.act(model);
@@ -137,7 +138,7 @@ TEST_F(EditReviewViewModelTest, MovesAndDecidesThroughThreeEdits) {
 // and the session's source names the application in the summary.
 TEST_F(EditReviewViewModelTest, FollowsTheSessionAndNamesItsSource) {
   ASSERT_NO_FATAL_FAILURE(reviewThree());
-  EditReviewViewModel model(session, notifications);
+  EditReviewViewModel model(session);
   EXPECT_EQ(model.sourceAppName(), u"active document"_s);
   session->setDocumentSource(u"Mousepad"_s, QDateTime::currentDateTime());
   EXPECT_EQ(model.sourceAppName(), u"Mousepad"_s);
@@ -151,14 +152,16 @@ TEST_F(EditReviewViewModelTest, FollowsTheSessionAndNamesItsSource) {
 }
 
 TEST_F(EditReviewViewModelTest, AnEmptyEditListIsComplete) {
-  EditReviewViewModel model(session, notifications);  // the captured document, no edits
+  EditReviewViewModel model(session);  // the captured document, no edits
   EXPECT_TRUE(model.edits().isEmpty());
   EXPECT_TRUE(model.isComplete());
   EXPECT_FALSE(model.hasNext());
   EXPECT_EQ(model.currentEdit(), std::nullopt);
   EXPECT_EQ(model.currentPosition(), 1);
-  model.acceptCurrentEdit();
-  model.nextEdit();
+  listen(makeFlow());
+  follow(model);
+  model.request(ReviewIntent::accept);
+  model.request(ReviewIntent::next);
   EXPECT_EQ(session->currentEditIndex(), 0);
   EXPECT_TRUE(navigations.isEmpty());
 }

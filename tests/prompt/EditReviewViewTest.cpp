@@ -90,7 +90,7 @@ TEST_F(EditReviewViewTest, ShowsTheReasonTheDecisionThePositionAndTheSummary) {
     decide(c.decisions);
     session->setCurrentEditIndex(c.index);
     session->setDocumentSource(c.source, QDateTime::currentDateTime());
-    EditReviewViewModel model(session, notifications);
+    EditReviewViewModel model(session);
     EditReviewView view(model);
 
     EXPECT_EQ(text(view, "position"), c.position);
@@ -122,13 +122,13 @@ TEST_F(EditReviewViewTest, ReasonAndApplicationNameArePlainText) {
   setReason(0, u"<b>Bold</b> &amp; <img src=x>"_s);
   setReason(1, std::nullopt);
   session->setDocumentSource(u"<i>Editor</i>"_s, QDateTime::currentDateTime());
-  EditReviewViewModel model(session, notifications);
+  EditReviewViewModel model(session);
   EditReviewView view(model);
   auto* reason = part<QLabel>(view, "reason");
   EXPECT_EQ(reason->textFormat(), Qt::PlainText);
   EXPECT_EQ(reason->text(), u"<b>Bold</b> &amp; <img src=x>"_s);
 
-  model.nextEdit();
+  session->setCurrentEditIndex(1);
   EXPECT_EQ(reason->text(), u"No reasoning provided for this edit."_s);
   EXPECT_TRUE(reason->font().italic());
 
@@ -138,12 +138,14 @@ TEST_F(EditReviewViewTest, ReasonAndApplicationNameArePlainText) {
   EXPECT_EQ(text(view, "summary"), u"Apply 1 changes directly to <i>Editor</i>"_s);
 }
 
-// The buttons do what the keys do: Accept decides and moves on, Undo makes the shown decision
-// pending again, Apply applies; a disabled Apply does nothing.
+// The buttons do what the keys do, through the prompt window's flow: Accept decides and moves
+// on, Undo makes the shown decision pending again, Apply applies; a disabled Apply does nothing.
 TEST_F(EditReviewViewTest, ButtonsActOnTheReview) {
   ASSERT_NO_FATAL_FAILURE(reviewThree());
-  EditReviewViewModel model(session, notifications);
+  EditReviewViewModel model(session);
   EditReviewView view(model);
+  makeFlow();
+  follow(model);
   view.show();
 
   part<QAbstractButton>(view, "accept")->click();
@@ -152,7 +154,7 @@ TEST_F(EditReviewViewTest, ButtonsActOnTheReview) {
   part<QAbstractButton>(view, "reject")->click();
   EXPECT_EQ(decisions(), (Decisions{true, false, _}));
 
-  model.previousEdit();
+  session->setCurrentEditIndex(1);
   ASSERT_TRUE(shown(view, "undo"));
   part<QAbstractButton>(view, "undo")->click();
   EXPECT_EQ(decisions(), (Decisions{true, _, _}));
@@ -222,7 +224,7 @@ TEST_F(EditReviewViewTest, SavesItsPicturesLightAndDark) {
   RecordingWindowPlacement placement;
   placement.setCompositor(true);
   EditReviewWindow window(placement);
-  EditReviewViewModel model(session, notifications);
+  EditReviewViewModel model(session);
   window.setContent(new EditReviewView(model));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

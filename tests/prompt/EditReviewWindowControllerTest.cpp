@@ -55,12 +55,14 @@ class EditReviewWindowControllerTest : public test::ReviewFixture {
   }
 
   void TearDown() override {
+    flow.reset();
     controller.reset();
     ReviewFixture::TearDown();
   }
 
   // The panel up beside the prompt window for a review of three edits.
   void showReview() {
+    makeFlow(controller.get());
     controller->observe(session, prompt.get());
     ASSERT_NO_FATAL_FAILURE(reviewThree());
     scheduler.runPending();
@@ -75,7 +77,6 @@ class EditReviewWindowControllerTest : public test::ReviewFixture {
     QTest::keyClick(to, key, modifiers);
   }
 
-  RecordingWindowPlacement placement;
   std::unique_ptr<EditReviewWindowController> controller =
       std::make_unique<EditReviewWindowController>(notifications, scheduler, desktop, placement);
   std::unique_ptr<PromptWindow> prompt;
@@ -334,8 +335,8 @@ TEST_F(EditReviewWindowControllerTest, AQueuedShowOutlivesItsPromptWindow) {
 }
 
 // A show over the panel on screen puts new content in place without hiding it; the prompt view's
-// notifications order it out and back in, twice in a row too, but bring back nothing hidden.
-TEST_F(EditReviewWindowControllerTest, ContentSwapsInPlaceAndNotificationsOrderThePanel) {
+// orders take it out and back in, twice in a row too, but bring back nothing hidden.
+TEST_F(EditReviewWindowControllerTest, ContentSwapsInPlaceAndOrdersOutAndBack) {
   ASSERT_NO_FATAL_FAILURE(showReview());
   EditReviewWindow* panel = controller->window();
   HideCounter hides;
@@ -348,15 +349,15 @@ TEST_F(EditReviewWindowControllerTest, ContentSwapsInPlaceAndNotificationsOrderT
   EXPECT_TRUE(panel->isVisible());
 
   for (int i = 0; i < 2; ++i)
-    notifications.post(notification::kHideEditReviewWindow);
+    controller->orderOut();
   EXPECT_FALSE(panel->isVisible());
   EXPECT_TRUE(controller->viewModel()) << "ordered out, still in use";
   for (int i = 0; i < 2; ++i)
-    notifications.post(notification::kShowEditReviewWindow);
+    controller->orderFront();
   EXPECT_TRUE(panel->isVisible());
 
   controller->hide();
-  notifications.post(notification::kShowEditReviewWindow);
+  controller->orderFront();
   EXPECT_FALSE(panel->isVisible());
 }
 

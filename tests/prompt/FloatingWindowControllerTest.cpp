@@ -54,7 +54,7 @@ TEST(CapturedDocument, AFailedReadIsNoDocumentAnEmptyFieldOneSpace) {
       {"capture failed", fail(CaptureError{CaptureError::Kind::windowChanged}), std::nullopt},
   };
   for (const Row& row : rows) {
-    const auto document = FloatingWindowController::capturedDocument(row.captured);
+    const auto document = ChatViewModel::capturedDocument(row.captured);
     EXPECT_EQ(document ? std::optional(document->text()) : std::nullopt, row.expected) << row.name;
   }
 }

@@ -23,17 +23,15 @@ using namespace Qt::StringLiterals;
 
 class InputRedlineViewTest : public test::ReviewFixture {
  protected:
-  void SetUp() override {
-    ReviewFixture::SetUp();
-    notifications.observe(notification::kForceEditReviewUpdate, &notifications,
-                          [this](const Notification& n) {
-                            forced.append(n.userInfo.value(u"index"_s).toLongLong());
-                          });
-  }
-
-  // The preview in a window of its own, laid out and measured.
+  // The preview in a window of its own, laid out and measured; its clicks move the review as
+  // the prompt window's flow does.
   std::unique_ptr<InputRedlineView> shownPreview(int width = 480) {
-    auto view = std::make_unique<InputRedlineView>(session, notifications, scheduler);
+    auto view = std::make_unique<InputRedlineView>(session, scheduler);
+    QObject::connect(view.get(), &InputRedlineView::editClicked, view.get(),
+                     [this](qsizetype index) {
+                       clicked.append(index);
+                       session->setCurrentEditIndex(index);
+                     });
     view->resize(width, 300);
     view->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -61,7 +59,7 @@ class InputRedlineViewTest : public test::ReviewFixture {
     QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, point);
   }
 
-  QList<qlonglong> forced;  // the indexes of "ForceEditReviewUpdate"
+  QList<qsizetype> clicked;  // the indexes of the edits clicked
 };
 
 // Where a text shows in the preview's document (positions of the document, not of the text).
@@ -98,7 +96,7 @@ TEST_F(InputRedlineViewTest, AClickIntoAnEditSelectsIt) {
     ASSERT_NO_FATAL_FAILURE(
         review({replaceBlock(1, u"first"_s), replaceBlock(c.block, c.inserted)}));
     const auto view = shownPreview();
-    EditReviewViewModel model(session, notifications);
+    EditReviewViewModel model(session);
     const QTextDocument& document = *view->textView()->document();
     EXPECT_EQ(document.blockCount(), 3);
     for (const QString& shown : {c.removed, c.inserted}) {
@@ -107,13 +105,11 @@ TEST_F(InputRedlineViewTest, AClickIntoAnEditSelectsIt) {
         SCOPED_TRACE(last ? "last character of " + shown.toStdString()
                           : "first character of " + shown.toStdString());
         session->setCurrentEditIndex(0);
-        forced.clear();
+        clicked.clear();
         const int length = last ? lastCharacterLength(shown) : (shown[0].isHighSurrogate() ? 2 : 1);
         clickCharacter(*view, last ? end - length : start, length, last);
+        EXPECT_EQ(clicked, QList<qsizetype>{1}) << "told once, at once";
         EXPECT_EQ(session->currentEditIndex(), 1);
-        EXPECT_TRUE(forced.isEmpty()) << "told on the next turn";
-        scheduler.runPending();
-        EXPECT_EQ(forced, QList<qlonglong>{1});
         ASSERT_TRUE(model.currentEdit());
         EXPECT_EQ(model.currentEdit()->id, session->currentRedlineDocument()->edits[1].id);
       }
@@ -145,7 +141,7 @@ TEST_F(InputRedlineViewTest, AClickOutsideEveryEditSelectsNothing) {
   clickCharacter(*view, unmarkedEnd - 1, 1, true);
   scheduler.runPending();
   EXPECT_EQ(session->currentEditIndex(), 1);
-  EXPECT_TRUE(forced.isEmpty());
+  EXPECT_TRUE(clicked.isEmpty());
 
   // The document alone, its colours gone: one colour, no strip, nothing to select.
   session->setCurrentRedlineDocument(std::nullopt);
@@ -163,7 +159,7 @@ TEST_F(InputRedlineViewTest, AClickOutsideEveryEditSelectsNothing) {
   EXPECT_FALSE(view->findChild<QWidget*>(u"editStrip"_s)->isVisible());
   clickCharacter(*view, 1, 1, false);
   scheduler.runPending();
-  EXPECT_TRUE(forced.isEmpty());
+  EXPECT_TRUE(clicked.isEmpty());
 }
 
 // The current edit's ranges, and only they, are highlighted; at the summary nothing is.
@@ -219,8 +215,9 @@ TEST_F(InputRedlineViewTest, KeepsOnlyTheDocumentItShows) {
 TEST_F(InputRedlineViewTest, EachStepPulsesTheHighlight) {
   ASSERT_NO_FATAL_FAILURE(reviewThree());
   const auto view = shownPreview();
-  EditReviewViewModel model(session, notifications);
-  model.nextEdit();
+  PromptFlow& flow = makeFlow();
+  QObject::connect(&flow, &PromptFlow::reviewStepped, view.get(), &InputRedlineView::pulse);
+  flow.review(ReviewIntent::next);
   EXPECT_EQ(view->highlightOpacity(), InputRedlineView::kDimmedOpacity);
   scheduler.advance(std::chrono::milliseconds(99));
   EXPECT_EQ(view->highlightOpacity(), InputRedlineView::kDimmedOpacity);
@@ -228,7 +225,7 @@ TEST_F(InputRedlineViewTest, EachStepPulsesTheHighlight) {
   EXPECT_EQ(view->highlightOpacity(), 1.0);
 
   view->setExpanded(false);
-  model.nextEdit();
+  flow.review(ReviewIntent::next);
   EXPECT_EQ(view->highlightOpacity(), 1.0);
 }
 
@@ -246,7 +243,7 @@ TEST_F(InputRedlineViewTest, IsAsTallAsItsTextAndScrollsTheEditIntoTheTranscript
   transcript.setWidgetResizable(true);
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
-  auto* view = new InputRedlineView(session, notifications, scheduler);
+  auto* view = new InputRedlineView(session, scheduler);
   layout->addWidget(view);
   layout->addStretch();
   transcript.setWidget(column);
@@ -294,7 +291,7 @@ TEST_F(InputRedlineViewTest, ALongTextShowsTheCurrentEditFirstAndTheRestAfter) {
   ASSERT_NO_FATAL_FAILURE(review({replaceBlock(300, u"Middle"_s), replaceBlock(590, u"Late"_s)}));
   ASSERT_EQ(session->currentEditIndex(), 0);
 
-  InputRedlineView view(session, notifications, scheduler);
+  InputRedlineView view(session, scheduler);
   QTextEdit* text = view.textView();
   EXPECT_TRUE(text->toPlainText().contains(u"Middle"_s));
   EXPECT_FALSE(text->toPlainText().contains(u"Late"_s)) << "not in the first frame";
@@ -310,7 +307,7 @@ TEST_F(InputRedlineViewTest, ALongTextShowsTheCurrentEditFirstAndTheRestAfter) {
 TEST_F(InputRedlineViewTest, AClickWhileReviewingActivatesThePromptWindow) {
   RecordingWindowPlacement placement;
   ui::FloatingWindow prompt(placement);
-  auto* view = new InputRedlineView(session, notifications, scheduler);
+  auto* view = new InputRedlineView(session, scheduler);
   prompt.setContentWidget(view);
   prompt.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&prompt));
@@ -340,7 +337,7 @@ TEST_F(InputRedlineViewTest, SavesItsPictureLightAndDark) {
   placement.setCompositor(true);
   ui::FloatingWindow prompt(placement);
   prompt.resize(600, 240);
-  auto* view = new InputRedlineView(session, notifications, scheduler);
+  auto* view = new InputRedlineView(session, scheduler);
   prompt.setContentWidget(view);
   prompt.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));

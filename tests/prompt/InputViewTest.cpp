@@ -31,7 +31,8 @@ const QUrl kShot = QUrl::fromLocalFile(u"/tmp/Screen at 9.05.png"_s);
 
 QString words(int count, QChar separator) {
   QStringList list;
-  for (int i = 0; i < count; ++i) list.append(u"w%1"_s.arg(i));
+  for (int i = 0; i < count; ++i)
+    list.append(u"w%1"_s.arg(i));
   return list.join(separator);
 }
 
@@ -42,18 +43,16 @@ class InputViewTest : public test::SessionFixture {
   void SetUp() override {
     SessionFixture::SetUp();
     voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
-    notifications.observe(notification::kShowEditReviewWindow, &observer,
-                          [this](const Notification& n) { posts.append(n.name); });
-    notifications.observe(notification::kHideEditReviewWindow, &observer,
-                          [this](const Notification& n) { posts.append(n.name); });
     notifications.observe(notification::kCloseFloatingWindow, &observer,
                           [this](const Notification& n) { posts.append(n.name); });
   }
 
   void TearDown() override {
     standIn.releaseHeld();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() != ChatState::thinking; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !voices->isLoading(); }, 10000));  // the view's load of the voices
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return session->currentChatState() != ChatState::thinking; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !voices->isLoading(); },
+                                10000));  // the view's load of the voices
     view.reset();
     model.reset();
     SessionFixture::TearDown();
@@ -61,7 +60,11 @@ class InputViewTest : public test::SessionFixture {
 
   InputViewContext context(std::optional<QUrl> screenshot = std::nullopt,
                            PreloadedTextContext preloaded = {}) {
-    return {session, notifications, clock, std::move(screenshot), std::move(preloaded),
+    return {session,
+            notifications,
+            clock,
+            std::move(screenshot),
+            std::move(preloaded),
             [this](const QString& prompt, bool screenshotIncluded, const QStringList& voiceIds,
                    const LibrarySelection& selection) {
               submits.append({prompt, screenshotIncluded, voiceIds, selection});
@@ -71,6 +74,8 @@ class InputViewTest : public test::SessionFixture {
   InputViewModel& makeModel(std::optional<QUrl> screenshot = std::nullopt,
                             PreloadedTextContext preloaded = {}) {
     model = std::make_unique<InputViewModel>(context(std::move(screenshot), std::move(preloaded)));
+    QObject::connect(model.get(), &InputViewModel::reviewPanelOrdered, &observer,
+                     [this](bool shown) { posts.append(shown ? kPanelFront : kPanelOut); });
     model->appear();
     return *model;
   }
@@ -101,7 +106,9 @@ class InputViewTest : public test::SessionFixture {
   std::unique_ptr<InputViewModel> model;
   std::unique_ptr<InputView> view;
   QObject observer;
-  QStringList posts;
+  QStringList posts;  // notifications posted, and the panel's orders
+  static inline const QString kPanelFront = QStringLiteral("panel front");
+  static inline const QString kPanelOut = QStringLiteral("panel out");
   QList<Submit> submits;
 };
 
@@ -153,19 +160,20 @@ TEST_F(InputViewTest, SubmitHandsOnTheTrimmedPromptOrKeepsIt) {
   EXPECT_EQ(submits[0].selection, selection);
   EXPECT_EQ(logic.prompt(), QString());
   EXPECT_FALSE(logic.showSubmitButton());
-  EXPECT_TRUE(log.contains(u"🔵 InputView: Submitting prompt: Fix the typos, screenshot: true, "
-                           u"voices: [\"alpha\", \"zeta\"]"_s));
+  EXPECT_TRUE(
+      log.contains(u"🔵 InputView: Submitting prompt: Fix the typos, screenshot: true, "
+                   u"voices: [\"alpha\", \"zeta\"]"_s));
   EXPECT_EQ(session->currentAdditionalInfo(), QString()) << "set after the submit";
   clock.runPending();
-  EXPECT_EQ(session->currentAdditionalInfo(),
-            u"Screenshot \u00B7 2 Voices \u00B7 1 Context"_s);
+  EXPECT_EQ(session->currentAdditionalInfo(), u"Screenshot \u00B7 2 Voices \u00B7 1 Context"_s);
 
   // While a request runs the prompt waits.
-  standIn.scriptNext("POST", "/api/v1/stream",
-                     {.contentType = "text/event-stream", .chunks = {done()}, .holdBeforeChunk = 0});
+  standIn.scriptNext(
+      "POST", "/api/v1/stream",
+      {.contentType = "text/event-stream", .chunks = {done()}, .holdBeforeChunk = 0});
   send(u"Go"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; },
-                              10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; }, 10000));
   logic.setPrompt(u"Again"_s);
   logic.submitPrompt();
   EXPECT_EQ(submits.size(), 1);
@@ -180,10 +188,8 @@ TEST_F(InputViewTest, APreloadedTextOfThirtyWordsLeavesTheScreenshotOut) {
     bool included;
   };
   const Row rows[] = {
-      {std::nullopt, true},
-      {words(29, u' '), true},
-      {words(30, u' '), false},
-      {words(40, u'\n'), true},  // lines only: one piece
+      {std::nullopt, true},     {words(29, u' '), true},
+      {words(30, u' '), false}, {words(40, u'\n'), true},  // lines only: one piece
       {u"a  b   "_s, true},
   };
   for (const Row& row : rows) {
@@ -219,22 +225,20 @@ TEST_F(InputViewTest, TheDocumentSectionBySessionAndCapture) {
                       .chunks = {thinking("Hmm"), done()},
                       .holdBeforeChunk = 0});
   send(u"Go"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; },
-                              10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; }, 10000));
   EXPECT_FALSE(logic.topSpacerHeight()) << "the spacer goes as soon as a request starts";
   EXPECT_TRUE(shown.messageList()->isVisible()) << "the transcript shows before any message";
 }
 
-TEST_F(InputViewTest, ExpansionPostsTheReviewPanelsNotifications) {
+TEST_F(InputViewTest, ExpansionOrdersTheReviewPanel) {
   InputViewModel& logic = makeModel();
   ASSERT_NO_FATAL_FAILURE(reviewOneEdit());
-  EXPECT_EQ(posts, (QStringList{notification::kHideEditReviewWindow,
-                                notification::kShowEditReviewWindow,
-                                notification::kShowEditReviewWindow}))
+  EXPECT_EQ(posts, (QStringList{kPanelOut, kPanelFront, kPanelFront}))
       << "collapsed once on sending, expanded twice in review";
   posts.clear();
   logic.setDocumentExpandedState(false);  // the banner, in review
-  EXPECT_EQ(posts, QStringList{notification::kHideEditReviewWindow});
+  EXPECT_EQ(posts, QStringList{kPanelOut});
   posts.clear();
   logic.setDocumentExpandedState(false);
   EXPECT_TRUE(posts.isEmpty()) << "only a change counts";
@@ -298,8 +302,8 @@ TEST_F(InputViewTest, EscapeClosesTheWindowInEveryState) {
                       .chunks = {replaceBlock(1, "Hello world"), done()},
                       .holdBeforeChunk = 0});
   send(u"Fix it"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; },
-                              10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; }, 10000));
   EXPECT_FALSE(shown.textInput()->hasFocus()) << "the editor gives the focus up while sending";
   EXPECT_TRUE(escape()) << "thinking";
   standIn.releaseHeld();
@@ -312,7 +316,7 @@ TEST_F(InputViewTest, EscapeClosesTheWindowInEveryState) {
 
 TEST_F(InputViewTest, TheFocusFieldFollowsTheEditorInTheActiveWindow) {
   InputView& shown = showView();
-  EXPECT_TRUE(shown.textInput()->hasFocus()) << "the editor takes the focus with the window";
+  shown.textInput()->setFocus();  // where the prompt window's flow puts it
   EXPECT_EQ(shown.model().focusedField(), FocusField::textEditor);
   EXPECT_TRUE(session->isTextEditorFocused());
 
@@ -325,7 +329,7 @@ TEST_F(InputViewTest, TheFocusFieldFollowsTheEditorInTheActiveWindow) {
 
   shown.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
-  EXPECT_TRUE(shown.textInput()->hasFocus());
+  EXPECT_TRUE(shown.textInput()->hasFocus()) << "the window's focus comes back with it";
   EXPECT_TRUE(session->isTextEditorFocused());
 }
 
@@ -345,10 +349,12 @@ TEST_F(InputViewTest, TheWindowsShortcuts) {
   QTest::keyClick(&shown, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(session->canApply());
   QTest::keyClick(&shown, Qt::Key_Return, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    return session->documentVersions().size() == 1 &&
-           session->documentVersions()[0].writeBack != WriteBackStatus::pending;
-  }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return session->documentVersions().size() == 1 &&
+               session->documentVersions()[0].writeBack != WriteBackStatus::pending;
+      },
+      10000));
   EXPECT_EQ(field->text.text(), u"Hello world\n\nSecond line"_s);
   ASSERT_TRUE(session->canUndo());
   QTest::keyClick(&shown, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
@@ -362,8 +368,8 @@ TEST_F(InputViewTest, AStreamEndingAfterItsWindowClosedPostsNothing) {
                       .chunks = {replaceBlock(1, "Hello world"), done()},
                       .holdBeforeChunk = 0});
   send(u"Fix it"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; },
-                              10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; }, 10000));
   view.reset();
   EXPECT_FALSE(session->onToggleDocumentExpansion);
   posts.clear();

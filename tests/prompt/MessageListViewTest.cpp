@@ -130,8 +130,14 @@ TEST_F(MessageListViewTest, RetryAsksForTheFailedRequestAgain) {
   ASSERT_TRUE(badge);
   EXPECT_EQ(badge->errorMessage(), u"Monthly usage limit exceeded"_s);
 
-  script({message("Done this time."), done()});
+  EXPECT_EQ(session->currentChatState(), ChatState::idle) << "the failed request has ended";
+
+  // Retry is the list's request; the prompt window's flow sends it.
+  QSignalSpy asked(list, &MessageListView::retryRequested);
   badge->retryButton()->click();
+  EXPECT_EQ(asked.size(), 1);
+  script({message("Done this time."), done()});
+  session->retryLastMessage();
   EXPECT_FALSE(session->currentError());
   ASSERT_TRUE(settled());
   ASSERT_EQ(list->entries().size(), 1);

@@ -34,24 +34,22 @@ class PromptWindowFixture : public AccountFixture {
     voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
     waitUntilRestored();
     review = std::make_unique<EditReviewWindowController>(notifications, clock, desktop, windows);
-    controller = std::make_unique<FloatingWindowController>(PromptWindowServices{
-        notifications, clock, desktop, windows, storedFocus, target, *backend, *library, *voices,
-        *review});
-    for (const QString& name :
-         {notification::kShowEditReviewWindow, notification::kHideEditReviewWindow,
-          notification::kCloseFloatingWindow}) {
-      notifications.observe(name, &observer,
-                            [this](const Notification& posted) { posts.append(posted.name); });
-    }
+    controller = std::make_unique<FloatingWindowController>(
+        PromptWindowServices{notifications, clock, desktop, windows, storedFocus, target, *backend,
+                             *library, *voices, *review});
+    notifications.observe(notification::kCloseFloatingWindow, &observer,
+                          [this](const Notification& posted) { posts.append(posted.name); });
   }
 
   void TearDown() override {
     standIn.releaseHeld();
     if (const auto session = controller->chatViewModel()) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() != ChatState::thinking; }, 10000));
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return session->currentChatState() != ChatState::thinking; }, 10000));
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isShowing(); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !voices->isLoading(); }, 10000));  // the view's load of the voices
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !voices->isLoading(); },
+                                10000));  // the view's load of the voices
     controller.reset();
     review.reset();
     runQueued();
@@ -101,7 +99,7 @@ class PromptWindowFixture : public AccountFixture {
   std::unique_ptr<EditReviewWindowController> review;
   std::unique_ptr<FloatingWindowController> controller;
   QObject observer;
-  QStringList posts;  // the panel's and the close notifications, in order
+  QStringList posts;  // the close notifications, in order
 };
 
 }  // namespace velto::test

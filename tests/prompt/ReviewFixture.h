@@ -15,7 +15,11 @@
 #include "core/NotificationCenter.h"
 #include "data/LibraryManager.h"
 #include "platform/sim/MemoryClipboard.h"
+#include "platform/sim/RecordingWindowPlacement.h"
 #include "platform/sim/SimDesktop.h"
+#include "prompt/EditReviewViewModel.h"
+#include "prompt/EditReviewWindowController.h"
+#include "prompt/PromptFlow.h"
 
 namespace velto::test {
 
@@ -35,6 +39,7 @@ class ReviewFixture : public AccountFixture {
   }
 
   void TearDown() override {
+    flow.reset();
     // A write-back in flight finishes before the desktop it drives goes.
     if (!session->documentVersions().isEmpty()) {
       ASSERT_TRUE(QTest::qWaitFor(
@@ -85,6 +90,23 @@ class ReviewFixture : public AccountFixture {
             replaceBlock(3, QStringLiteral("Three ends"), QStringLiteral("Grammar."))});
   }
 
+  // The prompt window's flow over the session, without a window, beside the panel given (the
+  // fixture's own by default): it moves and decides what the review asks. A view model's
+  // requests reach it through follow().
+  PromptFlow& makeFlow(EditReviewWindowController* panel = nullptr) {
+    if (!panel) {
+      ownPanel = std::make_unique<EditReviewWindowController>(notifications, scheduler, desktop,
+                                                              placement);
+      panel = ownPanel.get();
+    }
+    flow =
+        std::make_unique<PromptFlow>(PromptFlow::Parts{session, nullptr, nullptr, *panel, desktop});
+    return *flow;
+  }
+  void follow(EditReviewViewModel& model) {
+    QObject::connect(&model, &EditReviewViewModel::requested, flow.get(), &PromptFlow::review);
+  }
+
   // The decisions of the session's edits, in order.
   QList<std::optional<bool>> decisions() const {
     QList<std::optional<bool>> result;
@@ -113,6 +135,9 @@ class ReviewFixture : public AccountFixture {
   std::shared_ptr<ChatViewModel> session;
   NotificationCenter notifications;
   FakeScheduler scheduler;
+  RecordingWindowPlacement placement;
+  std::unique_ptr<EditReviewWindowController> ownPanel;
+  std::unique_ptr<PromptFlow> flow;
 };
 
 }  // namespace velto::test

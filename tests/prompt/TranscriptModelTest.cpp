@@ -18,6 +18,14 @@ TEST(TranscriptModel, ShowsSomethingOnlyWithAMessageOrARequestUnderWay) {
         << rawValue(state).toStdString();
     EXPECT_EQ(liveEntry(session).has_value(), hasContent(session));
   }
+  // A failed request, the session idle again with its error: its entry stays, in no other state.
+  session.currentError = u"No response received. Please try again."_s;
+  for (const ChatState state : allChatStates()) {
+    session.state = state;
+    EXPECT_EQ(hasContent(session), state != ChatState::reviewing && state != ChatState::reviewed)
+        << rawValue(state).toStdString();
+  }
+  session.currentError.reset();
   session.state = ChatState::idle;
   session.messages = {test::messageWith(u"Hi"_s, std::nullopt, u"Hello"_s)};
   EXPECT_TRUE(hasContent(session));
@@ -62,8 +70,20 @@ TEST(TranscriptModel, LiveEntryThroughARequest) {
   EXPECT_FALSE(live->showsYou());
   EXPECT_TRUE(live->additionalInfo.isEmpty());
 
-  // A failed response that left the session idle: no live entry, so no error badge.
+  // A failed request that left the session idle: its prompt and its error, no thinking row.
   session.state = ChatState::idle;
+  session.currentUserPrompt = u"Shorter"_s;
+  session.currentThinking.reset();
+  session.currentError = u"Internal server error"_s;
+  live = liveEntry(session);
+  ASSERT_TRUE(live) << "the error shows while idle";
+  EXPECT_TRUE(live->showsYou());
+  EXPECT_TRUE(live->showsAssistant);
+  EXPECT_FALSE(live->showsThinkingRow);
+  EXPECT_EQ(live->error, u"Internal server error"_s);
+
+  // Idle without an error: no entry.
+  session.currentError.reset();
   EXPECT_FALSE(liveEntry(session));
 }
 

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QWindow>
 #include <algorithm>
 
@@ -29,6 +30,7 @@
 #include "platform/x11/X11WindowPlacement.h"
 #include "prompt/AppliedEditsBanner.h"
 #include "prompt/EditReviewWindow.h"
+#include "prompt/InputRedlineView.h"
 #include "prompt/InputView.h"
 #include "prompt/TextInputSection.h"
 #include "ui/Palette.h"
@@ -272,6 +274,99 @@ TEST_F(X11PromptRoadTest, FromTheHotKeyToTheTextWrittenBack) {
                u"showFloatingWindow -> first expose: %1 ms\nshowFloatingWindow -> capture done: "
                u"%2 ms\n"_s.arg(times.exposedMs, 0, 'f', 1)
                    .arg(times.capturedMs, 0, 'f', 1));
+}
+
+// Ctrl+R reads Mousepad again and gives the keys back to the prompt: what is typed next lands
+// in the prompt, not in Mousepad, and a second Ctrl+R is Velto's too.
+TEST_F(X11PromptRoadTest, AfterARefreshTheTypingGoesOnInThePrompt) {
+  timedShow();
+  ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); }));
+  InputView* view = controller().inputView();
+  ASSERT_TRUE(test::waitUntil([&] { return view->textInput()->hasFocus(); }));
+  const auto session = controller().chatViewModel();
+  type(u"short"_s);
+  ASSERT_TRUE(test::waitUntil([&] { return view->model().prompt() == u"short"_s; }));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const QDateTime before = session->documentCaptureTime();
+    stroke(XK_r, {XK_Control_L});
+    ASSERT_TRUE(test::waitUntil([&] { return session->documentCaptureTime() != before; }))
+        << "the refresh read the field";
+    ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); })) << "Velto comes back";
+    ASSERT_TRUE(test::waitUntil([&] { return view->textInput()->hasFocus(); }));
+  }
+  type(u"er"_s);
+  ASSERT_TRUE(test::waitUntil([&] { return view->model().prompt() == u"shorter"_s; }))
+      << view->model().prompt().toStdString();
+  EXPECT_TRUE(session->currentDocument().text().startsWith(u"teh cat sat on on the mat."_s));
+
+  stroke(XK_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return !controller().window(); }));
+  probe.activate(editor->window());
+  ASSERT_TRUE(test::waitUntil([&] { return editor->isActive(); }));
+  QString content;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        stroke(XK_a, {XK_Control_L});
+        stroke(XK_c, {XK_Control_L});
+        QTest::qWait(200);
+        content = QString::fromUtf8(
+                      test::readClipboardOutside(u"text/plain"_s).value_or(QByteArray()))
+                      .replace(u"\r\n"_s, u"\n"_s);
+        return !content.isEmpty();
+      },
+      std::chrono::seconds(15)));
+  EXPECT_EQ(content, u"teh cat sat on on the mat.\nsecond line stays."_s)
+      << "nothing typed into Mousepad";
+}
+
+// A click on an edit in the preview while the panel has the keys: the review keys act on the
+// clicked edit and type nothing into the prompt.
+TEST_F(X11PromptRoadTest, AClickOnAnEditLeavesTheReviewKeysOnTheReview) {
+  timedShow();
+  ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); }));
+  InputView* view = controller().inputView();
+  ASSERT_TRUE(test::waitUntil([&] { return view->textInput()->hasFocus(); }));
+  const auto session = controller().chatViewModel();
+  type(u"Fix the typos"_s);
+  ASSERT_TRUE(test::waitUntil([&] { return view->model().prompt() == u"Fix the typos"_s; }));
+  stroke(XK_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return session->currentChatState() == ChatState::reviewing; }));
+  EditReviewWindowController& review = services->editReview();
+  ASSERT_TRUE(test::waitUntil([&] { return review.window() && review.window()->isActiveWindow(); }));
+  const qsizetype edits = session->currentRedlineDocument()->edits.size();
+  ASSERT_GE(edits, 2);
+
+  // The last edit's inserted text, clicked with the pointer once the transcript has stopped
+  // scrolling the current edit into view.
+  const TextEdit last = session->currentRedlineDocument()->edits.last();
+  QTextEdit* shown = view->preview()->textView();
+  const auto target = [&] {
+    const QTextCursor found = shown->document()->find(
+        last.replacementText.value_or(last.originalText.value_or(QString())).trimmed());
+    if (found.isNull()) return QPoint(-1, -1);
+    QTextCursor middle(shown->document());
+    middle.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
+    return shown->viewport()->mapToGlobal(shown->cursorRect(middle).center());
+  };
+  QPoint at = target();
+  ASSERT_TRUE(test::waitUntil([&] {
+    QTest::qWait(150);
+    const QPoint now = target();
+    const bool still = now == at;
+    at = now;
+    return still && at.x() >= 0;
+  })) << "the preview settles";
+  test::clickAt(at.x(), at.y());
+  ASSERT_TRUE(test::waitUntil([&] { return session->currentEditIndex() == edits - 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); }));
+
+  stroke(XK_space);
+  ASSERT_TRUE(test::waitUntil([&] {
+    return session->currentRedlineDocument()->edits.last().isAccepted == true;
+  })) << "Space accepts the clicked edit";
+  QTest::qWait(200);
+  EXPECT_EQ(view->model().prompt(), QString()) << "nothing typed into the prompt";
 }
 
 // Twenty shows over Mousepad, each closed again: the figures of the show, written to the

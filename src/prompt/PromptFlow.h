@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+#include "prompt/ReviewIntent.h"
+
+class QWidget;
+
+namespace velto {
+
+class ChatViewModel;
+class EditReviewWindowController;
+class FocusProbe;
+class InputView;
+namespace ui {
+class FloatingWindow;
+}
+
+// One prompt session from the hot key to the window's close: it owns the session's road through
+// the prompt window and the review panel, decides, and publishes through typed signals.
+//
+//   capturing ──▶ idle ──submit──▶ composing ──▶ streaming ──┬─▶ reviewing ──apply──▶ applying ──▶
+//   idle
+//                  ▲  ▲                                       └─▶ failed ──submit/Retry──▶
+//                  composing │  └──── refreshing ◀──Ctrl+R── idle / failed
+//
+// The focus owner is the part of the window that has the keys: the prompt editor, the review (the
+// panel, or the preview whose edit was clicked), or an open picker. Whenever nothing else needs
+// the keys, the editor has them; a window coming forward gives them back to their owner.
+//
+// The review position is the session's currentEditIndex, and the flow is the one that moves it:
+// a click on an edit in the preview, the review keys and the panel's buttons ask, the flow
+// decides and writes (the session itself only starts each new review at its first edit).
+class PromptFlow : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class State {
+    capturing,
+    idle,
+    composing,
+    streaming,
+    reviewing,
+    applying,
+    refreshing,
+    failed
+  };
+  Q_ENUM(State)
+  enum class FocusOwner { promptEditor, review, picker };
+  Q_ENUM(FocusOwner)
+  enum class Step { next, previous };
+
+  struct Parts {
+    std::shared_ptr<ChatViewModel> session;
+    ui::FloatingWindow* window;
+    InputView* view;
+    EditReviewWindowController& review;
+    FocusProbe& focus;
+  };
+
+  explicit PromptFlow(Parts parts, QObject* parent = nullptr);
+  ~PromptFlow() override;
+
+  State state() const { return state_; }
+  FocusOwner focusOwner() const { return focusOwner_; }
+  const std::shared_ptr<ChatViewModel>& session() const { return session_; }
+
+  // The show's capture runs (the window is up, its document still being read) or has ended.
+  void setCapturing(bool capturing);
+
+  // Intents of the views.
+  // Reads the field again while idle (or after a failure), then gives the keys back to the part
+  // of the window that had them.
+  QCoro::Task<> refresh();
+  // The prompt as it now stands in the editor goes out again; a blank editor repeats the last
+  // request.
+  void retry();
+  // An edit clicked in the preview: it becomes the current one, and the review has the keys.
+  void selectEdit(qsizetype index);
+  // A move or a decision of the review: Up and Down, Space, Backspace, the panel's buttons.
+  void review(ReviewIntent intent);
+  // Brings the prompt window forward with the keys where their owner is.
+  void activate();
+
+ signals:
+  void stateChanged(velto::PromptFlow::State state);
+  void focusOwnerChanged(velto::PromptFlow::FocusOwner owner);
+  // The review moved by a step (not by a click).
+  void reviewStepped(velto::PromptFlow::Step direction);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void setState(State state);
+  void setFocusOwner(FocusOwner owner);
+  void followSession();
+  void followWriteBack();
+  void followFocus(QWidget* now);
+  // Puts the keyboard focus where the owner is, in the window that is active.
+  void giveKeysToOwner();
+  bool editorCanTakeKeys() const;
+  void step(Step direction);
+  void decideCurrentEdit(bool accept);
+  void undoCurrentDecision();
+  void advanceToNextPendingEdit();
+
+  std::shared_ptr<ChatViewModel> session_;
+  QPointer<ui::FloatingWindow> window_;
+  QPointer<InputView> view_;
+  EditReviewWindowController& review_;
+  FocusProbe& focus_;
+  State state_ = State::idle;
+  FocusOwner focusOwner_ = FocusOwner::promptEditor;
+  bool capturing_ = false;
+  bool refreshing_ = false;
+};
+
+}  // namespace velto
