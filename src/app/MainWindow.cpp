@@ -7,8 +7,20 @@
 #include "service/AuthenticationManager.h"
 #include "service/OnboardingManager.h"
 #include "ui/Palette.h"
+#include "workspace/ReactWorkspaceView.h"
 
 namespace velto {
+
+namespace {
+
+// A workspace left while its page still holds unsaved changes (the session ended under it) is
+// kept, hidden, until they are saved or shown to copy.
+QCoro::Task<> releaseWorkspace(QPointer<ReactWorkspaceView> workspace) {
+  co_await workspace->saveBeforeLeaving(LeaveReason::sessionEnded);
+  if (workspace) workspace->deleteLater();
+}
+
+}  // namespace
 
 MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingCompleted) {
   if (signedIn && onboardingLoading) return MainRoute::loading;
@@ -17,8 +29,8 @@ MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingComple
   return MainRoute::onboarding;
 }
 
-MainWindow::MainWindow(AuthenticationManager& account, OnboardingManager& onboarding,
-                       Views views, QWidget* parent)
+MainWindow::MainWindow(AuthenticationManager& account, OnboardingManager& onboarding, Views views,
+                       QWidget* parent)
     : QWidget(parent),
       account_(account),
       onboarding_(onboarding),
@@ -63,16 +75,28 @@ void MainWindow::follow() {
   if (content_) {
     layout()->removeWidget(content_);
     content_->hide();
-    content_->deleteLater();
+    if (auto* workspace = qobject_cast<ReactWorkspaceView*>(content_.data())) {
+      releaseWorkspace(workspace);
+    } else {
+      content_->deleteLater();
+    }
   }
   const auto make = [](const std::function<QWidget*()>& view) {
     return view ? view() : new QWidget;
   };
   switch (next) {
-    case MainRoute::loading: content_ = makeLoadingView(); break;
-    case MainRoute::signIn: content_ = make(views_.signIn); break;
-    case MainRoute::workspace: content_ = make(views_.workspace); break;
-    case MainRoute::onboarding: content_ = make(views_.onboarding); break;
+    case MainRoute::loading:
+      content_ = makeLoadingView();
+      break;
+    case MainRoute::signIn:
+      content_ = make(views_.signIn);
+      break;
+    case MainRoute::workspace:
+      content_ = make(views_.workspace);
+      break;
+    case MainRoute::onboarding:
+      content_ = make(views_.onboarding);
+      break;
   }
   layout()->addWidget(content_);
   content_->show();

@@ -21,8 +21,8 @@ MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingComple
 
 // The window "Velto" (identifier "main-window"). It follows the account and onboarding state
 // at all times, building the view of its route when the route changes and deleting the one it
-// leaves. The sign-in and onboarding views keep their own size; the workspace can be resized
-// down to 800 × 400.
+// leaves (a workspace once its page has saved or shown what it could not save). The sign-in and
+// onboarding views keep their own size; the workspace can be resized down to 800 × 400.
 class MainWindow : public QWidget {
   Q_OBJECT
 
