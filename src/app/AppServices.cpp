@@ -34,7 +34,7 @@ AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile, Sche
                      targetWindow_, backend_, library_, voices_, editReview_}) {
   // Without a session the prompt window can do nothing more: it closes rather than wait.
   QObject::connect(&account_, &AuthenticationManager::sessionEnded, &promptWindow_, [this] {
-    notifications_.post(notification::kHideEditReviewWindow);
+    editReview_.orderOut();
     notifications_.post(notification::kCloseFloatingWindow);
   });
 }

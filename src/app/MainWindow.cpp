@@ -9,8 +9,20 @@
 #include "service/AuthenticationManager.h"
 #include "service/OnboardingManager.h"
 #include "ui/Palette.h"
+#include "workspace/ReactWorkspaceView.h"
 
 namespace velto {
+
+namespace {
+
+// A workspace left while its page still holds unsaved changes (the session ended under it) is
+// kept, hidden, until they are saved or shown to copy.
+QCoro::Task<> releaseWorkspace(QPointer<ReactWorkspaceView> workspace) {
+  co_await workspace->saveBeforeLeaving(LeaveReason::sessionEnded);
+  if (workspace) workspace->deleteLater();
+}
+
+}  // namespace
 
 MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingCompleted,
                     bool restoringSession) {
@@ -93,7 +105,11 @@ void MainWindow::follow() {
   if (content_) {
     layout()->removeWidget(content_);
     content_->hide();
-    content_->deleteLater();
+    if (auto* workspace = qobject_cast<ReactWorkspaceView*>(content_.data())) {
+      releaseWorkspace(workspace);
+    } else {
+      content_->deleteLater();
+    }
   }
   const auto make = [](const std::function<QWidget*()>& view) {
     return view ? view() : new QWidget;

@@ -25,11 +25,11 @@ MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingComple
 
 // The window "Velto" (identifier "main-window"). It follows the account and onboarding state
 // at all times, building the view of its route when the route changes and deleting the one it
-// leaves. A sign-in moves it on only once the account has published all of it (the user and
-// the onboarding load it starts), so no route shows for a moment on the way. The sign-in and
-// onboarding views keep their own size; the workspace can be resized down to 800 × 400. A menu
-// bar comes on top of those sizes. A sign-in the account could not store is told once, in a
-// notice over the window.
+// leaves (a workspace once its page has saved or shown what it could not save). A sign-in moves
+// it on only once the account has published all of it (the user and the onboarding load it
+// starts), so no route shows for a moment on the way. The sign-in and onboarding views keep their
+// own size; the workspace can be resized down to 800 × 400. A menu bar comes on top of those
+// sizes. A sign-in the account could not store is told once, in a notice over the window.
 class MainWindow : public QWidget {
   Q_OBJECT
 

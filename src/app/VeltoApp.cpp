@@ -8,15 +8,11 @@
 #include <QVBoxLayout>
 
 #include "app/AppServices.h"
+#include "workspace/ReactWorkspaceView.h"
 
 namespace velto {
 
 namespace {
-
-QCoro::Task<> signOutDetached(AuthenticationManager& account) {
-  // The outcome shows in the account's state; a failure changes nothing.
-  co_await account.signOut();
-}
 
 void bringForward(QWidget* window) {
   window->show();
@@ -34,8 +30,9 @@ VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject*
       AppMenu::Actions{
           .openWorkspace = [this] { open(QStringLiteral("main-window")); },
           .openPermissions = [this] { open(QStringLiteral("permissions-manager")); },
-          .quit = [] { QCoreApplication::quit(); },
-          .signOut = [&account] { signOutDetached(account); },
+          .quit = [this] { quit(); },
+          // The outcome shows in the account's state; a failure changes nothing.
+          .signOut = [this] { signOut(); },
       });
 
   AppDelegate& delegate = services_.delegate();
@@ -136,6 +133,28 @@ void VeltoApp::open(const QString& id) {
     }
     bringForward(permissionsWindow_);
   }
+}
+
+QCoro::Task<bool> VeltoApp::leaveWorkspace(LeaveReason reason) {
+  QPointer<ReactWorkspaceView> workspace =
+      mainWindow_ ? qobject_cast<ReactWorkspaceView*>(mainWindow_->content()) : nullptr;
+  if (!workspace) co_return true;
+  const bool goOn = co_await workspace->saveBeforeLeaving(reason);
+  co_return goOn;
+}
+
+QCoro::Task<Result<>> VeltoApp::signOut() {
+  QPointer<VeltoApp> self(this);
+  const bool goOn = co_await leaveWorkspace(LeaveReason::signOut);
+  if (!self || !goOn) co_return Result<>();
+  const Result<> signedOut = co_await services_.account().signOut();
+  co_return signedOut;
+}
+
+QCoro::Task<> VeltoApp::quit() {
+  QPointer<VeltoApp> self(this);
+  const bool goOn = co_await leaveWorkspace(LeaveReason::quit);
+  if (self && goOn) options_.quit();
 }
 
 QWidget* VeltoApp::window(const QString& id) const {

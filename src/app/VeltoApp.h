@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 #include "app/AppMenu.h"
 #include "app/MainWindow.h"
+#include "workspace/UnsavedChangesDialog.h"
 #include "workspace/WindowOpener.h"
 
 namespace velto {
@@ -32,6 +34,8 @@ class VeltoApp : public QObject, public WindowOpener {
     // Started by the login item: the main window stays closed, unless no tray host appears.
     bool background = false;
     std::chrono::milliseconds trayWait{10000};
+    // What "Quit Velto Completely" does once the workspace has saved.
+    std::function<void()> quit = [] { QCoreApplication::quit(); };
   };
 
   VeltoApp(AppServices& services, Views views, Options options, QObject* parent = nullptr);
@@ -40,6 +44,15 @@ class VeltoApp : public QObject, public WindowOpener {
   // Creates the window, or shows, raises and activates it.
   void open(const QString& id) override;
   QWidget* window(const QString& id) const;
+
+  // Before the workspace goes: its page saves what it has not saved, at most 5 s, and a change
+  // that could not be saved is shown to copy (ReactWorkspaceView::saveBeforeLeaving). True: go
+  // on (also when no workspace is shown); false: the user chose to stay.
+  QCoro::Task<bool> leaveWorkspace(LeaveReason reason);
+  // The tray's and the page's Sign Out, and Quit: each saves the workspace first.
+  // A sign-out the user gave up to stay succeeds and changes nothing.
+  QCoro::Task<Result<>> signOut();
+  QCoro::Task<> quit();
 
   AppMenu& menu() { return *menu_; }
   bool hasTrayIcon() const { return tray_ != nullptr; }

@@ -126,9 +126,11 @@ int main(int argc, char** argv) {
   // The workspace: a web page in the web engine module, loaded when it first shows.
   WebEngineModule webEngine;
   // The page's 24 methods over the program's managers; in every workspace's table.
+  // The page's Sign out is the program's: the workspace saves first.
+  VeltoApp* program = nullptr;
   BridgeMethods bridgeMethods({services.account(), services.usage(), services.history(),
                                services.voices(), services.library(), browser,
-                               services.notifications()});
+                               services.notifications(), [&program] { return program->signOut(); }});
   const WorkspaceServices workspace{
       .appearance = appearance,
       .notifications = services.notifications(),
@@ -162,6 +164,7 @@ int main(int argc, char** argv) {
                  {.trayIcon = ui::ImageAssets::icon(u"VeltoMenuBar"_s),
                   .background = commandLine->background});
   windows = &velto;
+  program = &velto;
   // The developer tools: their controllers for the whole run, their menu last in the tray's.
   StreamingDebugController streamingInspector(services.notifications(), services.account(),
                                               services.backend());

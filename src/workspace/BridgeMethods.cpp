@@ -1,4 +1,3 @@
-#include "core/NotificationNames.h"
 #include "workspace/BridgeMethods.h"
 
 #include <QCoroSignal>
@@ -11,6 +10,7 @@
 
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "data/VeltoHistoryManager.h"
 #include "platform/UrlOpener.h"
 #include "service/AuthenticationManager.h"
@@ -99,7 +99,9 @@ QCoro::Task<Result<>> BridgeMethods::handleAuthGetCurrentUser(BridgeCall call) {
 QCoro::Task<Result<>> BridgeMethods::handleAuthSignOut(BridgeCall call) {
   // Without a client the account fails with its own "not initialized" error. A sign-out that
   // succeeds takes the workspace away, and the reply with it.
-  const Result<> signedOut = co_await services_.account.signOut();
+  std::function<QCoro::Task<Result<>>()> signOut = services_.signOut;
+  if (!signOut) signOut = [&account = services_.account] { return account.signOut(); };
+  const Result<> signedOut = co_await signOut();
   if (!signedOut) co_return fail(signedOut.error());
   call.reply(kNull);
   co_return Result<>();

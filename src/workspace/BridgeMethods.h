@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "core/Result.h"
 #include "workspace/BridgeDispatcher.h"
@@ -28,6 +29,9 @@ struct BridgeMethodServices {
   UrlOpener& browser;
   // Where app.openPermissions asks for the permissions window.
   NotificationCenter& notifications;
+  // The program's sign-out, which lets the workspace save first (and the user stay); none: the
+  // account's own.
+  std::function<QCoro::Task<Result<>>()> signOut = {};
 };
 
 // The 24 methods the workspace page calls: its account, history, usage, two actions of the

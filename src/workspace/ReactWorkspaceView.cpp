@@ -1,8 +1,10 @@
 #include "workspace/ReactWorkspaceView.h"
 
+#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/Log.h"
@@ -95,6 +97,31 @@ ReactWorkspaceView::ReactWorkspaceView(const EngineSource& engine,
 // The store and its page go before the widgets: the page's widget is one of them.
 ReactWorkspaceView::~ReactWorkspaceView() {
   webViewStore_.reset();
+}
+
+QCoro::Task<bool> ReactWorkspaceView::saveBeforeLeaving(LeaveReason reason) {
+  QPointer<ReactWorkspaceView> self(this);
+  if (!webViewStore_ || unsavedGivenUp_) co_return true;
+  const PageSaveOutcome outcome =
+      co_await webViewStore_->saveBeforeLeaving(kSaveBeforeLeavingLimit);
+  if (!self) co_return true;
+  if (outcome.answered && outcome.unsaved.isEmpty()) co_return true;
+  Log::write(u"Unsaved changes before leaving the workspace: "_s +
+             QString::number(outcome.unsaved.size()) +
+             (outcome.answered ? QString() : u" (the page did not answer)"_s));
+  // Shown over the main window while it is there, else on its own.
+  QWidget* over = isVisible() ? window() : nullptr;
+  auto* dialog = new UnsavedChangesDialog(reason, outcome.unsaved, outcome.answered, over);
+  dialog->open();
+  dialog->raise();
+  dialog->activateWindow();
+  // Deleted once answered: the answer comes on a later turn, queued on the dialog itself.
+  QPointer<UnsavedChangesDialog> shown(dialog);
+  const int result = co_await qCoro(dialog, &QDialog::finished);
+  if (shown) shown->deleteLater();
+  const bool goOn = reason == LeaveReason::sessionEnded || result == QDialog::Accepted;
+  if (self && goOn) unsavedGivenUp_ = true;
+  co_return goOn;
 }
 
 void ReactWorkspaceView::paintEvent(QPaintEvent*) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 
 #include "core/Result.h"
 #include "platform/WebPage.h"
+#include "workspace/UnsavedChangesDialog.h"
 #include "workspace/WorkspaceServices.h"
 
 class QLabel;
@@ -40,6 +43,16 @@ class ReactWorkspaceView : public QWidget {
   // The loading state over the page, shown from the start until the page's load has ended.
   QWidget* loadingView() const { return loading_; }
 
+  // How long the page may take to save before the workspace goes.
+  static constexpr std::chrono::milliseconds kSaveBeforeLeavingLimit{5000};
+
+  // Before the workspace goes: the page saves every change it has not saved yet, and the view
+  // waits for its answer (at most kSaveBeforeLeavingLimit). When something could not be saved,
+  // UnsavedChangesDialog says so and shows its text to copy. True: go on; false: the user chose
+  // to stay. Once the user has chosen to go without them, the view is not asked again. The view
+  // must be kept until this ends.
+  QCoro::Task<bool> saveBeforeLeaving(LeaveReason reason);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -54,6 +67,7 @@ class ReactWorkspaceView : public QWidget {
   static constexpr int kReasonWidth = 520;
   QWidget* loading_ = nullptr;
   QLabel* loadingText_ = nullptr;
+  bool unsavedGivenUp_ = false;
 };
 
 }  // namespace velto

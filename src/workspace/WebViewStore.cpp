@@ -1,6 +1,8 @@
 #include "workspace/WebViewStore.h"
 
+#include <QCoroSignal>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -44,8 +46,12 @@ WebViewStore::WebViewStore(WebPageFactory& engine, const WorkspaceServices& serv
   webView_ = engine.createPage({QString(kAppUrlPrefix), Qt::transparent});
 
   // The bridge's handler.
-  dispatcher_ = new BridgeDispatcher(*this, [this] { sendAppearance(); }, this);
+  dispatcher_ = new BridgeDispatcher(
+      *this, [this] { sendAppearance(); }, this);
   if (services.installMethods) services.installMethods(*dispatcher_);
+  dispatcher_->addMethod(u"app.savedBeforeLeaving"_s, [this](BridgeCall call) {
+    return takeSavedBeforeLeaving(std::move(call));
+  });
   webView_->onBridgeMessage(
       [this](const QString& json, const QUrl& frameUrl) { didReceive(json, frameUrl); });
 
@@ -53,8 +59,8 @@ WebViewStore::WebViewStore(WebPageFactory& engine, const WorkspaceServices& serv
   webView_->onLoadFinished([this](const WebLoadResult& result) { didFinish(result); });
   webView_->onExternalLink([this](const QUrl& url) { openExternalLink(url); });
 
-  webView_->addUserScript({u"velto-style"_s, styleInjectionScript(),
-                           WebUserScript::Injection::documentReady, true});
+  webView_->addUserScript(
+      {u"velto-style"_s, styleInjectionScript(), WebUserScript::Injection::documentReady, true});
   loadReactApp();
   events_ = new BridgeEvents(*dispatcher_, services.notifications, services.events, scheduler_);
   // Before the page has loaded: nobody hears it.
@@ -118,6 +124,7 @@ void WebViewStore::didFinish(const WebLoadResult& result) {
     return;
   }
   Log::write(u"WebView finished loading"_s);
+  loaded_ = true;
   webView_->runScript(
       u"    window.__INITIAL_DARK_MODE__ = "_s + (isDarkMode() ? u"true"_s : u"false"_s) + u";"_s,
       [self = QPointer<WebViewStore>(this)](const WebScriptResult& injected) {
@@ -126,6 +133,52 @@ void WebViewStore::didFinish(const WebLoadResult& result) {
         }
         if (self) emit self->loadEnded();
       });
+}
+
+QCoro::Task<PageSaveOutcome> WebViewStore::saveBeforeLeaving(std::chrono::milliseconds limit) {
+  QPointer<WebViewStore> self(this);
+  PageSaveOutcome outcome;
+  if (!loaded_ || !showsAppPage()) co_return outcome;
+  const int token = ++lastLeaveToken_;
+  QJsonObject payload;
+  payload.insert(u"token"_s, token);
+  sendMessage(u"saveBeforeLeaving"_s, payload);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!leaveAnswers_.contains(token)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds(0)) break;
+    co_await qCoro(this, &WebViewStore::savedBeforeLeaving, left);
+    if (!self) {
+      outcome.answered = false;
+      co_return outcome;
+    }
+  }
+  if (!leaveAnswers_.contains(token)) {
+    Log::write(u"The page did not answer the save before leaving"_s);
+    outcome.answered = false;
+    co_return outcome;
+  }
+  outcome.unsaved = leaveAnswers_.take(token);
+  co_return outcome;
+}
+
+QCoro::Task<Result<>> WebViewStore::takeSavedBeforeLeaving(BridgeCall call) {
+  const QJsonObject params = call.params ? call.params->toObject() : QJsonObject();
+  const QJsonValue token = params.value(u"token"_s);
+  if (!token.isDouble() || token.toDouble() != token.toInt()) {
+    call.replyError(u"INVALID_PARAMS"_s, u"Invalid parameters for savedBeforeLeaving"_s);
+    co_return Result<>();
+  }
+  QList<UnsavedDocument> unsaved;
+  for (const QJsonValue& entry : params.value(u"unsaved"_s).toArray()) {
+    const QJsonObject document = entry.toObject();
+    unsaved.append({document.value(u"name"_s).toString(), document.value(u"text"_s).toString()});
+  }
+  leaveAnswers_.insert(token.toInt(), unsaved);
+  call.reply(QJsonValue(QJsonValue::Null));
+  emit savedBeforeLeaving();
+  co_return Result<>();
 }
 
 void WebViewStore::openExternalLink(const QUrl& url) {

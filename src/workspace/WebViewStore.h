@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 
 #include "platform/WebPage.h"
@@ -13,6 +17,20 @@
 namespace velto {
 
 class BridgeEvents;
+
+// A document whose change the page could not save: its name and its text, for the user to keep.
+struct UnsavedDocument {
+  QString name;
+  QString text;
+  bool operator==(const UnsavedDocument&) const = default;
+};
+
+// What the page said when asked to save before it goes.
+struct PageSaveOutcome {
+  // False when the page did not answer in time (it had loaded; one that had not holds nothing).
+  bool answered = true;
+  QList<UnsavedDocument> unsaved;
+};
 
 // The workspace's one web page and the native end of its bridge. Made when the workspace
 // shows, it loads the page from the program's resources at once, keeps the page's light or dark
@@ -43,6 +61,10 @@ class WebViewStore : public QObject, private Outbox {
   bool isDarkMode() const;
   bool showsAppPage() const;
 
+  // Asks the page to save every change it has not saved yet and waits for its answer, at most
+  // `limit`: what could not be saved. The page must be kept until this ends.
+  QCoro::Task<PageSaveOutcome> saveBeforeLeaving(std::chrono::milliseconds limit);
+
   // The style sheet that keeps the page's body from scrolling, run once each document is parsed.
   static QString styleInjectionScript();
 
@@ -50,6 +72,8 @@ class WebViewStore : public QObject, private Outbox {
   // The page's load ended: loaded and told its appearance (it shows from its next frame), or
   // failed.
   void loadEnded();
+  // The page answered a request to save before leaving.
+  void savedBeforeLeaving();
 
  private:
   // Outbox: a reply, error reply or event goes to the page on a later turn, if the store and the
@@ -59,6 +83,7 @@ class WebViewStore : public QObject, private Outbox {
   void didReceive(const QString& json, const QUrl& frameUrl);
   void didFinish(const WebLoadResult& result);
   void openExternalLink(const QUrl& url);
+  QCoro::Task<Result<>> takeSavedBeforeLeaving(BridgeCall call);
 
   AppearanceMonitor& appearance_;
   UrlOpener& browser_;
@@ -67,6 +92,9 @@ class WebViewStore : public QObject, private Outbox {
   std::unique_ptr<WebPage> webView_;
   BridgeDispatcher* dispatcher_ = nullptr;
   BridgeEvents* events_ = nullptr;
+  bool loaded_ = false;
+  int lastLeaveToken_ = 0;
+  QHash<int, QList<UnsavedDocument>> leaveAnswers_;
 };
 
 }  // namespace velto

@@ -177,7 +177,7 @@ TEST_F(EditReviewViewTest, ItsEdgeStandsOutFromTheWindowBehind) {
   RecordingWindowPlacement placement;
   placement.setCompositor(true);
   EditReviewWindow window(placement);
-  EditReviewViewModel model(session, notifications);
+  EditReviewViewModel model(session);
   window.setContent(new EditReviewView(model));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

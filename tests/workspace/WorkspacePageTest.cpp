@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <memory>
 
@@ -22,9 +24,11 @@
 #include "data/VoiceManager.h"
 #include "platform/sim/SimAppearanceMonitor.h"
 #include "service/UsageManager.h"
+#include "ui/Palette.h"
 #include "workspace/BridgeMethods.h"
 #include "workspace/PageRecords.h"
 #include "workspace/ReactWorkspaceView.h"
+#include "workspace/UnsavedChangesDialog.h"
 #include "workspace/WebEngineModule.h"
 #include "workspace/WebViewStore.h"
 #include "workspace/WindowOpener.h"
@@ -89,6 +93,10 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
     seedUser(userData, "Wren Writer");
     standIn.setUsage(userId, {.remaining = 375, .quota = 500, .currentUsage = 125});
     ASSERT_NO_FATAL_FAILURE(signInWithMethods());
+    // The page's Sign out as the program makes it: the workspace saves first.
+    methods = std::make_unique<BridgeMethods>(
+        BridgeMethodServices{*account, *usage, *history, *voices, *library, browser, notifications,
+                             [this] { return signOutAfterSaving(); }});
     const auto factory = module.factory();
     ASSERT_TRUE(factory) << factory.error().description().toStdString();
 
@@ -106,6 +114,63 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
   void TearDown() override {
     view.reset();
     BridgeMethodsFixture::TearDown();
+  }
+
+  QCoro::Task<Result<>> signOutAfterSaving() {
+    const bool goOn = co_await view->saveBeforeLeaving(LeaveReason::signOut);
+    if (!goOn) co_return Result<>();
+    const Result<> signedOut = co_await account->signOut();
+    co_return signedOut;
+  }
+
+  // Starts the view's save before leaving; the answer lands in the returned value.
+  std::shared_ptr<std::optional<bool>> startLeaving(LeaveReason reason) {
+    auto answer = std::make_shared<std::optional<bool>>();
+    leaving.push_back(
+        view->saveBeforeLeaving(reason).then([answer](bool goOn) { *answer = goOn; }));
+    return answer;
+  }
+
+  static UnsavedChangesDialog* unsavedDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<UnsavedChangesDialog*>(widget); dialog && dialog->isVisible())
+        return dialog;
+    }
+    return nullptr;
+  }
+
+  static QString buttonsOf(QWidget* dialog) {
+    QStringList names;
+    for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+      names.append(button->text());
+    return names.join(u'|');
+  }
+
+  static void pressButton(QWidget* dialog, const QString& text) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      if (button->text() == text) {
+        button->click();
+        return;
+      }
+    }
+    FAIL() << "no button " << text.toStdString();
+  }
+
+  // Opens the document and types into it; the test goes on at once, well within the 1 s the
+  // editor waits before it saves.
+  void typeInto(const QString& id, const QString& keys) {
+    click(u".document-row[data-row=\"%1\"]"_s.arg(id));
+    ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content')?.isContentEditable"_s));
+    focus(u".editor-content"_s);
+    type(keys);
+    ASSERT_TRUE(waitFor(
+        u"document.querySelector('.editor-content').textContent.includes(%1)"_s.arg(quoted(keys))));
+  }
+
+  // The text of the document as the stand-in holds it.
+  QString storedText(const QString& id) {
+    const auto stored = storedDocument(id);
+    return stored ? compactJson(stored->value(u"contentJson"_s).toObject()) : u"(none)"_s;
   }
 
   WebPage& page() { return view->webViewStore()->webView(); }
@@ -229,6 +294,8 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
   SimAppearanceMonitor appearance{Appearance::light};
   NoWindows windows;
   std::unique_ptr<ReactWorkspaceView> view;
+  // The continuations of startLeaving, kept until they have run.
+  std::vector<QCoro::Task<>> leaving;
 };
 
 const std::string kLibrary =
@@ -801,6 +868,125 @@ TEST_F(WorkspacePageTest, HeaderAndAppearance) {
     EXPECT_EQ(failures, QString()) << theme.toStdString();
   }
   appearance.setAppearance(Appearance::light);
+}
+
+// Every way out of the workspace first saves the keys typed just before it, though the editor
+// would have waited another second.
+TEST_F(WorkspacePageTest, EveryWayOutSavesWhatWasJustTyped) {
+  enum class Way { pageSignOut, signOut, quit, pageUnload };
+  const std::pair<Way, QString> ways[] = {{Way::quit, u" QUIT2"_s},
+                                          {Way::pageUnload, u" RELOAD"_s},
+                                          {Way::pageSignOut, u" SIGNOUT"_s},
+                                          {Way::signOut, u" TRAYOUT"_s}};
+  for (const auto& [way, keys] : ways) {
+    SCOPED_TRACE(keys.toStdString());
+    if (!view) launch(kLibrary);
+    ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+    ASSERT_NO_FATAL_FAILURE(typeInto(u"d-plan"_s, keys));
+    const size_t before = standIn.requests().size();
+    switch (way) {
+      case Way::pageSignOut:
+        click(u"#sign-out"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !account->isAuthenticated(); }, 10000));
+        break;
+      case Way::signOut: {
+        const Result<> signedOut = test::await(signOutAfterSaving());
+        ASSERT_TRUE(signedOut);
+        break;
+      }
+      case Way::quit:
+        EXPECT_TRUE(test::await(view->saveBeforeLeaving(LeaveReason::quit)));
+        break;
+      case Way::pageUnload:
+        page().load(QUrl(u"qrc:/ReactApp/dist/index.html"_s));
+        break;
+    }
+    EXPECT_EQ(unsavedDialog(), nullptr);
+    // The stand-in took the text (before the sign-out, after which it cannot be read back).
+    const auto saved = [&] { return lastBody("PATCH", "/api/v1/documents/d-plan").contains(keys); };
+    if (way == Way::pageUnload) {
+      ASSERT_TRUE(QTest::qWaitFor(saved, 10000));
+      EXPECT_TRUE(storedText(u"d-plan"_s).contains(keys));
+    } else {
+      EXPECT_TRUE(saved()) << lastBody("PATCH", "/api/v1/documents/d-plan").toStdString();
+      if (way == Way::quit) EXPECT_TRUE(storedText(u"d-plan"_s).contains(keys));
+      std::vector<std::string> order;
+      const auto requests = standIn.requests();
+      for (size_t i = before; i < requests.size(); ++i) {
+        if (requests[i].method == "PATCH" || requests[i].path.find("logout") != std::string::npos)
+          order.push_back(requests[i].method);
+      }
+      ASSERT_FALSE(order.empty());
+      EXPECT_EQ(order.front(), "PATCH");
+    }
+    if (way == Way::pageSignOut || way == Way::signOut) {
+      view.reset();
+      test::runQueued();
+    }
+  }
+}
+
+// A save that fails is said, with the text to copy: at Quit the user may stay (and the page is
+// still there to try again) or quit without it.
+TEST_F(WorkspacePageTest, AFailedSaveBeforeQuittingIsSaidAndTheUserMayStay) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  ASSERT_NO_FATAL_FAILURE(typeInto(u"d-plan"_s, u" LOST"_s));
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+    appearance.setAppearance(look);
+    ui::Palette::setCurrent(look);
+    standIn.scriptNext("PATCH", "/api/v1/documents/d-plan", {.status = 500});
+    const auto answer = startLeaving(LeaveReason::quit);
+    ASSERT_TRUE(QTest::qWaitFor([] { return unsavedDialog(); }, 10000));
+    UnsavedChangesDialog* dialog = unsavedDialog();
+    EXPECT_EQ(buttonsOf(dialog), u"Copy|Quit Anyway|Stay"_s);
+    const auto* text = dialog->findChild<QPlainTextEdit*>(u"unsaved-text"_s);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().startsWith(u"Launch plan\n\n"_s));
+    EXPECT_TRUE(text->toPlainText().contains(u" LOST"_s)) << text->toPlainText().toStdString();
+    EXPECT_TRUE(text->toPlainText().endsWith(u"Ship it soon\n• Write\n• Edit"_s));
+    test::saveArtifact(dialog->grab().toImage(), u"workspace-unsaved-quit-%1"_s.arg(theme));
+    pressButton(dialog, u"Copy"_s);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text->toPlainText());
+    pressButton(dialog, u"Stay"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 5000));
+    EXPECT_FALSE(**answer);
+    EXPECT_TRUE(waitFor(
+        u"document.querySelector('.save-status').textContent.includes(\"Couldn't save.\")"_s));
+  }
+  ui::Palette::setCurrent(Appearance::light);
+  appearance.setAppearance(Appearance::light);
+  EXPECT_FALSE(storedText(u"d-plan"_s).contains(u"LOST"_s));
+
+  // Quit Anyway goes, and the view is not asked again.
+  standIn.scriptNext("PATCH", "/api/v1/documents/d-plan", {.status = 500});
+  const auto answer = startLeaving(LeaveReason::quit);
+  ASSERT_TRUE(QTest::qWaitFor([] { return unsavedDialog(); }, 10000));
+  pressButton(unsavedDialog(), u"Quit Anyway"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 5000));
+  EXPECT_TRUE(**answer);
+  EXPECT_TRUE(test::await(view->saveBeforeLeaving(LeaveReason::quit)));
+}
+
+// A session that ends under the workspace (the backend refused it) leaves the typed text to copy
+// before the page goes.
+TEST_F(WorkspacePageTest, WhenTheSessionHasEndedTheUnsavedTextIsShownToCopy) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  ASSERT_NO_FATAL_FAILURE(typeInto(u"d-script"_s, u" KEEP"_s));
+  test::await(account->signOut());
+  const auto answer = startLeaving(LeaveReason::sessionEnded);
+  ASSERT_TRUE(QTest::qWaitFor([] { return unsavedDialog(); }, 10000));
+  UnsavedChangesDialog* dialog = unsavedDialog();
+  EXPECT_EQ(buttonsOf(dialog), u"Copy|Close"_s);
+  const auto* text = dialog->findChild<QPlainTextEdit*>(u"unsaved-text"_s);
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->toPlainText().contains(u" KEEP"_s)) << text->toPlainText().toStdString();
+  test::saveArtifact(dialog->grab().toImage(), u"workspace-unsaved-signed-out-light"_s);
+  pressButton(dialog, u"Close"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 5000));
+  EXPECT_TRUE(**answer);
 }
 
 TEST_F(WorkspacePageTest, TheBridgeClient) {

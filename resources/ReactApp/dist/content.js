@@ -389,3 +389,24 @@ export function sameJson(a, b) {
   }
   return false;
 }
+
+// The text of an editable document, a line per paragraph, heading or list item, for the user to
+// copy when it could not be saved.
+export function documentText(documentJson) {
+  const lines = [];
+  const inline = (content) => (Array.isArray(content) ? content : [])
+    .map((node) => (node?.type === 'hardBreak' ? '\n' : String(node?.text ?? ''))).join('');
+  const blocks = (content, prefix) => {
+    for (const node of Array.isArray(content) ? content : []) {
+      if (node?.type === 'bulletList' || node?.type === 'orderedList') {
+        node.content?.forEach?.((item, index) =>
+          blocks(item?.content, `${prefix}${node.type === 'bulletList' ? '•' : `${index + 1}.`} `));
+      } else {
+        lines.push(prefix + inline(node?.content));
+        prefix = prefix.replace(/\S+ $/, (marker) => ' '.repeat(marker.length));
+      }
+    }
+  };
+  blocks(documentJson?.content, '');
+  return lines.join('\n');
+}

@@ -1,7 +1,7 @@
 // The document editor: one library document at a time, edited in place and saved one second
 // after the last change and whenever it is left. A document it cannot edit without losing
 // something is shown read-only.
-import { isEditable, readDocument, renderDocument, sameJson } from './content.js';
+import { documentText, isEditable, readDocument, renderDocument, sameJson } from './content.js';
 import { button, el, errorState, loadingState, notify } from './ui.js';
 
 const SAVE_DELAY_MS = 1000;
@@ -20,6 +20,8 @@ export function documentName(record) {
 // folderId), onDelete(record), onBack() }.
 export function createEditor(container, bridge, library) {
   let session = null;
+  // Documents left with a change not yet saved: their save is under way or failed.
+  const unsavedLeft = new Set();
 
   const title = el('h2', { class: 'editor-title' });
   const status = el('span', { class: 'save-status', role: 'status', 'aria-live': 'polite' });
@@ -120,8 +122,9 @@ export function createEditor(container, bridge, library) {
       target.again = true;
       return target.inFlight;
     }
-    const contentJson = target === session && target.attached ? readDocument(content) : target.pending;
+    const contentJson = contentOf(target);
     if (sameJson(contentJson, target.saved)) {
+      unsavedLeft.delete(target);
       if (target === session && target.changed) showStatus('saved');
       return Promise.resolve();
     }
@@ -131,6 +134,7 @@ export function createEditor(container, bridge, library) {
                                      { id: target.record.id, contentJson })
       .then((record) => {
         target.saved = contentJson;
+        if (sameJson(contentOf(target), contentJson)) unsavedLeft.delete(target);
         if (record) {
           target.record = record;
           library.onSaved(record);
@@ -157,6 +161,29 @@ export function createEditor(container, bridge, library) {
         }
       });
     return target.inFlight;
+  }
+
+  function contentOf(target) {
+    return target === session && target.attached ? readDocument(content) : target.pending;
+  }
+
+  // Saves every change not yet saved and waits for the answers, at most `limitMs`; gives what
+  // is still unsaved then, as [{ name, text }].
+  async function saveAll(limitMs) {
+    const targets = [...unsavedLeft];
+    if (session?.attached && session.editable) targets.push(session);
+    let timedOut = false;
+    const deadline = new Promise((resolve) => setTimeout(() => { timedOut = true; resolve(); }, limitMs));
+    const settled = async () => {
+      await Promise.all(targets.map((target) => save(target)));
+      // A change made during a save is saved after it.
+      while (!timedOut && targets.some((target) => target.inFlight)) {
+        await Promise.all(targets.map((target) => target.inFlight));
+      }
+    };
+    await Promise.race([settled(), deadline]);
+    return targets.filter((target) => target.inFlight || !sameJson(contentOf(target), target.saved))
+      .map((target) => ({ name: documentName(target.record), text: documentText(contentOf(target)) }));
   }
 
   content.addEventListener('input', () => {
@@ -245,6 +272,7 @@ export function createEditor(container, bridge, library) {
       if (left.attached && left.editable) {
         left.pending = readDocument(content);
         left.attached = false;
+        if (!sameJson(left.pending, left.saved)) unsavedLeft.add(left);
         save(left);
       }
       container.replaceChildren(placeholder);
@@ -257,12 +285,16 @@ export function createEditor(container, bridge, library) {
       fillFolders();
     },
     removed(id) {
+      for (const left of unsavedLeft) {
+        if (left.record.id === id) unsavedLeft.delete(left);
+      }
       if (session?.record.id !== id) return;
       clearTimeout(session.timer);
       session = null;
       container.replaceChildren(placeholder);
     },
     foldersChanged: () => fillFolders(),
+    saveAll,
     focusTitle() { title.tabIndex = -1; title.focus(); },
   };
 }

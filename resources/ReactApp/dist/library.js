@@ -502,6 +502,8 @@ export function createLibrary(panel, bridge) {
       }
       reopen = null;
     },
+    // Saves what is not saved yet; gives what is still unsaved after `limitMs`.
+    saveAll: (limitMs) => editor.saveAll(limitMs),
     hide() {
       reopen = editor.openId;
       if (reopen) {

@@ -126,7 +126,16 @@ for (const tab of tabButtons) {
   });
 }
 
-// Leaving the page (the workspace closes): what is being edited is saved first.
+// Before the program takes the workspace away (sign-out, quit) it asks for what is unsaved to be
+// saved, and waits for the answer: what could not be saved, for the user to keep.
+const SAVE_BEFORE_LEAVING_MS = 4000;
+bridge.on('saveBeforeLeaving', async (payload) => {
+  const unsaved = await tabs.library.saveAll(SAVE_BEFORE_LEAVING_MS);
+  bridge.request('app.savedBeforeLeaving', { token: payload?.token ?? null, unsaved })
+    .catch(() => {});
+});
+
+// The page itself goes (the engine unloads it): it cannot wait, so what is being edited is sent.
 window.addEventListener('pagehide', () => tabs[current]?.hide());
 
 bridge.ready();

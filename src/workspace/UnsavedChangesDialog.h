@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+
+#include "workspace/WebViewStore.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velto {
+
+// Why the workspace goes: the user signs out or quits (and may stay instead), or the session has
+// already ended (nothing can be saved any more).
+enum class LeaveReason { signOut, quit, sessionEnded };
+
+// Says that changes in the workspace could not be saved and shows their text to copy. When the
+// user may stay, "Stay" (the default, also Escape) rejects and "Sign Out Anyway" or "Quit Anyway"
+// accepts; when the session has ended there is only "Close".
+class UnsavedChangesDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // answered: false when the page did not say what it saved in time.
+  UnsavedChangesDialog(LeaveReason reason, const QList<UnsavedDocument>& unsaved, bool answered,
+                       QWidget* parent = nullptr);
+
+  // The unsaved documents as the box shows them: each name, then its text, a blank line between.
+  static QString textOf(const QList<UnsavedDocument>& unsaved);
+
+ private:
+  void style();
+
+  QLabel* heading_ = nullptr;
+  QLabel* body_ = nullptr;
+  QPlainTextEdit* text_ = nullptr;
+};
+
+}  // namespace velto
