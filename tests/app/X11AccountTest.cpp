@@ -80,6 +80,10 @@ void click(const QString& window, QPoint at) {
 class X11AccountTest : public testing::Test {
  protected:
   void SetUp() override {
+    // Velto's private session starts an accessibility bus of its own, whose launcher takes the
+    // display's bus address off the root window when it ends; the tests after this one (and the
+    // applications they start) find the desktop's bus by that address.
+    accessibilityBus = test::rootProperty("AT_SPI_BUS");
     QFile browser(home.filePath(QStringLiteral("bin/xdg-open")));
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("bin"))));
     ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
@@ -110,6 +114,14 @@ class X11AccountTest : public testing::Test {
     second.terminate();
     if (!second.waitForFinished(5000)) second.kill();
     second.waitForFinished(5000);
+    // The private bus's launcher ends after its session: once it has let go of the address.
+    test::waitUntil(
+        [&] {
+          const auto address = test::rootProperty("AT_SPI_BUS");
+          return !address || !address->contains(home.path().toUtf8());
+        },
+        5s);
+    test::setRootProperty("AT_SPI_BUS", accessibilityBus);
   }
 
   // Ends Velto (its bus and keyring go with it).
@@ -195,6 +207,7 @@ class X11AccountTest : public testing::Test {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   QProcess velto;
   QProcess second;
+  std::optional<QByteArray> accessibilityBus;
   QString collected;
 };
 
