@@ -76,27 +76,29 @@ Error replyError(int status, const QByteArray& body) {
                    message, status);
 }
 
-// The expiry of an access token, read from its payload (the signature is the service's to check).
-std::optional<qint64> tokenExpiry(const QString& accessToken) {
+// An access token's payload (the signature is the service's to check).
+std::optional<QJsonObject> tokenPayload(const QString& accessToken) {
   const QStringList parts = accessToken.split(u'.');
   if (parts.size() != 3) return std::nullopt;
   const QByteArray payload =
       QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding);
   auto object = json::decodeBytes<QJsonObject>(payload);
-  if (!object) return std::nullopt;
-  auto expiry = json::decode<qint64>(object->value(u"exp"_s));
+  return object ? std::optional<QJsonObject>(*object) : std::nullopt;
+}
+
+// The expiry of an access token, read from its payload.
+std::optional<qint64> tokenExpiry(const QString& accessToken) {
+  const auto payload = tokenPayload(accessToken);
+  if (!payload) return std::nullopt;
+  auto expiry = json::decode<qint64>(payload->value(u"exp"_s));
   return expiry ? std::optional<qint64>(*expiry) : std::nullopt;
 }
 
 // The user an access token was issued to (its "sub"), read like its expiry.
 std::optional<QString> tokenSubject(const QString& accessToken) {
-  const QStringList parts = accessToken.split(u'.');
-  if (parts.size() != 3) return std::nullopt;
-  const QByteArray payload =
-      QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding);
-  auto object = json::decodeBytes<QJsonObject>(payload);
-  if (!object) return std::nullopt;
-  auto subject = json::decode<QString>(object->value(u"sub"_s));
+  const auto payload = tokenPayload(accessToken);
+  if (!payload) return std::nullopt;
+  auto subject = json::decode<QString>(payload->value(u"sub"_s));
   return subject ? std::optional<QString>(*subject) : std::nullopt;
 }
 
