@@ -1,6 +1,8 @@
 #include "capture/AccessibilityManager.h"
 
+#include <QCoroFuture>
 #include <QCoroTimer>
+#include <QtConcurrent>
 
 #include "capture/CaptureError.h"
 #include "capture/DesktopOperation.h"
@@ -49,20 +51,68 @@ constexpr auto kRestoreWatch = 250ms;
 // How long a copy that missed its wait may still come and take the clipboard from the user's.
 constexpr auto kLateCopyWait = 1000ms;
 
+// A copy's HTML as the capture reads it.
+struct CopiedHtml {
+  std::optional<AttributedText> text;
+  std::optional<formats::HtmlRefusal> refusal;  // why it was not read
+  // Its text, or where it was not read its source, holds the marker (looked for on request).
+  bool showsMarker = false;
+};
+
+// Off the GUI thread: Qt's reader takes seconds for a large copy (QTextDocument is reentrant,
+// and a document made on the worker touches no fonts or pixmaps until it is laid out).
+QCoro::Task<CopiedHtml> readHtml(QByteArray bytes, bool findMarker) {
+  const auto read = [bytes, findMarker] {
+    CopiedHtml html;
+    auto text = formats::fromHtmlWithinBounds(bytes);
+    if (text) {
+      html.showsMarker = text->text().contains(AccessibilityManager::kMarker);
+      html.text = std::move(*text);
+    } else {
+      html.refusal = text.error();
+      html.showsMarker =
+          findMarker && formats::decodeHtml(bytes).contains(AccessibilityManager::kMarker);
+    }
+    return html;
+  };
+  QFuture<CopiedHtml> reading = QtConcurrent::run(read);
+  CopiedHtml html = co_await reading;
+  co_return html;
+}
+
+QString refusalLine(formats::HtmlRefusal refusal, bool plainOnOffer) {
+  QString line = u"⚠️ AccessibilityManager: The copy's HTML "_s;
+  switch (refusal) {
+    case formats::HtmlRefusal::tooLarge:
+      line += u"is too large"_s;
+      break;
+    case formats::HtmlRefusal::tooDeep:
+      line += u"is nested too deeply"_s;
+      break;
+    case formats::HtmlRefusal::tooManyImages:
+      line += u"holds too many images"_s;
+      break;
+  }
+  return line + (plainOnOffer ? u"; reading the plain text"_s : u"; no plain text is on offer"_s);
+}
 
 // Whether any text form on offer shows the marker: evidence that its paste landed.
-bool offersMarker(const ClipboardContents& offered) {
+QCoro::Task<bool> offersMarker(ClipboardContents offered) {
   const QStringView marker = AccessibilityManager::kMarker;
-  for (const auto& [type, bytes] : offered.representations) {
-    if (type.startsWith(kPlain) && QString::fromUtf8(bytes).contains(marker)) return true;
-    if (type == kHtml && formats::fromHtml(formats::decodeHtml(bytes)).text().contains(marker)) {
-      return true;
+  for (const ClipboardRepresentation& representation : offered.representations) {
+    const QString& type = representation.first;
+    const QByteArray& bytes = representation.second;
+    if (type.startsWith(kPlain) && QString::fromUtf8(bytes).contains(marker)) co_return true;
+    if (type == kHtml) {
+      const CopiedHtml html = co_await readHtml(bytes, true);
+      if (html.showsMarker) co_return true;
     }
     if (type == kRtf || type == u"application/rtf") {
-      if (auto text = rtf::read(bytes); text && text->text().contains(marker)) return true;
+      auto text = rtf::read(bytes);
+      if (text && text->text().contains(marker)) co_return true;
     }
   }
-  return false;
+  co_return false;
 }
 
 // The text on the clipboard, ready for a paste; false when the desktop refused it.
@@ -110,40 +160,47 @@ QCoro::Task<> AccessibilityManager::insertText(QString text) {
   co_await sendPaste(keys_);
 }
 
+AccessibilityManager::CopiedForms AccessibilityManager::readCopiedForms() const {
+  return CopiedForms{clipboard_.readText(), clipboard_.read(kRtf), clipboard_.read(kHtml)};
+}
+
 // The first rich form on offer decides, even when it cannot be read; but where its characters
 // are not those of the plain text on offer (a word processor that writes its own RTF wrongly),
 // the plain text's characters are trusted: the next form that agrees with them, or the plain
-// text itself.
-std::optional<AttributedText> AccessibilityManager::readCopiedText() {
-  const auto plain = clipboard_.readText();
+// text itself. HTML past the bounds of formats::fromHtmlWithinBounds is passed over.
+QCoro::Task<std::optional<AttributedText>> AccessibilityManager::readCopiedText(CopiedForms forms) {
+  const std::optional<QString>& plain = forms.plain;
   const auto agrees = [&plain](const AttributedText& text) {
     return !plain || sameCharacters(text.text(), *plain);
   };
-  if (const auto data = clipboard_.read(kRtf)) {
-    auto text = rtf::read(*data);
+  if (forms.rtf) {
+    auto text = rtf::read(*forms.rtf);
     if (!text) {
       Log::write(u"✅ Got NSAttributedString from RTF data"_s);
-      return std::nullopt;
+      co_return std::nullopt;
     }
     if (agrees(*text)) {
       Log::write(u"✅ Got NSAttributedString from RTF data"_s);
-      return *text;
+      co_return std::optional<AttributedText>(*text);
     }
     Log::write(u"⚠️ AccessibilityManager: The copy's RTF and plain text disagree"_s);
   }
-  if (const auto data = clipboard_.read(kHtml)) {
-    AttributedText text = formats::fromHtml(formats::decodeHtml(*data));
-    if (agrees(text)) {
+  if (forms.html) {
+    const CopiedHtml html = co_await readHtml(*forms.html, false);
+    if (html.refusal) {
+      Log::write(refusalLine(*html.refusal, plain.has_value()));
+    } else if (agrees(*html.text)) {
       Log::write(u"✅ Got NSAttributedString from HTML data"_s);
-      return text;
+      co_return html.text;
+    } else {
+      Log::write(u"⚠️ AccessibilityManager: The copy's HTML and plain text disagree"_s);
     }
-    Log::write(u"⚠️ AccessibilityManager: The copy's HTML and plain text disagree"_s);
   }
   if (plain) {
     Log::write(u"✅ Got NSAttributedString from plain text"_s);
-    return formats::fromPlainText(*plain);
+    co_return formats::fromPlainText(*plain);
   }
-  return std::nullopt;
+  co_return std::nullopt;
 }
 
 // The marker on the clipboard, then the paste. The application must fetch the marker from us
@@ -232,21 +289,30 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(CopyFor pu
     const bool another = co_await clipboard_.awaitOwnerChange(seen, kCopyQuiet);
     if (!another) break;
   }
-  if (arrived) {
-    copy.text = readCopiedText();
-    const QStringList offered = clipboard_.formats();
-    copy.rich = offered.contains(kRtf) || offered.contains(u"application/rtf"_s) ||
-                offered.contains(kHtml);
-    // The other forms are read only when the chosen one does not show the marker.
-    copy.showsMarker = aroundMarker && ((copy.text && copy.text->text().contains(kMarker)) ||
-                                        offersMarker(clipboard_.save()));
-  } else {
+  if (!arrived) {
     Log::write(u"⚠️ AccessibilityManager: The copy did not arrive in time"_s);
     noteFailure(CaptureError::Kind::timedOut);
     copy.late = true;
     lateCopyOwners_ = std::min(lateCopyOwners_.value_or(owners), owners);
+    clipboard_.restore(saved);
+    co_return copy;
   }
+  // The copy's bytes are read now; the clipboard goes back before they are read as text.
+  const CopiedForms forms = readCopiedForms();
+  const QStringList offered = clipboard_.formats();
+  copy.rich =
+      offered.contains(kRtf) || offered.contains(u"application/rtf"_s) || offered.contains(kHtml);
+  const bool plainShowsMarker = aroundMarker && forms.plain && forms.plain->contains(kMarker);
+  ClipboardContents everyForm;  // looked at for the marker when the chosen form does not show it
+  if (aroundMarker && !plainShowsMarker) everyForm = clipboard_.save();
   clipboard_.restore(saved);
+  copy.text = co_await readCopiedText(forms);
+  copy.showsMarker =
+      aroundMarker && (plainShowsMarker || (copy.text && copy.text->text().contains(kMarker)));
+  if (aroundMarker && !copy.showsMarker) {
+    const bool offersIt = co_await offersMarker(everyForm);
+    copy.showsMarker = offersIt;
+  }
   co_return copy;
 }
 
@@ -371,13 +437,16 @@ AccessibilityManager::captureThroughBus() {
 // What the field copied before the marker's paste: its plain text, and its formatted form where
 // that has the same characters.
 std::optional<AccessibilityManager::SelectionCopy> AccessibilityManager::readSelectionCopy() {
-  const auto plain = clipboard_.readText();
-  if (!plain || plain->isEmpty()) return std::nullopt;
-  SelectionCopy copy{*plain, AttributedText(*plain)};
-  if (auto formatted = readCopiedText(); formatted && formatted->text() == *plain) {
-    copy.copy = std::move(*formatted);
-  }
-  return copy;
+  CopiedForms forms = readCopiedForms();
+  if (!forms.plain || forms.plain->isEmpty()) return std::nullopt;
+  const QString plain = *forms.plain;
+  return SelectionCopy{plain, std::move(forms)};
+}
+
+QCoro::Task<AttributedText> AccessibilityManager::selectionText(SelectionCopy copy) {
+  std::optional<AttributedText> formatted = co_await readCopiedText(copy.forms);
+  if (formatted && formatted->text() == copy.text) co_return *formatted;
+  co_return AttributedText(copy.text);
 }
 
 // Whether the marker at `at` in `text` (the field's text without the marker) can only have stood
@@ -479,10 +548,12 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
                standsForSelection(unmarked->text(), *capture.caretOffset, selection->text)) {
       // The marker replaced the selection, and its undo brought the selection back (selected):
       // the field's own copy goes in at the marker, and the field is left as it was.
+      const SelectionCopy copied = *selection;
+      const AttributedText formatted = co_await selectionText(copied);
       AttributedText text = std::move(*unmarked);
-      text.insert(*capture.caretOffset, selection->copy);
+      text.insert(*capture.caretOffset, formatted);
       capture.text = std::move(text);
-      capture.selection = TextRange{*capture.caretOffset, selection->copy.length()};
+      capture.selection = TextRange{*capture.caretOffset, formatted.length()};
       Log::write(u"✅ AccessibilityManager: The marker stood for the selection; the text is the marked copy"_s);
     } else {
       // A field that already held the marker, or one whose copy before the paste may have been

@@ -82,10 +82,18 @@ class AccessibilityManager {
     fieldPastedItsCopy,  // the copy took the clipboard, so the paste put the field's copy back
   };
 
+  // The text forms of a copy, read off the clipboard as the copy comes; what they say is read
+  // after the clipboard is put back, the HTML off the GUI thread.
+  struct CopiedForms {
+    std::optional<QString> plain;
+    std::optional<QByteArray> rtf;
+    std::optional<QByteArray> html;
+  };
+
   // What the field copied when it had a selection.
   struct SelectionCopy {
     QString text;
-    AttributedText copy;  // formatted, where a form with the same characters was on offer
+    CopiedForms forms;  // its formatted form, read where it is needed
   };
 
   bool focusIsDrivable();
@@ -105,8 +113,11 @@ class AccessibilityManager {
   QCoro::Task<Copy> copyAll(CopyFor purpose = CopyFor::marker);
   QCoro::Task<MarkerPaste> pasteMarker(bool copyFirst);
   QCoro::Task<bool> undoPaste(QString line);
-  std::optional<AttributedText> readCopiedText();
+  CopiedForms readCopiedForms() const;
+  static QCoro::Task<std::optional<AttributedText>> readCopiedText(CopiedForms forms);
   std::optional<SelectionCopy> readSelectionCopy();
+  // The selection's copy formatted, where a form with its characters was on offer.
+  static QCoro::Task<AttributedText> selectionText(SelectionCopy copy);
   static bool standsForSelection(const QString& text, qsizetype at, const QString& copied);
 
   Clipboard& clipboard_;

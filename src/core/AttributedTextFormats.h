@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTextFormat>
+#include <expected>
 #include <memory>
 
 #include "core/AttributedText.h"
@@ -39,6 +40,24 @@ QString toHtml(const AttributedText& text);
 // HTML bytes as applications offer them: UTF-8 or, with a byte-order mark, UTF-16; a leading
 // byte-order mark and trailing NULs are dropped.
 QString decodeHtml(const QByteArray& bytes);
+
+// Bounds past which HTML from another application is not read for its formatting, as no
+// document a person writes comes near them: Qt's reader takes about a second and 40 MB for each
+// MiB of HTML, time that grows with the square of the nesting (100,000 nested <div> take
+// minutes), and more than that with the images of one paragraph.
+inline constexpr qsizetype kMaxHtmlBytes = 2 * 1024 * 1024;
+inline constexpr int kMaxHtmlDepth = 256;
+inline constexpr int kMaxHtmlImages = 1000;
+
+enum class HtmlRefusal { tooLarge, tooDeep, tooManyImages };
+
+// HTML bytes as fromHtml(decodeHtml(bytes)) reads them, unless they exceed a bound: more than
+// kMaxHtmlBytes (not even decoded), elements nested deeper than kMaxHtmlDepth or more than
+// kMaxHtmlImages images. A scan of the tags comes first, in time linear in the bytes; it closes
+// elements as a browser does (void and self-closed elements, an unclosed paragraph, list item or
+// table cell at the next one, every element open inside the one a closing tag ends), so that
+// ordinary HTML is never refused for its depth.
+std::expected<AttributedText, HtmlRefusal> fromHtmlWithinBounds(const QByteArray& bytes);
 
 AttributedText fromTextDocument(const QTextDocument& document);
 // Characters carrying attr::veltoEditId keep it in their format, under kEditIdProperty.

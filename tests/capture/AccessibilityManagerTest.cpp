@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent>
 #include <functional>
 
 #include "TestSupport.h"
 #include "capture/AccessibilityManager.h"
+#include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "platform/sim/MemoryClipboard.h"
 #include "platform/sim/SimDesktop.h"
@@ -154,6 +159,155 @@ TEST_F(AccessibilityManagerTest, ReadsTheFirstFormatOnOffer) {
   ASSERT_TRUE(plain.text);
   EXPECT_EQ(*plain.text, AttributedText(formatted.text()));
   EXPECT_EQ(plain.caretOffset, 2);
+}
+
+// HTML a copy offers in place of the field's own, around what it copies.
+using CopiedHtml = std::function<QByteArray(const AttributedText&)>;
+
+// The field's HTML inside `depth` more elements (its own nests a paragraph and a span).
+CopiedHtml nestedIn(int depth) {
+  return [depth](const AttributedText& copied) {
+    return QByteArray("<div>").repeated(depth) + formats::toHtml(copied).toUtf8() +
+           QByteArray("</div>").repeated(depth);
+  };
+}
+
+// The field's HTML with a comment after it, `size` bytes in all.
+CopiedHtml paddedTo(qsizetype size) {
+  return [size](const AttributedText& copied) {
+    QByteArray html = formats::toHtml(copied).toUtf8() + "<!--";
+    html += QByteArray(size - html.size() - 3, 'x');
+    return html + "-->";
+  };
+}
+
+CopiedHtml withImages(int count) {
+  return [count](const AttributedText& copied) {
+    return formats::toHtml(copied).toUtf8() + QByteArray("<img src=\"a.png\">").repeated(count);
+  };
+}
+
+// A copy whose HTML is past a bound is read from its plain text, and the log says why; HTML
+// within the bounds keeps its formatting. On either road, with the field as the user left it,
+// the field and the user's clipboard are left as they were.
+TEST_F(AccessibilityManagerTest, HtmlPastItsBoundsIsReadAsThePlainText) {
+  AttributedText formatted(QStringLiteral("plain "));
+  formatted.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
+  const QString plainLine = QStringLiteral("; reading the plain text");
+  struct Case {
+    const char* name;
+    CopiedHtml html;      // none: the field's own
+    const char* refusal;  // none: the HTML is read
+    bool exposed = false;
+    std::optional<TextRange> selection;
+    QString typed;
+  };
+  const Case cases[] = {
+      {"ordinary", {}, nullptr},
+      {"nested to the bound", nestedIn(formats::kMaxHtmlDepth - 2), nullptr, false,
+       TextRange{6, 4}},
+      {"nested past the bound", nestedIn(formats::kMaxHtmlDepth), "is nested too deeply"},
+      {"nested past the bound, selected", nestedIn(formats::kMaxHtmlDepth), "is nested too deeply",
+       false, TextRange{6, 4}},
+      {"nested past the bound, after typing", nestedIn(formats::kMaxHtmlDepth),
+       "is nested too deeply", false, std::nullopt, QStringLiteral(" more")},
+      {"100,000 nested on the bus", nestedIn(100'000), "is nested too deeply", true},
+      {"as large as the bound on the bus", paddedTo(formats::kMaxHtmlBytes), nullptr, true},
+      {"larger than the bound", paddedTo(formats::kMaxHtmlBytes + 1), "is too large"},
+      {"too many images on the bus, selected", withImages(formats::kMaxHtmlImages + 1),
+       "holds too many images", true, TextRange{0, 5}},
+  };
+  desktop.busEnabled = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    SimTextField& field = desktop.open(QStringLiteral("Browser"), formatted, 6);
+    field.joinsOneCharacterInserts = true;
+    desktop.type(field, c.typed);
+    const AttributedText before = field.text;
+    field.selection = c.selection;
+    if (c.selection) field.caret = c.selection->location + c.selection->length;
+    const qsizetype caret = field.caret;
+    field.exposed = c.exposed;
+    field.copiedHtml = c.html;
+    const auto result = capture();
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), before.text());
+    EXPECT_EQ(result.selection, c.selection);
+    EXPECT_EQ(result.text->attributesAt(7).value(attr::bold).toBool(), c.refusal == nullptr)
+        << "the formatting comes from the HTML only where it was read";
+    if (c.refusal) {
+      EXPECT_TRUE(log.contains(QStringLiteral("⚠️ AccessibilityManager: The copy's HTML ") +
+                               QString::fromUtf8(c.refusal) + plainLine))
+          << log.lines().join(u'\n').toStdString();
+    } else {
+      EXPECT_TRUE(log.contains(QStringLiteral("✅ Got NSAttributedString from HTML data")));
+    }
+    EXPECT_EQ(field.text, before) << "the field is left as it was";
+    EXPECT_EQ(field.caret, caret);
+    EXPECT_EQ(field.selection, c.selection);
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+  }
+}
+
+// HTML that is not read and no plain text on offer: the capture has no text, and its marker,
+// which the HTML's source shows, is taken back out of the field.
+TEST_F(AccessibilityManagerTest, HtmlPastItsBoundsWithoutPlainTextLeavesTheFieldAsItWas) {
+  const AttributedText text(QStringLiteral("Hello world"));
+  SimTextField& field = desktop.open(QStringLiteral("Browser"), text, 5);
+  field.copyFormats = {QStringLiteral("text/html")};
+  field.copiedHtml = nestedIn(formats::kMaxHtmlDepth);
+  const auto result = capture();
+  EXPECT_FALSE(result.text);
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("⚠️ AccessibilityManager: The copy's HTML is nested too "
+                                  "deeply; no plain text is on offer")));
+  EXPECT_EQ(field.received.count(Shortcut::undo), 1);
+  EXPECT_EQ(field.text, text);
+  EXPECT_EQ(field.caret, 5);
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+}
+
+// The copy's HTML is read off the GUI thread. With the thread pool held, the capture waits for
+// it with the user's clipboard already back, while the event loop goes on: a call queued then
+// runs before the HTML has been read (and lets the pool go).
+TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopysHtmlIsRead) {
+  AttributedText formatted(QStringLiteral("plain "));
+  formatted.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
+  SimTextField& field = desktop.open(QStringLiteral("Browser"), formatted, 3);
+  field.exposed = true;
+  desktop.busEnabled = true;
+
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int threads = pool.maxThreadCount();
+  pool.setMaxThreadCount(1);
+  QSemaphore held;
+  const auto hold = [&held] { held.acquire(); };
+  QFuture<void> holding = QtConcurrent::run(hold);
+
+  const QString readLine = QStringLiteral("✅ Got NSAttributedString from HTML data");
+  const QList<Shortcut> copied{Shortcut::selectAll, Shortcut::copy};
+  bool turnedWhileReading = false;
+  QTimer probe;
+  probe.setInterval(0);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (field.received != copied || clipboard.contents().representations != kUserClipboard) {
+      return;
+    }
+    turnedWhileReading = !log.contains(readLine);
+    probe.stop();
+    held.release();
+  });
+  probe.start();
+  const auto result = capture();
+  held.release();  // whatever happened, the pool goes free
+  holding.waitForFinished();
+  pool.setMaxThreadCount(threads);
+
+  EXPECT_TRUE(turnedWhileReading);
+  ASSERT_TRUE(result.text);
+  EXPECT_TRUE(result.text->attributesAt(7).value(attr::bold).toBool());
+  EXPECT_TRUE(log.contains(readLine));
 }
 
 TEST_F(AccessibilityManagerTest, UnreadableRtfGivesNoTextButTheUndoStillGoes) {

@@ -261,6 +261,58 @@ TEST(AttributedTextFormats, DecodesHtmlBytesWithByteOrderMarksAndTrailingNuls) {
             QStringLiteral("x"));
 }
 
+// HTML past a bound is refused before Qt's reader sees it. The scan closes elements as a browser
+// does and reads what Qt reads as markup, so that ordinary HTML is read however long it is, and
+// no nesting that Qt would build gets past it.
+TEST(AttributedTextFormats, HtmlPastItsBoundsIsRefusedAndOrdinaryHtmlIsRead) {
+  const auto times = [](const QByteArray& piece, int count) { return piece.repeated(count); };
+  const int depth = formats::kMaxHtmlDepth;
+  const QByteArray pastTheBound = times("<div>", depth + 1);
+  struct Case {
+    const char* name;
+    QByteArray html;
+    std::optional<formats::HtmlRefusal> refusal;
+  };
+  const Case cases[] = {
+      {"nested to the bound", times("<div>", depth) + "x" + times("</div>", depth), {}},
+      {"nested past the bound", pastTheBound + "x" + times("</div>", depth + 1),
+       formats::HtmlRefusal::tooDeep},
+      {"nested past the bound in capitals", times("<DIV>", depth + 1) + "x",
+       formats::HtmlRefusal::tooDeep},
+      {"inline elements left open", times("<b>x", depth + 1), formats::HtmlRefusal::tooDeep},
+      {"in a script", "<script>" + pastTheBound + "</script>x", formats::HtmlRefusal::tooDeep},
+      {"after a quoted value that never ends", "<p title=\"x>" + pastTheBound,
+       formats::HtmlRefusal::tooDeep},
+      {"after a comment that never ends", "x<!--" + pastTheBound, formats::HtmlRefusal::tooDeep},
+      {"in a comment", "<!--" + pastTheBound + "-->x", {}},
+      {"inside quoted values", times("<p title=\"<div>\" class='<b>'>x", depth * 4), {}},
+      {"closed one after another", times("<DIV>x</div>", depth * 4), {}},
+      {"paragraphs without their end", times("<p>x", depth * 4), {}},
+      {"nested list items without their end", "<ul>" + times("<li>x<ul><li>y</ul>", depth * 2), {}},
+      {"table cells and rows without their end",
+       "<table>" + times("<tr><td>x<td>y", depth * 2),
+       {}},
+      {"void and self-closed elements", times("x<br><hr/><div/><wbr><x-y />", depth * 2), {}},
+      {"closing tags that close nothing", times("</div></p>", depth * 4) + "x", {}},
+      {"a closing tag ends what is open inside it", times("<div><span><b>x</div>", depth * 2), {}},
+      {"images past the bound", times("<img src=\"a.png\">", formats::kMaxHtmlImages + 1),
+       formats::HtmlRefusal::tooManyImages},
+      {"larger than the bound", "<p>x</p>" + QByteArray(formats::kMaxHtmlBytes - 7, ' '),
+       formats::HtmlRefusal::tooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = formats::fromHtmlWithinBounds(c.html);
+    if (c.refusal) {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error(), *c.refusal);
+    } else {
+      ASSERT_TRUE(read);
+      EXPECT_TRUE(read->text().contains(u'x'));
+    }
+  }
+}
+
 TEST(AttributedTextFormats, HtmlRoundTripKeepsTextAndFormatting) {
   AttributedText text(QStringLiteral("Plain "));
   text.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}, {attr::fontSize, 14.0}}));

@@ -1,5 +1,6 @@
-// HTML from another application's clipboard: decoding, mending and import must never crash,
-// and the imported text must stay consistent with its runs.
+// HTML from another application's clipboard, as the capture reads it: the scan for its bounds,
+// decoding, mending and import must never crash, and the imported text must stay consistent
+// with its runs.
 #include <cstdint>
 #include <cstdlib>
 
@@ -7,7 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  const velto::AttributedText text = velto::formats::fromHtml(velto::formats::decodeHtml(bytes));
+  const auto read = velto::formats::fromHtmlWithinBounds(bytes);
+  if (!read) return 0;
+  const velto::AttributedText& text = *read;
   qsizetype covered = 0;
   for (const auto& run : text.runs()) {
     if (run.start != covered || run.length <= 0) std::abort();

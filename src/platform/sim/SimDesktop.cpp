@@ -141,7 +141,8 @@ void SimDesktop::copy(SimTextField& field) {
       moved.replace(u" \U0001F600"_s, u"\U0001F600 "_s);
       offered.append({u"text/rtf"_s, rtf::write(AttributedText(moved))});
     } else if (format == u"text/html") {
-      offered.append({format, formats::toHtml(selected).toUtf8()});
+      offered.append({format, field.copiedHtml ? field.copiedHtml(selected)
+                                               : formats::toHtml(selected).toUtf8()});
     } else if (format == u"text/plain") {
       offered.append({format, formats::toPlainText(selected).toUtf8()});
     }

@@ -42,6 +42,9 @@ struct SimTextField {
   // for RTF that no reader can read (offered as "text/rtf"); "text/rtf;wrong" for RTF that moves
   // a space around an emoji, as a word processor writes it.
   QStringList copyFormats{QStringLiteral("text/html"), QStringLiteral("text/plain")};
+  // The HTML a copy offers, made from what it copies, in place of the field's own (an
+  // application whose HTML is huge or deeply nested).
+  std::function<QByteArray(const AttributedText& copied)> copiedHtml;
   // Its undo joins an insertion of one character to the one before it when they meet, as a
   // typed word is undone at once (GtkSourceView's grouping): a space joins only a space, a line
   // break nothing, and an insertion of more characters (a paste) is never joined.

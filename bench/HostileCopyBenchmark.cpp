@@ -1,0 +1,191 @@
+// What copies no real document makes cost the capture: a field of the simulated desktop offers
+// hostile HTML with its copy, and the capture (AccessibilityManager, as the hot key runs it)
+// reads it, on the marker's road or through the accessibility bus. Per case it prints the
+// memory peak of the process (VmHWM, reset before each case), the longest the event loop went
+// without turning (a 1 ms timer's longest gap: what the window manager's ping would wait), how
+// long the capture ran, what it gave (formatted or plain text) and the log line that says so.
+// The copy's HTML is made before the capture, so that the simulated application's own work
+// stays out of the figures as far as it can (its copy still offers the plain text).
+//
+//   build/release/bench/velto_bench_hostile_copy [--scale N]
+//
+// --scale N divides every size by N (a quick run).
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "capture/AccessibilityManager.h"
+#include "core/AttributedTextFormats.h"
+#include "core/Log.h"
+#include "platform/sim/MemoryClipboard.h"
+#include "platform/sim/SimDesktop.h"
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using velto::AttributedText;
+
+// One status line of /proc/self/status, in kB.
+long statusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+  }
+  return -1;
+}
+
+// Lets VmHWM start again from the resident memory of now.
+void resetPeak() {
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";
+}
+
+struct HostileCopy {
+  const char* name;
+  AttributedText text;  // the field's text
+  // The HTML its copy offers, from what it copies (on the bus's road, the whole text).
+  std::function<QByteArray(const AttributedText&)> html;
+  bool throughBus = false;
+};
+
+QCoro::Task<> captureInto(velto::AccessibilityManager& manager,
+                          velto::AccessibilityManager::Capture& capture, bool& done,
+                          QEventLoop& loop) {
+  capture = co_await manager.getNSAttributedStringAllWithCursor();
+  done = true;
+  loop.quit();
+}
+
+void run(const HostileCopy& copy) {
+  velto::MemoryClipboard clipboard;
+  clipboard.offer({{u"text/plain"_s, "the user's own text"}});
+  velto::SimDesktop desktop(clipboard);
+  desktop.busEnabled = true;
+  velto::AccessibilityManager manager(clipboard, desktop, desktop, {}, &desktop);
+  velto::SimTextField& field = desktop.open(u"Browser"_s, copy.text, 0);
+  field.exposed = copy.throughBus;
+  field.copiedHtml = copy.html;
+  velto::Log::Capture log;
+
+  QCoreApplication::processEvents();
+  const long before = statusKiB("VmRSS");
+  resetPeak();
+
+  QElapsedTimer clock;
+  clock.start();
+  qint64 lastTick = 0;
+  qint64 longestGap = 0;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  ticker.setInterval(1);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    longestGap = std::max(longestGap, now - lastTick);
+    lastTick = now;
+  });
+  ticker.start();
+
+  velto::AccessibilityManager::Capture capture;
+  bool done = false;
+  QEventLoop loop;
+  auto task = captureInto(manager, capture, done, loop);
+  if (!done) loop.exec();
+  const qint64 elapsed = clock.nsecsElapsed();
+  // The gap up to the end of the capture counts too.
+  longestGap = std::max(longestGap, elapsed - lastTick);
+  ticker.stop();
+
+  QStringList lines;
+  for (const QString& logged : log.lines()) {
+    if (logged.startsWith(u"⚠️ AccessibilityManager: The copy's HTML"_s) ||
+        logged.startsWith(u"✅ Got NSAttributedString"_s)) {
+      lines.append(logged);
+    }
+  }
+  const bool formatted = capture.text && capture.text->runs().size() > 1;
+  const bool exact = capture.text && capture.text->text() == copy.text.text() &&
+                     field.text == copy.text && clipboard.contents().representations.size() == 1;
+  std::printf(
+      "%-42s peak %5ld MB (%4ld MB before)  longest stall %7.1f ms  ran %8.1f ms  %s text "
+      "(%.1f MB)%s\n  %s\n",
+      copy.name, statusKiB("VmHWM") / 1024, before / 1024, longestGap / 1e6, elapsed / 1e6,
+      formatted ? "formatted" : "plain", copy.text.length() / 1e6,
+      exact ? "" : "  (NOT the field's text, or field or clipboard changed)",
+      qPrintable(lines.join(u"\n  "_s)));
+  std::fflush(stdout);
+}
+
+// Paragraphs of ordinary text, each with a bold and an italic word, and the HTML an application
+// would offer for them, at most `size` bytes of it: plain paragraphs, or a web editor's
+// with every run in a styled span (about eighteen bytes of HTML for a character of text).
+std::pair<AttributedText, QByteArray> ordinaryDocument(qsizetype size, bool styledRuns) {
+  const QString sentence = u"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do."_s;
+  const QByteArray style =
+      "font-size:11pt;font-family:Arial,sans-serif;color:#000000;background-color:transparent;"
+      "font-variant:normal;text-decoration:none;vertical-align:baseline;white-space:pre-wrap;";
+  const auto run = [&style](const char* text, const char* weight) {
+    return "<span style=\"" + style + weight + "\">" + text + "</span>";
+  };
+  const QByteArray paragraph =
+      styledRuns ? "<p dir=\"ltr\" style=\"line-height:1.38;margin-top:0pt;margin-bottom:0pt;\">" +
+                       run("Lorem ipsum ", "font-weight:400;") + run("dolor", "font-weight:700;") +
+                       run(" sit amet, ", "font-weight:400;") +
+                       run("consectetur", "font-weight:400;font-style:italic;") +
+                       run(" adipiscing elit, sed do.", "font-weight:400;") + "</p>"
+                 : "<p style=\"white-space:pre-wrap;\">Lorem ipsum <b>dolor</b> sit amet, "
+                   "<i>consectetur</i> adipiscing elit, sed do.</p>";
+  QByteArray html = "<meta charset=\"utf-8\">";
+  QString text;
+  while (html.size() + paragraph.size() <= size) {
+    if (!text.isEmpty()) text += u'\n';
+    text += sentence;
+    html += paragraph;
+  }
+  return {AttributedText(text), html};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  qsizetype scale = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) scale = std::stoll(argv[++i]);
+  }
+  constexpr qsizetype kMB = 1000 * 1000;
+  const int depth = int(100'000 / scale);
+  const auto nested = [depth](const AttributedText& copied) {
+    return QByteArray("<div>").repeated(depth) + velto::formats::toHtml(copied).toUtf8() +
+           QByteArray("</div>").repeated(depth);
+  };
+  AttributedText note(u"A short note with a "_s);
+  note.append(AttributedText(u"bold"_s, {{velto::attr::bold, true}}));
+  note.append(AttributedText(u" word."_s));
+
+  const auto [web, webHtml] = ordinaryDocument(20 * kMB / scale, true);
+  const auto [large, largeHtml] = ordinaryDocument(20 * kMB / scale, false);
+  const auto [bound, boundHtml] = ordinaryDocument(velto::formats::kMaxHtmlBytes - 1000, true);
+  const auto prebuilt = [](QByteArray html) {
+    return [html](const AttributedText&) { return html; };
+  };
+
+  const HostileCopy copies[] = {
+      {"100,000 nested <div>, with the marker", note, nested},
+      {"100,000 nested <div>, through the bus", note, nested, true},
+      {"20 MB of a web editor's HTML, bus", web, prebuilt(webHtml), true},
+      {"20 MB of plain paragraphs' HTML, bus", large, prebuilt(largeHtml), true},
+      {"2 MiB of a web editor's HTML (read), bus", bound, prebuilt(boundHtml), true},
+  };
+  for (const HostileCopy& copy : copies)
+    run(copy);
+  return 0;
+}
