@@ -2,8 +2,9 @@
 // hostile HTML with its copy, and the capture (AccessibilityManager, as the hot key runs it)
 // reads it, on the marker's road or through the accessibility bus. Per case it prints the
 // memory peak of the process (VmHWM, reset before each case), the longest the event loop went
-// without turning (a 1 ms timer's longest gap: what the window manager's ping would wait), how
-// long the capture ran, what it gave (formatted or plain text) and the log line that says so.
+// without turning (a 1 ms timer's longest gap: what the window manager's ping would wait; the
+// longest key the simulated application handled in this process is printed beside it), how
+// long the capture ran, how much text it gave, and the log lines that say which form it read.
 // The copy's HTML is made before the capture, so that the simulated application's own work
 // stays out of the figures as far as it can (its copy still offers the plain text).
 //
@@ -48,6 +49,28 @@ void resetPeak() {
   clearRefs << "5";
 }
 
+// The simulated application handles a key at once, in this process: its share of a stall (its
+// copy of a large text) is printed apart, as a real application does that work in its own.
+class TimedKeys final : public velto::KeySender {
+ public:
+  explicit TimedKeys(velto::KeySender& keys) : keys_(keys) {}
+
+  QCoro::Task<velto::Result<>> press(velto::Shortcut shortcut) override {
+    QElapsedTimer clock;
+    clock.start();
+    auto pressing = keys_.press(shortcut);  // the application's work runs now
+    longest = std::max(longest, clock.nsecsElapsed());
+    auto pressed = co_await pressing;
+    co_return pressed;
+  }
+  bool release(velto::Shortcut shortcut) override { return keys_.release(shortcut); }
+
+  qint64 longest = 0;  // ns
+
+ private:
+  velto::KeySender& keys_;
+};
+
 struct HostileCopy {
   const char* name;
   AttributedText text;  // the field's text
@@ -69,7 +92,8 @@ void run(const HostileCopy& copy) {
   clipboard.offer({{u"text/plain"_s, "the user's own text"}});
   velto::SimDesktop desktop(clipboard);
   desktop.busEnabled = true;
-  velto::AccessibilityManager manager(clipboard, desktop, desktop, {}, &desktop);
+  TimedKeys keys(desktop);
+  velto::AccessibilityManager manager(clipboard, keys, desktop, {}, &desktop);
   velto::SimTextField& field = desktop.open(u"Browser"_s, copy.text, 0);
   field.exposed = copy.throughBus;
   field.copiedHtml = copy.html;
@@ -110,14 +134,13 @@ void run(const HostileCopy& copy) {
       lines.append(logged);
     }
   }
-  const bool formatted = capture.text && capture.text->runs().size() > 1;
   const bool exact = capture.text && capture.text->text() == copy.text.text() &&
                      field.text == copy.text && clipboard.contents().representations.size() == 1;
   std::printf(
-      "%-42s peak %5ld MB (%4ld MB before)  longest stall %7.1f ms  ran %8.1f ms  %s text "
-      "(%.1f MB)%s\n  %s\n",
-      copy.name, statusKiB("VmHWM") / 1024, before / 1024, longestGap / 1e6, elapsed / 1e6,
-      formatted ? "formatted" : "plain", copy.text.length() / 1e6,
+      "%-46s peak %5ld MB (%4ld MB before)  longest stall %7.1f ms (the application's key "
+      "%5.1f ms)  ran %8.1f ms  %.1f MB of text%s\n  %s\n",
+      copy.name, statusKiB("VmHWM") / 1024, before / 1024, longestGap / 1e6, keys.longest / 1e6,
+      elapsed / 1e6, copy.text.length() / 1e6,
       exact ? "" : "  (NOT the field's text, or field or clipboard changed)",
       qPrintable(lines.join(u"\n  "_s)));
   std::fflush(stdout);
@@ -174,6 +197,17 @@ int main(int argc, char** argv) {
   const auto [web, webHtml] = ordinaryDocument(20 * kMB / scale, true);
   const auto [large, largeHtml] = ordinaryDocument(20 * kMB / scale, false);
   const auto [bound, boundHtml] = ordinaryDocument(velto::formats::kMaxHtmlBytes - 1000, true);
+  // As deep as the bound, over and over, up to the size bound: the most reading Qt's reader is
+  // left (on the worker).
+  const int deepest = velto::formats::kMaxHtmlDepth - 2;
+  const QByteArray deepPiece =
+      QByteArray("<div>").repeated(deepest) + "<p>x</p>" + QByteArray("</div>").repeated(deepest);
+  AttributedText deep;
+  QByteArray deepHtml;
+  while (deepHtml.size() + deepPiece.size() <= velto::formats::kMaxHtmlBytes) {
+    deep.append(AttributedText(deep.length() == 0 ? u"x"_s : u"\nx"_s));
+    deepHtml += deepPiece;
+  }
   const auto prebuilt = [](QByteArray html) {
     return [html](const AttributedText&) { return html; };
   };
@@ -184,6 +218,7 @@ int main(int argc, char** argv) {
       {"20 MB of a web editor's HTML, bus", web, prebuilt(webHtml), true},
       {"20 MB of plain paragraphs' HTML, bus", large, prebuilt(largeHtml), true},
       {"2 MiB of a web editor's HTML (read), bus", bound, prebuilt(boundHtml), true},
+      {"2 MiB nested as deep as the bound (read), bus", deep, prebuilt(deepHtml), true},
   };
   for (const HostileCopy& copy : copies)
     run(copy);
