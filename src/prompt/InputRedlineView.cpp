@@ -198,7 +198,7 @@ void InputRedlineView::rebuild() {
   // A long text shows its beginning and the current edit at once; the rest follows piece by
   // piece on the next turns, so no frame waits for the whole text to be laid out.
   auto writer = std::make_shared<formats::TextDocumentWriter>(shown, formats::ColorUse::display,
-                                                              Palette::current());
+                                                              Palette::current(), kLongestBlock);
   writer->writeUntil(*document, firstPieceEnd(shown));
   QTextDocument* owned = document.release();
   owned->setParent(text_);
@@ -221,18 +221,20 @@ void InputRedlineView::rebuild() {
 }
 
 qsizetype InputRedlineView::firstPieceEnd(const AttributedText& shown) const {
-  qsizetype currentEditEnd = 0;
+  // From the current edit's start: a long edit's beginning is what the frame shows of it.
+  qsizetype currentEditStart = 0;
   const auto& redline = session_->currentRedlineDocument();
   const qsizetype index = session_->currentEditIndex();
   if (redline && index >= 0 && index < redline->edits.size()) {
     const QString id = redline->edits[index].canonicalId();
     for (const AttributedText::Run& run : shown.runs()) {
       if (run.attributes.value(attr::veltoEditId).toString() == id) {
-        currentEditEnd = run.start + run.length;
+        currentEditStart = run.start;
+        break;
       }
     }
   }
-  return currentEditEnd + kPieceLength;
+  return currentEditStart + kPieceLength;
 }
 
 void InputRedlineView::writeRest(std::shared_ptr<formats::TextDocumentWriter> writer,
