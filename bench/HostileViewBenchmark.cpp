@@ -12,7 +12,8 @@
 //
 // Release build, on a display (offscreen is enough):
 //   QT_QPA_PLATFORM=offscreen build/release/bench/velto_bench_hostile_views [--scale N]
-// --scale N divides every size by N (a quick run, or one against slower code).
+// --scale N divides every size by N (a quick run, or one against slower code); --case N runs
+// only the Nth case (1 to 4).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -75,13 +76,11 @@ void resetPeak() {
 class FrameCounter : public QObject {
  public:
   int frames = 0;
-  QElapsedTimer sinceLast;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::UpdateRequest) {
       ++frames;
-      sinceLast.start();
     }
     return QObject::eventFilter(watched, event);
   }
@@ -92,6 +91,7 @@ struct StallClock {
   QElapsedTimer clock;
   qint64 lastTick = 0;
   qint64 longestGap = 0;
+  qint64 longestEnded = 0;  // when the longest gap ended
   QTimer ticker;
 
   StallClock() {
@@ -99,7 +99,10 @@ struct StallClock {
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [this] {
       const qint64 now = clock.nsecsElapsed();
-      longestGap = std::max(longestGap, now - lastTick);
+      if (now - lastTick > longestGap) {
+        longestGap = now - lastTick;
+        longestEnded = now;
+      }
       lastTick = now;
     });
     clock.start();
@@ -120,9 +123,10 @@ bool runUntil(const std::function<bool()>& condition, int seconds) {
 void report(const char* name, const StallClock& stall, double seconds, std::uint64_t units,
             const char* unit, int frames, long before, bool finished) {
   std::printf(
-      "%-44s longest stall %8.1f ms  %10.0f %s/s painted  %5d frames  peak %5ld MB (%4ld MB "
-      "before)  ran %7.1f s%s\n",
-      name, stall.longestGap / 1e6, seconds > 0 ? units / seconds : 0.0, unit, frames,
+      "%-44s longest stall %8.1f ms (ended at %5.2f s)  %10.0f %s/s painted  %5d frames  peak "
+      "%5ld MB (%4ld MB before)  ran %7.1f s%s\n",
+      name, stall.longestGap / 1e6, stall.longestEnded / 1e9,
+      seconds > 0 ? units / seconds : 0.0, unit, frames,
       statusKiB("VmHWM") / 1024, before / 1024, seconds, finished ? "" : "  (NOT FINISHED)");
   std::fflush(stdout);
 }
@@ -213,16 +217,15 @@ void streamDeltas(const char* name, const char* kind, std::uint64_t count) {
   StallClock stall;
   window.inputs.userPrompt = u"Fix the typos"_s;
   window.session->sendMessage();
-  // Until the response has ended and a frame has been painted since.
-  const bool finished = runUntil(
+  // Until the response has ended, then the frame that shows it.
+  bool finished = runUntil(
       [&] {
-        return deltas >= count && window.session->currentChatState() != ChatState::thinking &&
-               frames.frames > 0 && frames.sinceLast.isValid() && frames.sinceLast.elapsed() < 5;
+        return deltas >= count && window.session->currentChatState() != ChatState::thinking;
       },
       600);
-  // The frame after the end.
   const int framesBefore = frames.frames;
-  runUntil([&] { return frames.frames > framesBefore; }, 5);
+  window.view->update();
+  finished = finished && runUntil([&] { return frames.frames > framesBefore; }, 60);
   const double seconds = double(stall.clock.nsecsElapsed()) / 1e9;
   report(name, stall, seconds, deltas, "deltas", frames.frames, before, finished);
 }
@@ -259,14 +262,16 @@ void reviewEdit(const char* name, bool withSpaces, qsizetype length) {
   window.session->setCurrentRedlineDocument(redline);
   QTextDocument* shown = window.view->preview()->textView()->document();
   const qsizetype expected = document.length() + length;
-  // Until the preview holds the whole redline and a frame has been painted since.
-  const bool finished = runUntil(
+  // Until the preview holds the whole redline, then its next frame.
+  bool finished = runUntil(
       [&] {
         shown = window.view->preview()->textView()->document();
-        return shown->characterCount() >= expected && frames.sinceLast.isValid() &&
-               frames.sinceLast.elapsed() < 5;
+        return shown->characterCount() >= expected;
       },
       600);
+  const int framesBefore = frames.frames;
+  window.view->update();
+  finished = finished && runUntil([&] { return frames.frames > framesBefore; }, 60);
   const double seconds = double(stall.clock.nsecsElapsed()) / 1e9;
   report(name, stall, seconds, std::uint64_t(length), "chars", frames.frames, before, finished);
 }
@@ -276,13 +281,26 @@ void reviewEdit(const char* name, bool withSpaces, qsizetype length) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::uint64_t scale = 1;
+  int only = 0;  // every case
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) scale = std::stoull(argv[++i]);
+    if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc) only = std::stoi(argv[++i]);
   }
   const std::uint64_t million = 1'000'000 / scale;
-  streamDeltas("a million one-character thinking deltas", "thinking", million);
-  streamDeltas("a million one-character message deltas", "message", million);
-  reviewEdit("an edit of 2,000,000 characters, no space", false, qsizetype(2'000'000 / scale));
-  reviewEdit("an edit of 2,000,000 characters, with spaces", true, qsizetype(2'000'000 / scale));
+  const std::function<void()> cases[] = {
+      [&] { streamDeltas("a million one-character thinking deltas", "thinking", million); },
+      [&] { streamDeltas("a million one-character message deltas", "message", million); },
+      [&] {
+        reviewEdit("an edit of 2,000,000 characters, no space", false,
+                   qsizetype(2'000'000 / scale));
+      },
+      [&] {
+        reviewEdit("an edit of 2,000,000 characters, with spaces", true,
+                   qsizetype(2'000'000 / scale));
+      },
+  };
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    if (only == 0 || only == i + 1) cases[i]();
+  }
   return 0;
 }

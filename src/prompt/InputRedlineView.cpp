@@ -80,7 +80,10 @@ struct Range {
   int end;
 };
 
-// Every run of the document marked with the id, in text order; neighbouring runs are one range.
+// Every run of the document marked with the id, in text order; neighbouring runs are one range,
+// across a block break too (a paragraph broken inside an edit, or a long one going on in the next
+// block): a cursor's end is placed on its laid-out line, and one per block of a long edit would
+// lay every block of it out again.
 QList<Range> rangesOf(const QTextDocument& document, const QString& editId) {
   QList<Range> ranges;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -89,7 +92,9 @@ QList<Range> rangesOf(const QTextDocument& document, const QString& editId) {
       if (fragment.charFormat().stringProperty(formats::kEditIdProperty) != editId) continue;
       const int start = fragment.position();
       const int end = start + fragment.length();
-      if (!ranges.isEmpty() && ranges.last().end == start) {
+      const bool afterBreak = start == block.position() && !ranges.isEmpty() &&
+                              ranges.last().end == start - 1;
+      if (!ranges.isEmpty() && (ranges.last().end == start || afterBreak)) {
         ranges.last().end = end;
       } else {
         ranges.append({start, end});
@@ -241,7 +246,11 @@ void InputRedlineView::writeRest(std::shared_ptr<formats::TextDocumentWriter> wr
                                  QPointer<QTextDocument> document) {
   scheduler_.post(this, [this, writer = std::move(writer), document] {
     if (!document || text_->document() != document) return;  // another text took its place
-    if (writer->writeUntil(*document, writer->written() + kPieceLength)) {
+    const bool done = writer->writeUntil(*document, writer->written() + kPieceLength);
+    // Laid out now, this piece alone: left for later, it would be laid out with all that is left
+    // in one go the first time something asks where text lies.
+    document->documentLayout()->blockBoundingRect(document->lastBlock());
+    if (done) {
       highlight(false);  // an edit chosen meanwhile may lie in what came last
     } else {
       writeRest(writer, document);

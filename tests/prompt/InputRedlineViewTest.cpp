@@ -101,7 +101,8 @@ class InputRedlineViewTest : public test::ReviewFixture {
     EXPECT_LE(longest, InputRedlineView::kLongestBlock) << "what one layout takes";
     EXPECT_EQ(shown, expected) << "the redline's characters, none added or lost";
     EXPECT_GT(document->blockCount(), whole->blockCount()) << "the long paragraph goes on";
-    EXPECT_FALSE(view->textView()->extraSelections().isEmpty());
+    EXPECT_EQ(view->textView()->extraSelections().size(), 1)
+        << "one highlight across the blocks, not one per block (each would lay its block out)";
 
     prompt.setContentWidget(view);
     prompt.show();
