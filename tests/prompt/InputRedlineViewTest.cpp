@@ -114,7 +114,8 @@ class InputRedlineViewTest : public test::ReviewFixture {
         scheduler.runPending();
       }
       const QString suffix = appearance == Appearance::dark ? u"dark"_s : u"light"_s;
-      EXPECT_TRUE(test::saveArtifact(prompt.grab().toImage(),
+      // The top of it: the window is as tall as the whole text.
+      EXPECT_TRUE(test::saveArtifact(prompt.grab(QRect(0, 0, 600, 360)).toImage(),
                                      u"redline-preview-"_s + name + u"-"_s + suffix));
     }
     ui::Palette::setCurrent(Appearance::light);
