@@ -125,9 +125,9 @@ void report(const char* name, const StallClock& stall, double seconds, std::uint
   std::printf(
       "%-44s longest stall %8.1f ms (ended at %5.2f s)  %10.0f %s/s painted  %5d frames  peak "
       "%5ld MB (%4ld MB before)  ran %7.1f s%s\n",
-      name, stall.longestGap / 1e6, stall.longestEnded / 1e9,
-      seconds > 0 ? units / seconds : 0.0, unit, frames,
-      statusKiB("VmHWM") / 1024, before / 1024, seconds, finished ? "" : "  (NOT FINISHED)");
+      name, stall.longestGap / 1e6, stall.longestEnded / 1e9, seconds > 0 ? units / seconds : 0.0,
+      unit, frames, statusKiB("VmHWM") / 1024, before / 1024, seconds,
+      finished ? "" : "  (NOT FINISHED)");
   std::fflush(stdout);
 }
 
@@ -162,8 +162,8 @@ struct Window {
         AuthenticationManager::Configuration{QString::fromStdString(standIn.baseUrl()),
                                              QString::fromStdString(standIn.anonKey())},
         secrets, browser);
-    backend = std::make_unique<BackendAPIClient>(
-        QUrl(QString::fromStdString(standIn.apiBaseUrl())), *account);
+    backend = std::make_unique<BackendAPIClient>(QUrl(QString::fromStdString(standIn.apiBaseUrl())),
+                                                 *account);
     library = std::make_unique<LibraryManager>(*backend, *account);
     voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
     runUntil([this] { return account->signedInUserId().has_value(); }, 20);
@@ -199,17 +199,16 @@ void streamDeltas(const char* name, const char* kind, std::uint64_t count) {
   Window window(AttributedText(u"Hello wrold\n\nSecond line"_s));
   const bool thinking = std::strcmp(kind, "thinking") == 0;
   std::uint64_t deltas = 0;
-  QObject::connect(window.session.get(),
-                   thinking ? &ChatViewModel::currentThinkingChanged
-                            : &ChatViewModel::currentMsgToUserChanged,
-                   [&deltas] { ++deltas; });
+  QObject::connect(
+      window.session.get(),
+      thinking ? &ChatViewModel::currentThinkingChanged : &ChatViewModel::currentMsgToUserChanged,
+      [&deltas] { ++deltas; });
   FrameCounter frames;
   window.view->windowHandle()->installEventFilter(&frames);
   window.view->installEventFilter(&frames);
-  window.standIn.scriptNext("POST", "/api/v1/stream",
-                            {.contentType = "text/event-stream",
-                             .chunks = deltaChunks(kind, count),
-                             .chunkGap = {}});
+  window.standIn.scriptNext(
+      "POST", "/api/v1/stream",
+      {.contentType = "text/event-stream", .chunks = deltaChunks(kind, count), .chunkGap = {}});
   QCoreApplication::processEvents();
   const long before = statusKiB("VmRSS");
   resetPeak();
@@ -219,9 +218,7 @@ void streamDeltas(const char* name, const char* kind, std::uint64_t count) {
   window.session->sendMessage();
   // Until the response has ended, then the frame that shows it.
   bool finished = runUntil(
-      [&] {
-        return deltas >= count && window.session->currentChatState() != ChatState::thinking;
-      },
+      [&] { return deltas >= count && window.session->currentChatState() != ChatState::thinking; },
       600);
   const int framesBefore = frames.frames;
   window.view->update();

@@ -92,8 +92,8 @@ QList<Range> rangesOf(const QTextDocument& document, const QString& editId) {
       if (fragment.charFormat().stringProperty(formats::kEditIdProperty) != editId) continue;
       const int start = fragment.position();
       const int end = start + fragment.length();
-      const bool afterBreak = start == block.position() && !ranges.isEmpty() &&
-                              ranges.last().end == start - 1;
+      const bool afterBreak =
+          start == block.position() && !ranges.isEmpty() && ranges.last().end == start - 1;
       if (!ranges.isEmpty() && (ranges.last().end == start || afterBreak)) {
         ranges.last().end = end;
       } else {

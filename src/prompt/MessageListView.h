@@ -58,8 +58,9 @@ class MessageListView : public QWidget {
   void refresh();
   void refreshLive();
   // A streamed delta: the first of a turn of the event loop is shown at once, the others of the
-  // same turn together on the next one. Thousands come in one read of the stream; shown one by one, each would copy
-  // the session's whole text (which it appends to in place) and lay the live entry out again.
+  // same turn together on the next one. Thousands come in one read of the stream; shown one by one,
+  // each would copy the session's whole text (which it appends to in place) and lay the live entry
+  // out again.
   void refreshStreamed();
   void scheduleScrollToEnd();
   void scrollToEnd();

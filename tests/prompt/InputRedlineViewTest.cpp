@@ -80,8 +80,8 @@ class InputRedlineViewTest : public test::ReviewFixture {
       EXPECT_LE(added, InputRedlineView::kPieceLength + 2) << "what one turn writes";
     }
 
-    const auto whole = formats::toTextDocument(
-        session->currentRedlineDocument()->renderRedline(), formats::ColorUse::display);
+    const auto whole = formats::toTextDocument(session->currentRedlineDocument()->renderRedline(),
+                                               formats::ColorUse::display);
     QString expected;
     QSet<qsizetype> paragraphEnds;
     for (QTextBlock block = whole->begin(); block.isValid(); block = block.next()) {

@@ -4,8 +4,8 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextDocument>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "SessionFixture.h"
@@ -202,8 +202,8 @@ TEST_F(MessageListViewTest, ABurstOfDeltasIsShownOnceATurn) {
     const CurrentStreamingMessageView* live = list->liveEntry();
     if (changes > 0 || !live || !live->thinkingView()) return;
     // From the first delta shown on: the changes of the thinking's lines.
-    QObject::connect(live->thinkingView()->lineList()->document(),
-                     &QTextDocument::contentsChange, &counting, [&] { ++changes; });
+    QObject::connect(live->thinkingView()->lineList()->document(), &QTextDocument::contentsChange,
+                     &counting, [&] { ++changes; });
     changes = 1;
   });
   send(u"Think"_s);

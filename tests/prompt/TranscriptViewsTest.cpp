@@ -366,8 +366,8 @@ TEST(PaletteLabel, ALineTooLongToLayOutIsCutWithItsLength) {
   const QChar breakChar = QChar::LineSeparator;
   EXPECT_EQ(label.shownText(), u"short"_s + breakChar + unbroken.first(kLongestShownLine) +
                                    cutLineNote(unbroken.size()) + breakChar +
-                                   emoji.first(kLongestShownLine - 1) +
-                                   cutLineNote(emoji.size()) + breakChar + u"end"_s);
+                                   emoji.first(kLongestShownLine - 1) + cutLineNote(emoji.size()) +
+                                   breakChar + u"end"_s);
   EXPECT_EQ(label.text().size(), 6 + unbroken.size() + 1 + emoji.size() + 4);
   EXPECT_LT(label.minimumSizeHint().width(), 50);
   EXPECT_GT(label.heightForWidth(300), 4 * label.fontMetrics().height());
