@@ -68,6 +68,14 @@ void ChatViewModel::setMessageToUser(std::optional<QString> message) {
   publish(this, currentMsgToUser_, std::move(message), &ChatViewModel::currentMsgToUserChanged);
 }
 
+void ChatViewModel::appendText(std::optional<QString>& text, const QString& delta,
+                               void (ChatViewModel::*changed)(const std::optional<QString>&)) {
+  // In place: a stream of a million deltas would otherwise copy the whole text for each one.
+  if (!text) text.emplace();
+  text->append(delta);
+  emit(this->*changed)(text);
+}
+
 void ChatViewModel::setCurrentUserPrompt(QString prompt) {
   publish(this, currentUserPrompt_, std::move(prompt), &ChatViewModel::currentUserPromptChanged);
 }
@@ -280,10 +288,10 @@ void ChatViewModel::applyStep(const ResponseAssembler::Step& step) {
       Log::write(u"🔵 ChatViewModel: Received chat session ID: "_s + step.text);
       break;
     case Kind::thinking:
-      setThinking(currentThinking_.value_or(QString()) + step.text);
+      appendText(currentThinking_, step.text, &ChatViewModel::currentThinkingChanged);
       break;
     case Kind::message:
-      setMessageToUser(currentMsgToUser_.value_or(QString()) + step.text);
+      appendText(currentMsgToUser_, step.text, &ChatViewModel::currentMsgToUserChanged);
       break;
     case Kind::edits:
       currentStreamingEdits_.append(step.edits);

@@ -231,6 +231,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void setError(std::optional<QString> error);
   void setThinking(std::optional<QString> thinking);
   void setMessageToUser(std::optional<QString> message);
+  // A streamed delta onto the thinking or the message, announced as a change of it.
+  void appendText(std::optional<QString>& text, const QString& delta,
+                  void (ChatViewModel::*changed)(const std::optional<QString>&));
   void setCurrentUserPrompt(QString prompt);
   void setCurrentVersionIndex(qsizetype index);
   void setEditDecision(const QUuid& id, bool accepted);

@@ -17,6 +17,9 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// How far back from a block's limit a space is looked for to break a long paragraph after.
+constexpr qsizetype kSpaceSearch = 80;
+
 // --- from QTextDocument -------------------------------------------------------------------
 
 Attributes paragraphAttributes(const QTextBlockFormat& format) {
@@ -444,10 +447,15 @@ struct TextDocumentWriter::State {
   qsizetype run = 0;  // the next run to write (from `at`)
   qsizetype at = 0;   // the text written up to
   bool started = false;
+  qsizetype longestBlock = 0;  // 0: a paragraph is one block however long
+  qsizetype blockLength = 0;   // characters in the block written last
 };
 
-TextDocumentWriter::TextDocumentWriter(AttributedText text, ColorUse use, Appearance appearance)
-    : state_(std::make_unique<State>(std::move(text), use, appearance)) {}
+TextDocumentWriter::TextDocumentWriter(AttributedText text, ColorUse use, Appearance appearance,
+                                       qsizetype longestBlock)
+    : state_(std::make_unique<State>(std::move(text), use, appearance)) {
+  state_->longestBlock = std::max<qsizetype>(0, longestBlock);
+}
 
 TextDocumentWriter::~TextDocumentWriter() = default;
 
@@ -478,20 +486,53 @@ bool TextDocumentWriter::writeUntil(QTextDocument& document, qsizetype end) {
         to > from && to < plain.size() && plain[to] == u'\n' && plain[to - 1] == u'\r';
     return crLf ? to - 1 : to;
   };
+  // Characters [from, to) of the text into the paragraph being written; with a longest block, a
+  // paragraph that grows past it goes on in a block of its own, from after a space near the
+  // limit where there is one (never between the halves of a surrogate pair).
+  const auto insert = [&](qsizetype from, qsizetype to, const QTextCharFormat& format) {
+    while (from < to) {
+      if (s.longestBlock > 0 && s.blockLength >= s.longestBlock) {
+        cursor.insertBlock(cursor.blockFormat(), format);
+        s.blockLength = 0;
+      }
+      qsizetype stop = to;
+      if (s.longestBlock > 0 && s.blockLength + (to - from) > s.longestBlock) {
+        stop = from + (s.longestBlock - s.blockLength);
+        const qsizetype earliest = std::max(from + 1, stop - kSpaceSearch);
+        for (qsizetype i = stop; i >= earliest; --i) {
+          if (plain[i - 1] == u' ') {
+            stop = i;
+            break;
+          }
+        }
+        if (stop - 1 > from && plain[stop - 1].isHighSurrogate()) --stop;
+      }
+      cursor.insertText(plain.mid(from, stop - from), format);
+      s.blockLength += stop - from;
+      if (stop < to) s.blockLength = s.longestBlock;  // the rest goes into a block of its own
+      from = stop;
+    }
+  };
   while (s.run < runs.size() && s.at < end) {
     const AttributedText::Run& run = runs[s.run];
     const qsizetype runEnd = run.start + run.length;
     s.at = std::max(s.at, run.start);
     const QTextCharFormat& format = s.characterFormats.formatFor(run.attributes);
     while (s.at < runEnd) {
-      const qsizetype lineFeed = plain.indexOf(u'\n', s.at);
-      if (lineFeed < 0 || lineFeed >= runEnd) {
-        cursor.insertText(plain.mid(s.at, withoutCrBeforeLf(s.at, runEnd) - s.at), format);
-        s.at = runEnd;
+      // A piece ends at `end` inside a long run too, so that no piece is longer than asked;
+      // the line feed is looked for only that far.
+      qsizetype stop = std::min(runEnd, std::max(end, s.at + 1));
+      if (stop < runEnd && plain[stop - 1].isHighSurrogate()) ++stop;
+      const qsizetype found = QStringView(plain).sliced(s.at, stop - s.at).indexOf(u'\n');
+      if (found < 0) {
+        insert(s.at, withoutCrBeforeLf(s.at, stop), format);
+        s.at = stop;
         break;
       }
-      cursor.insertText(plain.mid(s.at, withoutCrBeforeLf(s.at, lineFeed) - s.at), format);
+      const qsizetype lineFeed = s.at + found;
+      insert(s.at, withoutCrBeforeLf(s.at, lineFeed), format);
       cursor.insertBlock(s.blockFormats.formatFor(s.text.attributesAt(lineFeed + 1)), format);
+      s.blockLength = 0;
       s.at = lineFeed + 1;
       if (s.at >= end) break;  // a piece may end after a paragraph
     }

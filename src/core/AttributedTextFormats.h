@@ -66,11 +66,19 @@ std::unique_ptr<QTextDocument> toTextDocument(const AttributedText& text, ColorU
 
 // toTextDocument() a piece at a time: each writeUntil() appends to the end of the document what
 // comes next of the text until at least `end` (a UTF-16 offset of the text) is written or all of
-// it is; a piece ends at the end of a paragraph or of an attribute run. A view shows a long
-// text's beginning at once and lets the rest follow, each piece laid out on its own.
+// it is; a piece ends at the end of a paragraph, of an attribute run or, inside a longer run, at
+// `end`. A view shows a long text's beginning at once and lets the rest follow, each piece laid
+// out on its own.
+//
+// For display, `longestBlock` (when above 0) bounds what one block of the document holds: a
+// paragraph longer than that goes on in further blocks, each broken after a space near the limit
+// where there is one. A block is laid out whole, so a paragraph of millions of characters would
+// otherwise hold the event loop; the text itself is unchanged, only where such a paragraph's
+// lines break.
 class TextDocumentWriter {
  public:
-  TextDocumentWriter(AttributedText text, ColorUse use, Appearance appearance = Appearance::light);
+  TextDocumentWriter(AttributedText text, ColorUse use, Appearance appearance = Appearance::light,
+                     qsizetype longestBlock = 0);
   ~TextDocumentWriter();
   TextDocumentWriter(const TextDocumentWriter&) = delete;
   TextDocumentWriter& operator=(const TextDocumentWriter&) = delete;

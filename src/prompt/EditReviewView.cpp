@@ -16,6 +16,7 @@
 #include "ui/KeyboardShortcutIndicator.h"
 #include "ui/Palette.h"
 #include "ui/RoundedWindow.h"
+#include "prompt/TranscriptText.h"
 #include "ui/TextStyles.h"
 
 namespace velto {
@@ -391,7 +392,9 @@ void EditReviewView::refresh() {
     QFont body = ui::font(TextStyle::body);
     body.setItalic(!edit->reasoning);
     reason_->setFont(body);
-    reason_->setText(edit->reasoning ? *edit->reasoning
+    // A reason past kLongestShownLine characters is cut, with its length said: the label lays
+    // its whole text out at each measure.
+    reason_->setText(edit->reasoning ? shownLine(*edit->reasoning)
                                      : tr("No reasoning provided for this edit."));
   }
   const bool decided = edit && edit->isAccepted.has_value();

@@ -80,7 +80,10 @@ struct Range {
   int end;
 };
 
-// Every run of the document marked with the id, in text order; neighbouring runs are one range.
+// Every run of the document marked with the id, in text order; neighbouring runs are one range,
+// across a block break too (a paragraph broken inside an edit, or a long one going on in the next
+// block): a cursor's end is placed on its laid-out line, and one per block of a long edit would
+// lay every block of it out again.
 QList<Range> rangesOf(const QTextDocument& document, const QString& editId) {
   QList<Range> ranges;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -89,7 +92,9 @@ QList<Range> rangesOf(const QTextDocument& document, const QString& editId) {
       if (fragment.charFormat().stringProperty(formats::kEditIdProperty) != editId) continue;
       const int start = fragment.position();
       const int end = start + fragment.length();
-      if (!ranges.isEmpty() && ranges.last().end == start) {
+      const bool afterBreak =
+          start == block.position() && !ranges.isEmpty() && ranges.last().end == start - 1;
+      if (!ranges.isEmpty() && (ranges.last().end == start || afterBreak)) {
         ranges.last().end = end;
       } else {
         ranges.append({start, end});
@@ -198,7 +203,7 @@ void InputRedlineView::rebuild() {
   // A long text shows its beginning and the current edit at once; the rest follows piece by
   // piece on the next turns, so no frame waits for the whole text to be laid out.
   auto writer = std::make_shared<formats::TextDocumentWriter>(shown, formats::ColorUse::display,
-                                                              Palette::current());
+                                                              Palette::current(), kLongestBlock);
   writer->writeUntil(*document, firstPieceEnd(shown));
   QTextDocument* owned = document.release();
   owned->setParent(text_);
@@ -221,25 +226,31 @@ void InputRedlineView::rebuild() {
 }
 
 qsizetype InputRedlineView::firstPieceEnd(const AttributedText& shown) const {
-  qsizetype currentEditEnd = 0;
+  // From the current edit's start: a long edit's beginning is what the frame shows of it.
+  qsizetype currentEditStart = 0;
   const auto& redline = session_->currentRedlineDocument();
   const qsizetype index = session_->currentEditIndex();
   if (redline && index >= 0 && index < redline->edits.size()) {
     const QString id = redline->edits[index].canonicalId();
     for (const AttributedText::Run& run : shown.runs()) {
       if (run.attributes.value(attr::veltoEditId).toString() == id) {
-        currentEditEnd = run.start + run.length;
+        currentEditStart = run.start;
+        break;
       }
     }
   }
-  return currentEditEnd + kPieceLength;
+  return currentEditStart + kPieceLength;
 }
 
 void InputRedlineView::writeRest(std::shared_ptr<formats::TextDocumentWriter> writer,
                                  QPointer<QTextDocument> document) {
   scheduler_.post(this, [this, writer = std::move(writer), document] {
     if (!document || text_->document() != document) return;  // another text took its place
-    if (writer->writeUntil(*document, writer->written() + kPieceLength)) {
+    const bool done = writer->writeUntil(*document, writer->written() + kPieceLength);
+    // Laid out now, this piece alone: left for later, it would be laid out with all that is left
+    // in one go the first time something asks where text lies.
+    document->documentLayout()->blockBoundingRect(document->lastBlock());
+    if (done) {
       highlight(false);  // an edit chosen meanwhile may lie in what came last
     } else {
       writeRest(writer, document);

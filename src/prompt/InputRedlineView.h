@@ -52,6 +52,10 @@ class InputRedlineView : public QWidget {
   static constexpr qreal kDimmedOpacity = 0.3;
   // Characters of the preview's text written (and laid out) in one turn: a few screenfuls.
   static constexpr qsizetype kPieceLength = 4000;
+  // The most characters one block of the preview holds: a longer paragraph goes on in further
+  // blocks (its text unchanged, its lines broken there once more), since a block is laid out
+  // whole and one of millions of characters would hold the event loop for minutes.
+  static constexpr qsizetype kLongestBlock = 5000;
 
  signals:
   // A click landed on the text of the edit at this index of the redline under review.

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "chat/ChatViewModel.h"
 #include "prompt/CurrentStreamingMessageView.h"
@@ -56,8 +57,12 @@ MessageListView::MessageListView(ChatViewModel& session, Scheduler& scheduler, Q
                              &VM::documentSourceChanged}) {
     connect(&session, changed, this, &MessageListView::refresh);
   }
-  connect(&session, &VM::currentThinkingChanged, this, &MessageListView::refreshLive);
-  connect(&session, &VM::currentMsgToUserChanged, this, &MessageListView::refreshLive);
+  // A text cleared for a new request is shown at once; streamed text may wait for the turn's end.
+  const auto streamed = [this](const std::optional<QString>& text) {
+    text ? refreshStreamed() : refreshLive();
+  };
+  connect(&session, &VM::currentThinkingChanged, this, streamed);
+  connect(&session, &VM::currentMsgToUserChanged, this, streamed);
   connect(&session, &VM::currentErrorChanged, this, &MessageListView::refreshLive);
   connect(&session, &VM::currentUserPromptChanged, this, &MessageListView::refreshLive);
   connect(&session, &VM::currentAdditionalInfoChanged, this, &MessageListView::refreshLive);
@@ -117,8 +122,26 @@ void MessageListView::refresh() {
   refreshLive();
 }
 
+void MessageListView::refreshStreamed() {
+  if (streamedThisTurn_) {
+    streamedPending_ = true;
+    return;
+  }
+  streamedThisTurn_ = true;
+  refreshLive();
+  // A queued call, not the Scheduler: no delay, only the end of the events being handled.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        streamedThisTurn_ = false;
+        if (std::exchange(streamedPending_, false)) refreshStreamed();
+      },
+      Qt::QueuedConnection);
+}
+
 void MessageListView::refreshLive() {
   if (!session_) return;
+  streamedPending_ = false;  // what is shown now is the latest
   const std::optional<LiveEntry> entry = velto::liveEntry(TranscriptSnapshot::of(*session_));
   if (!entry) {
     if (live_) retire(rows_, live_);

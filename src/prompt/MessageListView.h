@@ -57,10 +57,17 @@ class MessageListView : public QWidget {
  private:
   void refresh();
   void refreshLive();
+  // A streamed delta: the first of a turn of the event loop is shown at once, the others of the
+  // same turn together on the next one. Thousands come in one read of the stream; shown one by one,
+  // each would copy the session's whole text (which it appends to in place) and lay the live entry
+  // out again.
+  void refreshStreamed();
   void scheduleScrollToEnd();
   void scrollToEnd();
 
   QPointer<ChatViewModel> session_;
+  bool streamedThisTurn_ = false;
+  bool streamedPending_ = false;
   Scheduler& scheduler_;
   QPointer<QScrollArea> area_;
   QPropertyAnimation* scroll_ = nullptr;

@@ -175,6 +175,8 @@ void ThinkingTokensInnerView::showText() {
   if (!thinking_.startsWith(shown_)) {
     lines_->document()->clear();
     shown_.clear();
+    lastLineLength_ = 0;
+    noteStart_ = -1;
   }
   appendLines(QStringView(thinking_).sliced(shown_.size()));
   shown_ = thinking_;
@@ -186,12 +188,35 @@ void ThinkingTokensInnerView::appendLines(QStringView text) {
   cursor.beginEditBlock();
   cursor.movePosition(QTextCursor::End);
   const QStringList pieces = thinkingLines(text);
-  cursor.insertText(pieces.first());
-  for (qsizetype i = 1; i < pieces.size(); ++i) {
-    cursor.insertBlock();
-    cursor.insertText(pieces[i]);
+  for (qsizetype i = 0; i < pieces.size(); ++i) {
+    if (i > 0) {
+      cursor.insertBlock();
+      lastLineLength_ = 0;
+      noteStart_ = -1;
+    }
+    addToLastLine(cursor, pieces[i]);
   }
   cursor.endEditBlock();
+}
+
+void ThinkingTokensInnerView::addToLastLine(QTextCursor& cursor, QStringView piece) {
+  const qsizetype before = lastLineLength_;
+  lastLineLength_ += piece.size();
+  if (lastLineLength_ <= kLongestShownLine) {
+    cursor.insertText(piece.toString());
+    return;
+  }
+  if (noteStart_ < 0) {
+    // The line grows past what is laid out: what fits, then the note of its length.
+    qsizetype keep = kLongestShownLine - before;
+    if (keep > 0 && piece[keep].isLowSurrogate()) --keep;
+    cursor.insertText(piece.first(keep).toString());
+    noteStart_ = cursor.position();
+  } else {
+    cursor.setPosition(noteStart_);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  }
+  cursor.insertText(cutLineNote(lastLineLength_));
 }
 
 void ThinkingTokensInnerView::updateBodyHeight() {

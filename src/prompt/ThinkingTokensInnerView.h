@@ -7,6 +7,7 @@
 class QHBoxLayout;
 class QPlainTextEdit;
 class QPropertyAnimation;
+class QTextCursor;
 
 namespace velto {
 
@@ -19,7 +20,9 @@ class ThinkingIndicator;
 // change brings its seventh line from the end to the top of the box 0.05 s later.
 //
 // The text grows by appending: a change that extends the text shown adds only the new part, so
-// a long stream costs each event no more than its own characters.
+// a long stream costs each event no more than its own characters. A line longer than
+// kLongestShownLine shows that much and then its length ("… (12,345 characters)"): its block is
+// laid out again on each change, and one of a million characters would hold the window.
 class ThinkingTokensInnerView : public QWidget {
   Q_OBJECT
 
@@ -58,6 +61,7 @@ class ThinkingTokensInnerView : public QWidget {
   void ensureBody();
   void showText();
   void appendLines(QStringView text);
+  void addToLastLine(QTextCursor& cursor, QStringView piece);
   // The body folds open and shut when the header is tapped; other changes are shown at once.
   void updateBody(bool animated = false);
   void updateBodyHeight();
@@ -66,6 +70,8 @@ class ThinkingTokensInnerView : public QWidget {
   Scheduler& scheduler_;
   QString thinking_;
   QString shown_;  // the text in the line list
+  qsizetype lastLineLength_ = 0;  // of the last line of shown_
+  int noteStart_ = -1;            // where the last line's length note starts, once it is cut
   bool expanded_ = false;
   bool fixed_ = false;
   bool streaming_ = false;

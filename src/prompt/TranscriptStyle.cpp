@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "prompt/TranscriptText.h"
 #include "ui/IconRegistry.h"
 
 namespace velto {
@@ -81,8 +82,16 @@ PaletteLabel::Wrapped& PaletteLabel::wrapped() const {
   wrapped_->text = text();
   wrapped_->font = font();
   wrapped_->direction = layoutDirection();
-  QString shown = text();
-  shown.replace(u'\n', QChar::LineSeparator);
+  // Each line laid out whole: one too long to lay out is cut, with its length said.
+  QString shown;
+  const QString& full = wrapped_->text;
+  for (qsizetype start = 0; start <= full.size();) {
+    qsizetype end = full.indexOf(u'\n', start);
+    if (end < 0) end = full.size();
+    if (start > 0) shown += QChar::LineSeparator;
+    shown += shownLine(QStringView(full).sliced(start, end - start));
+    start = end + 1;
+  }
   QTextOption option(Qt::AlignLeading | Qt::AlignTop);
   option.setWrapMode(QTextOption::WordWrap);
   option.setTextDirection(layoutDirection());
@@ -109,6 +118,20 @@ int PaletteLabel::heightForWidth(int width) const {
   const Wrapped& text = wrapped();
   if (!text.heights.contains(inner)) laidOut(inner);
   return text.heights.value(inner) + margins.top() + margins.bottom();
+}
+
+QString PaletteLabel::shownText() const {
+  if (!wraps_ || text().isEmpty()) return text();
+  return wrapped().layout.text();
+}
+
+QSize PaletteLabel::minimumSizeHint() const {
+  if (!wraps_ || text().isEmpty()) return QLabel::minimumSizeHint();
+  // One line high and as narrow as asked: the label's own measures would lay the whole text out
+  // at every width it tries (its longest word included, a whole unbroken stream).
+  const QMargins margins = contentsMargins();
+  return {margins.left() + margins.right(),
+          fontMetrics().height() + margins.top() + margins.bottom()};
 }
 
 QSize PaletteLabel::sizeHint() const {

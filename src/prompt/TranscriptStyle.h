@@ -28,11 +28,16 @@ class PaletteLabel : public QLabel {
   void setColor(ui::PaletteColor color, qreal opacity = 1.0);
   // Wrapped lines, aligned to the leading edge, as wide as the row allows. A wrapped text is
   // laid out once for a width and painted only where exposed, so an answer of thousands of
-  // lines costs the transcript nothing while another entry streams.
+  // lines costs the transcript nothing while another entry streams; a line longer than
+  // kLongestShownLine shows that much, then its length.
   void setWraps();
 
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  // The text as a wrapped label draws it: each line cut after kLongestShownLine characters, with
+  // its length said.
+  QString shownText() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

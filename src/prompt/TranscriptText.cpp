@@ -47,6 +47,22 @@ QStringList thinkingLines(QStringView text) {
   return lines;
 }
 
+QString cutLineNote(qsizetype length) {
+  return QCoreApplication::translate("TranscriptText", " … (%1 characters)")
+      .arg(QLocale().toString(qint64(length)));
+}
+
+qsizetype cutLineAt(QStringView line) {
+  if (line.size() <= kLongestShownLine) return line.size();
+  return line[kLongestShownLine].isLowSurrogate() ? kLongestShownLine - 1 : kLongestShownLine;
+}
+
+QString shownLine(QStringView line) {
+  const qsizetype cut = cutLineAt(line);
+  if (cut == line.size()) return line.toString();
+  return line.first(cut).toString() + cutLineNote(line.size());
+}
+
 qsizetype thinkingScrollTarget(qsizetype lineCount) {
   return std::max<qsizetype>(0, lineCount - 7);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <vector>
@@ -364,6 +365,65 @@ TEST(AttributedTextFormats, AWriterInPiecesMakesTheSameDocument) {
       EXPECT_EQ(writer.written(), text.length());
       EXPECT_EQ(pieced.toPlainText(), whole->toPlainText());
       EXPECT_EQ(formats::fromTextDocument(pieced), formats::fromTextDocument(*whole));
+    }
+  }
+}
+
+// For display, a writer with a longest block never puts more into one block, whatever pieces it
+// is asked for: a long paragraph goes on in further blocks, after a space near the limit where
+// there is one and never between the halves of a surrogate pair; the characters are the text's,
+// and a paragraph within the limit is one block as before.
+TEST(AttributedTextFormats, AWriterWithALongestBlockBreaksOnlyLongParagraphs) {
+  constexpr qsizetype kLongest = 100;
+  const QString words = QStringLiteral("word ").repeated(100);  // 500, a space every 5
+  struct Case {
+    const char* name;
+    QString text;
+    bool afterSpaces;  // every added break follows a space
+  };
+  const Case cases[] = {
+      {"unbroken", QString(1000, u'x'), false},
+      {"words", words, true},
+      {"emoji", QStringLiteral("😀").repeated(300), false},
+      {"short paragraphs", QStringLiteral("short line\n").repeated(30), false},
+      {"long and short", words + u"\nshort\n"_s + words.left(250) + u"\r\nend"_s, true},
+  };
+  for (const Case& c : cases) {
+    for (const qsizetype piece : {7, 64, 1000, 100000}) {
+      SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(piece));
+      AttributedText text(c.text);
+      QTextDocument document;
+      formats::TextDocumentWriter writer(text, formats::ColorUse::display, Appearance::light,
+                                         kLongest);
+      qsizetype before = 0;
+      while (!writer.writeUntil(document, writer.written() + piece)) {
+        EXPECT_LE(writer.written() - before, piece + 1) << "a long run is cut at the piece's end";
+        before = writer.written();
+      }
+      const auto whole = formats::toTextDocument(text, formats::ColorUse::display);
+      QString expected;
+      QSet<qsizetype> paragraphEnds;
+      for (QTextBlock block = whole->begin(); block.isValid(); block = block.next()) {
+        expected += block.text();
+        paragraphEnds.insert(expected.size());
+      }
+      QString joined;
+      int added = 0;
+      for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString shown = block.text();
+        EXPECT_LE(shown.size(), kLongest);
+        joined += shown;
+        if (paragraphEnds.contains(joined.size())) continue;
+        ++added;
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_FALSE(shown.back().isHighSurrogate()) << "a surrogate pair stays whole";
+        if (c.afterSpaces) EXPECT_TRUE(shown.endsWith(u' ')) << shown.toStdString();
+      }
+      EXPECT_EQ(joined, expected) << "the characters are the text's";
+      qsizetype longest = 0;
+      for (const QString& line : c.text.split(u'\n'))
+        longest = std::max(longest, line.size());
+      EXPECT_EQ(added > 0, longest > kLongest) << "breaks only in long paragraphs";
     }
   }
 }

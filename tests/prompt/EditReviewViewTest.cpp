@@ -6,10 +6,12 @@
 
 #include "Artifacts.h"
 #include "ReviewFixture.h"
+#include "TranscriptTestSupport.h"
 #include "platform/sim/RecordingWindowPlacement.h"
 #include "prompt/EditReviewView.h"
 #include "prompt/EditReviewViewModel.h"
 #include "prompt/EditReviewWindow.h"
+#include "prompt/TranscriptText.h"
 #include "ui/Palette.h"
 
 namespace velto {
@@ -136,6 +138,19 @@ TEST_F(EditReviewViewTest, ReasonAndApplicationNameArePlainText) {
   session->setCurrentEditIndex(3);
   EXPECT_EQ(part<QLabel>(view, "summary")->textFormat(), Qt::PlainText);
   EXPECT_EQ(text(view, "summary"), u"Apply 1 changes directly to <i>Editor</i>"_s);
+}
+
+// A reason no real backend writes, longer than kLongestShownLine characters, is cut there with
+// its length said, so the panel lays out no more than that whatever the answer holds.
+TEST_F(EditReviewViewTest, AReasonTooLongToLayOutIsCutWithItsLength) {
+  const test::EnglishLocale english;
+  ASSERT_NO_FATAL_FAILURE(reviewThree());
+  const QString reason = u"why "_s.repeated(3 * kLongestShownLine / 4);
+  setReason(0, reason);
+  EditReviewViewModel model(session);
+  EditReviewView view(model);
+  EXPECT_EQ(text(view, "reason"),
+            reason.first(kLongestShownLine) + u" … (30,000 characters)"_s);
 }
 
 // The buttons do what the keys do, through the prompt window's flow: Accept decides and moves

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -57,6 +58,67 @@ class InputRedlineViewTest : public test::ReviewFixture {
     const QRect right = text->cursorRect(after);
     const QPoint point(rightEdge ? right.left() - 2 : left.left() + 2, left.center().y());
     QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, point);
+  }
+
+  // The preview of the review under way, whose second edit is a huge one (see below).
+  void checkHugeEdit(const QString& name, bool afterSpaces) {
+    session->setCurrentEditIndex(0);
+    RecordingWindowPlacement placement;
+    placement.setCompositor(true);
+    ui::FloatingWindow prompt(placement);
+    prompt.resize(600, 240);
+    auto* view = new InputRedlineView(session, scheduler);
+    QTextDocument* document = view->textView()->document();
+    EXPECT_LE(document->characterCount(), InputRedlineView::kPieceLength + 100)
+        << "the first frame: the edit's beginning";
+    QList<int> pieces;
+    QObject::connect(document, &QTextDocument::contentsChange,
+                     [&pieces](int, int, int added) { pieces.append(added); });
+    scheduler.runPending();
+    ASSERT_GT(pieces.size(), 5) << "a piece per turn";
+    for (const int added : pieces) {
+      EXPECT_LE(added, InputRedlineView::kPieceLength + 2) << "what one turn writes";
+    }
+
+    const auto whole = formats::toTextDocument(session->currentRedlineDocument()->renderRedline(),
+                                               formats::ColorUse::display);
+    QString expected;
+    QSet<qsizetype> paragraphEnds;
+    for (QTextBlock block = whole->begin(); block.isValid(); block = block.next()) {
+      expected += block.text();
+      paragraphEnds.insert(expected.size());
+    }
+    QString shown;
+    int longest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+      longest = std::max(longest, block.length() - 1);
+      shown += block.text();
+      // A block that a long paragraph goes on after ends after a space when there are spaces.
+      if (afterSpaces && !paragraphEnds.contains(shown.size())) {
+        EXPECT_TRUE(block.text().endsWith(u' '));
+      }
+    }
+    EXPECT_LE(longest, InputRedlineView::kLongestBlock) << "what one layout takes";
+    EXPECT_EQ(shown, expected) << "the redline's characters, none added or lost";
+    EXPECT_GT(document->blockCount(), whole->blockCount()) << "the long paragraph goes on";
+    EXPECT_EQ(view->textView()->extraSelections().size(), 1)
+        << "one highlight across the blocks, not one per block (each would lay its block out)";
+
+    prompt.setContentWidget(view);
+    prompt.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+      ui::Palette::setCurrent(appearance);
+      for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        scheduler.runPending();
+      }
+      const QString suffix = appearance == Appearance::dark ? u"dark"_s : u"light"_s;
+      // The top of it: the window is as tall as the whole text.
+      EXPECT_TRUE(test::saveArtifact(prompt.grab(QRect(0, 0, 600, 360)).toImage(),
+                                     u"redline-preview-"_s + name + u"-"_s + suffix));
+    }
+    ui::Palette::setCurrent(Appearance::light);
   }
 
   QList<qsizetype> clicked;  // the indexes of the edits clicked
@@ -300,6 +362,23 @@ TEST_F(InputRedlineViewTest, ALongTextShowsTheCurrentEditFirstAndTheRestAfter) {
   const auto whole = formats::toTextDocument(session->currentRedlineDocument()->renderRedline(),
                                              formats::ColorUse::display);
   EXPECT_EQ(text->toPlainText(), whole->toPlainText());
+}
+
+// One edit of tens of thousands of characters is written a piece per turn, and no block of the
+// preview holds more than kLongestBlock characters (a block is laid out whole: one of millions of
+// characters held the event loop for minutes), so what a turn lays out does not grow with the
+// edit; the characters shown are the redline's, and the picture shows the edit wrapped.
+TEST_F(InputRedlineViewTest, AHugeUnbrokenEditIsLaidOutInBoundedBlocks) {
+  const qsizetype length = 6 * InputRedlineView::kLongestBlock + 123;
+  ASSERT_NO_FATAL_FAILURE(
+      review({replaceBlock(1, u"One the"_s), replaceBlock(2, QString(length, u'x'))}));
+  checkHugeEdit(u"unbroken-edit"_s, false);
+}
+
+TEST_F(InputRedlineViewTest, AHugeEditOfWordsIsLaidOutInBoundedBlocksBrokenAfterSpaces) {
+  const QString words = u"word "_s.repeated(6 * InputRedlineView::kLongestBlock / 5 + 7);
+  ASSERT_NO_FATAL_FAILURE(review({replaceBlock(1, u"One the"_s), replaceBlock(2, words)}));
+  checkHugeEdit(u"long-edit"_s, true);
 }
 
 // While a review is open, a click into the preview brings the prompt window back to the front

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "SessionFixture.h"
@@ -178,6 +179,45 @@ TEST_F(MessageListViewTest, TheFooterTellsWhetherTheApplyReachedTheApplication) 
             (QStringList{u"Couldn't write into Mousepad; the changes are on the clipboard"_s,
                          u"Ctrl"_s, u"V"_s}));
   EXPECT_EQ(clipboard.readText(), u"Hello world\n\nSecond line"_s);
+}
+
+// Deltas come by the thousand in one read of the stream: the first of a turn is shown at once,
+// the others of that turn together on the next, so a burst costs the live entry a refresh per
+// read, not one per delta (before: a thousand changes of the thinking's lines).
+TEST_F(MessageListViewTest, ABurstOfDeltasIsShownOnceATurn) {
+  build();
+  constexpr int kDeltas = 1000;
+  std::string burst;
+  for (int i = 0; i < kDeltas; ++i)
+    burst += thinking("t");
+  for (int i = 0; i < kDeltas; ++i)
+    burst += message("m");
+  standIn.scriptNext("POST", "/api/v1/stream",
+                     {.contentType = "text/event-stream",
+                      .chunks = {thinking("t"), burst, done()},
+                      .holdBeforeChunk = 2});
+  int changes = 0;
+  QObject counting;  // the connection ends with the test
+  QObject::connect(session.get(), &ChatViewModel::currentThinkingChanged, &counting, [&] {
+    const CurrentStreamingMessageView* live = list->liveEntry();
+    if (changes > 0 || !live || !live->thinkingView()) return;
+    // From the first delta shown on: the changes of the thinking's lines.
+    QObject::connect(live->thinkingView()->lineList()->document(), &QTextDocument::contentsChange,
+                     &counting, [&] { ++changes; });
+    changes = 1;
+  });
+  send(u"Think"_s);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return list->liveEntry() && list->liveEntry()->messageLabel()->text().size() == kDeltas;
+      },
+      10000));
+  const CurrentStreamingMessageView* live = list->liveEntry();
+  EXPECT_EQ(live->thinkingView()->lineList()->toPlainText(), QString(kDeltas + 1, u't'));
+  EXPECT_EQ(live->messageLabel()->text(), QString(kDeltas, u'm'));
+  EXPECT_LT(changes, kDeltas / 10) << "a change of the lines per read, not per delta";
+  standIn.releaseHeld();
+  ASSERT_TRUE(settled());
 }
 
 // The transcript as the scroll area shows it, light and dark, for a person to look at: a response

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -23,6 +24,7 @@
 #include "prompt/PulsingDotsIndicator.h"
 #include "prompt/ThinkingTokensInnerView.h"
 #include "prompt/TranscriptStyle.h"
+#include "prompt/TranscriptText.h"
 #include "ui/TextStyles.h"
 
 namespace velto {
@@ -293,6 +295,104 @@ TEST(TranscriptEntries, WrappedTextsAreAsTallAsAWrappedLabel) {
       EXPECT_EQ(label.heightForWidth(width), plain.heightForWidth(width));
     }
   }
+}
+
+// A thinking line streamed past kLongestShownLine characters shows that much and its length;
+// from then on a delta changes only the note, so the characters of the blocks each change lays
+// out again stay the same however long the line has grown (before, the whole line each time).
+TEST(ThinkingTokensInnerView, ALongLineIsCutAndEachDeltaLaysOutTheSame) {
+  const test::EnglishLocale english;
+  test::FakeScheduler clock;
+  ThinkingTokensInnerView view(clock);
+  view.resize(400, 200);
+  view.fixExpanded();
+  view.setStreaming(true);
+  QString text = u"first line\n"_s;
+  view.setThinking(text);
+  QTextDocument* lines = view.lineList()->document();
+  QList<int> laidOut;  // per change, the characters of the blocks it touched
+  QObject::connect(lines, &QTextDocument::contentsChange, [&](int position, int, int added) {
+    int characters = 0;
+    for (QTextBlock block = lines->findBlock(position);
+         block.isValid() && block.position() <= position + added; block = block.next()) {
+      characters += block.length();
+    }
+    laidOut.append(characters);
+  });
+  constexpr int kDelta = 97;
+  const int deltas = 3 * int(kLongestShownLine) / kDelta;
+  int firstCut = -1;
+  for (int i = 0; i < deltas; ++i) {
+    text += QString(kDelta, QChar(u'a' + i % 26));
+    view.setThinking(text);
+    if (firstCut < 0 && text.size() - 11 > kLongestShownLine) firstCut = i;
+  }
+  ASSERT_EQ(laidOut.size(), deltas);
+  ASSERT_GT(firstCut, 0);
+  for (const int characters : laidOut)
+    EXPECT_LE(characters, kLongestShownLine + 30);
+  EXPECT_EQ(laidOut[firstCut + 1], laidOut.last()) << "no growth with what came before";
+
+  const QString line = text.sliced(11);
+  EXPECT_EQ(lines->firstBlock().text(), u"first line"_s);
+  EXPECT_EQ(lines->lastBlock().text(), line.first(kLongestShownLine) + cutLineNote(line.size()));
+  EXPECT_TRUE(lines->lastBlock().text().endsWith(
+      u" … (%1 characters)"_s.arg(QLocale().toString(line.size()))));
+  EXPECT_EQ(view.lineCount(), 2);
+
+  // A line break ends the long line where it stood; the next line is whole again.
+  view.setThinking(text + u"\nnext"_s);
+  EXPECT_EQ(view.lineCount(), 3);
+  EXPECT_EQ(lines->lastBlock().text(), u"next"_s);
+  EXPECT_EQ(lines->lastBlock().previous().text(),
+            line.first(kLongestShownLine) + cutLineNote(line.size()));
+  // Shown again from the start (a completed entry), the same lines.
+  ThinkingTokensInnerView whole(clock);
+  whole.fixExpanded();
+  whole.setThinking(text + u"\nnext"_s);
+  EXPECT_EQ(whole.lineList()->toPlainText(), lines->toPlainText());
+}
+
+// A wrapped label lays out each line up to kLongestShownLine characters and says how long a longer
+// one is; it never asks to be as wide as an unbroken line, and its text stays the whole one.
+TEST(PaletteLabel, ALineTooLongToLayOutIsCutWithItsLength) {
+  const test::EnglishLocale english;
+  const QString unbroken(3 * kLongestShownLine + 5, u'm');
+  // Its character kLongestShownLine is the second half of a pair: cut one before.
+  const QString emoji = u"a"_s + u"😀"_s.repeated(kLongestShownLine / 2);
+  PaletteLabel label(u"short\n"_s + unbroken + u"\n"_s + emoji + u"\nend"_s, ui::fontOfSize(13),
+                     ui::PaletteColor::primaryLabel);
+  label.setWraps();
+  const QChar breakChar = QChar::LineSeparator;
+  EXPECT_EQ(label.shownText(), u"short"_s + breakChar + unbroken.first(kLongestShownLine) +
+                                   cutLineNote(unbroken.size()) + breakChar +
+                                   emoji.first(kLongestShownLine - 1) + cutLineNote(emoji.size()) +
+                                   breakChar + u"end"_s);
+  EXPECT_EQ(label.text().size(), 6 + unbroken.size() + 1 + emoji.size() + 4);
+  EXPECT_LT(label.minimumSizeHint().width(), 50);
+  EXPECT_GT(label.heightForWidth(300), 4 * label.fontMetrics().height());
+
+  PaletteLabel plain(u"one\ntwo"_s, ui::fontOfSize(13), ui::PaletteColor::primaryLabel);
+  plain.setWraps();
+  EXPECT_EQ(plain.shownText(), u"one"_s + breakChar + u"two"_s);
+}
+
+// A live entry whose thinking and message are each one unbroken line of 25,000 characters,
+// light and dark, for a person to look at.
+TEST(TranscriptEntries, LongLinesScreenshots) {
+  const test::EnglishLocale english;
+  test::FakeScheduler clock;
+  test::saveLightAndDark(u"transcript-long-lines"_s, 560, [&](QWidget* card) {
+    auto* column = new QWidget(card);
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(16, 12, 16, 12);
+    auto* streaming = new CurrentStreamingMessageView(clock, column);
+    streaming->setEntry({.showsAssistant = true,
+                         .thinking = u"Thinking first.\n"_s + QString(25'000, u't'),
+                         .message = u"The answer: "_s + QString(25'000, u'm')});
+    rows->addWidget(streaming);
+    return column;
+  });
 }
 
 // The entries and small views, light and dark, for a person to look at.

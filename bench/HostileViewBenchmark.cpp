@@ -1,0 +1,303 @@
+// What hostile answers cost the prompt window and the review panel, drawn as the user sees them:
+// - a million one-character thinking deltas and a million one-character message deltas,
+//   streamed from the loopback stand-in through the real client into the chat session and the
+//   transcript;
+// - one replacement of 2,000,000 characters without a space (and the same with spaces),
+//   published as the redline under review to the prompt window's preview and the review panel.
+// Per case it prints the longest the event loop went without turning (a 1 ms timer's longest
+// gap: what the window manager's ping would wait), the deltas per second up to the frame that
+// shows the last one (for the edits, the time until the whole text is in the preview), the frames
+// painted and the memory peak (VmHWM, reset before each case). The bars: no stall over 100 ms,
+// a peak under 300 MB.
+//
+// Release build, on a display (offscreen is enough):
+//   QT_QPA_PLATFORM=offscreen build/release/bench/velto_bench_hostile_views [--scale N]
+// --scale N divides every size by N (a quick run, or one against slower code); --case N runs
+// only the Nth case (1 to 4).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QJsonDocument>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "StandIn.h"
+
+#include "capture/AccessibilityManager.h"
+#include "capture/StoredFocusManager.h"
+#include "capture/TargetWindow.h"
+#include "chat/ChatViewModel.h"
+#include "core/Log.h"
+#include "core/NotificationCenter.h"
+#include "core/Scheduler.h"
+#include "data/LibraryManager.h"
+#include "data/VoiceManager.h"
+#include "platform/sim/MemoryClipboard.h"
+#include "platform/sim/MemorySecretStore.h"
+#include "platform/sim/RecordingUrlOpener.h"
+#include "platform/sim/SimDesktop.h"
+#include "prompt/EditReviewView.h"
+#include "prompt/EditReviewViewModel.h"
+#include "prompt/InputRedlineView.h"
+#include "prompt/InputView.h"
+#include "service/AuthenticationManager.h"
+#include "service/BackendAPIClient.h"
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace velto;
+
+// One status line of /proc/self/status, in kB.
+long statusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+  }
+  return -1;
+}
+
+// Lets VmHWM start again from the resident memory of now.
+void resetPeak() {
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";
+}
+
+// Counts the frames a window paints.
+class FrameCounter : public QObject {
+ public:
+  int frames = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest) {
+      ++frames;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// The longest gap between turns of the event loop, from a 1 ms timer.
+struct StallClock {
+  QElapsedTimer clock;
+  qint64 lastTick = 0;
+  qint64 longestGap = 0;
+  qint64 longestEnded = 0;  // when the longest gap ended
+  QTimer ticker;
+
+  StallClock() {
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [this] {
+      const qint64 now = clock.nsecsElapsed();
+      if (now - lastTick > longestGap) {
+        longestGap = now - lastTick;
+        longestEnded = now;
+      }
+      lastTick = now;
+    });
+    clock.start();
+    ticker.start();
+  }
+};
+
+bool runUntil(const std::function<bool()>& condition, int seconds) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!condition()) {
+    if (waited.hasExpired(qint64(seconds) * 1000)) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  }
+  return true;
+}
+
+void report(const char* name, const StallClock& stall, double seconds, std::uint64_t units,
+            const char* unit, int frames, long before, bool finished) {
+  std::printf(
+      "%-44s longest stall %8.1f ms (ended at %5.2f s)  %10.0f %s/s painted  %5d frames  peak "
+      "%5ld MB (%4ld MB before)  ran %7.1f s%s\n",
+      name, stall.longestGap / 1e6, stall.longestEnded / 1e9, seconds > 0 ? units / seconds : 0.0,
+      unit, frames, statusKiB("VmHWM") / 1024, before / 1024, seconds,
+      finished ? "" : "  (NOT FINISHED)");
+  std::fflush(stdout);
+}
+
+// The program's objects around one prompt window, signed in to the stand-in, its session
+// capturing from a simulated editor.
+struct Window {
+  Log::Capture quiet;
+  standin::StandIn standIn;
+  MemorySecretStore secrets;
+  RecordingUrlOpener browser;
+  std::unique_ptr<AuthenticationManager> account;
+  std::unique_ptr<BackendAPIClient> backend;
+  NotificationCenter notifications;
+  std::unique_ptr<LibraryManager> library;
+  std::unique_ptr<VoiceManager> voices;
+  MemoryClipboard clipboard;
+  SimDesktop desktop{clipboard};
+  StoredFocusManager storedFocus{desktop, desktop, {}};
+  AccessibilityManager capture{clipboard, desktop, desktop, {}};
+  TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture}};
+  PromptInputs inputs;
+  std::shared_ptr<ChatViewModel> session;
+  std::unique_ptr<InputView> view;
+
+  explicit Window(const AttributedText& document) {
+    const auto minted = standIn.mintSession(standin::StandIn::kTestUserId);
+    const AuthSession stored{QString::fromStdString(minted.accessToken),
+                             QString::fromStdString(minted.refreshToken), minted.expiresAt,
+                             AuthUser{QString::fromUtf8(standin::StandIn::kTestUserId), {}}};
+    secrets.insert(u"session"_s, QString::fromUtf8(QJsonDocument(stored.toJson()).toJson()));
+    account = std::make_unique<AuthenticationManager>(
+        AuthenticationManager::Configuration{QString::fromStdString(standIn.baseUrl()),
+                                             QString::fromStdString(standIn.anonKey())},
+        secrets, browser);
+    backend = std::make_unique<BackendAPIClient>(QUrl(QString::fromStdString(standIn.apiBaseUrl())),
+                                                 *account);
+    library = std::make_unique<LibraryManager>(*backend, *account);
+    voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
+    runUntil([this] { return account->signedInUserId().has_value(); }, 20);
+    desktop.open(u"Mousepad"_s, document, 3);
+    storedFocus.storeFocusedElement();
+    session = ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [] {}});
+    session->setInitialDocument(document);
+    view = std::make_unique<InputView>(
+        InputViewContext{session, notifications, QtScheduler::shared(), std::nullopt, {}, {}},
+        *voices, *library);
+    view->resize(InputView::kWidth, 680);
+    view->show();
+    QCoreApplication::processEvents();
+  }
+};
+
+// A body of `count` events of one kind, each with a one-character delta, in chunks of 64 KiB.
+std::vector<std::string> deltaChunks(const char* kind, std::uint64_t count) {
+  const std::string event =
+      std::string("event: ") + kind + "\ndata: {\"delta\":\"" + kind[0] + "\"}\n\n";
+  std::vector<std::string> chunks;
+  std::string chunk;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    chunk += event;
+    if (chunk.size() >= 64 * 1024) chunks.push_back(std::exchange(chunk, {}));
+  }
+  chunk += "event: done\ndata: {}\n\n";
+  chunks.push_back(std::move(chunk));
+  return chunks;
+}
+
+void streamDeltas(const char* name, const char* kind, std::uint64_t count) {
+  Window window(AttributedText(u"Hello wrold\n\nSecond line"_s));
+  const bool thinking = std::strcmp(kind, "thinking") == 0;
+  std::uint64_t deltas = 0;
+  QObject::connect(
+      window.session.get(),
+      thinking ? &ChatViewModel::currentThinkingChanged : &ChatViewModel::currentMsgToUserChanged,
+      [&deltas] { ++deltas; });
+  FrameCounter frames;
+  window.view->windowHandle()->installEventFilter(&frames);
+  window.view->installEventFilter(&frames);
+  window.standIn.scriptNext(
+      "POST", "/api/v1/stream",
+      {.contentType = "text/event-stream", .chunks = deltaChunks(kind, count), .chunkGap = {}});
+  QCoreApplication::processEvents();
+  const long before = statusKiB("VmRSS");
+  resetPeak();
+
+  StallClock stall;
+  window.inputs.userPrompt = u"Fix the typos"_s;
+  window.session->sendMessage();
+  // Until the response has ended, then the frame that shows it.
+  bool finished = runUntil(
+      [&] { return deltas >= count && window.session->currentChatState() != ChatState::thinking; },
+      600);
+  const int framesBefore = frames.frames;
+  window.view->update();
+  finished = finished && runUntil([&] { return frames.frames > framesBefore; }, 60);
+  const double seconds = double(stall.clock.nsecsElapsed()) / 1e9;
+  report(name, stall, seconds, deltas, "deltas", frames.frames, before, finished);
+}
+
+// One replacement of `length` characters at the start of a short document, under review.
+void reviewEdit(const char* name, bool withSpaces, qsizetype length) {
+  const AttributedText document(u"Hello wrold, and more of the document.\n\nSecond line"_s);
+  Window window(document);
+  QString replacement;
+  replacement.reserve(length);
+  while (replacement.size() < length)
+    replacement += withSpaces ? u"word "_s : u"x"_s;
+  replacement.truncate(length);
+  TextEdit edit;
+  edit.type = EditType::replace;
+  edit.range = {0, 11};
+  edit.originalText = u"Hello wrold"_s;
+  edit.replacementText = replacement;
+  edit.reasoning = u"A longer greeting."_s;
+  edit.orderIndex = 0;
+  const RedlineDocument redline(document, {edit}, {});
+
+  EditReviewViewModel panelModel(window.session);
+  EditReviewView panel(panelModel);
+  panel.show();
+  FrameCounter frames;
+  window.view->installEventFilter(&frames);
+  panel.installEventFilter(&frames);
+  QCoreApplication::processEvents();
+  const long before = statusKiB("VmRSS");
+  resetPeak();
+
+  StallClock stall;
+  window.session->setCurrentRedlineDocument(redline);
+  QTextDocument* shown = window.view->preview()->textView()->document();
+  const qsizetype expected = document.length() + length;
+  // Until the preview holds the whole redline, then its next frame.
+  bool finished = runUntil(
+      [&] {
+        shown = window.view->preview()->textView()->document();
+        return shown->characterCount() >= expected;
+      },
+      600);
+  const int framesBefore = frames.frames;
+  window.view->update();
+  finished = finished && runUntil([&] { return frames.frames > framesBefore; }, 60);
+  const double seconds = double(stall.clock.nsecsElapsed()) / 1e9;
+  report(name, stall, seconds, std::uint64_t(length), "chars", frames.frames, before, finished);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  std::uint64_t scale = 1;
+  int only = 0;  // every case
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) scale = std::stoull(argv[++i]);
+    if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc) only = std::stoi(argv[++i]);
+  }
+  const std::uint64_t million = 1'000'000 / scale;
+  const std::function<void()> cases[] = {
+      [&] { streamDeltas("a million one-character thinking deltas", "thinking", million); },
+      [&] { streamDeltas("a million one-character message deltas", "message", million); },
+      [&] {
+        reviewEdit("an edit of 2,000,000 characters, no space", false,
+                   qsizetype(2'000'000 / scale));
+      },
+      [&] {
+        reviewEdit("an edit of 2,000,000 characters, with spaces", true,
+                   qsizetype(2'000'000 / scale));
+      },
+  };
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    if (only == 0 || only == i + 1) cases[i]();
+  }
+  return 0;
+}
