@@ -140,12 +140,14 @@ int main(int argc, char** argv) {
   };
   NoWindows windows;
   ReactWorkspaceView workspace([&module] { return module.factory(); }, services, windows);
+  workspace.resize(900, 600);
+  workspace.show();
+  // The engine starts on the turn after the loading state's first frame.
+  runUntil([&] { return workspace.webViewStore() != nullptr; }, 30000);
   if (!workspace.webViewStore()) {
     std::fprintf(stderr, "the web engine module did not load\n");
     return 2;
   }
-  workspace.resize(900, 600);
-  workspace.show();
   if (!runUntil([&] { return quiet.contains(u"WebView finished loading"_s); }, 30000)) {
     std::fprintf(stderr, "the page did not load\n");
     return 2;

@@ -117,12 +117,14 @@ int main(int argc, char** argv) {
     const qint64 shown = QDateTime::currentMSecsSinceEpoch();
     auto workspace = std::make_unique<ReactWorkspaceView>([&module] { return module.factory(); },
                                                           services, windows);
+    workspace->resize(1100, 700);
+    workspace->show();
+    // The engine starts on the turn after the loading state's first frame.
+    runUntil([&] { return workspace->webViewStore() != nullptr; }, 30000);
     if (!workspace->webViewStore()) {
       std::fprintf(stderr, "the web engine module did not load\n");
       return 2;
     }
-    workspace->resize(1100, 700);
-    workspace->show();
     WebPage& page = workspace->webViewStore()->webView();
     const qsizetype loaded = quiet.lines().count(u"WebView finished loading"_s);
     if (!runUntil([&] { return quiet.lines().count(u"WebView finished loading"_s) > loaded; },

@@ -113,7 +113,11 @@ BackendAPIClient::BackendAPIClient(QUrl baseUrl, TokenProvider& tokens)
   network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-BackendAPIClient::~BackendAPIClient() = default;
+// The network goes first, while the rest of the client is whole: its requests still in flight
+// end as cancelled, and their callers resume against a client that can still answer them.
+BackendAPIClient::~BackendAPIClient() {
+  network_.reset();
+}
 
 QCoro::Task<Result<QString>> BackendAPIClient::authorize() {
   if (!isSecureServiceUrl(baseUrl_)) {
@@ -139,6 +143,7 @@ QNetworkRequest BackendAPIClient::buildRequest(const QString& path, const QStrin
 
 QCoro::Task<Result<HttpReply>> BackendAPIClient::exchangeWith(const BackendRequest& request,
                                                               const QString& token) {
+  if (!network_) co_return fail(TransportError::cancelled());
   const QNetworkRequest http =
       buildRequest(request.path.text(), token, request.jsonBody.has_value());
   auto body = jsonBytes(request.jsonBody);

@@ -128,7 +128,11 @@ HostedAuthClient::HostedAuthClient(QUrl projectUrl, QString anonKey, SecretStore
   network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-HostedAuthClient::~HostedAuthClient() = default;
+// The network goes first, while the rest of the client is whole: its requests still in flight
+// end as cancelled, and the work waiting on them finishes against a client that is still there.
+HostedAuthClient::~HostedAuthClient() {
+  network_.reset();
+}
 
 AuthStateRegistration HostedAuthClient::onAuthStateChange(Listener listener) {
   const int id = nextListenerId_++;
@@ -165,6 +169,7 @@ QCoro::Task<Result<HttpReply>> HostedAuthClient::request(ServiceRequest outgoing
     co_return fail(ConfigurationError{
         u"The sign-in service address must use https: %1"_s.arg(Log::redactUrl(projectUrl_))});
   }
+  if (!network_) co_return fail(TransportError::cancelled());
   QNetworkRequest http(QUrl(serviceBase() + outgoing.pathAndQuery, QUrl::StrictMode));
   http.setTransferTimeout(kTimeoutMs);
   http.setAttribute(QNetworkRequest::RedirectPolicyAttribute,

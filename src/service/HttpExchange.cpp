@@ -1,13 +1,38 @@
 #include "service/HttpExchange.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <utility>
 
 #include "service/TransportError.h"
 
 namespace velto {
+
+ReplyEnd::ReplyEnd(QNetworkReply* reply) : wait_(std::make_shared<Wait>()) {
+  wait_->reply = reply;
+}
+
+bool ReplyEnd::await_ready() const noexcept {
+  return !wait_->reply || wait_->reply->isFinished();
+}
+
+void ReplyEnd::await_suspend(std::coroutine_handle<> waiting) {
+  Wait* wait = wait_.get();
+  wait->waiting = waiting;
+  QObject::connect(wait->reply.data(), &QNetworkReply::finished, &wait->context,
+                   [wait] { wait->resume(); }, Qt::QueuedConnection);
+  // Direct: once the reply has gone, nothing else would ever resume the waiter.
+  QObject::connect(wait->reply.data(), &QObject::destroyed, &wait->context,
+                   [wait] { wait->resume(); }, Qt::DirectConnection);
+}
+
+void ReplyEnd::Wait::resume() {
+  // Once: a reply destroyed after it finished has already queued the resumption.
+  if (!waiting) return;
+  if (reply) QObject::disconnect(reply.data(), nullptr, &context, nullptr);
+  std::exchange(waiting, nullptr).resume();
+}
 
 QCoro::Task<Result<HttpReply>> exchange(QNetworkAccessManager& network, QNetworkRequest request,
                                         QByteArray method, std::optional<QByteArray> body) {
@@ -19,10 +44,10 @@ QCoro::Task<Result<HttpReply>> exchange(QNetworkAccessManager& network, QNetwork
   } else {
     reply = network.sendCustomRequest(request, method, QByteArray());
   }
-  co_await qCoro(reply.data()).waitForFinished();
+  ReplyEnd ended(reply.data());
+  co_await ended;
   if (!reply) {
-    co_return fail(TransportError{QNetworkReply::OperationCanceledError,
-                                  QStringLiteral("The request was cancelled")});
+    co_return fail(TransportError::cancelled());
   }
   reply->deleteLater();
   if (auto transport = TransportError::of(*reply)) {

@@ -43,4 +43,8 @@ QString TransportError::debugDescription() const {
   return QStringLiteral("TransportError(%1, %2)").arg(codeText, quotedForDebug(message));
 }
 
+TransportError TransportError::cancelled() {
+  return {QNetworkReply::OperationCanceledError, QStringLiteral("The request was cancelled")};
+}
+
 }  // namespace velto

@@ -24,6 +24,8 @@ struct TransportError {
 
   static TransportError timedOut();
   static TransportError connectionLost();
+  // The request was given up on this side: its client went while it was in flight.
+  static TransportError cancelled();
 };
 
 }  // namespace velto

@@ -1,6 +1,5 @@
 #include "updates/HttpsUpdateFeed.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -10,6 +9,7 @@
 #include "core/Json.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "service/HttpExchange.h"
 #include "service/TransportError.h"
 #include "updates/UpdateFeedError.h"
 
@@ -111,10 +111,10 @@ QCoro::Task<Result<AvailableUpdate>> HttpsUpdateFeed::latest() {
   }
   Log::write(u"🔵 HttpsUpdateFeed: Checking "_s + Log::redactUrl(url));
   const std::shared_ptr<Fetch> fetch = send(network_, url, timeout_);
-  co_await qCoro(fetch->reply.data()).waitForFinished();
+  ReplyEnd ended(fetch->reply.data());
+  co_await ended;
   if (!fetch->reply) {
-    co_return fail(
-        TransportError{QNetworkReply::OperationCanceledError, u"The request was cancelled"_s});
+    co_return fail(TransportError::cancelled());
   }
   co_return read(*fetch);
 }

@@ -1,12 +1,40 @@
 #include "updates/MessageBoxUserDriver.h"
 
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace velto {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+void raise(QWidget* box) {
+  box->show();
+  box->raise();
+  box->activateWindow();
+}
+
+// Raises the box once more after its first frame: by then the window manager has mapped it.
+class RaiseWhenShown final : public QObject {
+ public:
+  explicit RaiseWhenShown(QWidget* box) : QObject(box) { box->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      auto* box = static_cast<QWidget*>(watched);
+      box->removeEventFilter(this);
+      QTimer::singleShot(0, box, [box] { raise(box); });
+      deleteLater();
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 MessageBoxUserDriver::~MessageBoxUserDriver() {
   for (const QPointer<QMessageBox>& box : open_)
@@ -40,9 +68,16 @@ void MessageBoxUserDriver::show(const UpdateAlert& alert, std::function<void(Ans
   });
   open_.removeAll(nullptr);
   open_.append(box);
+  new RaiseWhenShown(box);
   box->open();
   box->raise();
   box->activateWindow();
+}
+
+void MessageBoxUserDriver::bringForward() {
+  open_.removeAll(nullptr);
+  for (const QPointer<QMessageBox>& box : std::as_const(open_))
+    raise(box.data());
 }
 
 }  // namespace velto

@@ -10,7 +10,9 @@ class QMessageBox;
 namespace velto {
 
 // The alerts as message boxes, opened with open() (no nested event loop) and deleted when
-// closed. A new release offers "Download" and "Later"; the other alerts an OK button.
+// closed. A new release offers "Download" and "Later"; the other alerts an OK button. A box is
+// raised again once it is on the screen: a window manager may map a window that did not come
+// from a click (an automatic check's) under the window in front.
 class MessageBoxUserDriver final : public UpdateUserDriver {
  public:
   MessageBoxUserDriver() = default;
@@ -19,6 +21,7 @@ class MessageBoxUserDriver final : public UpdateUserDriver {
   MessageBoxUserDriver& operator=(const MessageBoxUserDriver&) = delete;
 
   void show(const UpdateAlert& alert, std::function<void(Answer)> answered) override;
+  void bringForward() override;
 
  private:
   QList<QPointer<QMessageBox>> open_;

@@ -25,6 +25,8 @@ class UpdateUserDriver {
 
   virtual ~UpdateUserDriver() = default;
   virtual void show(const UpdateAlert& alert, std::function<void(Answer)> answered) = 0;
+  // Brings the open alerts to the front and gives them the focus: the user asked again.
+  virtual void bringForward() = 0;
 };
 
 }  // namespace velto

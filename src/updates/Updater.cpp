@@ -41,6 +41,12 @@ void Updater::setUpdateCheckInterval(std::chrono::seconds interval) {
 }
 
 void Updater::checkForUpdates() {
+  // The user asks again while an alert waits for them (it may be behind other windows): it
+  // comes forward; no other check starts.
+  if (alertOpen_) {
+    ports_.userDriver.bringForward();
+    return;
+  }
   begin(Trigger::manual);
 }
 
@@ -52,7 +58,7 @@ std::optional<QDateTime> Updater::lastUpdateCheckDate() const {
 }
 
 void Updater::begin(Trigger trigger) {
-  if (!started_ || checking_) return;
+  if (!started_ || checking_ || alertOpen_) return;
   checking_ = true;
   ++scheduled_;  // the check that ends this one schedules the next
   setCanCheck(false);
@@ -96,6 +102,9 @@ void Updater::finish(Trigger trigger, const Result<AvailableUpdate>& latest) {
 
 void Updater::present(const UpdateAlert& alert, std::optional<QUrl> downloadPage) {
   const QPointer<Updater> self(this);
+  checking_ = false;
+  alertOpen_ = true;
+  setCanCheck(started_);
   ports_.userDriver.show(alert, [self, downloadPage](UpdateUserDriver::Answer answer) {
     if (!self) return;
     if (answer == UpdateUserDriver::Answer::download && downloadPage &&
@@ -109,13 +118,14 @@ void Updater::present(const UpdateAlert& alert, std::optional<QUrl> downloadPage
 
 void Updater::end() {
   checking_ = false;
+  alertOpen_ = false;
   setCanCheck(started_);
   scheduleNextCheck();
 }
 
 void Updater::scheduleNextCheck() {
   ++scheduled_;  // drops the pending check
-  if (!started_ || !automaticChecks_ || checking_) return;
+  if (!started_ || !automaticChecks_ || checking_ || alertOpen_) return;
   using std::chrono::milliseconds;
   milliseconds delay = kLaunchDelay;
   if (const auto last = lastUpdateCheckDate()) {

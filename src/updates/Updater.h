@@ -29,8 +29,9 @@ class UrlOpener;
 // check, failed or not, manual or automatic, counts as the last. A manual check shows its
 // outcome whatever it is; an automatic one shows only a newer release.
 //
-// One check runs at a time: canCheckForUpdates is false from the start of a check until the
-// user has closed what it shows, and before start().
+// One check runs at a time: canCheckForUpdates is false before start() and while the feed is
+// asked. Until the user has closed what a check shows, no other check starts: a check by hand
+// brings that alert forward instead.
 class Updater : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
@@ -64,7 +65,8 @@ class Updater : public QObject {
   void setUpdateCheckInterval(std::chrono::seconds interval);
 
   bool canCheckForUpdates() const { return canCheck_; }
-  // A check by hand; nothing when one runs or before start().
+  // A check by hand; nothing when one runs or before start(), and the open alert brought
+  // forward while one waits for the user.
   void checkForUpdates();
 
   const QVersionNumber& currentVersion() const { return currentVersion_; }
@@ -91,7 +93,8 @@ class Updater : public QObject {
   bool started_ = false;
   bool automaticChecks_ = false;
   std::chrono::seconds interval_ = kDefaultInterval;
-  bool checking_ = false;
+  bool checking_ = false;   // the feed is being asked
+  bool alertOpen_ = false;  // what a check shows waits for the user
   bool canCheck_ = false;
   // The pending automatic check runs only while this is still the number it was posted with.
   quint64 scheduled_ = 0;

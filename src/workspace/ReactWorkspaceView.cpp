@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/Log.h"
@@ -24,48 +25,71 @@ namespace velto {
 ReactWorkspaceView::ReactWorkspaceView(const EngineSource& engine,
                                        const WorkspaceServices& services, WindowOpener& windows,
                                        QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), engine_(engine), services_(services) {
   setObjectName(u"workspace"_s);
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  const Result<WebPageFactory*> factory = engine();
+  // Starting the engine holds the program for a moment (its module loads, its first page is
+  // made): the loading state is drawn first, in the page's own colours, and the engine starts
+  // on the turn after that frame. It covers the page until the page's load has ended.
+  loading_ = new QWidget(this);
+  loading_->setObjectName(u"workspace-loading"_s);
+  loading_->setAutoFillBackground(true);
+  auto* column = new QVBoxLayout(loading_);
+  column->addStretch();
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  row->addStretch();
+  row->addWidget(new ui::ArcSpinner(
+      {.side = 16,
+       .radius = 6,
+       .line = 2,
+       .sweep = 270,
+       .turn = std::chrono::milliseconds(1000),
+       .color =
+           [](const QWidget&) { return ui::Palette::color(ui::PaletteColor::secondaryLabel); }},
+      loading_));
+  loadingText_ = new QLabel(tr("Loading…"), loading_);
+  row->addWidget(loadingText_);
+  row->addStretch();
+  column->addLayout(row);
+  column->addStretch();
+  styleLoading();
+  ui::Palette::onChange(loading_, [this](Appearance) { styleLoading(); });
+  loading_->setGeometry(rect());
+  loading_->raise();
+  loading_->installEventFilter(this);
+
+  services.notifications.observe(
+      notification::kOpenPermissionsWindow, this,
+      [&windows](const Notification&) { windows.open(u"permissions-manager"_s); });
+}
+
+bool ReactWorkspaceView::eventFilter(QObject* watched, QEvent* event) {
+  // Painted (and so on the screen once this event returns): the engine may hold the program now.
+  if (watched == loading_ && event->type() == QEvent::Paint && !engineRequested_) {
+    engineRequested_ = true;
+    QTimer::singleShot(0, this, &ReactWorkspaceView::startEngine);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ReactWorkspaceView::startEngine() {
+  const Result<WebPageFactory*> factory = engine_();
+  engine_ = {};
   if (factory) {
-    webViewStore_ = std::make_unique<WebViewStore>(**factory, services);
-    layout->addWidget(webViewStore_->webView().widget());
-    // The page takes a moment to start and paint: the loading state shows over it from the
-    // first frame, in the page's own colours, and goes when its load has ended.
-    loading_ = new QWidget(this);
-    loading_->setObjectName(u"workspace-loading"_s);
-    loading_->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(loading_);
-    column->addStretch();
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    row->addStretch();
-    row->addWidget(new ui::ArcSpinner(
-        {.side = 16,
-         .radius = 6,
-         .line = 2,
-         .sweep = 270,
-         .turn = std::chrono::milliseconds(1000),
-         .color =
-             [](const QWidget&) { return ui::Palette::color(ui::PaletteColor::secondaryLabel); }},
-        loading_));
-    loadingText_ = new QLabel(tr("Loading…"), loading_);
-    row->addWidget(loadingText_);
-    row->addStretch();
-    column->addLayout(row);
-    column->addStretch();
-    styleLoading();
-    ui::Palette::onChange(loading_, [this](Appearance) { styleLoading(); });
-    loading_->setGeometry(rect());
+    webViewStore_ = std::make_unique<WebViewStore>(**factory, services_);
+    // Under the loading state, which goes when the page's load has ended.
+    static_cast<QVBoxLayout*>(layout())->addWidget(webViewStore_->webView().widget());
     loading_->raise();
     connect(webViewStore_.get(), &WebViewStore::loadEnded, loading_, &QWidget::hide);
   } else {
     Log::write(u"WebView failed to load: "_s + factory.error().description());
+    loading_->hide();
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
     notice_ = new QLabel(tr("The workspace could not be started."), this);
     notice_->setAlignment(Qt::AlignCenter);
     notice_->setWordWrap(true);
@@ -88,10 +112,6 @@ ReactWorkspaceView::ReactWorkspaceView(const EngineSource& engine,
     styleNotice();
     ui::Palette::onChange(this, [this](Appearance) { styleNotice(); });
   }
-
-  services.notifications.observe(
-      notification::kOpenPermissionsWindow, this,
-      [&windows](const Notification&) { windows.open(u"permissions-manager"_s); });
 }
 
 // The store and its page go before the widgets: the page's widget is one of them.

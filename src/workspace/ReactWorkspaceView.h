@@ -21,14 +21,15 @@ class WindowOpener;
 // The workspace: the main window's content once the user is signed in and onboarded. It makes
 // one WebViewStore and shows its page edge to edge over the app background (the page is
 // transparent until it paints, so a dark desktop sees no white flash), never smaller than
-// 800 × 400; until the page's load has ended a loading state covers it. While it exists,
+// 800 × 400; until the page's load has ended a loading state covers it. The engine starts on the
+// turn after the loading state's first frame, so a view never shown starts none. While it exists,
 // "OpenPermissionsWindow" opens the permissions window. Deleting the view deletes the store and
 // its page; showing the workspace again makes new ones.
 class ReactWorkspaceView : public QWidget {
   Q_OBJECT
 
  public:
-  // Gives the web engine's page factory; called once, when the view is made.
+  // Gives the web engine's page factory; called once, on the turn after the view's first frame.
   using EngineSource = std::function<Result<WebPageFactory*>()>;
 
   static constexpr int kMinimumWidth = 800;
@@ -38,7 +39,7 @@ class ReactWorkspaceView : public QWidget {
                      WindowOpener& windows, QWidget* parent = nullptr);
   ~ReactWorkspaceView() override;
 
-  // Nothing when the engine could not be had.
+  // Nothing before the engine has started, or when it could not be had.
   WebViewStore* webViewStore() const { return webViewStore_.get(); }
   // The loading state over the page, shown from the start until the page's load has ended.
   QWidget* loadingView() const { return loading_; }
@@ -54,12 +55,18 @@ class ReactWorkspaceView : public QWidget {
   QCoro::Task<bool> saveBeforeLeaving(LeaveReason reason);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void styleNotice();
   void styleLoading();
+  void startEngine();
+
+  EngineSource engine_;
+  WorkspaceServices services_;
+  bool engineRequested_ = false;
 
   std::unique_ptr<WebViewStore> webViewStore_;
   QLabel* notice_ = nullptr;

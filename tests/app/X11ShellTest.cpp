@@ -1,10 +1,14 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "StandIn.h"
@@ -36,6 +40,32 @@ qsizetype iconsDocked() {
 
 bool iconDocked() {
   return iconsDocked() > 0;
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  process.waitForFinished(5000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The middle of Velto's docked tray icon on the screen.
+std::optional<QPoint> iconCentre() {
+  static const QRegularExpression icon(
+      QStringLiteral(R"("Velto": \("velto" "velto"\)  22x22\+-?\d+\+-?\d+  \+(\d+)\+(\d+))"));
+  const auto found = icon.match(windowTree());
+  if (!found.hasMatch()) return std::nullopt;
+  return QPoint(found.captured(1).toInt() + 11, found.captured(2).toInt() + 11);
+}
+
+// The focused window's title and size, as xdotool finds them.
+QString activeWindow() {
+  const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
+  if (id.isEmpty()) return {};
+  const QString name =
+      run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).trimmed();
+  const QString geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), id});
+  return name + u' ' + geometry.section(QStringLiteral("Geometry: "), 1).trimmed();
 }
 
 // The real program as the login item starts it, with a tray host, a private home and settings
@@ -186,6 +216,63 @@ TEST_F(X11ShellTest, SecondStartsHandOverAndEndLeavingOneVelto) {
   }
   EXPECT_EQ(velto.state(), QProcess::Running);
   EXPECT_EQ(iconsDocked(), 1) << windowTree().toStdString();
+}
+
+// The update feed announces a newer release. The automatic check's alert comes while the main
+// window is in front; "Check for Updates…" from the tray's menu brings that alert to the front
+// (a window manager may have opened it under the main window), and "Download" opens the
+// release's page in the browser.
+TEST_F(X11ShellTest, CheckForUpdatesFromTheTrayMenuShowsTheAlertAndDownloadOpensThePage) {
+  // A browser that records what it is asked to open.
+  const QString opened = home.filePath(QStringLiteral("opened.txt"));
+  ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("bin"))));
+  QFile browser(home.filePath(QStringLiteral("bin/xdg-open")));
+  ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
+  browser.write("#!/bin/sh\necho \"$1\" >>\"$VELTO_TEST_OPENED\"\n");
+  browser.close();
+  browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  environment.insert(QStringLiteral("VELTO_TEST_OPENED"), opened);
+  environment.insert(QStringLiteral("PATH"), home.filePath(QStringLiteral("bin")) + u':' +
+                                                 environment.value(QStringLiteral("PATH")));
+  environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));  // Qt opens pages with xdg-open
+  Settings(home.filePath(QStringLiteral("velto.conf")))
+      .setValue(Settings::kUpdatesFeedUrl, toQ(standIn.updateFeedUrl()));
+  const QString release = toQ(standIn.releaseVersion());
+
+  startTray();
+  startVelto({});  // the main window in front, at the sign-in
+  ASSERT_TRUE(QTest::qWaitFor(iconDocked, 15000)) << output().toStdString();
+  // The first automatic check comes 30 s after the start.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return output().contains(QStringLiteral("✨ Updater: Velto %1 is available").arg(release)); },
+      60000))
+      << output().toStdString();
+  QTest::qWait(500);
+
+  const auto icon = iconCentre();
+  ASSERT_TRUE(icon) << windowTree().toStdString();
+  test::clickAt(icon->x(), icon->y());
+  QTest::qWait(500);
+  // "Open Velto Workspace", then "Check for Updates…".
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] { return activeWindow().startsWith(QStringLiteral("Velto ")) &&
+                  !activeWindow().startsWith(QStringLiteral("Velto 780x")); },
+      10000))
+      << "the alert did not come to the front: " << activeWindow().toStdString();
+  EXPECT_FALSE(windowTree().contains(QStringLiteral("\"Permissions\"")));
+
+  // "Download" is the alert's default button.
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+  const QString page = toQ(standIn.baseUrl()) + QStringLiteral("/updates/velto-") + release;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        QFile file(opened);
+        return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).trimmed() == page;
+      },
+      10000))
+      << "the release's page was not opened";
 }
 
 TEST_F(X11ShellTest, TheHotKeyOverTheTestEditorOpensThePromptWindow) {

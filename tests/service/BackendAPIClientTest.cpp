@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QTest>
 
 #include "FakeTokenProvider.h"
 #include "StandIn.h"
@@ -200,6 +201,23 @@ TEST_F(BackendAPIClientTest, PassesTransportFailuresOnUnchanged) {
   ASSERT_FALSE(refused);
   ASSERT_TRUE(refused.error().is<TransportError>());
   EXPECT_EQ(refused.error().as<TransportError>()->code, QNetworkReply::ConnectionRefusedError);
+}
+
+// A request still in flight when its client goes ends at once, cancelled: nothing waits for ever
+// on an answer that can no longer come.
+TEST_F(BackendAPIClientTest, ARequestInFlightWhenTheClientGoesEndsCancelled) {
+  standIn.scriptNext("GET", kUsagePath, {.status = 200, .body = "{}", .delay = std::chrono::seconds(20)});
+  auto going = std::make_unique<BackendAPIClient>(QUrl(QString::fromStdString(standIn.apiBaseUrl())),
+                                                  tokens);
+  std::optional<Result<UsageLimitData>> usage;
+  auto waiting = going->fetchUsageLimits().then(
+      [&usage](Result<UsageLimitData> outcome) { usage = std::move(outcome); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !standIn.requests().empty(); }, 10000));
+  going.reset();
+  ASSERT_TRUE(usage) << "the request is still waiting for its answer";
+  ASSERT_FALSE(*usage);
+  ASSERT_TRUE(usage->error().is<TransportError>()) << outcome(*usage).toStdString();
+  EXPECT_EQ(usage->error().as<TransportError>()->code, QNetworkReply::OperationCanceledError);
 }
 
 TEST_F(BackendAPIClientTest, RefusesAPlainHttpBackendOffLoopback) {

@@ -121,6 +121,30 @@ TEST_F(HostedAuthClientTest, RenewsAnExpiringTokenOnceForConcurrentCallers) {
   EXPECT_TRUE(eventKinds().contains(AuthChangeEvent::tokenRefreshed));
 }
 
+// A renewal still in flight when the client goes ends for all of its callers, cancelled,
+// and the session stays stored: nothing waits for ever on an answer that can no longer come.
+TEST_F(HostedAuthClientTest, ARenewalInFlightWhenTheClientGoesEndsCancelled) {
+  const auto minted = storeSession(StandIn::kTestUserId, 30s);  // within the renewal margin
+  standIn.scriptNext("POST", "/auth/v1/token", {.status = 500, .delay = 20s});
+  QList<Result<AuthSession>> outcomes;
+  auto first = client->session().then(
+      [&outcomes](Result<AuthSession> session) { outcomes.append(std::move(session)); });
+  auto second = client->session().then(
+      [&outcomes](Result<AuthSession> session) { outcomes.append(std::move(session)); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/auth/v1/token") == 1; }, 10000));
+  client.reset();
+  // The caller that joined the renewal hears of it on a later turn.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 2; }, 5000))
+      << "the renewal is still waiting for its answer";
+  for (const Result<AuthSession>& outcome : outcomes) {
+    ASSERT_FALSE(outcome);
+    ASSERT_TRUE(outcome.error().is<TransportError>()) << outcome.error().description().toStdString();
+    EXPECT_EQ(outcome.error().as<TransportError>()->code, QNetworkReply::OperationCanceledError);
+  }
+  ASSERT_TRUE(stored());
+  EXPECT_EQ(stored()->accessToken, toQ(minted.accessToken));
+}
+
 TEST_F(HostedAuthClientTest, ARefusedRenewalEndsTheSessionAndAFailedOneKeepsIt) {
   storeSession(StandIn::kTestUserId, 10s);
   standIn.scriptNext("POST", "/auth/v1/token", {.status = 500, .body = R"({"msg":"unavailable"})"});

@@ -193,18 +193,40 @@ TEST_F(UpdaterTest, ManualChecksTellEverythingAutomaticOnesOnlyOfANewRelease) {
   }
 }
 
+// An automatic check's alert waits for the user, who may not have seen it: checking by hand
+// brings it forward, and no other check runs until it is closed.
+TEST_F(UpdaterTest, AnAutomaticChecksAlertWaitsForTheUser) {
+  feed.setAnswer(release(5));
+  const auto manager = launch();
+  scheduler.advance(30s);
+  ASSERT_EQ(driver.openCount(), 1);
+  EXPECT_TRUE(manager->updater().canCheckForUpdates());
+  manager->updater().checkForUpdates();
+  EXPECT_EQ(driver.broughtForward(), 1);
+  scheduler.advance(48h);
+  EXPECT_EQ(feed.requestCount(), 1);
+  EXPECT_EQ(driver.openCount(), 1);
+  driver.answer(Answer::dismissed);
+  scheduler.advance(24h);
+  EXPECT_EQ(feed.requestCount(), 2);
+}
+
 // "Download" opens the release's page in the browser; "Later" opens nothing. Until the alert is
-// answered no other check can start.
-TEST_F(UpdaterTest, DownloadOpensTheReleasePageAndTheAlertHoldsTheCheck) {
+// answered no other check starts: checking again brings the alert forward (it may have opened
+// behind another window, where the user never saw it).
+TEST_F(UpdaterTest, DownloadOpensTheReleasePageAndCheckingAgainBringsTheAlertForward) {
   feed.setAnswer(release(5));
   const auto updater = manualOnly();
   QSignalSpy canCheck(updater.get(), &Updater::canCheckForUpdatesChanged);
 
   updater->checkForUpdates();
   ASSERT_EQ(driver.openCount(), 1);
-  EXPECT_FALSE(updater->canCheckForUpdates());
-  updater->checkForUpdates();  // ignored while the alert is open
+  EXPECT_TRUE(updater->canCheckForUpdates()) << "the menu item stays there to bring it forward";
+  EXPECT_EQ(driver.broughtForward(), 0);
+  updater->checkForUpdates();
   EXPECT_EQ(feed.requestCount(), 1);
+  EXPECT_EQ(driver.openCount(), 1);
+  EXPECT_EQ(driver.broughtForward(), 1);
   driver.answer(Answer::download);
   EXPECT_EQ(opener.requestedUrls(), QList<QUrl>{QUrl(u"https://velto.example/download/1.5"_s)});
   EXPECT_TRUE(updater->canCheckForUpdates());

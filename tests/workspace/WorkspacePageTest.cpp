@@ -104,11 +104,14 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
     services.installMethods = [this](BridgeDispatcher& bridge) { methods->install(bridge); };
     view = std::make_unique<ReactWorkspaceView>(
         [factory] { return Result<WebPageFactory*>(*factory); }, services, windows);
+    const qsizetype loaded = log.lines().count(u"WebView finished loading"_s);
     view->resize(size);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return log.contains(u"WebView finished loading"_s); }, 20000));
+    // The engine starts on the turn after the view's first frame; this view's page loads then.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.lines().count(u"WebView finished loading"_s) > loaded; }, 20000));
+    ASSERT_NE(view->webViewStore(), nullptr);
   }
 
   void TearDown() override {

@@ -3,7 +3,10 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
+#include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 #include <memory>
 #include <optional>
 
@@ -58,9 +61,23 @@ class WorkspaceViewTest : public test::AccountFixture {
     return services;
   }
 
+  // Shown, with its engine started (on the turn after its first frame).
   std::unique_ptr<ReactWorkspaceView> makeView(const WorkspaceServices& with) {
-    return std::make_unique<ReactWorkspaceView>([this] { return Result<WebPageFactory*>(&engine); },
-                                                with, windows);
+    auto view = std::make_unique<ReactWorkspaceView>(
+        [this] { return Result<WebPageFactory*>(&engine); }, with, windows);
+    start(*view);
+    return view;
+  }
+
+  static void start(ReactWorkspaceView& view) {
+    view.show();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return view.webViewStore() ||
+                 view.findChild<QLabel*>(u"workspace-unavailable-reason"_s) != nullptr;
+        },
+        10000))
+        << "the engine was not started";
   }
 
   FakeWebPage& page() { return *engine.page(); }
@@ -157,6 +174,57 @@ TEST_F(WorkspaceViewTest, ShowsTheLoadingStateUntilThePageHasLoaded) {
     test::runQueued();
     EXPECT_FALSE(loading->isVisible());
   }
+}
+
+// Starting the engine holds the program for a moment (its module loads, its first page is
+// made). By then the window already shows the loading state: the user never sees a blank or
+// stale window meanwhile. A view never shown starts no engine.
+TEST_F(WorkspaceViewTest, TheLoadingStateIsOnTheScreenBeforeTheEngineStarts) {
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    SCOPED_TRACE(look == Appearance::dark ? "dark" : "light");
+    ui::Palette::setCurrent(look);
+    QWidget window;  // the main window, with the workspace as its content
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    std::optional<QImage> onScreen;
+    QPointer<ReactWorkspaceView> view;
+    const auto source = [&]() -> Result<WebPageFactory*> {
+      // What the window system shows of the window at the moment the engine is asked for.
+      onScreen = view && view->isVisible()
+                     ? view->screen()->grabWindow(window.winId()).toImage()
+                     : QImage();
+      return &engine;
+    };
+    view = new ReactWorkspaceView(source, services(), windows);
+    layout->addWidget(view);
+    QTest::qWait(50);
+    EXPECT_FALSE(onScreen) << "the engine started before the view was shown";
+    EXPECT_EQ(view->webViewStore(), nullptr);
+
+    window.resize(900, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->webViewStore() != nullptr; }, 10000));
+    ASSERT_TRUE(onScreen);
+    ASSERT_FALSE(onScreen->isNull()) << "the engine started before anything was drawn";
+    const QImage frame = onScreen->convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(test::saveArtifact(frame, look == Appearance::dark
+                                              ? u"workspace-first-frame-dark"_s
+                                              : u"workspace-first-frame-light"_s));
+    ASSERT_EQ(frame.size(), QSize(900, 500));
+    // The app background all round, and the spinner and "Loading…" in the middle.
+    const QRgb background = ui::Palette::color(ui::PaletteColor::appBackgroundColor).rgb();
+    for (const QPoint corner : {QPoint(2, 2), QPoint(897, 2), QPoint(2, 497), QPoint(897, 497)})
+      EXPECT_EQ(frame.pixel(corner), background) << corner.x() << "," << corner.y();
+    int drawn = 0;
+    for (int y = 230; y < 270; ++y) {
+      for (int x = 350; x < 550; ++x)
+        drawn += frame.pixel(x, y) != background ? 1 : 0;
+    }
+    EXPECT_GT(drawn, 50) << "no loading state in the first frame";
+    EXPECT_NE(view->webViewStore(), nullptr);
+    EXPECT_TRUE(view->loadingView()->isVisible()) << "it stays until the page has loaded";
+  }
+  ui::Palette::setCurrent(Appearance::light);
 }
 
 TEST_F(WorkspaceViewTest, AnswersOnlyTheAppPageAndOnlyWhileItShows) {
@@ -264,6 +332,7 @@ TEST_F(WorkspaceViewTest, AsRootTheEngineIsNotStartedWithItsSandbox) {
     EXPECT_EQ(WebEngineModule::sandboxRefusal(), refusal);
     WebEngineModule module({missing});
     ReactWorkspaceView view([&module] { return module.factory(); }, services(), windows);
+    start(view);
     EXPECT_EQ(view.webViewStore(), nullptr);
     EXPECT_TRUE(log.contains(u"WebView failed to load: "_s + refusal));
     const auto* notice = view.findChild<QLabel*>(u"workspace-unavailable-reason"_s);
@@ -299,6 +368,7 @@ TEST_F(WorkspaceViewTest, WithoutTheEngineTheWorkspaceSaysSo) {
   ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");  // as root too
   WebEngineModule missing({u"/nonexistent/velto_webengine.so"_s});
   ReactWorkspaceView view([&missing] { return missing.factory(); }, services(), windows);
+  start(view);
   EXPECT_EQ(view.webViewStore(), nullptr);
   EXPECT_TRUE(
       log.contains(u"WebView failed to load: the web engine module was not found (looked for "

@@ -10,15 +10,18 @@ namespace velto {
 class RecordingUpdateUserDriver final : public UpdateUserDriver {
  public:
   void show(const UpdateAlert& alert, std::function<void(Answer)> answered) override;
+  void bringForward() override { ++broughtForward_; }
 
   const QList<UpdateAlert>& alerts() const { return alerts_; }
   int openCount() const { return int(open_.size()); }
+  int broughtForward() const { return broughtForward_; }
   // Closes the oldest open alert with this answer; false when none is open.
   bool answer(Answer answer);
 
  private:
   QList<UpdateAlert> alerts_;
   QList<std::function<void(Answer)>> open_;
+  int broughtForward_ = 0;
 };
 
 }  // namespace velto
