@@ -11,10 +11,6 @@ namespace velto::notification {
 // saved): the prompt window controller captures and shows.
 inline const QString kShowFloatingWindow = QStringLiteral("showFloatingWindow");
 inline const QString kScreenshotNotSaved = QStringLiteral("screenshotNotSaved");
-// Escape in the prompt window: the controller closes it.
-inline const QString kCloseFloatingWindow = QStringLiteral("closeFloatingWindow");
-// Escape in the review panel: the controller closes the prompt window.
-inline const QString kCloseEditReviewFlow = QStringLiteral("closeEditReviewFlow");
 // The voice lists changed.
 inline const QString kVoicesChanged = QStringLiteral("VoicesChanged");
 inline const QString kVoiceBuildersChanged = QStringLiteral("VoiceBuildersChanged");

@@ -44,10 +44,6 @@ FloatingWindowController::FloatingWindowController(PromptWindowServices services
         const QVariant notSaved = posted.userInfo.value(notification::kScreenshotNotSaved);
         showWindow(posted.object, notSaved.toBool());
       });
-  notifications.observe(notification::kCloseFloatingWindow, this,
-                        [this](const Notification&) { closeWindow(); });
-  notifications.observe(notification::kCloseEditReviewFlow, this,
-                        [this](const Notification&) { closeWindow(); });
 }
 
 FloatingWindowController::~FloatingWindowController() {
@@ -178,13 +174,14 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
   auto* window = new ui::FloatingWindow(services_.placement);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
   inputView_ = new InputView(
-      InputViewContext{session, services_.notifications, services_.scheduler, inputs_.screenshotURL,
+      InputViewContext{session, services_.scheduler, inputs_.screenshotURL,
                        PreloadedTextContext{}, submit, screenshotNotSaved_},
       services_.voices, services_.library);
   window->setContentWidget(inputView_);
   window_ = window;
   flow_ = std::make_unique<PromptFlow>(
       PromptFlow::Parts{session, window, inputView_, services_.review, services_.focus});
+  connect(flow_.get(), &PromptFlow::closeRequested, this, &FloatingWindowController::closeWindow);
 }
 
 QPointF FloatingWindowController::position(const QRect& available, const QSize& window) {
@@ -209,7 +206,7 @@ void FloatingWindowController::activateWindow() {
 }
 
 void FloatingWindowController::closeWindow() {
-  Log::write(u"🔵 FloatingWindowController: closeWindow called from notification"_s);
+  Log::write(u"🔵 FloatingWindowController: closeWindow called"_s);
   if (!window_) {
     Log::write(u"⚠️ FloatingWindowController: No window to close"_s);
     return;
@@ -219,7 +216,11 @@ void FloatingWindowController::closeWindow() {
   window_->deleteLater();
   window_ = nullptr;
   inputView_ = nullptr;
-  flow_.reset();
+  // Later too, for the same reason; it lets go of the panel and the keys now.
+  if (flow_) {
+    flow_->end();
+    flow_.release()->deleteLater();
+  }
   Log::write(u"🔵 FloatingWindowController: Window closed"_s);
 }
 

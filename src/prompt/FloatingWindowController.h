@@ -50,8 +50,8 @@ struct PromptWindowServices {
 // URL, or nothing) it remembers the focused field, makes a new chat session and a new window
 // showing an InputView near the lower right of the primary screen, shows it without taking the
 // focus, reads the field's document while the field keeps the focus, and then brings the window
-// forward; the review panel follows the new session. "closeFloatingWindow" and
-// "closeEditReviewFlow" close the window (the session's running stream goes on). The prompt
+// forward; the review panel follows the new session. Escape (the flow's closeRequested) and
+// closeWindow() close the window (the session's running stream goes on). The prompt
 // view's submit becomes a request of the session.
 //
 // It owns the prompt inputs the sessions read and write: the prompt, the voices, whether the

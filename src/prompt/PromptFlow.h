@@ -8,6 +8,7 @@
 
 #include "prompt/ReviewIntent.h"
 
+class QKeyEvent;
 class QWidget;
 
 namespace velto {
@@ -31,6 +32,10 @@ class FloatingWindow;
 // The focus owner is the part of the window that has the keys: the prompt editor, the review (the
 // panel, or the preview whose edit was clicked), or an open picker. Whenever nothing else needs
 // the keys, the editor has them; a window coming forward gives them back to their owner.
+//
+// The keys of the prompt window and of the panel are decided by one table (PromptKeys), which
+// the flow asks from one event filter for the keys that reach its windows; an open picker keeps
+// its own.
 //
 // The review position is the session's currentEditIndex, and the flow is the one that moves it:
 // a click on an edit in the preview, the review keys and the panel's buttons ask, the flow
@@ -64,6 +69,9 @@ class PromptFlow : public QObject {
 
   explicit PromptFlow(Parts parts, QObject* parent = nullptr);
   ~PromptFlow() override;
+  // The window closes: the flow lets go of the panel and of the keys at once (it may itself be
+  // deleted later, as the close may come from a key it is handling).
+  void end();
 
   State state() const { return state_; }
   FocusOwner focusOwner() const { return focusOwner_; }
@@ -88,6 +96,8 @@ class PromptFlow : public QObject {
 
  signals:
   void stateChanged(velto::PromptFlow::State state);
+  // Escape, in the prompt window or the panel: the window closes (its owner closes it).
+  void closeRequested();
   void focusOwnerChanged(velto::PromptFlow::FocusOwner owner);
   // The review moved by a step (not by a click).
   void reviewStepped(velto::PromptFlow::Step direction);
@@ -108,6 +118,8 @@ class PromptFlow : public QObject {
   void decideCurrentEdit(bool accept);
   void undoCurrentDecision();
   void advanceToNextPendingEdit();
+  // The prompt window's and the panel's keys, through the key table.
+  bool handleKey(QObject* receiver, QKeyEvent& key);
 
   std::shared_ptr<ChatViewModel> session_;
   QPointer<ui::FloatingWindow> window_;
@@ -118,6 +130,7 @@ class PromptFlow : public QObject {
   FocusOwner focusOwner_ = FocusOwner::promptEditor;
   bool capturing_ = false;
   bool refreshing_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace velto
