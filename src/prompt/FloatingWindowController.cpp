@@ -41,8 +41,7 @@ FloatingWindowController::FloatingWindowController(PromptWindowServices services
   NotificationCenter& notifications = services_.notifications;
   notifications.observe(
       notification::kShowFloatingWindow, this, [this](const Notification& posted) {
-        const QVariant notSaved = posted.userInfo.value(notification::kScreenshotNotSaved);
-        showWindow(posted.object, notSaved.toBool());
+        showWindow(notification::ShowFloatingWindow::of(posted));
       });
 }
 
@@ -51,18 +50,14 @@ FloatingWindowController::~FloatingWindowController() {
   delete window_.data();
 }
 
-void FloatingWindowController::showWindow(const QVariant& screenshot, bool notSaved) {
+void FloatingWindowController::showWindow(const notification::ShowFloatingWindow& request) {
   Log::write(u"🔵 FloatingWindowController: showWindow called"_s);
   if (showing_) {
     Log::write(
         u"⚠️ FloatingWindowController: A window is still being shown; hot key ignored"_s);
     return;
   }
-  std::optional<QUrl> url;
-  if (screenshot.metaType() == QMetaType::fromType<QUrl>() && screenshot.toUrl().isLocalFile()) {
-    url = screenshot.toUrl();
-  }
-  show(std::move(url), notSaved);
+  show(request.screenshot, request.screenshotNotSaved);
 }
 
 QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
