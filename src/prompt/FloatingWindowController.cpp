@@ -100,29 +100,25 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
     co_return;
   }
 
-  // The window is up at once, without the focus, which the field keeps for its capture.
+  // The window is up at once, without the focus, which the field keeps for its capture; the
+  // flow reads the field and lands what it read.
   showing_ = true;
-  flow_->setCapturing(true);
-  window_->showWithoutActivating();
-  emit windowShown();
-
   QPointer<FloatingWindowController> self(this);
   const std::shared_ptr<ChatViewModel> session = chatViewModel_;
   Log::write(u"🔵 FloatingWindowController: Getting NSAttributedString for redline editing"_s);
-  const Result<AccessibilityManager::Capture> captured = co_await services_.target.capture();
+  PromptFlow& flow = *flow_;
+  const Result<AccessibilityManager::Capture> captured = co_await flow.capture(services_.target);
   if (!self) co_return;
   showing_ = false;
   // The window may have been closed meanwhile; the session then keeps what was read.
-  landDocument(session, captured);
-  if (session == chatViewModel_ && flow_) {
-    flow_->setCapturing(false);
-    activateWindow();
-  }
+  recordCapture(session, captured);
   emit captureFinished();
 }
 
-void FloatingWindowController::landDocument(const std::shared_ptr<ChatViewModel>& session,
-                                            const Result<AccessibilityManager::Capture>& captured) {
+// What the show read, for the log and, while its window is the one shown, for the controller.
+void FloatingWindowController::recordCapture(
+    const std::shared_ptr<ChatViewModel>& session,
+    const Result<AccessibilityManager::Capture>& captured) {
   const std::optional<AttributedText> document = ChatViewModel::capturedDocument(captured);
   if (!captured) {
     Log::write(u"🔴 FloatingWindowController: Could not read the focused field: "_s +
@@ -142,7 +138,6 @@ void FloatingWindowController::landDocument(const std::shared_ptr<ChatViewModel>
     currentAttributedString_ = document;
     currentCursorPosition_ = caret;
   }
-  session->landCapture(captured, ChatViewModel::Landing::show);
 }
 
 void FloatingWindowController::setupWindow(const QString& sourceApp) {
@@ -176,6 +171,7 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
   window_ = window;
   flow_ = std::make_unique<PromptFlow>(
       PromptFlow::Parts{session, window, inputView_, services_.review, services_.focus});
+  connect(flow_.get(), &PromptFlow::shown, this, &FloatingWindowController::windowShown);
   connect(flow_.get(), &PromptFlow::closeRequested, this, &FloatingWindowController::closeWindow);
 }
 

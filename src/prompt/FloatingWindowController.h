@@ -102,8 +102,8 @@ class FloatingWindowController : public QObject {
   void setupWindow(const QString& sourceApp);
   void positionWindow();
   void activateWindow();
-  void landDocument(const std::shared_ptr<ChatViewModel>& session,
-                    const Result<AccessibilityManager::Capture>& captured);
+  void recordCapture(const std::shared_ptr<ChatViewModel>& session,
+                     const Result<AccessibilityManager::Capture>& captured);
 
   PromptWindowServices services_;
   PromptInputs inputs_;

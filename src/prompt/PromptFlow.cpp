@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "capture/TargetWindow.h"
 #include "chat/ChatViewModel.h"
 #include "core/Log.h"
 #include "platform/FocusProbe.h"
@@ -143,6 +144,22 @@ void PromptFlow::setCapturing(bool capturing) {
   capturing_ = capturing;
   if (view_) view_->model().setCapturing(capturing);
   followSession();
+}
+
+QCoro::Task<Result<AccessibilityManager::Capture>> PromptFlow::capture(TargetWindow& target) {
+  // The flow goes with its window; the session outlives both while the field is read.
+  const QPointer<PromptFlow> self(this);
+  const std::shared_ptr<ChatViewModel> session = session_;
+  setCapturing(true);
+  if (window_) window_->showWithoutActivating();
+  emit shown();
+  const Result<AccessibilityManager::Capture> captured = co_await target.capture();
+  session->landCapture(captured, ChatViewModel::Landing::show);
+  if (self) {
+    setCapturing(false);
+    activate();
+  }
+  co_return Result<AccessibilityManager::Capture>(captured);
 }
 
 // The flow's state from its own operations and the session's published state.

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "capture/AccessibilityManager.h"
+#include "core/Result.h"
 #include "prompt/ReviewIntent.h"
 
 class QKeyEvent;
@@ -17,6 +19,7 @@ class ChatViewModel;
 class EditReviewWindowController;
 class FocusProbe;
 class InputView;
+class TargetWindow;
 namespace ui {
 class FloatingWindow;
 }
@@ -77,8 +80,11 @@ class PromptFlow : public QObject {
   FocusOwner focusOwner() const { return focusOwner_; }
   const std::shared_ptr<ChatViewModel>& session() const { return session_; }
 
-  // The show's capture runs (the window is up, its document still being read) or has ended.
-  void setCapturing(bool capturing);
+  // The show's capture: the window comes up without the focus (shown()), the field, which keeps
+  // it, is read, what was read lands in the session (also when the window closed meanwhile:
+  // the session outlives the flow), and the window comes forward with the keys. Gives back what
+  // was read.
+  QCoro::Task<Result<AccessibilityManager::Capture>> capture(TargetWindow& target);
 
   // Intents of the views.
   // Reads the field again while idle (or after a failure), then gives the keys back to the part
@@ -96,6 +102,8 @@ class PromptFlow : public QObject {
 
  signals:
   void stateChanged(velto::PromptFlow::State state);
+  // The show's window is on the screen (not yet active); its document is being read.
+  void shown();
   // Escape, in the prompt window or the panel: the window closes (its owner closes it).
   void closeRequested();
   void focusOwnerChanged(velto::PromptFlow::FocusOwner owner);
@@ -107,6 +115,7 @@ class PromptFlow : public QObject {
 
  private:
   void setState(State state);
+  void setCapturing(bool capturing);
   void setFocusOwner(FocusOwner owner);
   void followSession();
   void followWriteBack();
