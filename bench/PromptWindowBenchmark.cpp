@@ -78,8 +78,7 @@ RedlineDocument redlineOf(const AttributedText& document, qsizetype count, bool 
 std::unique_ptr<InputView> shownView(const std::shared_ptr<ChatViewModel>& session,
                                      VoiceManager& voices, LibraryManager& library) {
   auto view = std::make_unique<InputView>(
-      InputViewContext{session, QtScheduler::shared(), std::nullopt, {}, {}},
-      voices, library);
+      InputViewContext{session, QtScheduler::shared(), std::nullopt, {}, {}}, voices, library);
   view->setAttribute(Qt::WA_DontShowOnScreen);
   view->resize(InputView::kWidth, 680);
   view->show();

@@ -15,10 +15,7 @@ namespace velto {
 
 EditReviewWindowController::EditReviewWindowController(Scheduler& scheduler, FocusProbe& focus,
                                                        WindowPlacement& placement, QObject* parent)
-    : QObject(parent),
-      scheduler_(scheduler),
-      focus_(focus),
-      placement_(placement) {}
+    : QObject(parent), scheduler_(scheduler), focus_(focus), placement_(placement) {}
 
 void EditReviewWindowController::orderFront() {
   if (!window_ || !viewModel_) return;

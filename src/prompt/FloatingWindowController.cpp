@@ -39,10 +39,10 @@ QString quotedList(const QStringList& items) {
 FloatingWindowController::FloatingWindowController(PromptWindowServices services, QObject* parent)
     : QObject(parent), services_(services) {
   NotificationCenter& notifications = services_.notifications;
-  notifications.observe(
-      notification::kShowFloatingWindow, this, [this](const Notification& posted) {
-        showWindow(notification::ShowFloatingWindow::of(posted));
-      });
+  notifications.observe(notification::kShowFloatingWindow, this,
+                        [this](const Notification& posted) {
+                          showWindow(notification::ShowFloatingWindow::of(posted));
+                        });
 }
 
 FloatingWindowController::~FloatingWindowController() {
@@ -163,10 +163,9 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
   };
   auto* window = new ui::FloatingWindow(services_.placement);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
-  inputView_ = new InputView(
-      InputViewContext{session, services_.scheduler, inputs_.screenshotURL,
-                       PreloadedTextContext{}, submit, screenshotNotSaved_},
-      services_.voices, services_.library);
+  inputView_ = new InputView(InputViewContext{session, services_.scheduler, inputs_.screenshotURL,
+                                              PreloadedTextContext{}, submit, screenshotNotSaved_},
+                             services_.voices, services_.library);
   window->setContentWidget(inputView_);
   window_ = window;
   flow_ = std::make_unique<PromptFlow>(

@@ -92,7 +92,9 @@ PromptFlow::PromptFlow(Parts parts, QObject* parent)
   followSession();
 }
 
-PromptFlow::~PromptFlow() { end(); }
+PromptFlow::~PromptFlow() {
+  end();
+}
 
 void PromptFlow::end() {
   if (ended_) return;
@@ -106,11 +108,11 @@ void PromptFlow::end() {
   disconnect(session_.get(), nullptr, this, nullptr);
   disconnect(&review_, nullptr, this, nullptr);
   if (view_) {
-    for (const QObject* part : {static_cast<const QObject*>(view_.data()),
-                                static_cast<const QObject*>(view_->banner()),
-                                static_cast<const QObject*>(view_->messageList()),
-                                static_cast<const QObject*>(view_->preview()),
-                                static_cast<const QObject*>(&view_->model())}) {
+    for (const QObject* part :
+         {static_cast<const QObject*>(view_.data()), static_cast<const QObject*>(view_->banner()),
+          static_cast<const QObject*>(view_->messageList()),
+          static_cast<const QObject*>(view_->preview()),
+          static_cast<const QObject*>(&view_->model())}) {
       disconnect(part, nullptr, this, nullptr);
     }
   }

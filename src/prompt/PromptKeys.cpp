@@ -10,8 +10,12 @@ using FocusOwner = PromptFlow::FocusOwner;
 
 constexpr Decision kIgnore{};
 
-Decision once(Action action) { return {action, true}; }
-Decision held(Action action) { return {action, false}; }
+Decision once(Action action) {
+  return {action, true};
+}
+Decision held(Action action) {
+  return {action, false};
+}
 
 bool isReview(ChatState state) {
   return state == ChatState::reviewing || state == ChatState::reviewed;
@@ -27,7 +31,9 @@ Decision pickerToggle(int key, bool command, bool shift) {
 
 Decision review(int key, Qt::KeyboardModifiers modifiers, const PromptKeys::Situation& at) {
   const bool reviewHasKeys = at.owner == FocusOwner::review;
-  const auto step = [reviewHasKeys](Action action) { return reviewHasKeys ? held(action) : kIgnore; };
+  const auto step = [reviewHasKeys](Action action) {
+    return reviewHasKeys ? held(action) : kIgnore;
+  };
   switch (key) {
     case Qt::Key_Down:
       return step(Action::nextEdit);
@@ -77,9 +83,9 @@ Decision window(int key, Qt::KeyboardModifiers modifiers) {
     Action action;
   };
   static constexpr Row rows[] = {
-      {Qt::Key_S, ctrl, Action::toggleScreenshot},    {Qt::Key_R, ctrl, Action::refresh},
-      {Qt::Key_A, ctrlShift, Action::acceptAllEdits}, {Qt::Key_Return, ctrl, Action::apply},
-      {Qt::Key_O, ctrl, Action::expandDocument},      {Qt::Key_P, ctrlShift, Action::undoApply},
+      {Qt::Key_S, ctrl, Action::toggleScreenshot},     {Qt::Key_R, ctrl, Action::refresh},
+      {Qt::Key_A, ctrlShift, Action::acceptAllEdits},  {Qt::Key_Return, ctrl, Action::apply},
+      {Qt::Key_O, ctrl, Action::expandDocument},       {Qt::Key_P, ctrlShift, Action::undoApply},
       {Qt::Key_Escape, Qt::NoModifier, Action::close},
   };
   for (const Row& row : rows) {

@@ -49,8 +49,8 @@ class PromptKeys {
     nextEdit,
     previousEdit,
     acceptEdit,
-    rejectOrUndoEdit,   // reject a pending edit, undo the decision of a decided one
-    acceptEveryEdit,    // accept every edit and stand on the summary
+    rejectOrUndoEdit,  // reject a pending edit, undo the decision of a decided one
+    acceptEveryEdit,   // accept every edit and stand on the summary
   };
 
   // Where the key arrives.

@@ -20,8 +20,8 @@ class InputViewModel;
 // sets the field). While a request runs it is disabled and its placeholder reads "Sending...".
 //
 // The keys it does not type (Return submits, Ctrl+F and Ctrl+D open the pickers, ...) are the
-// prompt flow's, decided in PromptKeys before they reach it. The submit button in the lower right corner shows while
-// the host allows it and no request runs.
+// prompt flow's, decided in PromptKeys before they reach it. The submit button in the lower right
+// corner shows while the host allows it and no request runs.
 class TextInputSection : public QPlainTextEdit {
   Q_OBJECT
 

@@ -58,10 +58,7 @@ class InputViewTest : public test::SessionFixture {
 
   InputViewContext context(std::optional<QUrl> screenshot = std::nullopt,
                            PreloadedTextContext preloaded = {}) {
-    return {session,
-            clock,
-            std::move(screenshot),
-            std::move(preloaded),
+    return {session, clock, std::move(screenshot), std::move(preloaded),
             [this](const QString& prompt, bool screenshotIncluded, const QStringList& voiceIds,
                    const LibrarySelection& selection) {
               submits.append({prompt, screenshotIncluded, voiceIds, selection});

@@ -13,15 +13,17 @@ using Owner = PromptFlow::FocusOwner;
 
 std::string name(Action action) {
   static const char* const names[] = {
-      "ignore",         "swallow",          "submit",          "apply",
-      "toggleVoice",    "toggleContext",    "toggleScreenshot", "refresh",
-      "acceptAllEdits", "expandDocument",   "undoApply",       "close",
-      "nextEdit",       "previousEdit",     "acceptEdit",      "rejectOrUndoEdit",
+      "ignore",         "swallow",        "submit",           "apply",
+      "toggleVoice",    "toggleContext",  "toggleScreenshot", "refresh",
+      "acceptAllEdits", "expandDocument", "undoApply",        "close",
+      "nextEdit",       "previousEdit",   "acceptEdit",       "rejectOrUndoEdit",
       "acceptEveryEdit"};
   return names[int(action)];
 }
 
-std::string name(Owner owner) { return QMetaEnum::fromType<Owner>().valueToKey(int(owner)); }
+std::string name(Owner owner) {
+  return QMetaEnum::fromType<Owner>().valueToKey(int(owner));
+}
 
 std::string name(Place place) {
   switch (place) {
@@ -79,6 +81,7 @@ void check(const Case& c) {
 TEST(PromptKeys, TheEditorAndTheWindow) {
   const Owner editor = Owner::promptEditor;
   const QList<ChatState> all = allChatStates();
+  // clang-format off
   const Case cases[] = {
       {"Return", Qt::Key_Return, none, kNotProcessing, {Place::editor}, editor, false, false,
        Action::submit, true},
@@ -141,6 +144,7 @@ TEST(PromptKeys, TheEditorAndTheWindow) {
       {"the window's keys are not the panel's", Qt::Key_S, ctrl, all, {Place::panel}, editor,
        false, false, Action::ignore},
   };
+  // clang-format on
   for (const Case& c : cases)
     check(c);
 }
@@ -150,6 +154,7 @@ TEST(PromptKeys, TheEditorAndTheWindow) {
 TEST(PromptKeys, TheReview) {
   const Owner review = Owner::review;
   const Owner editor = Owner::promptEditor;
+  // clang-format off
   const Case cases[] = {
       {"Down", Qt::Key_Down, none, kReview, kEverywhere, review, true, false, Action::nextEdit},
       {"Up", Qt::Key_Up, none, kReview, kEverywhere, review, true, false, Action::previousEdit},
@@ -186,6 +191,7 @@ TEST(PromptKeys, TheReview) {
       {"Ctrl+F in the editor", Qt::Key_F, ctrl, kReview, {Place::editor}, editor, true, false,
        Action::toggleVoicePopover, true},
   };
+  // clang-format on
   for (const Case& c : cases)
     check(c);
 }
@@ -195,6 +201,7 @@ TEST(PromptKeys, TheReview) {
 TEST(PromptKeys, APickersToggles) {
   const Owner picker = Owner::picker;
   const QList<ChatState> all = allChatStates();
+  // clang-format off
   const Case cases[] = {
       {"Ctrl+F", Qt::Key_F, ctrl, all, kEverywhere, picker, true, true,
        Action::toggleVoicePopover, true},
@@ -205,6 +212,7 @@ TEST(PromptKeys, APickersToggles) {
       {"Return", Qt::Key_Return, none, all, kEverywhere, picker, false, false, Action::ignore},
       {"Ctrl+S", Qt::Key_S, ctrl, all, kEverywhere, picker, false, false, Action::ignore},
   };
+  // clang-format on
   for (const Case& c : cases)
     check(c);
 }

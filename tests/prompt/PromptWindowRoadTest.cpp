@@ -10,6 +10,8 @@
 #include "Artifacts.h"
 #include "PromptWindowFixture.h"
 #include "TestSupport.h"
+#include "pickers/TreePickerModel.h"
+#include "prompt/AdditionalInfoRow.h"
 #include "prompt/BannerButton.h"
 #include "prompt/BannerView.h"
 #include "prompt/CurrentStreamingMessageView.h"
@@ -19,11 +21,9 @@
 #include "prompt/InputRedlineView.h"
 #include "prompt/InputView.h"
 #include "prompt/MessageListView.h"
-#include "prompt/PulsingDotsIndicator.h"
-#include "pickers/TreePickerModel.h"
-#include "prompt/AdditionalInfoRow.h"
 #include "prompt/PickerPopover.h"
 #include "prompt/PromptFlow.h"
+#include "prompt/PulsingDotsIndicator.h"
 #include "prompt/TextInputSection.h"
 #include "prompt/TranscriptModel.h"
 #include "ui/ArcSpinner.h"
@@ -433,13 +433,13 @@ TEST_F(PromptWindowRoadTest, EscapeClosesTheWindowInEveryState) {
   ASSERT_NO_FATAL_FAILURE(open());
   script(replacing(1, "The cat sat"), 0);
   ASSERT_NO_FATAL_FAILURE(submit(u"Fix it"_s));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return session()->currentChatState() == ChatState::thinking; }, 10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session()->currentChatState() == ChatState::thinking; }, 10000));
   EXPECT_NE(QApplication::focusWidget(), view().textInput()) << "the editor is disabled";
   const auto streaming = escape(controller->window());
   standIn.releaseHeld();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return streaming->currentChatState() == ChatState::reviewing; }, 10000))
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return streaming->currentChatState() == ChatState::reviewing; }, 10000))
       << "the stream goes on";
 
   ASSERT_NO_FATAL_FAILURE(open());
@@ -481,24 +481,73 @@ TEST_F(PromptWindowRoadTest, TheReviewKeys) {
       {"Down", Where::panel, Qt::Key_Down, none, {_, _}, 0, 1, {_, _}, {}},
       {"Up", Where::window, Qt::Key_Up, none, {_, _}, 1, 0, {_, _}, {}},
       {"Space accepts", Where::window, Qt::Key_Space, none, {_, _}, 0, 1, {true, _}, {}},
-      {"Backspace rejects a pending edit", Where::panel, Qt::Key_Backspace, none, {_, _}, 0, 1,
-       {false, _}, {}},
-      {"Delete undoes a decided one", Where::window, Qt::Key_Delete, none, {true, _}, 0, 0,
-       {_, _}, {}},
-      {"Backspace undoes a rejection", Where::panel, Qt::Key_Backspace, none, {false, _}, 0, 0,
-       {_, _}, {}},
-      {"Ctrl+Shift+Return accepts all", Where::window, Qt::Key_Return, ctrlShift, {_, false}, 0, 2,
-       {true, true}, {}},
-      {"Ctrl+Shift+keypad Enter", Where::panel, Qt::Key_Enter, ctrlShift | Qt::KeypadModifier,
-       {_, _}, 1, 2, {true, true}, {}},
-      {"Return alone does nothing in the window", Where::window, Qt::Key_Return, none, {_, _}, 0,
-       0, {_, _}, {}},
+      {"Backspace rejects a pending edit",
+       Where::panel,
+       Qt::Key_Backspace,
+       none,
+       {_, _},
+       0,
+       1,
+       {false, _},
+       {}},
+      {"Delete undoes a decided one",
+       Where::window,
+       Qt::Key_Delete,
+       none,
+       {true, _},
+       0,
+       0,
+       {_, _},
+       {}},
+      {"Backspace undoes a rejection",
+       Where::panel,
+       Qt::Key_Backspace,
+       none,
+       {false, _},
+       0,
+       0,
+       {_, _},
+       {}},
+      {"Ctrl+Shift+Return accepts all",
+       Where::window,
+       Qt::Key_Return,
+       ctrlShift,
+       {_, false},
+       0,
+       2,
+       {true, true},
+       {}},
+      {"Ctrl+Shift+keypad Enter",
+       Where::panel,
+       Qt::Key_Enter,
+       ctrlShift | Qt::KeypadModifier,
+       {_, _},
+       1,
+       2,
+       {true, true},
+       {}},
+      {"Return alone does nothing in the window",
+       Where::window,
+       Qt::Key_Return,
+       none,
+       {_, _},
+       0,
+       0,
+       {_, _},
+       {}},
       {"editor: Space types", Where::editor, Qt::Key_Space, none, {_, _}, 0, 0, {_, _}, u" "_s},
       {"editor: Down", Where::editor, Qt::Key_Down, none, {_, _}, 0, 0, {_, _}, {}},
       {"editor: Up", Where::editor, Qt::Key_Up, none, {_, _}, 1, 1, {_, _}, {}},
       {"editor: Backspace", Where::editor, Qt::Key_Backspace, none, {_, _}, 0, 0, {_, _}, {}},
-      {"editor: Ctrl+Shift+Return still accepts all", Where::editor, Qt::Key_Return, ctrlShift,
-       {_, _}, 0, 2, {true, true}, {}},
+      {"editor: Ctrl+Shift+Return still accepts all",
+       Where::editor,
+       Qt::Key_Return,
+       ctrlShift,
+       {_, _},
+       0,
+       2,
+       {true, true},
+       {}},
   };
   PromptFlow& flow = *controller->flow();
   for (const Case& c : cases) {

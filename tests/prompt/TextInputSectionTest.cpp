@@ -143,7 +143,8 @@ class TextInputSectionTest : public test::AccountFixture {
   QWidget window;
   AdditionalInfoRow* row = nullptr;
   TextInputSection* section = nullptr;
-  QStringList submitted;};
+  QStringList submitted;
+};
 
 // The voice picker open at its chip, with the focus field on it (its keys are tested with the
 // whole window).
