@@ -27,10 +27,11 @@ class FloatingWindow;
 // One prompt session from the hot key to the window's close: it owns the session's road through
 // the prompt window and the review panel, decides, and publishes through typed signals.
 //
-//   capturing ──▶ idle ──submit──▶ composing ──▶ streaming ──┬─▶ reviewing ──apply──▶ applying ──▶
-//   idle
-//                  ▲  ▲                                       └─▶ failed ──submit/Retry──▶
-//                  composing │  └──── refreshing ◀──Ctrl+R── idle / failed
+// clang-format off
+//   capturing ─▶ idle ─submit─▶ composing ─▶ streaming ─┬─▶ reviewing ─apply─▶ applying ─▶ idle
+//                 ▲ │                                    └─▶ failed ─submit / Retry─▶ composing
+//                 │ └─Ctrl+R / Refresh─▶ refreshing ─▶ (idle | failed)
+// clang-format on
 //
 // The focus owner is the part of the window that has the keys: the prompt editor, the review (the
 // panel, or the preview whose edit was clicked), or an open picker. Whenever nothing else needs
