@@ -76,11 +76,9 @@ RedlineDocument redlineOf(const AttributedText& document, qsizetype count, bool 
 
 // The prompt window's view over the session, shown offscreen at the window's size.
 std::unique_ptr<InputView> shownView(const std::shared_ptr<ChatViewModel>& session,
-                                     NotificationCenter& notifications, VoiceManager& voices,
-                                     LibraryManager& library) {
+                                     VoiceManager& voices, LibraryManager& library) {
   auto view = std::make_unique<InputView>(
-      InputViewContext{session, notifications, QtScheduler::shared(), std::nullopt, {}, {}},
-      voices, library);
+      InputViewContext{session, QtScheduler::shared(), std::nullopt, {}, {}}, voices, library);
   view->setAttribute(Qt::WA_DontShowOnScreen);
   view->resize(InputView::kWidth, 680);
   view->show();
@@ -109,7 +107,7 @@ struct Window {
 
   explicit Window(const AttributedText& document) {
     session->setInitialDocument(document);
-    view = shownView(session, notifications, voices, library);
+    view = shownView(session, voices, library);
   }
 };
 
@@ -213,7 +211,7 @@ struct StreamedWindow {
         published = true;
       });
     }
-    view = shownView(session, notifications, *voices, *library);
+    view = shownView(session, *voices, *library);
   }
 
   bool settled() {

@@ -115,12 +115,10 @@ QCoro::Task<> AppDelegate::showFloatingWindow() {
   QPointer<AppDelegate> self(this);
   const std::optional<QString> screenshot = co_await services_.screenshots.captureScreenshot();
   if (!self) co_return;
-  QVariantMap userInfo;
-  if (services_.screenshots.lastSaveFailed())
-    userInfo.insert(notification::kScreenshotNotSaved, true);
-  services_.notifications.post(notification::kShowFloatingWindow,
-                               screenshot ? QVariant(QUrl::fromLocalFile(*screenshot)) : QVariant(),
-                               userInfo);
+  notification::ShowFloatingWindow show;
+  if (screenshot) show.screenshot = QUrl::fromLocalFile(*screenshot);
+  show.screenshotNotSaved = services_.screenshots.lastSaveFailed();
+  show.post(services_.notifications);
 }
 
 void AppDelegate::enableLoginItem() {

@@ -1,6 +1,5 @@
 #include "app/AppServices.h"
 
-#include "core/NotificationNames.h"
 #include "core/Scheduler.h"
 
 namespace velto {
@@ -29,13 +28,13 @@ AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile, Sche
       screenshots_(desktop_.screen, desktop_.permissions),
       delegate_({account_, signInPages_, screenshots_, notifications_, desktop_.hotKeys,
                  desktop_.loginItem, settings_}),
-      editReview_(notifications_, scheduler, desktop_.focus, desktop_.windows),
+      editReview_(scheduler, desktop_.focus, desktop_.windows),
       promptWindow_({notifications_, scheduler, desktop_.focus, desktop_.windows, storedFocus_,
                      targetWindow_, backend_, library_, voices_, editReview_}) {
   // Without a session the prompt window can do nothing more: it closes rather than wait.
   QObject::connect(&account_, &AuthenticationManager::sessionEnded, &promptWindow_, [this] {
     editReview_.orderOut();
-    notifications_.post(notification::kCloseFloatingWindow);
+    promptWindow_.closeWindow();
   });
 }
 

@@ -1,20 +1,43 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
+#include <optional>
+
+#include "core/NotificationCenter.h"
 
 // The names of the notifications on the program's NotificationCenter, declared once for every
 // module that posts or observes them.
 namespace velto::notification {
 
-// The hot key was released and the screenshot attempt ended (object: the screenshot's file URL,
-// or nothing; user info kScreenshotNotSaved: true when a picture was taken but could not be
-// saved): the prompt window controller captures and shows.
+// Each name carries one payload, typed here; the names below ShowFloatingWindow carry none.
+
+// The hot key was released and the screenshot attempt ended: the prompt window controller
+// captures and shows. On the bus: object the screenshot's file URL (anything else is none), user
+// info kScreenshotNotSaved.
 inline const QString kShowFloatingWindow = QStringLiteral("showFloatingWindow");
 inline const QString kScreenshotNotSaved = QStringLiteral("screenshotNotSaved");
-// Escape in the prompt window: the controller closes it.
-inline const QString kCloseFloatingWindow = QStringLiteral("closeFloatingWindow");
-// Escape in the review panel: the controller closes the prompt window.
-inline const QString kCloseEditReviewFlow = QStringLiteral("closeEditReviewFlow");
+
+struct ShowFloatingWindow {
+  std::optional<QUrl> screenshot;   // a local file
+  bool screenshotNotSaved = false;  // a picture was taken but could not be written
+
+  void post(NotificationCenter& center) const {
+    QVariantMap userInfo;
+    if (screenshotNotSaved) userInfo.insert(kScreenshotNotSaved, true);
+    center.post(kShowFloatingWindow, screenshot ? QVariant(*screenshot) : QVariant(), userInfo);
+  }
+  static ShowFloatingWindow of(const Notification& posted) {
+    ShowFloatingWindow payload;
+    const QVariant& object = posted.object;
+    if (object.metaType() == QMetaType::fromType<QUrl>() && object.toUrl().isLocalFile()) {
+      payload.screenshot = object.toUrl();
+    }
+    payload.screenshotNotSaved = posted.userInfo.value(kScreenshotNotSaved).toBool();
+    return payload;
+  }
+};
+
 // The voice lists changed.
 inline const QString kVoicesChanged = QStringLiteral("VoicesChanged");
 inline const QString kVoiceBuildersChanged = QStringLiteral("VoiceBuildersChanged");

@@ -12,7 +12,7 @@
 
 namespace velto {
 
-using Action = TextInputKeys::Action;
+using Action = PromptKeys::Action;
 
 AdditionalInfoRow::AdditionalInfoRow(InputViewModel& model, AdditionalInfoSources sources,
                                      Scheduler& scheduler, QWidget* parent)

@@ -1,13 +1,10 @@
 #include "prompt/EditReviewWindowController.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
 
 #include "chat/ChatViewModel.h"
-#include "core/NotificationCenter.h"
-#include "core/NotificationNames.h"
 #include "core/Scheduler.h"
 #include "platform/FocusProbe.h"
 #include "prompt/EditReviewView.h"
@@ -16,14 +13,9 @@
 
 namespace velto {
 
-EditReviewWindowController::EditReviewWindowController(NotificationCenter& notifications,
-                                                       Scheduler& scheduler, FocusProbe& focus,
+EditReviewWindowController::EditReviewWindowController(Scheduler& scheduler, FocusProbe& focus,
                                                        WindowPlacement& placement, QObject* parent)
-    : QObject(parent),
-      notifications_(notifications),
-      scheduler_(scheduler),
-      focus_(focus),
-      placement_(placement) {}
+    : QObject(parent), scheduler_(scheduler), focus_(focus), placement_(placement) {}
 
 void EditReviewWindowController::orderFront() {
   if (!window_ || !viewModel_) return;
@@ -36,19 +28,16 @@ void EditReviewWindowController::orderOut() {
 }
 
 EditReviewWindowController::~EditReviewWindowController() {
-  setKeysActive(false);
   stopTracking();
   stopObserving();
   if (window_) window_->setContent(nullptr);  // before the view model it shows
 }
 
 void EditReviewWindowController::observe(const std::shared_ptr<ChatViewModel>& session,
-                                         QWidget* promptWindow,
-                                         std::function<bool()> editorHasKeys) {
+                                         QWidget* promptWindow) {
   stopObserving();
   if (!session) return;
   observedChatViewModel_ = session;
-  editorHasKeys_ = std::move(editorHasKeys);
   const std::weak_ptr<ChatViewModel> weak = session;
   const QPointer<QWidget> prompt(promptWindow);
   subscriptions_.append(
@@ -68,7 +57,6 @@ void EditReviewWindowController::stopObserving() {
   }
   subscriptions_.clear();
   observedChatViewModel_.reset();
-  editorHasKeys_ = nullptr;
   previousRedlineDocument_.reset();
 }
 
@@ -121,13 +109,11 @@ void EditReviewWindowController::show(const std::shared_ptr<ChatViewModel>& sess
     stopTracking();
     centerOnScreen();
   }
-  setKeysActive(true);
   window_->activate();
   focus_.activate(window_->winId());
 }
 
 void EditReviewWindowController::hide() {
-  setKeysActive(false);
   stopTracking();
   if (window_) {
     window_->hide();
@@ -137,7 +123,6 @@ void EditReviewWindowController::hide() {
 }
 
 void EditReviewWindowController::cleanup() {
-  setKeysActive(false);
   stopTracking();
   stopObserving();
   if (window_) window_->setContent(nullptr);
@@ -195,79 +180,14 @@ void EditReviewWindowController::followPromptWindow() {
                 origin.y() + relativeOffset_.y() - window_->height());
 }
 
-void EditReviewWindowController::setKeysActive(bool active) {
-  if (active == keysActive_) return;
-  keysActive_ = active;
-  if (active) {
-    qApp->installEventFilter(this);
-  } else {
-    qApp->removeEventFilter(this);
-  }
-}
-
 bool EditReviewWindowController::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::Move && watched == trackedPromptWindow_.data()) {
     followPromptWindow();
   } else if (type == QEvent::Close && watched == window_.get()) {
     cleanup();
-  } else if (keysActive_ && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)) {
-    if (const auto action = actionFor(watched, *static_cast<QKeyEvent*>(event))) {
-      // Claiming the override keeps a window shortcut of the same keys from acting as well.
-      event->accept();
-      if (type == QEvent::KeyPress) perform(*action);
-      return true;
-    }
   }
   return QObject::eventFilter(watched, event);
-}
-
-std::optional<EditReviewWindowController::Action> EditReviewWindowController::actionFor(
-    QObject* receiver, const QKeyEvent& key) const {
-  if (!viewModel_ || !receiver->isWidgetType()) return std::nullopt;
-  // An open popup (a picker) keeps its keys; otherwise only keys for the panel or the prompt
-  // window are the review's.
-  if (QApplication::activePopupWidget()) return std::nullopt;
-  const QWidget* window = static_cast<QWidget*>(receiver)->window();
-  if (window != window_.get() && window != trackedPromptWindow_.data()) return std::nullopt;
-
-  const bool editorFocused =
-      editorHasKeys_ ? editorHasKeys_() : viewModel_->chatViewModel().isTextEditorFocused();
-  const Qt::KeyboardModifiers modifiers = key.modifiers();
-  const auto review = [editorFocused](ReviewIntent intent) -> std::optional<Action> {
-    if (editorFocused) return std::nullopt;
-    return Action{intent};
-  };
-  switch (key.key()) {
-    case Qt::Key_Down:
-      return review(ReviewIntent::next);
-    case Qt::Key_Up:
-      return review(ReviewIntent::previous);
-    case Qt::Key_Space:
-      return review(ReviewIntent::accept);
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-      return review(ReviewIntent::rejectOrUndo);
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (!modifiers.testFlag(Qt::ControlModifier)) return std::nullopt;
-      return Action{modifiers.testFlag(Qt::ShiftModifier) ? ReviewIntent::acceptAll
-                                                          : ReviewIntent::apply};
-    case Qt::Key_Escape:
-      return Action{};
-    default:
-      return std::nullopt;
-  }
-}
-
-void EditReviewWindowController::perform(Action action) {
-  if (action.intent) {
-    // Only the observer decides; with none, the key does nothing.
-    if (!observedChatViewModel_.expired()) emit reviewRequested(*action.intent);
-    return;
-  }
-  notifications_.post(notification::kCloseEditReviewFlow);
-  hide();
 }
 
 }  // namespace velto

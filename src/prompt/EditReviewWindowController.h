@@ -15,7 +15,6 @@
 #include "chat/RedlineDocument.h"
 #include "prompt/ReviewIntent.h"
 
-class QKeyEvent;
 class QWidget;
 
 namespace velto {
@@ -24,43 +23,27 @@ class ChatViewModel;
 class EditReviewViewModel;
 class EditReviewWindow;
 class FocusProbe;
-class NotificationCenter;
 class Scheduler;
 class WindowPlacement;
 
 // The one review panel of the program, made by the composition root. It follows the newest chat
 // session from observe() until stopObserving(): the panel shows beside the prompt window when
 // the session publishes a redline with edits other than the last one shown, and hides when the
-// redline goes away or the session returns to idle. While the panel is in use, the review keys
-// of the panel and the prompt window are its own (Ctrl stands for Command):
-//
-//   Down / Up                      next / previous edit
-//   Space                          accept the current edit
-//   Backspace or Delete            reject a pending edit, undo the decision of a decided one
-//   Ctrl+Shift+Return              accept every edit and show the summary with Apply
-//   Ctrl+Return                    apply the observed session's changes
-//   Escape                         "closeEditReviewFlow", then hide
-//
-// While the prompt editor has the keys (the observer's decision), Space, Backspace, Delete and the
-// arrows are the editor's. The keys and the panel's buttons are asked of the observer
-// (reviewRequested): the controller itself moves and decides nothing. Showing and hiding in
-// answer to the session happen on a later turn of the event loop.
+// redline goes away or the session returns to idle. The panel's buttons are asked of the observer
+// (reviewRequested), and its keys are the prompt flow's: the controller itself moves and decides
+// nothing. Showing and hiding in answer to the session happen on a later turn of the event loop.
 class EditReviewWindowController : public QObject {
   Q_OBJECT
 
  public:
   static constexpr int kGap = 10;  // between the panel and the prompt window
 
-  EditReviewWindowController(NotificationCenter& notifications, Scheduler& scheduler,
-                             FocusProbe& focus, WindowPlacement& placement,
+  EditReviewWindowController(Scheduler& scheduler, FocusProbe& focus, WindowPlacement& placement,
                              QObject* parent = nullptr);
   ~EditReviewWindowController() override;
 
-  // Follows the session (in place of any other), the panel standing beside the prompt window;
-  // `editorHasKeys` tells whether the prompt editor, not the review, has the keys now (by
-  // default, while the session counts the editor as focused).
-  void observe(const std::shared_ptr<ChatViewModel>& session, QWidget* promptWindow,
-               std::function<bool()> editorHasKeys = {});
+  // Follows the session (in place of any other), the panel standing beside the prompt window.
+  void observe(const std::shared_ptr<ChatViewModel>& session, QWidget* promptWindow);
   // Ends the observation; the panel stays as it is.
   void stopObserving();
 
@@ -85,18 +68,13 @@ class EditReviewWindowController : public QObject {
                           const std::optional<QRect>& visible);
 
  signals:
-  // A review key or a button of the panel asks for a move or a decision.
+  // A button of the panel asks for a move or a decision.
   void reviewRequested(velto::ReviewIntent intent);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // A review key: an intent of the review, or the close of the whole flow (none).
-  struct Action {
-    std::optional<ReviewIntent> intent;
-  };
-
   void handleRedlineDocumentChange(const std::weak_ptr<ChatViewModel>& session,
                                    const QPointer<QWidget>& promptWindow);
   void handleChatStateChange(ChatState state);
@@ -105,26 +83,20 @@ class EditReviewWindowController : public QObject {
   void track(QWidget* promptWindow);
   void stopTracking();
   void followPromptWindow();
-  void setKeysActive(bool active);
-  std::optional<Action> actionFor(QObject* receiver, const QKeyEvent& key) const;
-  void perform(Action action);
   void cleanup();
 
-  NotificationCenter& notifications_;
   Scheduler& scheduler_;
   FocusProbe& focus_;
   WindowPlacement& placement_;
 
   std::unique_ptr<EditReviewWindow> window_;  // made by the first show, kept
   std::unique_ptr<EditReviewViewModel> viewModel_;
-  bool keysActive_ = false;
   QPointer<QWidget> trackedPromptWindow_;
   // The panel's bottom-left corner from the prompt window's top-left one, taken when tracking
   // starts: the panel stands on its bottom edge.
   QPoint relativeOffset_;
   QList<QMetaObject::Connection> subscriptions_;
   std::weak_ptr<ChatViewModel> observedChatViewModel_;
-  std::function<bool()> editorHasKeys_;
   std::optional<RedlineDocument> previousRedlineDocument_;
 };
 

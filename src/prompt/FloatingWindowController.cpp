@@ -39,15 +39,10 @@ QString quotedList(const QStringList& items) {
 FloatingWindowController::FloatingWindowController(PromptWindowServices services, QObject* parent)
     : QObject(parent), services_(services) {
   NotificationCenter& notifications = services_.notifications;
-  notifications.observe(
-      notification::kShowFloatingWindow, this, [this](const Notification& posted) {
-        const QVariant notSaved = posted.userInfo.value(notification::kScreenshotNotSaved);
-        showWindow(posted.object, notSaved.toBool());
-      });
-  notifications.observe(notification::kCloseFloatingWindow, this,
-                        [this](const Notification&) { closeWindow(); });
-  notifications.observe(notification::kCloseEditReviewFlow, this,
-                        [this](const Notification&) { closeWindow(); });
+  notifications.observe(notification::kShowFloatingWindow, this,
+                        [this](const Notification& posted) {
+                          showWindow(notification::ShowFloatingWindow::of(posted));
+                        });
 }
 
 FloatingWindowController::~FloatingWindowController() {
@@ -55,18 +50,14 @@ FloatingWindowController::~FloatingWindowController() {
   delete window_.data();
 }
 
-void FloatingWindowController::showWindow(const QVariant& screenshot, bool notSaved) {
+void FloatingWindowController::showWindow(const notification::ShowFloatingWindow& request) {
   Log::write(u"🔵 FloatingWindowController: showWindow called"_s);
   if (showing_) {
     Log::write(
         u"⚠️ FloatingWindowController: A window is still being shown; hot key ignored"_s);
     return;
   }
-  std::optional<QUrl> url;
-  if (screenshot.metaType() == QMetaType::fromType<QUrl>() && screenshot.toUrl().isLocalFile()) {
-    url = screenshot.toUrl();
-  }
-  show(std::move(url), notSaved);
+  show(request.screenshot, request.screenshotNotSaved);
 }
 
 QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
@@ -109,29 +100,25 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
     co_return;
   }
 
-  // The window is up at once, without the focus, which the field keeps for its capture.
+  // The window is up at once, without the focus, which the field keeps for its capture; the
+  // flow reads the field and lands what it read.
   showing_ = true;
-  flow_->setCapturing(true);
-  window_->showWithoutActivating();
-  emit windowShown();
-
   QPointer<FloatingWindowController> self(this);
   const std::shared_ptr<ChatViewModel> session = chatViewModel_;
   Log::write(u"🔵 FloatingWindowController: Getting NSAttributedString for redline editing"_s);
-  const Result<AccessibilityManager::Capture> captured = co_await services_.target.capture();
+  PromptFlow& flow = *flow_;
+  const Result<AccessibilityManager::Capture> captured = co_await flow.capture(services_.target);
   if (!self) co_return;
   showing_ = false;
   // The window may have been closed meanwhile; the session then keeps what was read.
-  landDocument(session, captured);
-  if (session == chatViewModel_ && flow_) {
-    flow_->setCapturing(false);
-    activateWindow();
-  }
+  recordCapture(session, captured);
   emit captureFinished();
 }
 
-void FloatingWindowController::landDocument(const std::shared_ptr<ChatViewModel>& session,
-                                            const Result<AccessibilityManager::Capture>& captured) {
+// What the show read, for the log and, while its window is the one shown, for the controller.
+void FloatingWindowController::recordCapture(
+    const std::shared_ptr<ChatViewModel>& session,
+    const Result<AccessibilityManager::Capture>& captured) {
   const std::optional<AttributedText> document = ChatViewModel::capturedDocument(captured);
   if (!captured) {
     Log::write(u"🔴 FloatingWindowController: Could not read the focused field: "_s +
@@ -151,7 +138,6 @@ void FloatingWindowController::landDocument(const std::shared_ptr<ChatViewModel>
     currentAttributedString_ = document;
     currentCursorPosition_ = caret;
   }
-  session->landCapture(captured, ChatViewModel::Landing::show);
 }
 
 void FloatingWindowController::setupWindow(const QString& sourceApp) {
@@ -177,14 +163,15 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
   };
   auto* window = new ui::FloatingWindow(services_.placement);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
-  inputView_ = new InputView(
-      InputViewContext{session, services_.notifications, services_.scheduler, inputs_.screenshotURL,
-                       PreloadedTextContext{}, submit, screenshotNotSaved_},
-      services_.voices, services_.library);
+  inputView_ = new InputView(InputViewContext{session, services_.scheduler, inputs_.screenshotURL,
+                                              PreloadedTextContext{}, submit, screenshotNotSaved_},
+                             services_.voices, services_.library);
   window->setContentWidget(inputView_);
   window_ = window;
   flow_ = std::make_unique<PromptFlow>(
       PromptFlow::Parts{session, window, inputView_, services_.review, services_.focus});
+  connect(flow_.get(), &PromptFlow::shown, this, &FloatingWindowController::windowShown);
+  connect(flow_.get(), &PromptFlow::closeRequested, this, &FloatingWindowController::closeWindow);
 }
 
 QPointF FloatingWindowController::position(const QRect& available, const QSize& window) {
@@ -209,7 +196,7 @@ void FloatingWindowController::activateWindow() {
 }
 
 void FloatingWindowController::closeWindow() {
-  Log::write(u"🔵 FloatingWindowController: closeWindow called from notification"_s);
+  Log::write(u"🔵 FloatingWindowController: closeWindow called"_s);
   if (!window_) {
     Log::write(u"⚠️ FloatingWindowController: No window to close"_s);
     return;
@@ -219,7 +206,11 @@ void FloatingWindowController::closeWindow() {
   window_->deleteLater();
   window_ = nullptr;
   inputView_ = nullptr;
-  flow_.reset();
+  // Later too, for the same reason; it lets go of the panel and the keys now.
+  if (flow_) {
+    flow_->end();
+    flow_.release()->deleteLater();
+  }
   Log::write(u"🔵 FloatingWindowController: Window closed"_s);
 }
 

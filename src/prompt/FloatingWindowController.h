@@ -13,6 +13,7 @@
 #include "capture/AccessibilityManager.h"
 #include "chat/ChatViewModel.h"
 #include "core/AttributedText.h"
+#include "core/NotificationNames.h"
 #include "core/Result.h"
 #include "prompt/InputView.h"
 #include "ui/FloatingWindow.h"
@@ -46,12 +47,12 @@ struct PromptWindowServices {
   EditReviewWindowController& review;
 };
 
-// The one prompt window of the program. On "showFloatingWindow" (object: the screenshot's file
-// URL, or nothing) it remembers the focused field, makes a new chat session and a new window
+// The one prompt window of the program. On "showFloatingWindow" (its ShowFloatingWindow payload)
+// it remembers the focused field, makes a new chat session and a new window
 // showing an InputView near the lower right of the primary screen, shows it without taking the
 // focus, reads the field's document while the field keeps the focus, and then brings the window
-// forward; the review panel follows the new session. "closeFloatingWindow" and
-// "closeEditReviewFlow" close the window (the session's running stream goes on). The prompt
+// forward; the review panel follows the new session. Escape (the flow's closeRequested) and
+// closeWindow() close the window (the session's running stream goes on). The prompt
 // view's submit becomes a request of the session.
 //
 // It owns the prompt inputs the sessions read and write: the prompt, the voices, whether the
@@ -65,9 +66,9 @@ class FloatingWindowController : public QObject {
   explicit FloatingWindowController(PromptWindowServices services, QObject* parent = nullptr);
   ~FloatingWindowController() override;
 
-  // The notification's object: a file URL, or anything else for none; notSaved: a screenshot was
-  // taken but could not be saved, which the screenshot chip says.
-  void showWindow(const QVariant& screenshot, bool notSaved = false);
+  // The hot key's request: the screenshot, or that one was taken but could not be saved, which
+  // the screenshot chip says.
+  void showWindow(const notification::ShowFloatingWindow& request);
   void closeWindow();
   void handlePrompt(const QString& prompt, bool includeScreenshot, const QStringList& voiceIds,
                     const LibrarySelection& librarySelection);
@@ -101,8 +102,8 @@ class FloatingWindowController : public QObject {
   void setupWindow(const QString& sourceApp);
   void positionWindow();
   void activateWindow();
-  void landDocument(const std::shared_ptr<ChatViewModel>& session,
-                    const Result<AccessibilityManager::Capture>& captured);
+  void recordCapture(const std::shared_ptr<ChatViewModel>& session,
+                     const Result<AccessibilityManager::Capture>& captured);
 
   PromptWindowServices services_;
   PromptInputs inputs_;

@@ -8,7 +8,6 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -75,7 +74,6 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
   row_->setScreenshotNotSaved(screenshotNotSaved);
   preview_ = new InputRedlineView(chat_, scheduler_, previewRow_);
   previewRow_->layout()->addWidget(preview_);
-  addShortcuts();
 
   InputViewModel* model = model_.get();
   connect(model, &InputViewModel::isDocumentExpandedChanged, this, [this](bool expanded) {
@@ -192,24 +190,6 @@ void InputView::buildLayout() {
       *model_, *chat_, [this] { model_->submitPrompt(); }, inputArea);
   inputs->addWidget(input_);
   column->addWidget(inputArea);
-}
-
-void InputView::addShortcuts() {
-  const auto add = [this](QKeySequence keys, std::function<void()> action) {
-    auto* shortcut = new QShortcut(keys, this);
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, std::move(action));
-  };
-  add(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { model_->toggleScreenshot(); });
-  add(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { emit refreshRequested(); });
-  add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [this] { chat_->acceptAllEdits(); });
-  add(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { chat_->applyChanges(); });
-  add(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { chat_->applyChanges(); });
-  add(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { model_->setDocumentExpandedState(true); });
-  add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] {
-    if (chat_->canUndo()) chat_->undoLastApply();
-  });
-  add(QKeySequence(Qt::Key_Escape), [this] { model_->handleEscape(); });
 }
 
 void InputView::showEvent(QShowEvent* event) {

@@ -25,15 +25,7 @@ class VoiceManager;
 // status banner with the refresh badge over its top edge, a divider, and the input area (the
 // context chips over the prompt editor). Its state and logic are its InputViewModel's.
 //
-// While the window is active it owns these keys (Ctrl stands for Command):
-//
-//   Ctrl+S          the screenshot goes along or not (only with a screenshot)
-//   Ctrl+R          read the document again from its application
-//   Ctrl+Shift+A    accept every edit
-//   Ctrl+Return     apply
-//   Ctrl+O          expand the document
-//   Ctrl+Shift+P    undo the last apply, while there is one
-//   Escape          close the window ("closeFloatingWindow"), in every state
+// Its keys are the prompt flow's (PromptKeys): the view itself takes none.
 //
 // The focus field follows the keyboard focus: textEditor exactly while the prompt editor has it
 // in the active window. Who gets the keys when the window comes forward is the flow's decision.
@@ -58,10 +50,6 @@ class InputView : public QWidget {
   AdditionalInfoRow* infoRow() const { return row_; }
   TextInputSection* textInput() const { return input_; }
 
- signals:
-  // Ctrl+R: read the document again from its application.
-  void refreshRequested();
-
  public:
   static inline const QString kEmptyDocument = QStringLiteral("Empty Document");
 
@@ -73,7 +61,6 @@ class InputView : public QWidget {
 
  private:
   void buildLayout();
-  void addShortcuts();
   void handleAppear();
   void updateLibraryContextNodes();
   void updateDocumentSection();

@@ -4,8 +4,6 @@
 
 #include "chat/ChatViewModel.h"
 #include "core/Log.h"
-#include "core/NotificationCenter.h"
-#include "core/NotificationNames.h"
 #include "core/Published.h"
 #include "core/Scheduler.h"
 
@@ -234,12 +232,6 @@ void InputViewModel::setDocumentExpanded(bool expanded) {
 void InputViewModel::updateEditReviewVisibility(bool expanded) {
   if (!context_->chat || !isReviewing()) return;
   emit reviewPanelOrdered(expanded);
-}
-
-void InputViewModel::handleEscape() {
-  if (!context_) return;
-  Log::write(u"🔵 InputView: Escape key pressed"_s);
-  context_->notifications.post(notification::kCloseFloatingWindow);
 }
 
 void InputViewModel::handleTranscriptTap() {

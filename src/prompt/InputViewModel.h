@@ -17,7 +17,6 @@
 namespace velto {
 
 class ChatViewModel;
-class NotificationCenter;
 class Scheduler;
 
 // Text the builder of a prompt view hands in besides the captured document.
@@ -33,11 +32,10 @@ using PromptSubmitAction =
     std::function<void(const QString& prompt, bool includeScreenshot, const QStringList& voiceIds,
                        const LibrarySelection& librarySelection)>;
 
-// What a prompt view is built with: its chat session, where it posts and schedules, the
+// What a prompt view is built with: its chat session, where it schedules, the
 // screenshot taken when the window opened, preloaded text and the submit action.
 struct InputViewContext {
   std::shared_ptr<ChatViewModel> chat;
-  NotificationCenter& notifications;
   Scheduler& scheduler;
   std::optional<QUrl> screenshotURL;
   PreloadedTextContext preloaded;
@@ -52,7 +50,7 @@ struct InputViewContext {
 //
 // Made with an InputViewContext, it is also the logic of the prompt view over its chat session:
 // submitting, the document's expansion and the review panel's order, the focus by chat
-// state, the focus given back after a popover, Escape. Its handlers act only on changes after
+// state, the focus given back after a popover. Its handlers act only on changes after
 // appear(). Without a context it only holds the state.
 class InputViewModel : public QObject {
   Q_OBJECT
@@ -148,8 +146,6 @@ class InputViewModel : public QObject {
   QString additionalInfoSummary() const;
   // The session's callback: expands or collapses the document and shows or hides the panel.
   void setDocumentExpanded(bool expanded);
-  // Escape, in every state: "closeFloatingWindow".
-  void handleEscape();
   void handleTranscriptTap();
   // Ctrl+S: with a screenshot, it goes along or not.
   void toggleScreenshot();

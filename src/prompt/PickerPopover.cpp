@@ -13,7 +13,7 @@
 namespace velto {
 
 PickerPopover::PickerPopover(QWidget* picker, QSize minimum, QSize maximum,
-                             TextInputKeys::Action toggleKey, QWidget* parent)
+                             PromptKeys::Action toggleKey, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
       picker_(picker),
       minimum_(minimum),
@@ -82,9 +82,11 @@ void PickerPopover::hideEvent(QHideEvent* event) {
 }
 
 void PickerPopover::keyPressEvent(QKeyEvent* event) {
-  const auto action = TextInputKeys::decide(event->key(), event->modifiers(), ChatState::idle,
-                                            /*canApply=*/false);
-  if (action == toggleKey_) {
+  // The picker's own toggle, as the table has it for an open picker.
+  PromptKeys::Situation picker;
+  picker.owner = PromptFlow::FocusOwner::picker;
+  const auto decision = PromptKeys::decide(event->key(), event->modifiers(), picker);
+  if (decision.action == toggleKey_) {
     event->accept();
     if (!event->isAutoRepeat()) emit toggleRequested();
     return;

@@ -6,7 +6,7 @@
 #include <QSize>
 #include <QWidget>
 
-#include "prompt/TextInputKeys.h"
+#include "prompt/PromptKeys.h"
 
 namespace velto {
 
@@ -22,7 +22,7 @@ class PickerPopover : public QWidget {
 
  public:
   // Takes the picker over.
-  PickerPopover(QWidget* picker, QSize minimum, QSize maximum, TextInputKeys::Action toggleKey,
+  PickerPopover(QWidget* picker, QSize minimum, QSize maximum, PromptKeys::Action toggleKey,
                 QWidget* parent = nullptr);
 
   QWidget* picker() const { return picker_; }
@@ -56,7 +56,7 @@ class PickerPopover : public QWidget {
   QWidget* picker_;
   QSize minimum_;
   QSize maximum_;
-  TextInputKeys::Action toggleKey_;
+  PromptKeys::Action toggleKey_;
   QRect anchor_;  // global
   QPointer<QScreen> screen_;
 };

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMetaEnum>
 #include <QWindow>
 #include <algorithm>
 
+#include "capture/TargetWindow.h"
 #include "chat/ChatViewModel.h"
 #include "core/Log.h"
 #include "platform/FocusProbe.h"
@@ -15,6 +17,7 @@
 #include "prompt/InputRedlineView.h"
 #include "prompt/InputView.h"
 #include "prompt/MessageListView.h"
+#include "prompt/PromptKeys.h"
 #include "prompt/TextInputSection.h"
 #include "ui/FloatingWindow.h"
 
@@ -40,7 +43,6 @@ PromptFlow::PromptFlow(Parts parts, QObject* parent)
   });
 
   if (view_) {
-    connect(view_, &InputView::refreshRequested, this, [this] { refresh(); });
     connect(view_->banner(), &BannerView::refreshRequested, this, [this] { refresh(); });
     connect(view_->messageList(), &MessageListView::retryRequested, this, [this] { retry(); });
     connect(view_->preview(), &InputRedlineView::editClicked, this,
@@ -75,6 +77,8 @@ PromptFlow::PromptFlow(Parts parts, QObject* parent)
   connect(&review_, &EditReviewWindowController::reviewRequested, this,
           [this](ReviewIntent intent) { review(intent); });
   if (window_) window_->installEventFilter(this);
+  // The one filter of the prompt window's and the panel's keys (it acts only on those).
+  qApp->installEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this,
           [this](QWidget*, QWidget* now) { followFocus(now); });
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
@@ -84,16 +88,34 @@ PromptFlow::PromptFlow(Parts parts, QObject* parent)
     }
   });
 
-  review_.observe(session_, window_, [this] { return focusOwner_ != FocusOwner::review; });
+  review_.observe(session_, window_);
   followSession();
 }
 
 PromptFlow::~PromptFlow() {
+  end();
+}
+
+void PromptFlow::end() {
+  if (ended_) return;
+  ended_ = true;
   // Nobody decides for the panel once the flow is gone.
   review_.stopObserving();
   review_.hide();
   disconnect(qApp, nullptr, this, nullptr);
+  qApp->removeEventFilter(this);
   if (window_) window_->removeEventFilter(this);
+  disconnect(session_.get(), nullptr, this, nullptr);
+  disconnect(&review_, nullptr, this, nullptr);
+  if (view_) {
+    for (const QObject* part :
+         {static_cast<const QObject*>(view_.data()), static_cast<const QObject*>(view_->banner()),
+          static_cast<const QObject*>(view_->messageList()),
+          static_cast<const QObject*>(view_->preview()),
+          static_cast<const QObject*>(&view_->model())}) {
+      disconnect(part, nullptr, this, nullptr);
+    }
+  }
 }
 
 void PromptFlow::setState(State state) {
@@ -124,6 +146,22 @@ void PromptFlow::setCapturing(bool capturing) {
   capturing_ = capturing;
   if (view_) view_->model().setCapturing(capturing);
   followSession();
+}
+
+QCoro::Task<Result<AccessibilityManager::Capture>> PromptFlow::capture(TargetWindow& target) {
+  // The flow goes with its window; the session outlives both while the field is read.
+  const QPointer<PromptFlow> self(this);
+  const std::shared_ptr<ChatViewModel> session = session_;
+  setCapturing(true);
+  if (window_) window_->showWithoutActivating();
+  emit shown();
+  const Result<AccessibilityManager::Capture> captured = co_await target.capture();
+  session->landCapture(captured, ChatViewModel::Landing::show);
+  if (self) {
+    setCapturing(false);
+    activate();
+  }
+  co_return Result<AccessibilityManager::Capture>(captured);
 }
 
 // The flow's state from its own operations and the session's published state.
@@ -313,8 +351,97 @@ void PromptFlow::followFocus(QWidget* now) {
 }
 
 bool PromptFlow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_.data() && event->type() == QEvent::WindowActivate) giveKeysToOwner();
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
+    return handleKey(watched, *static_cast<QKeyEvent*>(event));
+  }
+  if (watched == window_.data() && type == QEvent::WindowActivate) giveKeysToOwner();
   return QObject::eventFilter(watched, event);
+}
+
+bool PromptFlow::handleKey(QObject* receiver, QKeyEvent& key) {
+  using Action = PromptKeys::Action;
+  using Place = PromptKeys::Place;
+  // An open picker keeps its keys.
+  if (!receiver->isWidgetType() || QApplication::activePopupWidget()) return false;
+  const auto* widget = static_cast<const QWidget*>(receiver);
+  const QWidget* top = widget->window();
+  Place place;
+  if (view_ && widget == view_->textInput()) {
+    place = Place::editor;
+  } else if (window_ && top == window_.data()) {
+    place = Place::window;
+  } else if (review_.window() && top == review_.window()) {
+    place = Place::panel;
+  } else {
+    return false;
+  }
+  // A picker on its way in or out (none is open) leaves the keys where the editor has them.
+  const FocusOwner owner =
+      focusOwner_ == FocusOwner::picker ? FocusOwner::promptEditor : focusOwner_;
+  const PromptKeys::Decision decision =
+      PromptKeys::decide(key.key(), key.modifiers(),
+                         {session_->currentChatState(), session_->canApply(),
+                          review_.viewModel() != nullptr, owner, place});
+  if (decision.action == Action::ignore) return false;
+  // Taking the override keeps any shortcut of the same keys from acting as well.
+  key.accept();
+  if (key.type() != QEvent::KeyPress || (decision.once && key.isAutoRepeat())) return true;
+
+  switch (decision.action) {
+    case Action::ignore:
+    case Action::swallow:
+      break;
+    case Action::submit:
+      if (view_) view_->model().submitPrompt();
+      break;
+    case Action::apply:
+      // The session keeps itself alive until the write-back is over.
+      session_->applyChanges();
+      break;
+    case Action::toggleVoicePopover:
+      if (view_) view_->model().toggleVoicePopover();
+      break;
+    case Action::toggleContextPopover:
+      if (view_) view_->model().toggleContextPopover();
+      break;
+    case Action::toggleScreenshot:
+      if (view_) view_->model().toggleScreenshot();
+      break;
+    case Action::refresh:
+      refresh();
+      break;
+    case Action::acceptAllEdits:
+      session_->acceptAllEdits();
+      break;
+    case Action::expandDocument:
+      if (view_) view_->model().setDocumentExpandedState(true);
+      break;
+    case Action::undoApply:
+      if (session_->canUndo()) session_->undoLastApply();
+      break;
+    case Action::close:
+      Log::write(u"🔵 InputView: Escape key pressed"_s);
+      review_.hide();
+      emit closeRequested();
+      break;
+    case Action::nextEdit:
+      review(ReviewIntent::next);
+      break;
+    case Action::previousEdit:
+      review(ReviewIntent::previous);
+      break;
+    case Action::acceptEdit:
+      review(ReviewIntent::accept);
+      break;
+    case Action::rejectOrUndoEdit:
+      review(ReviewIntent::rejectOrUndo);
+      break;
+    case Action::acceptEveryEdit:
+      review(ReviewIntent::acceptAll);
+      break;
+  }
+  return true;
 }
 
 }  // namespace velto

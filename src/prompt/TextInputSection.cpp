@@ -1,7 +1,6 @@
 #include "prompt/TextInputSection.h"
 
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,7 +16,6 @@
 namespace velto {
 
 using namespace Qt::StringLiterals;
-using Action = TextInputKeys::Action;
 using ui::Palette;
 using ui::PaletteColor;
 
@@ -128,48 +126,7 @@ bool TextInputSection::isSubmitButtonPresented() const {
 }
 
 bool TextInputSection::isProcessing() const {
-  return TextInputKeys::isProcessing(chat_.currentChatState());
-}
-
-TextInputKeys::Action TextInputSection::actionFor(const QKeyEvent& event) const {
-  return TextInputKeys::decide(event.key(), event.modifiers(), chat_.currentChatState(),
-                               chat_.canApply());
-}
-
-bool TextInputSection::event(QEvent* event) {
-  // The keys the editor takes are its own, also where the window has a shortcut on them.
-  if (event->type() == QEvent::ShortcutOverride &&
-      actionFor(*static_cast<QKeyEvent*>(event)) != Action::ignore) {
-    event->accept();
-    return true;
-  }
-  return QPlainTextEdit::event(event);
-}
-
-void TextInputSection::keyPressEvent(QKeyEvent* event) {
-  const Action action = actionFor(*event);
-  if (action == Action::ignore) return QPlainTextEdit::keyPressEvent(event);
-  event->accept();
-  // A held key acts once; its repeats are taken, so a held Return adds no line breaks.
-  if (event->isAutoRepeat()) return;
-  switch (action) {
-    case Action::submit:
-      if (onSubmit_) onSubmit_();
-      break;
-    case Action::apply:
-      // The session keeps itself alive until the write-back is over.
-      chat_.applyChanges();
-      break;
-    case Action::toggleVoicePopover:
-      model_.toggleVoicePopover();
-      break;
-    case Action::toggleContextPopover:
-      model_.toggleContextPopover();
-      break;
-    case Action::swallow:
-    case Action::ignore:
-      break;
-  }
+  return PromptKeys::isProcessing(chat_.currentChatState());
 }
 
 void TextInputSection::focusInEvent(QFocusEvent* event) {

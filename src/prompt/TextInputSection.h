@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "prompt/TextInputKeys.h"
+#include "prompt/PromptKeys.h"
 
 class QVariantAnimation;
 
@@ -19,11 +19,9 @@ class InputViewModel;
 // follows its focus field (it has the focus while the field is textEditor, and a click into it
 // sets the field). While a request runs it is disabled and its placeholder reads "Sending...".
 //
-// Keys act on their press (held, they act once): Return submits through the host's submit
-// action, Shift+Return breaks the line, Ctrl+Return applies during a review, Ctrl+F and Ctrl+D
-// open or close the voice and library pickers (TextInputKeys decides). The window's shortcuts
-// are not offered the keys it takes. The submit button in the lower right corner shows while
-// the host allows it and no request runs.
+// The keys it does not type (Return submits, Ctrl+F and Ctrl+D open the pickers, ...) are the
+// prompt flow's, decided in PromptKeys before they reach it. The submit button in the lower right
+// corner shows while the host allows it and no request runs.
 class TextInputSection : public QPlainTextEdit {
   Q_OBJECT
 
@@ -43,15 +41,12 @@ class TextInputSection : public QPlainTextEdit {
   static inline const QString kSendingPlaceholder = QStringLiteral("Sending...");
 
  protected:
-  bool event(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
 
  private:
-  TextInputKeys::Action actionFor(const QKeyEvent& event) const;
   bool isProcessing() const;
   void followChatState();
   void followFocusField();

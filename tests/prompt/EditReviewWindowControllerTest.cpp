@@ -1,12 +1,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
-#include <QShortcut>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include "ReviewFixture.h"
-#include "core/NotificationNames.h"
 #include "platform/sim/RecordingWindowPlacement.h"
 #include "prompt/EditReviewView.h"
 #include "prompt/EditReviewViewModel.h"
@@ -46,8 +44,6 @@ class EditReviewWindowControllerTest : public test::ReviewFixture {
  protected:
   void SetUp() override {
     ReviewFixture::SetUp();
-    notifications.observe(notification::kCloseEditReviewFlow, &notifications,
-                          [this](const Notification&) { ++closeFlows; });
     prompt = std::make_unique<PromptWindow>();
     prompt->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(prompt.get()));
@@ -78,9 +74,8 @@ class EditReviewWindowControllerTest : public test::ReviewFixture {
   }
 
   std::unique_ptr<EditReviewWindowController> controller =
-      std::make_unique<EditReviewWindowController>(notifications, scheduler, desktop, placement);
+      std::make_unique<EditReviewWindowController>(scheduler, desktop, placement);
   std::unique_ptr<PromptWindow> prompt;
-  int closeFlows = 0;
 };
 
 TEST_F(EditReviewWindowControllerTest, AFreshSessionSchedulesOneHideAndNoShow) {
@@ -113,165 +108,6 @@ TEST_F(EditReviewWindowControllerTest, ShowsOnceForEachNewDocumentWithEdits) {
   session->setCurrentRedlineDocument(shown);
   scheduler.runPending();
   EXPECT_TRUE(panelShown()) << "the document shown before is new again";
-}
-
-// The review keys, sent to the prompt window's text field, with and without that field holding
-// the focus for typing; each case starts on the first of three pending edits.
-TEST_F(EditReviewWindowControllerTest, KeysActOnTheReview) {
-  ASSERT_NO_FATAL_FAILURE(showReview());
-  const RedlineDocument pristine = *session->currentRedlineDocument();
-  QSignalSpy returns(prompt->editor, &QLineEdit::returnPressed);
-  struct Case {
-    const char* name;
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
-    bool editorFocused;
-    Decisions before;
-    qsizetype index;
-    qsizetype expectedIndex;
-    Decisions after;
-    QString typed;  // what reached the text field
-  };
-  const Qt::KeyboardModifiers none;
-  const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
-  const Case cases[] = {
-      {"Down", Qt::Key_Down, none, false, {_, _, _}, 0, 1, {_, _, _}, {}},
-      {"Up", Qt::Key_Up, none, false, {_, _, _}, 2, 1, {_, _, _}, {}},
-      {"Space accepts", Qt::Key_Space, none, false, {_, _, _}, 0, 1, {true, _, _}, {}},
-      {"Backspace rejects a pending edit",
-       Qt::Key_Backspace,
-       none,
-       false,
-       {_, _, _},
-       0,
-       1,
-       {false, _, _},
-       {}},
-      {"Delete undoes a decided one",
-       Qt::Key_Delete,
-       none,
-       false,
-       {true, _, _},
-       0,
-       0,
-       {_, _, _},
-       {}},
-      {"Backspace undoes a rejection",
-       Qt::Key_Backspace,
-       none,
-       false,
-       {false, _, _},
-       0,
-       0,
-       {_, _, _},
-       {}},
-      {"Ctrl+Shift+Return accepts all",
-       Qt::Key_Return,
-       ctrlShift,
-       false,
-       {_, false, _},
-       0,
-       3,
-       {true, true, true},
-       {}},
-      {"Ctrl+Shift+keypad Enter",
-       Qt::Key_Enter,
-       ctrlShift | Qt::KeypadModifier,
-       false,
-       {_, _, _},
-       1,
-       3,
-       {true, true, true},
-       {}},
-      {"Return alone is the prompt's", Qt::Key_Return, none, false, {_, _, _}, 0, 0, {_, _, _}, {}},
-      {"editor: Space types", Qt::Key_Space, none, true, {_, _, _}, 0, 0, {_, _, _}, u" "_s},
-      {"editor: Down", Qt::Key_Down, none, true, {_, _, _}, 0, 0, {_, _, _}, {}},
-      {"editor: Up", Qt::Key_Up, none, true, {_, _, _}, 1, 1, {_, _, _}, {}},
-      {"editor: Backspace", Qt::Key_Backspace, none, true, {_, _, _}, 0, 0, {_, _, _}, {}},
-      {"editor: Ctrl+Shift+Return still accepts all",
-       Qt::Key_Return,
-       ctrlShift,
-       true,
-       {_, _, _},
-       0,
-       3,
-       {true, true, true},
-       {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    session->setCurrentRedlineDocument(pristine);
-    decide(c.before);
-    session->setCurrentEditIndex(c.index);
-    session->setTextEditorFocused(c.editorFocused);
-    scheduler.runPending();
-    ASSERT_TRUE(panelShown());
-    prompt->editor->clear();
-    returns.clear();
-
-    press(prompt->editor, c.key, c.modifiers);
-    scheduler.runPending();
-
-    EXPECT_EQ(session->currentEditIndex(), c.expectedIndex);
-    EXPECT_EQ(decisions(), c.after);
-    EXPECT_EQ(prompt->editor->text(), c.typed);
-    EXPECT_EQ(returns.size(), c.key == Qt::Key_Return && c.modifiers == none ? 1 : 0);
-    EXPECT_TRUE(panelShown()) << "accepting all leaves the panel on the summary";
-    EXPECT_EQ(controller->viewModel()->isComplete(), c.expectedIndex == 3);
-  }
-
-  // Escape, also from the text field: the flow closes and the panel goes.
-  session->setTextEditorFocused(true);
-  press(prompt->editor, Qt::Key_Escape);
-  EXPECT_EQ(closeFlows, 1);
-  EXPECT_FALSE(panelShown());
-}
-
-// Keys sent to the panel itself act the same; an open picker (a popup) keeps its own.
-TEST_F(EditReviewWindowControllerTest, ThePanelsKeysAndAPickersKeys) {
-  ASSERT_NO_FATAL_FAILURE(showReview());
-  press(controller->window()->content(), Qt::Key_Space);
-  EXPECT_EQ(decisions(), (Decisions{true, _, _}));
-  scheduler.runPending();
-
-  QWidget picker(prompt.get(), Qt::Popup);
-  auto* search = new QLineEdit(&picker);
-  picker.show();
-  ASSERT_EQ(QApplication::activePopupWidget(), &picker);
-  search->setFocus();
-  press(search, Qt::Key_Space);
-  press(search, Qt::Key_Down);
-  EXPECT_EQ(search->text(), u" "_s);
-  EXPECT_EQ(decisions(), (Decisions{true, _, _}));
-  EXPECT_EQ(session->currentEditIndex(), 1);
-  picker.close();
-}
-
-// Ctrl+Return applies the observed session once, also beside a window shortcut of the same keys,
-// which acts again once the review is over; with no session observed it is still the panel's.
-TEST_F(EditReviewWindowControllerTest, CtrlReturnAppliesOnce) {
-  int shortcutActivations = 0;
-  QShortcut shortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), prompt.get());
-  QObject::connect(&shortcut, &QShortcut::activated, [&] { ++shortcutActivations; });
-  ASSERT_NO_FATAL_FAILURE(showReview());
-
-  controller->stopObserving();
-  press(prompt->editor, Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_EQ(shortcutActivations, 0);
-  EXPECT_TRUE(session->documentVersions().isEmpty());
-
-  controller->observe(session, prompt.get());
-  press(prompt->editor, Qt::Key_Space);
-  press(prompt->editor, Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_EQ(shortcutActivations, 0);
-  ASSERT_EQ(session->documentVersions().size(), 1);
-  EXPECT_EQ(session->currentChatState(), ChatState::idle);
-
-  scheduler.runPending();
-  EXPECT_FALSE(panelShown()) << "the session went idle";
-  press(prompt->editor, Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_EQ(shortcutActivations, 1);
-  EXPECT_EQ(session->documentVersions().size(), 1);
 }
 
 TEST_F(EditReviewWindowControllerTest, PlacesThePanelBesideThePromptWindow) {
@@ -342,7 +178,7 @@ TEST_F(EditReviewWindowControllerTest, ContentSwapsInPlaceAndOrdersOutAndBack) {
   HideCounter hides;
   panel->installEventFilter(&hides);
   EditReviewView* before = panel->content();
-  press(prompt->editor, Qt::Key_Space);
+  flow->review(ReviewIntent::accept);
   scheduler.runPending();
   EXPECT_NE(panel->content(), before);
   EXPECT_EQ(hides.hides, 0);

@@ -168,10 +168,10 @@ TEST_F(FloatingWindowControllerTest, ClosingTwiceWarnsTheSessionAndItsStreamGoOn
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; },
                               10000));
 
-  notifications.post(notification::kCloseFloatingWindow);
+  controller->closeWindow();
   EXPECT_FALSE(controller->window());
   EXPECT_TRUE(log.contains(u"🔵 FloatingWindowController: Window closed"_s));
-  notifications.post(notification::kCloseEditReviewFlow);
+  controller->closeWindow();
   EXPECT_TRUE(log.contains(u"⚠️ FloatingWindowController: No window to close"_s));
 
   standIn.releaseHeld();

@@ -43,8 +43,6 @@ class InputViewTest : public test::SessionFixture {
   void SetUp() override {
     SessionFixture::SetUp();
     voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
-    notifications.observe(notification::kCloseFloatingWindow, &observer,
-                          [this](const Notification& n) { posts.append(n.name); });
   }
 
   void TearDown() override {
@@ -60,11 +58,7 @@ class InputViewTest : public test::SessionFixture {
 
   InputViewContext context(std::optional<QUrl> screenshot = std::nullopt,
                            PreloadedTextContext preloaded = {}) {
-    return {session,
-            notifications,
-            clock,
-            std::move(screenshot),
-            std::move(preloaded),
+    return {session, clock, std::move(screenshot), std::move(preloaded),
             [this](const QString& prompt, bool screenshotIncluded, const QStringList& voiceIds,
                    const LibrarySelection& selection) {
               submits.append({prompt, screenshotIncluded, voiceIds, selection});
@@ -106,7 +100,7 @@ class InputViewTest : public test::SessionFixture {
   std::unique_ptr<InputViewModel> model;
   std::unique_ptr<InputView> view;
   QObject observer;
-  QStringList posts;  // notifications posted, and the panel's orders
+  QStringList posts;  // the panel's orders
   static inline const QString kPanelFront = QStringLiteral("panel front");
   static inline const QString kPanelOut = QStringLiteral("panel out");
   QList<Submit> submits;
@@ -288,32 +282,6 @@ TEST_F(InputViewTest, AClosedPopoverGivesTheFocusBackByTheRules) {
   }
 }
 
-TEST_F(InputViewTest, EscapeClosesTheWindowInEveryState) {
-  InputView& shown = showView();
-  const auto escape = [&] {
-    posts.clear();
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &shown,
-                    Qt::Key_Escape);
-    return posts == QStringList{notification::kCloseFloatingWindow};
-  };
-  EXPECT_TRUE(escape()) << "idle";
-  standIn.scriptNext("POST", "/api/v1/stream",
-                     {.contentType = "text/event-stream",
-                      .chunks = {replaceBlock(1, "Hello world"), done()},
-                      .holdBeforeChunk = 0});
-  send(u"Fix it"_s);
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; }, 10000));
-  EXPECT_FALSE(shown.textInput()->hasFocus()) << "the editor gives the focus up while sending";
-  EXPECT_TRUE(escape()) << "thinking";
-  standIn.releaseHeld();
-  ASSERT_TRUE(settled());
-  EXPECT_TRUE(escape()) << "reviewing";
-  session->acceptAllEdits();
-  EXPECT_TRUE(escape()) << "reviewed";
-  EXPECT_EQ(session->currentChatState(), ChatState::reviewed);
-}
-
 TEST_F(InputViewTest, TheFocusFieldFollowsTheEditorInTheActiveWindow) {
   InputView& shown = showView();
   shown.textInput()->setFocus();  // where the prompt window's flow puts it
@@ -331,34 +299,6 @@ TEST_F(InputViewTest, TheFocusFieldFollowsTheEditorInTheActiveWindow) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
   EXPECT_TRUE(shown.textInput()->hasFocus()) << "the window's focus comes back with it";
   EXPECT_TRUE(session->isTextEditorFocused());
-}
-
-TEST_F(InputViewTest, TheWindowsShortcuts) {
-  InputView& shown = showView(kShot);
-  InputViewModel& logic = shown.model();
-  QWidget* editor = shown.textInput();
-  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_FALSE(logic.isScreenshotIncluded());
-  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_TRUE(logic.isScreenshotIncluded());
-
-  ASSERT_NO_FATAL_FAILURE(reviewOneEdit());
-  logic.setDocumentExpandedState(false);
-  QTest::keyClick(&shown, Qt::Key_O, Qt::ControlModifier);
-  EXPECT_TRUE(logic.isDocumentExpanded());
-  QTest::keyClick(&shown, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_TRUE(session->canApply());
-  QTest::keyClick(&shown, Qt::Key_Return, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return session->documentVersions().size() == 1 &&
-               session->documentVersions()[0].writeBack != WriteBackStatus::pending;
-      },
-      10000));
-  EXPECT_EQ(field->text.text(), u"Hello world\n\nSecond line"_s);
-  ASSERT_TRUE(session->canUndo());
-  QTest::keyClick(&shown, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(session->currentChatState(), ChatState::reviewing) << "the apply is undone";
 }
 
 TEST_F(InputViewTest, AStreamEndingAfterItsWindowClosedPostsNothing) {

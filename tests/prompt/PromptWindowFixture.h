@@ -33,12 +33,10 @@ class PromptWindowFixture : public AccountFixture {
     library = std::make_unique<LibraryManager>(*backend, *account);
     voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
     waitUntilRestored();
-    review = std::make_unique<EditReviewWindowController>(notifications, clock, desktop, windows);
+    review = std::make_unique<EditReviewWindowController>(clock, desktop, windows);
     controller = std::make_unique<FloatingWindowController>(
         PromptWindowServices{notifications, clock, desktop, windows, storedFocus, target, *backend,
                              *library, *voices, *review});
-    notifications.observe(notification::kCloseFloatingWindow, &observer,
-                          [this](const Notification& posted) { posts.append(posted.name); });
   }
 
   void TearDown() override {
@@ -98,8 +96,6 @@ class PromptWindowFixture : public AccountFixture {
   std::unique_ptr<VoiceManager> voices;
   std::unique_ptr<EditReviewWindowController> review;
   std::unique_ptr<FloatingWindowController> controller;
-  QObject observer;
-  QStringList posts;  // the close notifications, in order
 };
 
 }  // namespace velto::test

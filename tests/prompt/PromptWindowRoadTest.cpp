@@ -10,14 +10,19 @@
 #include "Artifacts.h"
 #include "PromptWindowFixture.h"
 #include "TestSupport.h"
+#include "pickers/TreePickerModel.h"
+#include "prompt/AdditionalInfoRow.h"
 #include "prompt/BannerButton.h"
 #include "prompt/BannerView.h"
 #include "prompt/CurrentStreamingMessageView.h"
+#include "prompt/EditReviewViewModel.h"
 #include "prompt/EditReviewWindow.h"
 #include "prompt/ErrorBadgeView.h"
 #include "prompt/InputRedlineView.h"
 #include "prompt/InputView.h"
 #include "prompt/MessageListView.h"
+#include "prompt/PickerPopover.h"
+#include "prompt/PromptFlow.h"
 #include "prompt/PulsingDotsIndicator.h"
 #include "prompt/TextInputSection.h"
 #include "prompt/TranscriptModel.h"
@@ -47,8 +52,12 @@ class PromptWindowRoadTest : public test::PromptWindowFixture {
     }
   }
 
-  // Where the user's keys go: the focus widget of the active window, else that window.
+  // Where the user's keys go: an open popup's focus widget, else the popup; the focus widget of
+  // the active window, else that window.
   static QWidget* keyTarget() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      return popup->focusWidget() ? popup->focusWidget() : popup;
+    }
     if (QWidget* focused = QApplication::focusWidget()) return focused;
     return QApplication::activeWindow();
   }
@@ -56,6 +65,13 @@ class PromptWindowRoadTest : public test::PromptWindowFixture {
     QWidget* target = keyTarget();
     ASSERT_TRUE(target) << "no window has the keys";
     QTest::keyClick(target, key, modifiers);
+    settle();
+  }
+  // A held key's repeat, where the user's keys go.
+  void pressHeld(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = keyTarget();
+    ASSERT_TRUE(target) << "no window has the keys";
+    QTest::simulateEvent(target, true, key, modifiers, QString(), true);
     settle();
   }
   void type(const QString& text) {
@@ -318,6 +334,286 @@ TEST_F(PromptWindowRoadTest, AnEmptyAnswerShowsItsError) {
   EXPECT_EQ(prompt(), u"Check it"_s);
   ASSERT_NO_FATAL_FAILURE(type(u"!"_s));
   EXPECT_EQ(prompt(), u"Check it!"_s);
+}
+
+// The prompt editor's keys in the assembled window: Shift+Return breaks the line, a held Return
+// adds nothing, Ctrl+Shift+D is nobody's, Ctrl+F opens the voice picker and, pressed in it,
+// closes it; Return submits.
+TEST_F(PromptWindowRoadTest, TheEditorsKeys) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_EQ(QApplication::focusWidget(), view().textInput());
+  ASSERT_NO_FATAL_FAILURE(type(u"Fix"_s));
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return, Qt::ShiftModifier));
+  ASSERT_NO_FATAL_FAILURE(type(u"this"_s));
+  EXPECT_EQ(prompt(), u"Fix\nthis"_s);
+  const size_t before = requestsTo("POST", "/api/v1/stream");
+  ASSERT_NO_FATAL_FAILURE(pressHeld(Qt::Key_Return));
+  ASSERT_NO_FATAL_FAILURE(pressHeld(Qt::Key_Return));
+  EXPECT_EQ(prompt(), u"Fix\nthis"_s) << "a held Return's repeats add no line break";
+  EXPECT_EQ(session()->currentChatState(), ChatState::idle) << "and submit nothing";
+
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_FALSE(view().model().isContextPopoverShown());
+  EXPECT_EQ(prompt(), u"Fix\nthis"_s);
+
+  InputViewModel& model = view().model();
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_F, Qt::ControlModifier));
+  EXPECT_TRUE(model.isVoicePopoverShown());
+  EXPECT_EQ(model.focusedField(), FocusField::voicePopover);
+  EXPECT_EQ(controller->flow()->focusOwner(), PromptFlow::FocusOwner::picker);
+  PickerPopover* popover = view().infoRow()->voicePopover();
+  ASSERT_NE(popover, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+  clock.advance(TreePicker::kSearchFocusDelay);
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_F, Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isVoicePopoverShown(); }, 5000));
+  settle();
+  EXPECT_EQ(prompt(), u"Fix\nthis"_s) << "nothing was typed";
+  EXPECT_EQ(QApplication::focusWidget(), view().textInput());
+
+  script(replacing(1, "The cat sat"));
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+  ASSERT_TRUE(settledAfterRequest());
+  EXPECT_EQ(requestsTo("POST", "/api/v1/stream") - before, 1u);
+  EXPECT_EQ(session()->currentUserPrompt(), u"Fix\nthis"_s);
+}
+
+// The prompt window's own keys, sent to the window (the review panel up beside it).
+TEST_F(PromptWindowRoadTest, TheWindowsKeys) {
+  field = &desktop.open(u"Mousepad"_s, AttributedText(u"teh cat sat\nsecond line wrold"_s), 0);
+  ASSERT_NO_FATAL_FAILURE(hotKey(QUrl::fromLocalFile(u"/tmp/Screen at 9.05.png"_s)));
+  settle();
+  InputViewModel& model = view().model();
+  ASSERT_TRUE(model.isScreenshotIncluded());
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_S, Qt::ControlModifier));
+  EXPECT_FALSE(model.isScreenshotIncluded());
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_S, Qt::ControlModifier));
+  EXPECT_TRUE(model.isScreenshotIncluded());
+
+  ASSERT_NO_FATAL_FAILURE(reviewTwoEdits());
+  QWidget* window = controller->window();
+  const auto pressInWindow = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(window, key, modifiers);
+    settle();
+  };
+  model.setDocumentExpandedState(false);
+  pressInWindow(Qt::Key_O, Qt::ControlModifier);
+  EXPECT_TRUE(model.isDocumentExpanded());
+  pressInWindow(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(session()->canApply());
+  EXPECT_EQ(session()->currentEditIndex(), 0) << "accepted where the review stands";
+  pressInWindow(Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto& versions = session()->documentVersions();
+        return versions.size() == 1 && versions[0].writeBack != WriteBackStatus::pending;
+      },
+      10000));
+  EXPECT_EQ(field->text.text(), u"The cat sat\nsecond line world"_s);
+  ASSERT_TRUE(session()->canUndo());
+  pressInWindow(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(session()->currentChatState(), ChatState::reviewing) << "the apply is undone";
+}
+
+// Escape closes the window, and the panel with it, in every state; from the panel too. The
+// session's stream goes on.
+TEST_F(PromptWindowRoadTest, EscapeClosesTheWindowInEveryState) {
+  const auto escape = [&](QWidget* to) {
+    const auto session = this->session();
+    QTest::keyClick(to, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(controller->window());
+    EXPECT_FALSE(controller->flow());
+    EXPECT_FALSE(review->window() && review->window()->isVisible()) << "the panel goes too";
+    return session;
+  };
+  ASSERT_NO_FATAL_FAILURE(open());
+  escape(keyTarget());  // idle
+
+  ASSERT_NO_FATAL_FAILURE(open());
+  script(replacing(1, "The cat sat"), 0);
+  ASSERT_NO_FATAL_FAILURE(submit(u"Fix it"_s));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session()->currentChatState() == ChatState::thinking; }, 10000));
+  EXPECT_NE(QApplication::focusWidget(), view().textInput()) << "the editor is disabled";
+  const auto streaming = escape(controller->window());
+  standIn.releaseHeld();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return streaming->currentChatState() == ChatState::reviewing; }, 10000))
+      << "the stream goes on";
+
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(reviewTwoEdits());
+  escape(keyTarget());  // reviewing, from the panel
+
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(reviewTwoEdits());
+  session()->acceptAllEdits();
+  settle();
+  ASSERT_EQ(session()->currentChatState(), ChatState::reviewed);
+  escape(view().textInput());  // reviewed, from the editor
+}
+
+// The review keys in the panel and in the prompt window, with the review or the prompt editor
+// holding the keys; each case starts on a given edit of two, decided as given. An open picker
+// keeps its keys.
+TEST_F(PromptWindowRoadTest, TheReviewKeys) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(reviewTwoEdits());
+  const RedlineDocument pristine = *session()->currentRedlineDocument();
+  using Decisions = QList<std::optional<bool>>;
+  constexpr std::nullopt_t _ = std::nullopt;
+  enum class Where { panel, window, editor };
+  struct Case {
+    const char* name;
+    Where where;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    Decisions before;
+    qsizetype index;
+    qsizetype expectedIndex;
+    Decisions after;
+    QString typed;  // what reached the prompt
+  };
+  const Qt::KeyboardModifiers none;
+  const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  const Case cases[] = {
+      {"Down", Where::panel, Qt::Key_Down, none, {_, _}, 0, 1, {_, _}, {}},
+      {"Up", Where::window, Qt::Key_Up, none, {_, _}, 1, 0, {_, _}, {}},
+      {"Space accepts", Where::window, Qt::Key_Space, none, {_, _}, 0, 1, {true, _}, {}},
+      {"Backspace rejects a pending edit",
+       Where::panel,
+       Qt::Key_Backspace,
+       none,
+       {_, _},
+       0,
+       1,
+       {false, _},
+       {}},
+      {"Delete undoes a decided one",
+       Where::window,
+       Qt::Key_Delete,
+       none,
+       {true, _},
+       0,
+       0,
+       {_, _},
+       {}},
+      {"Backspace undoes a rejection",
+       Where::panel,
+       Qt::Key_Backspace,
+       none,
+       {false, _},
+       0,
+       0,
+       {_, _},
+       {}},
+      {"Ctrl+Shift+Return accepts all",
+       Where::window,
+       Qt::Key_Return,
+       ctrlShift,
+       {_, false},
+       0,
+       2,
+       {true, true},
+       {}},
+      {"Ctrl+Shift+keypad Enter",
+       Where::panel,
+       Qt::Key_Enter,
+       ctrlShift | Qt::KeypadModifier,
+       {_, _},
+       1,
+       2,
+       {true, true},
+       {}},
+      {"Return alone does nothing in the window",
+       Where::window,
+       Qt::Key_Return,
+       none,
+       {_, _},
+       0,
+       0,
+       {_, _},
+       {}},
+      {"editor: Space types", Where::editor, Qt::Key_Space, none, {_, _}, 0, 0, {_, _}, u" "_s},
+      {"editor: Down", Where::editor, Qt::Key_Down, none, {_, _}, 0, 0, {_, _}, {}},
+      {"editor: Up", Where::editor, Qt::Key_Up, none, {_, _}, 1, 1, {_, _}, {}},
+      {"editor: Backspace", Where::editor, Qt::Key_Backspace, none, {_, _}, 0, 0, {_, _}, {}},
+      {"editor: Ctrl+Shift+Return still accepts all",
+       Where::editor,
+       Qt::Key_Return,
+       ctrlShift,
+       {_, _},
+       0,
+       2,
+       {true, true},
+       {}},
+  };
+  PromptFlow& flow = *controller->flow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RedlineDocument document = pristine;
+    for (qsizetype i = 0; i < c.before.size(); ++i)
+      document.edits[i].isAccepted = c.before[i];
+    session()->setCurrentRedlineDocument(document);
+    session()->setCurrentEditIndex(c.index);
+    view().model().setPrompt(QString());
+    settle();
+    QWidget* target = nullptr;
+    switch (c.where) {
+      case Where::panel:
+        review->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(review->window()));
+        target = review->window();
+        break;
+      case Where::window:
+        flow.selectEdit(c.index);  // as a click on the edit does, which activates the window
+        flow.activate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+        target = controller->window();
+        break;
+      case Where::editor:
+        controller->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+        QTest::mouseClick(view().textInput()->viewport(), Qt::LeftButton);
+        target = view().textInput();
+        break;
+    }
+    settle();
+    ASSERT_EQ(flow.focusOwner(), c.where == Where::editor ? PromptFlow::FocusOwner::promptEditor
+                                                          : PromptFlow::FocusOwner::review);
+    const size_t requests = requestsTo("POST", "/api/v1/stream");
+    QTest::keyClick(target, c.key, c.modifiers);
+    settle();
+    EXPECT_EQ(session()->currentEditIndex(), c.expectedIndex);
+    Decisions after;
+    for (const TextEdit& edit : session()->currentRedlineDocument()->edits)
+      after.append(edit.isAccepted);
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(prompt(), c.typed);
+    EXPECT_EQ(requestsTo("POST", "/api/v1/stream"), requests);
+    ASSERT_TRUE(review->viewModel()) << "accepting all leaves the panel on the summary";
+    EXPECT_EQ(review->viewModel()->isComplete(), c.expectedIndex == 2);
+  }
+
+  // An open picker keeps its keys while the review has them.
+  session()->setCurrentRedlineDocument(pristine);
+  session()->setCurrentEditIndex(0);
+  flow.selectEdit(0);
+  settle();
+  view().model().toggleVoicePopover();
+  PickerPopover* popover = view().infoRow()->voicePopover();
+  ASSERT_NE(popover, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+  clock.advance(TreePicker::kSearchFocusDelay);
+  settle();
+  ASSERT_EQ(QApplication::activePopupWidget(), popover);
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Down));
+  EXPECT_EQ(session()->currentEditIndex(), 0);
+  EXPECT_FALSE(session()->currentRedlineDocument()->edits[0].isAccepted.has_value());
+  view().model().toggleVoicePopover();
+  settle();
 }
 
 }  // namespace

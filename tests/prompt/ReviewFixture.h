@@ -95,8 +95,7 @@ class ReviewFixture : public AccountFixture {
   // requests reach it through follow().
   PromptFlow& makeFlow(EditReviewWindowController* panel = nullptr) {
     if (!panel) {
-      ownPanel = std::make_unique<EditReviewWindowController>(notifications, scheduler, desktop,
-                                                              placement);
+      ownPanel = std::make_unique<EditReviewWindowController>(scheduler, desktop, placement);
       panel = ownPanel.get();
     }
     flow =

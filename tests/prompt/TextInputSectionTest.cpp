@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
-#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -53,17 +52,9 @@ std::string sse(const char* name, const QJsonObject& data) {
          "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
 }
 
-// A key as the desktop delivers it: to the focus widget, after the window's shortcuts were
-// offered it.
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false) {
-  QWidget* target = QApplication::focusWidget();
-  ASSERT_NE(target, nullptr);
-  if (!autoRepeat) return QTest::keyClick(target, key, modifiers);
-  QTest::simulateEvent(target, true, key, modifiers, QString(), true);
-}
-
 // The input area of the prompt window: the context row over the prompt editor, on the input
-// background, inside a window with the hidden shortcut Ctrl+Return of the prompt window.
+// background, inside a window of its own (its keys are the prompt flow's, tested with the whole
+// window).
 class TextInputSectionTest : public test::AccountFixture {
  protected:
   void SetUp() override {
@@ -92,15 +83,11 @@ class TextInputSectionTest : public test::AccountFixture {
     layout->addWidget(row);
     layout->addWidget(section);
     window.resize(600, 150);
-    auto* apply = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), &window);
-    QObject::connect(apply, &QShortcut::activated, [this] { ++windowShortcuts; });
-    auto* acceptAll = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), &window);
-    QObject::connect(acceptAll, &QShortcut::activated, [this] { ++windowShortcuts; });
   }
 
   void TearDown() override {
     standIn.releaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !TextInputKeys::isProcessing(state()); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !PromptKeys::isProcessing(state()); }, 10000));
   }
 
   static QList<Voice> voices() {
@@ -157,58 +144,20 @@ class TextInputSectionTest : public test::AccountFixture {
   AdditionalInfoRow* row = nullptr;
   TextInputSection* section = nullptr;
   QStringList submitted;
-  int windowShortcuts = 0;
 };
 
-// Return submits (held, once), Shift+Return breaks the line, Ctrl+Return submits while idle and
-// the window's own Ctrl+Return stays quiet; keys the editor does not take reach the window.
-TEST_F(TextInputSectionTest, KeysSubmitOrBreakTheLine) {
+// The voice picker open at its chip, with the focus field on it (its keys are tested with the
+// whole window).
+TEST_F(TextInputSectionTest, TheVoicePickerOpensAtItsChip) {
   showWithEditorFocused();
-  EXPECT_EQ(section->placeholderText(), u"Type anything to Velto"_s);
-  QTest::keyClicks(section, u"Fix"_s);
-  press(Qt::Key_Return, Qt::ShiftModifier);
-  QTest::keyClicks(section, u"this"_s);
-  EXPECT_EQ(model.prompt(), u"Fix\nthis"_s);
-  EXPECT_TRUE(submitted.isEmpty());
-
-  press(Qt::Key_Return);
-  press(Qt::Key_Return, Qt::NoModifier, /*autoRepeat=*/true);
-  press(Qt::Key_Return, Qt::NoModifier, /*autoRepeat=*/true);
-  press(Qt::Key_Enter, Qt::KeypadModifier);
-  press(Qt::Key_Return, Qt::AltModifier);
-  press(Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_EQ(submitted.size(), 4);
-  EXPECT_EQ(model.prompt(), u"Fix\nthis"_s) << "no line break was added";
-  EXPECT_EQ(windowShortcuts, 0);
-
-  press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(windowShortcuts, 1) << "Ctrl+Shift+D is not the editor's";
-  EXPECT_FALSE(model.isContextPopoverShown());
-
-  // Submitting is the host's: here it empties the prompt, and the editor follows.
-  model.setPrompt(QString());
-  EXPECT_EQ(section->toPlainText(), QString());
-  press(Qt::Key_Return);
-  EXPECT_EQ(submitted.size(), 5) << "an empty prompt is the host's to refuse";
-}
-
-// Ctrl+F opens the voice picker and, pressed again in it, closes it; the focus field rests on
-// the picker both times, for the input view to give back.
-TEST_F(TextInputSectionTest, CtrlFTwiceOpensAndClosesTheVoicePicker) {
-  showWithEditorFocused();
-  press(Qt::Key_F, Qt::ControlModifier);
-  EXPECT_TRUE(model.isVoicePopoverShown());
+  model.toggleVoicePopover();
   EXPECT_EQ(model.focusedField(), FocusField::voicePopover);
   ASSERT_NE(row->voicePopover(), nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(row->voicePopover()));
   scheduler.advance(TreePicker::kSearchFocusDelay);
   saveLightAndDark(*row->voicePopover(), u"prompt-voice-popover"_s);
-
-  press(Qt::Key_F, Qt::ControlModifier);
-  EXPECT_FALSE(model.isVoicePopoverShown());
+  model.toggleVoicePopover();
   EXPECT_EQ(row->voicePopover(), nullptr);
-  EXPECT_EQ(model.focusedField(), FocusField::voicePopover);
-  EXPECT_EQ(section->toPlainText(), QString()) << "nothing was typed";
 }
 
 // While a request runs the editor is disabled, reads "Sending..." and shows no submit button;
@@ -251,32 +200,6 @@ TEST_F(TextInputSectionTest, ARunningRequestDisablesTheEditor) {
   EXPECT_EQ(section->placeholderText(), u"Type anything to Velto"_s);
   EXPECT_TRUE(section->isEnabled());
   EXPECT_TRUE(section->isSubmitButtonPresented());
-}
-
-// In a review Ctrl+Return applies once an edit is accepted, and before that is swallowed; the
-// window's Ctrl+Return never fires as well.
-TEST_F(TextInputSectionTest, CtrlReturnAppliesTheReview) {
-  QJsonObject edit{
-      {"operation", "replace"}, {"id", "<<id:1>>"}, {"text", "Hello world"}, {"reason", "Typo."}};
-  sendHeldRequest({sse("edits", {{"edits", QJsonArray{edit}}}), sse("done", {})});
-  standIn.releaseHeld();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state() == ChatState::reviewing; }, 10000));
-  showWithEditorFocused();
-
-  press(Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_EQ(state(), ChatState::reviewing);
-  EXPECT_TRUE(session->documentVersions().isEmpty());
-
-  session->acceptEdit(session->currentRedlineDocument()->edits.first().id);
-  ASSERT_TRUE(session->canApply());
-  press(Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_EQ(state(), ChatState::idle);
-  ASSERT_EQ(session->documentVersions().size(), 1);
-  EXPECT_TRUE(submitted.isEmpty());
-  EXPECT_EQ(windowShortcuts, 0);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return session->documentVersions().first().writeBack != WriteBackStatus::pending; },
-      10000));
 }
 
 // A rich paste arrives as its text: the plain form when there is one, else the HTML's text.

@@ -380,7 +380,7 @@ TEST_F(X11PromptRoadTest, ShowFigures) {
     ASSERT_GE(times.capturedMs, 0) << run;
     exposed.append(times.exposedMs);
     captured.append(times.capturedMs);
-    services->notifications().post(notification::kCloseFloatingWindow);
+    controller().closeWindow();
     probe.activate(editor->window());
     ASSERT_TRUE(test::waitUntil([&] { return editor->isActive(); })) << run;
   }

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QMetaEnum>
+
+#include "prompt/PromptKeys.h"
+
+namespace velto {
+namespace {
+
+using Action = PromptKeys::Action;
+using Place = PromptKeys::Place;
+using Owner = PromptFlow::FocusOwner;
+
+std::string name(Action action) {
+  static const char* const names[] = {
+      "ignore",         "swallow",        "submit",           "apply",
+      "toggleVoice",    "toggleContext",  "toggleScreenshot", "refresh",
+      "acceptAllEdits", "expandDocument", "undoApply",        "close",
+      "nextEdit",       "previousEdit",   "acceptEdit",       "rejectOrUndoEdit",
+      "acceptEveryEdit"};
+  return names[int(action)];
+}
+
+std::string name(Owner owner) {
+  return QMetaEnum::fromType<Owner>().valueToKey(int(owner));
+}
+
+std::string name(Place place) {
+  switch (place) {
+    case Place::editor:
+      return "editor";
+    case Place::window:
+      return "window";
+    case Place::panel:
+      return "panel";
+  }
+  return "?";
+}
+
+constexpr auto none = Qt::NoModifier;
+constexpr auto ctrl = Qt::ControlModifier;
+constexpr auto shift = Qt::ShiftModifier;
+constexpr auto alt = Qt::AltModifier;
+constexpr auto keypad = Qt::KeypadModifier;
+
+const QList<ChatState> kProcessing{ChatState::composing, ChatState::thinking};
+const QList<ChatState> kNotProcessing{ChatState::idle, ChatState::reviewing, ChatState::reviewed};
+const QList<ChatState> kReview{ChatState::reviewing, ChatState::reviewed};
+const QList<Place> kPrompt{Place::editor, Place::window};
+const QList<Place> kEverywhere{Place::editor, Place::window, Place::panel};
+
+struct Case {
+  const char* what;
+  int key;
+  Qt::KeyboardModifiers modifiers;
+  QList<ChatState> states;
+  QList<Place> places;
+  Owner owner;
+  bool reviewOpen;
+  bool canApply;
+  Action expected;
+  bool once = false;  // a held key acts once
+};
+
+void check(const Case& c) {
+  for (const ChatState state : c.states) {
+    for (const Place place : c.places) {
+      SCOPED_TRACE(std::string(c.what) + " in " + rawValue(state).toStdString() + ", at the " +
+                   name(place) + ", keys with the " + name(c.owner) +
+                   (c.reviewOpen ? ", panel in use" : "") + (c.canApply ? ", can apply" : ""));
+      const PromptKeys::Decision decision =
+          PromptKeys::decide(c.key, c.modifiers, {state, c.canApply, c.reviewOpen, c.owner, place});
+      EXPECT_EQ(name(decision.action), name(c.expected));
+      EXPECT_EQ(decision.once, c.once);
+    }
+  }
+}
+
+// The prompt editor and the window without the review panel: the editor's own keys where it has
+// the focus, the window's everywhere in the prompt window, nothing in the panel.
+TEST(PromptKeys, TheEditorAndTheWindow) {
+  const Owner editor = Owner::promptEditor;
+  const QList<ChatState> all = allChatStates();
+  // clang-format off
+  const Case cases[] = {
+      {"Return", Qt::Key_Return, none, kNotProcessing, {Place::editor}, editor, false, false,
+       Action::submit, true},
+      {"keypad Enter", Qt::Key_Enter, keypad, kNotProcessing, {Place::editor}, editor, false,
+       false, Action::submit, true},
+      {"Alt+Return", Qt::Key_Return, alt, kNotProcessing, {Place::editor}, editor, false, false,
+       Action::submit, true},
+      {"Return outside the editor", Qt::Key_Return, none, all, {Place::window, Place::panel},
+       editor, false, false, Action::ignore},
+      {"Return while sending", Qt::Key_Return, none, kProcessing, kPrompt, editor, false, false,
+       Action::ignore},
+      {"Shift+Return breaks the line", Qt::Key_Return, shift, all, kPrompt, editor, false, false,
+       Action::ignore},
+      {"Shift+Alt+Return", Qt::Key_Return, shift | alt, kNotProcessing, {Place::editor}, editor,
+       false, false, Action::ignore},
+      {"Ctrl+Return in review", Qt::Key_Return, ctrl, kReview, {Place::editor}, editor, false,
+       true, Action::apply, true},
+      {"Ctrl+keypad Enter in review", Qt::Key_Enter, ctrl | keypad, kReview, {Place::editor},
+       editor, false, true, Action::apply, true},
+      {"Ctrl+Return, nothing accepted", Qt::Key_Return, ctrl, kReview, {Place::editor}, editor,
+       false, false, Action::swallow, true},
+      {"Ctrl+Return idle", Qt::Key_Return, ctrl, {ChatState::idle}, {Place::editor}, editor,
+       false, false, Action::submit, true},
+      {"Ctrl+Shift+Return idle", Qt::Key_Return, ctrl | shift, {ChatState::idle},
+       {Place::editor}, editor, false, false, Action::submit, true},
+      {"Ctrl+Return while sending: the window's", Qt::Key_Return, ctrl, kProcessing, kPrompt,
+       editor, false, true, Action::apply},
+      {"Ctrl+Return outside the editor", Qt::Key_Return, ctrl, all, {Place::window}, editor,
+       false, false, Action::apply},
+      {"Ctrl+F", Qt::Key_F, ctrl, all, {Place::editor}, editor, false, false,
+       Action::toggleVoicePopover, true},
+      {"Ctrl+D", Qt::Key_D, ctrl, all, {Place::editor}, editor, false, true,
+       Action::toggleContextPopover, true},
+      {"Ctrl+Alt+F", Qt::Key_F, ctrl | alt, {ChatState::idle}, {Place::editor}, editor, false,
+       false, Action::toggleVoicePopover, true},
+      {"Ctrl+F outside the editor", Qt::Key_F, ctrl, all, {Place::window}, editor, false, false,
+       Action::ignore},
+      {"Ctrl+Shift+F", Qt::Key_F, ctrl | shift, all, kPrompt, editor, false, false,
+       Action::ignore},
+      {"Ctrl+Shift+D", Qt::Key_D, ctrl | shift, all, kPrompt, editor, false, false,
+       Action::ignore},
+      {"f", Qt::Key_F, none, all, kEverywhere, editor, false, false, Action::ignore},
+      {"D", Qt::Key_D, shift, all, kEverywhere, editor, false, false, Action::ignore},
+      {"Ctrl+S", Qt::Key_S, ctrl, all, kPrompt, editor, false, false, Action::toggleScreenshot},
+      {"Ctrl+Shift+S", Qt::Key_S, ctrl | shift, all, kPrompt, editor, false, false,
+       Action::ignore},
+      {"Ctrl+R", Qt::Key_R, ctrl, all, kPrompt, editor, false, false, Action::refresh},
+      {"Ctrl+Shift+A", Qt::Key_A, ctrl | shift, all, kPrompt, editor, false, false,
+       Action::acceptAllEdits},
+      {"Ctrl+A selects", Qt::Key_A, ctrl, all, kPrompt, editor, false, false, Action::ignore},
+      {"Ctrl+O", Qt::Key_O, ctrl, all, kPrompt, editor, false, false, Action::expandDocument},
+      {"Ctrl+Shift+P", Qt::Key_P, ctrl | shift, all, kPrompt, editor, false, false,
+       Action::undoApply},
+      {"Escape", Qt::Key_Escape, none, all, kPrompt, editor, false, false, Action::close},
+      {"Shift+Escape", Qt::Key_Escape, shift, all, kPrompt, editor, false, false,
+       Action::ignore},
+      {"Space types", Qt::Key_Space, none, all, kPrompt, editor, false, false, Action::ignore},
+      {"Down moves the caret", Qt::Key_Down, none, all, kPrompt, editor, false, false,
+       Action::ignore},
+      {"the window's keys are not the panel's", Qt::Key_S, ctrl, all, {Place::panel}, editor,
+       false, false, Action::ignore},
+  };
+  // clang-format on
+  for (const Case& c : cases)
+    check(c);
+}
+
+// With the review panel in use: the review's keys in the panel and the prompt window, the steps
+// and decisions only while the review has the keys; the rest as without the panel.
+TEST(PromptKeys, TheReview) {
+  const Owner review = Owner::review;
+  const Owner editor = Owner::promptEditor;
+  // clang-format off
+  const Case cases[] = {
+      {"Down", Qt::Key_Down, none, kReview, kEverywhere, review, true, false, Action::nextEdit},
+      {"Up", Qt::Key_Up, none, kReview, kEverywhere, review, true, false, Action::previousEdit},
+      {"Space", Qt::Key_Space, none, kReview, kEverywhere, review, true, false,
+       Action::acceptEdit},
+      {"Backspace", Qt::Key_Backspace, none, kReview, kEverywhere, review, true, false,
+       Action::rejectOrUndoEdit},
+      {"Delete", Qt::Key_Delete, none, kReview, kEverywhere, review, true, false,
+       Action::rejectOrUndoEdit},
+      {"editor: Space types", Qt::Key_Space, none, kReview, kEverywhere, editor, true, false,
+       Action::ignore},
+      {"editor: Down", Qt::Key_Down, none, kReview, kEverywhere, editor, true, false,
+       Action::ignore},
+      {"editor: Backspace", Qt::Key_Backspace, none, kReview, kEverywhere, editor, true, false,
+       Action::ignore},
+      {"Ctrl+Shift+Return", Qt::Key_Return, ctrl | shift, kReview, kEverywhere, review, true,
+       false, Action::acceptEveryEdit},
+      {"editor: Ctrl+Shift+Return still accepts all", Qt::Key_Return, ctrl | shift, kReview,
+       kEverywhere, editor, true, false, Action::acceptEveryEdit},
+      {"Ctrl+Shift+keypad Enter", Qt::Key_Enter, ctrl | shift | keypad, kReview, kEverywhere,
+       review, true, false, Action::acceptEveryEdit},
+      {"Ctrl+Return applies, held too", Qt::Key_Return, ctrl, kReview, kEverywhere, editor, true,
+       false, Action::apply},
+      {"Return alone is the prompt's", Qt::Key_Return, none, kReview, {Place::editor}, review,
+       true, false, Action::submit, true},
+      {"Return in the panel", Qt::Key_Return, none, kReview, {Place::panel}, review, true, false,
+       Action::ignore},
+      {"Escape", Qt::Key_Escape, none, kReview, kEverywhere, editor, true, false, Action::close},
+      {"Shift+Escape in review", Qt::Key_Escape, shift, kReview, kEverywhere, review, true, false,
+       Action::close},
+      {"Ctrl+R", Qt::Key_R, ctrl, kReview, kPrompt, review, true, false, Action::refresh},
+      {"Ctrl+R in the panel", Qt::Key_R, ctrl, kReview, {Place::panel}, review, true, false,
+       Action::ignore},
+      {"Ctrl+F in the editor", Qt::Key_F, ctrl, kReview, {Place::editor}, editor, true, false,
+       Action::toggleVoicePopover, true},
+  };
+  // clang-format on
+  for (const Case& c : cases)
+    check(c);
+}
+
+// An open picker keeps its keys; asked with the picker as the owner, the table gives only its
+// toggles.
+TEST(PromptKeys, APickersToggles) {
+  const Owner picker = Owner::picker;
+  const QList<ChatState> all = allChatStates();
+  // clang-format off
+  const Case cases[] = {
+      {"Ctrl+F", Qt::Key_F, ctrl, all, kEverywhere, picker, true, true,
+       Action::toggleVoicePopover, true},
+      {"Ctrl+D", Qt::Key_D, ctrl, all, kEverywhere, picker, false, false,
+       Action::toggleContextPopover, true},
+      {"Space", Qt::Key_Space, none, all, kEverywhere, picker, true, false, Action::ignore},
+      {"Escape", Qt::Key_Escape, none, all, kEverywhere, picker, true, false, Action::ignore},
+      {"Return", Qt::Key_Return, none, all, kEverywhere, picker, false, false, Action::ignore},
+      {"Ctrl+S", Qt::Key_S, ctrl, all, kEverywhere, picker, false, false, Action::ignore},
+  };
+  // clang-format on
+  for (const Case& c : cases)
+    check(c);
+}
+
+}  // namespace
+}  // namespace velto
