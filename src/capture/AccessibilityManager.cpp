@@ -49,7 +49,7 @@ constexpr int kCopyBurst = 4;
 // still comes.
 constexpr auto kRestoreWatch = 250ms;
 // How long a copy that missed its wait may still come and take the clipboard from the user's.
-constexpr auto kLateCopyWait = 1000ms;
+constexpr auto kLateCopyWait = 5000ms;
 
 // A copy's HTML as the capture reads it.
 struct CopiedHtml {
@@ -280,6 +280,7 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(CopyFor pu
     co_return copy;
   }
   copy.sent = true;
+  if (lateCopyOwners_) ++copiesSinceLate_;
   bool arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
   // A browser copies on a later turn, so an earlier copy of its may land first: the last of a
   // burst is the one read.
@@ -293,7 +294,10 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(CopyFor pu
     Log::write(u"⚠️ AccessibilityManager: The copy did not arrive in time"_s);
     noteFailure(CaptureError::Kind::timedOut);
     copy.late = true;
-    lateCopyOwners_ = std::min(lateCopyOwners_.value_or(owners), owners);
+    if (!lateCopyOwners_) {
+      lateCopyOwners_ = owners;
+      copiesSinceLate_ = 1;
+    }
     clipboard_.restore(saved);
     co_return copy;
   }
@@ -316,25 +320,34 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(CopyFor pu
   co_return copy;
 }
 
-// Puts the user's clipboard back, and again over a copy of the field's that missed its wait and
-// comes after all, or, for `watch`, over any copy (a browser's copies land on later turns, the
-// one of a select all now and then after the copy it was waited for): the user's clipboard is
-// the last word.
-QCoro::Task<> AccessibilityManager::keepRestored(ClipboardContents user,
-                                                std::chrono::milliseconds watch) {
+// Puts the user's clipboard back, and keeps it over a copy of the field's that missed its wait
+// and is still to come, or, for `watch`, over any copy of the target application's in that time
+// (a browser's copies land on later turns, the one of a select all now and then after the copy
+// it was waited for): the user's clipboard is the last word. The clipboard keeps it (the capture
+// does not wait for a copy that may never come); a copy of another application's, or Velto's own
+// next write, ends the keep.
+void AccessibilityManager::keepRestored(const ClipboardContents& user,
+                                        std::chrono::milliseconds watch) {
   clipboard_.restore(user);
-  std::optional<quint64> owners = std::exchange(lateCopyOwners_, std::nullopt);
-  auto wait = kLateCopyWait;
-  if (!owners && watch > 0ms) {
-    owners = clipboard_.ownerChanges();
-    wait = watch;
-  }
-  if (!owners) co_return;
-  const bool came = co_await clipboard_.awaitOwnerChange(*owners, wait);
-  if (came) {
+  const std::optional<quint64> late = std::exchange(lateCopyOwners_, std::nullopt);
+  const int copies = std::exchange(copiesSinceLate_, 0);
+  // The copies that came after their wait, before now, were put back over just now.
+  const qsizetype came = late ? qsizetype(clipboard_.ownerChanges() - *late) : 0;
+  const int stillToCome = std::max(0, copies - int(came));
+  if (came > 0) {
     Log::write(u"⚠️ AccessibilityManager: A late copy took the clipboard; putting it back"_s);
-    clipboard_.restore(user);
   }
+  if (stillToCome == 0 && watch <= 0ms) return;
+  if (stillToCome > 0) {
+    Log::write(u"⚠️ AccessibilityManager: A copy is still to come; keeping the user's clipboard over it"_s);
+  }
+  quint64 window = target_.value_or(0);
+  if (!window) {
+    const auto element = focus_.focusedElement();
+    if (element) window = element->window;
+  }
+  clipboard_.keepAgainstLateCopy(user, window, std::max(stillToCome, 1),
+                                 stillToCome > 0 ? kLateCopyWait : watch);
 }
 
 // Left undone, a paste of ours stays in the user's text. A press that could not be made sent
@@ -388,6 +401,12 @@ AccessibilityManager::captureThroughBus() {
     Log::write(u"🔵 AccessibilityManager: The field is not exposed on the accessibility bus"_s);
     co_return std::nullopt;
   }
+  // A browser's rich field shows its paragraphs as objects of their own, and an empty one as a
+  // line break: its text is not on the bus.
+  if (field->webRich) {
+    Log::write(u"🔵 AccessibilityManager: A browser's rich field; reading it with the marker"_s);
+    co_return std::nullopt;
+  }
   const auto state = co_await bus_->read(*field);
   // An object's text that stands for embedded objects (a rich web field's paragraphs) is not the
   // field's text.
@@ -420,7 +439,7 @@ AccessibilityManager::captureThroughBus() {
   if (!restored) {
     Log::write(u"⚠️ AccessibilityManager: Could not put the field's caret and selection back"_s);
   }
-  co_await keepRestored(user);
+  keepRestored(user);
   if (copy.text && copy.text->length() == state->text.length()) {
     // The copy's characters are the field's (a browser's rich field shows its line breaks as
     // spaces on the bus); the bus's offsets hold for them.
@@ -487,22 +506,22 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
       undone = co_await undoPaste(kUndoOwnCopy);
     }
     if (!undone) {
-      co_await keepRestored(user);
+      keepRestored(user);
       co_return capture;
     }
     Log::write(u"🔍 Inserting cursor marker"_s);
     if (!stillOnTarget()) {
-      co_await keepRestored(user);
+      keepRestored(user);
       co_return capture;
     }
     paste = co_await pasteMarker(false);
     if (paste == MarkerPaste::notWritten) {
-      co_await keepRestored(user);
+      keepRestored(user);
       co_return capture;
     }
   }
   if (paste == MarkerPaste::notSent) {
-    co_await keepRestored(user);
+    keepRestored(user);
     co_return capture;
   }
   Log::write(kAllCalled);
@@ -578,7 +597,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     }
   }
   const auto watch = marked.sent ? kRestoreWatch : 0ms;
-  co_await keepRestored(user, watch);
+  keepRestored(user, watch);
   co_return capture;
 }
 

@@ -104,8 +104,8 @@ class AccessibilityManager {
   QCoro::Task<Capture> captureField();
   QCoro::Task<std::optional<Capture>> captureThroughBus();
   QCoro::Task<Capture> captureAroundMarker();
-  QCoro::Task<> keepRestored(ClipboardContents user,
-                             std::chrono::milliseconds watch = std::chrono::milliseconds(0));
+  void keepRestored(const ClipboardContents& user,
+                    std::chrono::milliseconds watch = std::chrono::milliseconds(0));
   // Around the marker, copies that follow the first within a moment are waited for (a browser's
   // earlier copy may land first) and every form is looked at for the marker; a copy for the
   // formatting of a field the bus showed is read as it comes.
@@ -130,6 +130,8 @@ class AccessibilityManager {
   std::optional<CaptureError::Kind> failure_;  // the first step that failed
   // The clipboard owners counted before the first copy that missed its wait, if one did.
   std::optional<quint64> lateCopyOwners_;
+  // The copies sent since, the first late one among them: each takes the clipboard when it comes.
+  int copiesSinceLate_ = 0;
   // The fields on the bus (service and object) whose copy offered no rich form: a plain text
   // editor's field, never copied again for formatting it does not have.
   QSet<QString> plainFields_;

@@ -26,6 +26,9 @@ constexpr auto kActivationWait = 500ms;
 constexpr auto kTurnWait = 5s;
 // How long the application may take to fetch the document it pastes (a long one takes a while).
 constexpr auto kPasteWait = 2s;
+// A paste has stopped reading the clipboard once it has asked nothing for this long.
+constexpr auto kPasteQuiet = 80ms;
+constexpr auto kPasteReadWait = 1s;
 // How long a field read back on the accessibility bus may take to show the pasted document.
 constexpr auto kLandWait = 2s;
 constexpr auto kLandPoll = 20ms;
@@ -85,7 +88,8 @@ QCoro::Task<Result<>> TargetWindow::confirmPasted(QString text, std::optional<qs
   const auto stored = desktop_.storedFocus.getStoredElement();
   if (!desktop_.bus || !stored || stored->pid <= 0) co_return Result<>{};
   const auto field = co_await desktop_.bus->focusedField(stored->pid);
-  if (!field) {
+  // A browser's rich field shows its paragraphs as objects of their own: its text is not there.
+  if (!field || field->webRich) {
     Log::write(u"🔵 TargetWindow: The field cannot be read back; the application took the document"_s);
     co_return Result<>{};
   }
@@ -163,6 +167,10 @@ QCoro::Task<Result<>> TargetWindow::pasteOver(quint64 window) {
     Log::write(u"⚠️ TargetWindow: The application did not take the document in time"_s);
     co_return fail(captureError(CaptureError::Kind::timedOut));
   }
+  // A browser's paste reads the clipboard more than once (the targets and the text, then again
+  // a little later) and inserts what it read last: the document stays ours until it is done, so
+  // that nothing taking the clipboard next can empty the paste.
+  co_await desktop_.clipboard.awaitRequestsEnd(kPasteQuiet, kPasteReadWait);
   co_return Result<>{};
 }
 

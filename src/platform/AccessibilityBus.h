@@ -15,6 +15,9 @@ struct AccessibleField {
   QString path;     // the field's object
   // The field holds plain text only (a browser's text area or input): its text is all there is.
   bool plainText = false;
+  // A browser's rich field (any other editable element): the bus shows its paragraphs as
+  // objects of their own and an empty one as a line break, so its text is not the field's.
+  bool webRich = false;
   bool editable = true;  // false: a read-only field, which shows text but takes none
   bool operator==(const AccessibleField&) const = default;
 };

@@ -74,6 +74,14 @@ class Clipboard {
   // the timeout passes first.
   virtual QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) = 0;
 
+  // Keeps `contents` (just put back) over the copies, at most `copies`, that the application of
+  // `window` (any application's, for 0) still makes within `within`: each, taking the clipboard,
+  // is replaced by the contents once more as soon as it is seen. Ends after those copies, with
+  // any write of this process's (a newer content of Velto's is never replaced), or when the time
+  // is up. A copy of another application's is left alone.
+  virtual void keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
+                                   std::chrono::milliseconds within) = 0;
+
   // Resolves once no application can still paste from the list of formats it read from this
   // process's clipboard before: LibreOffice's own X11 clipboard keeps that list for up to two
   // seconds, whoever owns the clipboard since, and asks the next owner only for a format on it

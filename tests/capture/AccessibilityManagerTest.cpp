@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QSemaphore>
+#include <QTest>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
+
 #include <functional>
 
 #include "TestSupport.h"
@@ -404,19 +406,37 @@ TEST_F(AccessibilityManagerTest, AFieldWhoseCopyWasPlainIsNotCopiedAgain) {
   }
 }
 
-// A field the bus does not show, or a bus that is off, takes the marker road.
+// A field the bus does not show, or a bus that is off, takes the marker road; so does a
+// browser's rich field, whose text the bus does not give (an empty one is a line break there).
 TEST_F(AccessibilityManagerTest, AFieldTheBusDoesNotShowIsReadWithTheMarker) {
-  for (const bool enabled : {true, false}) {
-    SCOPED_TRACE(enabled ? "not exposed" : "bus off");
-    desktop.busEnabled = enabled;
-    SimTextField& field =
-        desktop.open(QStringLiteral("Writer"), AttributedText(QStringLiteral("Hello")), 2);
-    field.exposed = !enabled;
+  struct Case {
+    const char* name;
+    bool enabled;
+    bool exposed;
+    bool webRich;
+    QString text;
+    qsizetype caret;
+  };
+  const Case cases[] = {
+      {"not exposed", true, false, false, QStringLiteral("Hello"), 2},
+      {"bus off", false, true, false, QStringLiteral("Hello"), 2},
+      {"browser's rich field", true, true, true, QStringLiteral("Hello"), 2},
+      {"browser's empty rich field", true, true, true, QString(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktop.busEnabled = c.enabled;
+    SimTextField& field = desktop.open(QStringLiteral("Writer"), AttributedText(c.text), c.caret);
+    field.exposed = c.exposed;
+    field.webRichField = c.webRich;
+    log.clear();
     const auto result = capture();
     ASSERT_TRUE(result.text);
-    EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
-    EXPECT_EQ(result.caretOffset, 2);
+    EXPECT_EQ(result.text->text(), c.text);
+    EXPECT_EQ(result.caretOffset, c.caret);
     EXPECT_EQ(field.received.count(Shortcut::undo), 1);
+    EXPECT_EQ(field.text.text(), c.text);
+    EXPECT_TRUE(log.contains(QStringLiteral("🔍 Inserting cursor marker")));
   }
 }
 
@@ -437,16 +457,43 @@ TEST_F(AccessibilityManagerTest, AMarkerStaysOnOfferUntilThePasteHasReadIt) {
 }
 
 // A copy that comes after its wait takes the clipboard from the user's put back: it is put back
-// once more.
-TEST_F(AccessibilityManagerTest, ALateCopyNeverKeepsTheClipboard) {
-  SimTextField& field =
-      desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello")), 2);
-  field.copyDelay = std::chrono::milliseconds(600);
-  capture();
-  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
-  EXPECT_TRUE(log.contains(
-      QStringLiteral("⚠️ AccessibilityManager: A late copy took the clipboard; putting it back")));
-  EXPECT_EQ(field.received.count(Shortcut::undo), 0) << "no copy showed the marker in the field";
+// once more, however late it comes (the capture does not wait for it), unless Velto has written
+// the clipboard since (a write-back's document), which the user's old clipboard never replaces.
+TEST(AccessibilityManagerLateCopyTest, ALateCopyNeverKeepsTheClipboard) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds copyDelay;
+    bool veltoWritesAfter;
+  };
+  const Case cases[] = {
+      {"late", std::chrono::milliseconds(600), false},
+      {"later than a second", std::chrono::milliseconds(1500), false},
+      {"after a write of Velto's", std::chrono::milliseconds(600), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryClipboard clipboard;
+    SimDesktop desktop{clipboard};
+    AccessibilityManager manager{clipboard, desktop, desktop, {}, &desktop};
+    clipboard.offer(kUserClipboard);
+    SimTextField& field =
+        desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello")), 2);
+    field.copyDelay = c.copyDelay;
+    const quint64 owners = clipboard.ownerChanges();
+    test::await(manager.getNSAttributedStringAllWithCursor());
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+    const QList<ClipboardRepresentation> document{{QStringLiteral("text/plain"), "document"}};
+    if (c.veltoWritesAfter) clipboard.write(document);
+    // Both select-all copies (the marked one, then the one that reads the field again) land.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard.ownerChanges() >= owners + 2; }, 4000));
+    if (c.veltoWritesAfter) {
+      // The late copy lands over Velto's document; the user's old clipboard is not put back.
+      EXPECT_NE(clipboard.contents().representations, kUserClipboard);
+    } else {
+      EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+    }
+    EXPECT_EQ(field.received.count(Shortcut::undo), 0) << "no copy showed the marker in the field";
+  }
 }
 
 // A word processor's RTF that does not hold the characters of its own plain text is not read:

@@ -11,6 +11,8 @@
 #include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
 #include "chat/AttributedTextPasteboard.h"
+#include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "platform/x11/AtSpiBus.h"
 #include "platform/x11/X11Clipboard.h"
@@ -48,6 +51,11 @@ using test::ExpectedField;
 using test::FieldPreparation;
 using test::kFieldPreparations;
 
+// A text as a JSON string, its line breaks and other invisible characters shown.
+std::string quoted(const QString& text) {
+  return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).toStdString();
+}
+
 ExpectedField expectedFor(const FieldPreparation& preparation) {
   return test::expectedField(kDocument, preparation);
 }
@@ -58,6 +66,7 @@ struct Application {
   const char* program;
   std::function<std::unique_ptr<test::DesktopApp>(const QTemporaryDir&)> start;
   bool exposed;  // its field is read through the accessibility bus
+  bool rich = false;  // its field keeps formatting: the write-back's bold must show
 };
 
 class X11FieldCapture : public testing::Test {
@@ -75,6 +84,7 @@ class X11FieldCapture : public testing::Test {
     }
     for (const FieldPreparation& preparation : kFieldPreparations) {
       SCOPED_TRACE(preparation.name);
+      const bool failedBefore = HasFailure();
       prepare(preparation, application.exposed ? fieldOf(pid) : std::nullopt);
       const ExpectedField expected = expectedFor(preparation);
       if (application.exposed) {
@@ -92,7 +102,8 @@ class X11FieldCapture : public testing::Test {
                 << timer.elapsed() << " ms" << std::endl;
       ASSERT_TRUE(captured) << captured.error().description().toStdString();
       ASSERT_TRUE(captured->text);
-      const QString text = captured->text->text();
+      // A line break inside a paragraph (a rich field's <br>) is the plain text's line feed.
+      const QString text = formats::toPlainText(*captured->text);
       EXPECT_EQ(text, expected.text.isEmpty() ? QString() : expected.text);
       EXPECT_EQ(captured->caretOffset, expected.caret);
       EXPECT_EQ(captured->selection, expected.selection);
@@ -109,6 +120,7 @@ class X11FieldCapture : public testing::Test {
       } else {
         expectProbeKeyLandsAtTheCaret(expected);
       }
+      if (HasFailure() && !failedBefore) printLog();
       log_.clear();
     }
     writesBack(application, pid);
@@ -118,22 +130,40 @@ class X11FieldCapture : public testing::Test {
   // holds exactly the document and the outcome says so.
   void writesBack(const Application& application, qint64 pid) {
     SCOPED_TRACE("write-back");
+    const bool failedBefore = HasFailure();
     prepare(kFieldPreparations[0], application.exposed ? fieldOf(pid) : std::nullopt);
     storedFocus_.storeFocusedElement();
+    log_.clear();
     AttributedText edited(u"Grüße 😀 the "_s);
     edited.append(AttributedText(u"edited"_s, {{attr::bold, true}}));
     edited.append(AttributedText(u" line\nsecond line, the caret mid-text"_s));
     const qsizetype caret = edited.text().indexOf(u" line"_s);
     const auto written = test::await(target_.writeBack(pasteboardItem(edited), caret));
+    const auto printed = qScopeGuard([&] {
+      if (HasFailure() && !failedBefore) printLog();
+    });
     ASSERT_TRUE(written) << written.error().description().toStdString();
     if (application.exposed) {
       EXPECT_EQ(stateOf(pid), (AccessibleFieldState{edited.text(), caret, std::nullopt}));
       EXPECT_TRUE(log_.contains(u"✅ TargetWindow: The field holds the document"_s));
-    } else {
+    } else if (!application.rich) {
       // A browser's copy may land after a later one of its: copied again until it shows.
       QString shown;
       EXPECT_TRUE(test::waitUntil([&] { return (shown = copiedText()) == edited.text(); }))
-          << shown.toStdString();
+          << quoted(shown);
+    }
+    if (application.rich) {
+      // The field's own copy shows the document's characters, and the edited word, and only it,
+      // in bold. (Its plain text is the browser's: a blank line between paragraphs.)
+      std::optional<AttributedText> html;
+      EXPECT_TRUE(test::waitUntil([&] {
+        html = copiedHtml();
+        return html && html->text() == edited.text();
+      })) << (html ? html->text().toStdString() : "the field's copy offered no HTML");
+      ASSERT_TRUE(html);
+      const qsizetype at = edited.text().indexOf(u"edited"_s);
+      EXPECT_TRUE(html->attributesAt(at).value(attr::bold).toBool()) << "the bold did not land";
+      EXPECT_FALSE(html->attributesAt(0).value(attr::bold).toBool());
     }
   }
 
@@ -178,6 +208,20 @@ class X11FieldCapture : public testing::Test {
   }
 
   QString copiedText() { return test::copiedFieldText(clipboard_); }
+
+  // What the capture or the write-back said, for a case that failed.
+  void printLog() {
+    for (const QString& line : log_.lines()) std::cout << "  | " << line.toStdString() << '\n';
+    std::cout << std::flush;
+  }
+
+  // The field's whole content as its copy's HTML gives it (the field is left all selected).
+  std::optional<AttributedText> copiedHtml() {
+    copiedText();
+    const auto html = clipboard_.read(u"text/html"_s);
+    if (!html) return std::nullopt;
+    return formats::fromHtml(formats::decodeHtml(*html));
+  }
 
   std::optional<AccessibleField> fieldOf(qint64 pid) {
     return test::await(bus_.focusedField(pid));
@@ -249,6 +293,9 @@ QString page(const QTemporaryDir& folder, const QString& field) {
 }
 
 const QString kTextArea = u"<textarea id=\"field\" rows=\"8\" cols=\"60\"></textarea>"_s;
+// A rich field as web mail and editors make them: a block of its own, one object per paragraph.
+const QString kRichField =
+    u"<div id=\"field\" contenteditable=\"true\" style=\"min-height: 8em\"></div>"_s;
 
 TEST_F(X11FieldCapture, Gedit) {
   run({"gedit", "gedit", [](const QTemporaryDir& f) { return test::gedit(emptyFile(f)); }, true});
@@ -288,6 +335,22 @@ TEST_F(X11FieldCapture, FirefoxTextArea) {
          return test::firefox(page(f, kTextArea), profile(f, u"firefox"_s));
        },
        true});
+}
+
+TEST_F(X11FieldCapture, ChromiumRichField) {
+  run({"Chromium rich field", "chromium",
+       [](const QTemporaryDir& f) {
+         return test::chromium(page(f, kRichField), profile(f, u"chromium"_s));
+       },
+       false, true});
+}
+
+TEST_F(X11FieldCapture, FirefoxRichField) {
+  run({"Firefox rich field", "firefox-esr",
+       [](const QTemporaryDir& f) {
+         return test::firefox(page(f, kRichField), profile(f, u"firefox"_s));
+       },
+       false, true});
 }
 
 // Where the desktop's accessibility bus is off, GTK applications load no bridge to it and their

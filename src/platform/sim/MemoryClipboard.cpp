@@ -66,6 +66,7 @@ bool MemoryClipboard::writeText(const QString& text) {
 }
 
 bool MemoryClipboard::write(const QList<ClipboardRepresentation>& representations) {
+  kept_.reset();
   if (std::exchange(failNextWrite_, false)) return false;
   contents_ = item(representations);
   writes_.append(contents_);
@@ -108,12 +109,15 @@ void MemoryClipboard::noteFetched() {
   fetches_.check();
 }
 
-void MemoryClipboard::offer(const QList<ClipboardRepresentation>& representations) {
-  offerUnreported(representations);
+void MemoryClipboard::offer(const QList<ClipboardRepresentation>& representations,
+                            quint64 window) {
+  offerUnreported(representations, window);
   if (!representations.isEmpty()) noteOwnerChange();
 }
 
-void MemoryClipboard::offerUnreported(const QList<ClipboardRepresentation>& representations) {
+void MemoryClipboard::offerUnreported(const QList<ClipboardRepresentation>& representations,
+                                      quint64 window) {
+  ownerWindow_ = window;
   contents_ = item(representations);
   written_ = false;
   fetched_ = false;
@@ -123,6 +127,28 @@ void MemoryClipboard::noteOwnerChange() {
   ++ownerChanges_;
   ownerChangeWaits_.check();
   fetches_.check();
+  if (!kept_ || keptUntil_.hasExpired()) {
+    kept_.reset();
+    return;
+  }
+  if (keptWindow_ != 0 && keptWindow_ != ownerWindow_) return;
+  const ClipboardContents kept = *kept_;
+  const int left = keptCopies_ - 1;
+  const quint64 window = keptWindow_;
+  restore(kept);  // (a write, which ends the keep)
+  if (left > 0) {
+    kept_ = kept;
+    keptCopies_ = left;
+    keptWindow_ = window;
+  }
+}
+
+void MemoryClipboard::keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
+                                          std::chrono::milliseconds within) {
+  kept_ = std::move(contents);
+  keptWindow_ = window;
+  keptCopies_ = copies;
+  keptUntil_ = QDeadlineTimer(within);
 }
 
 }  // namespace velto

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
+#include <optional>
 
 #include "platform/Clipboard.h"
 #include "platform/EventWaits.h"
@@ -30,6 +32,9 @@ class MemoryClipboard final : public Clipboard {
                                      std::chrono::milliseconds timeout) override;
   quint64 ownerChanges() const override { return ownerChanges_; }
   QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) override;
+  // An offer made with the window of the application that copied is that application's copy.
+  void keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
+                           std::chrono::milliseconds within) override;
   // No application here keeps a list of formats: at once.
   QCoro::Task<> awaitFreshFormatLists() override;
 
@@ -37,9 +42,10 @@ class MemoryClipboard final : public Clipboard {
   void noteFetched();
   // Another application takes the clipboard with these representations (none: it lets go), and
   // the desktop reports the new owner at once. Not one of writes().
-  void offer(const QList<ClipboardRepresentation>& representations);
+  void offer(const QList<ClipboardRepresentation>& representations, quint64 window = 0);
   // The same without the report, which noteOwnerChange() gives later, if ever.
-  void offerUnreported(const QList<ClipboardRepresentation>& representations);
+  void offerUnreported(const QList<ClipboardRepresentation>& representations,
+                       quint64 window = 0);
   // The desktop reports that another application took the clipboard.
   void noteOwnerChange();
   // The next write (a restore or a clear is one too) is refused, as when another application
@@ -59,6 +65,11 @@ class MemoryClipboard final : public Clipboard {
   bool fetched_ = false;
   bool failNextWrite_ = false;
   quint64 ownerChanges_ = 0;
+  std::optional<ClipboardContents> kept_;  // put back over the next owners until the deadline
+  int keptCopies_ = 0;
+  quint64 keptWindow_ = 0;
+  quint64 ownerWindow_ = 0;  // the window of the application whose offer is on the clipboard
+  QDeadlineTimer keptUntil_;
   quint64 requests_ = 0;  // fetches reported, each read of a paste that reads in several
   EventWaits fetches_;
   EventWaits ownerChangeWaits_;

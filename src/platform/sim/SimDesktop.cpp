@@ -147,7 +147,7 @@ void SimDesktop::copy(SimTextField& field) {
       offered.append({format, formats::toPlainText(selected).toUtf8()});
     }
   }
-  clipboard_.offerUnreported(offered);
+  clipboard_.offerUnreported(offered, field.window);
   if (!offered.isEmpty()) later(eventDelay_, [this] { clipboard_.noteOwnerChange(); });
 }
 
@@ -257,8 +257,9 @@ QCoro::Task<std::optional<AccessibleField>> SimDesktop::focusedField(qint64 pid)
       !focused_->exposed) {
     co_return std::nullopt;
   }
-  co_return AccessibleField{u"sim"_s, QString::number(focused_->window),
-                            focused_->plainTextField};
+  AccessibleField field{u"sim"_s, QString::number(focused_->window), focused_->plainTextField};
+  field.webRich = focused_->webRichField;
+  co_return field;
 }
 
 QCoro::Task<std::optional<AccessibleFieldState>> SimDesktop::read(AccessibleField field) {
@@ -266,6 +267,7 @@ QCoro::Task<std::optional<AccessibleFieldState>> SimDesktop::read(AccessibleFiel
   if (busEnabled != true || !found || !found->windowOpen) co_return std::nullopt;
   AccessibleFieldState state;
   state.text = found->text.text();
+  if (found->webRichField && state.text.isEmpty()) state.text = u"\n"_s;
   state.caret = found->caret;
   if (found->selection && found->selection->length > 0) state.selection = found->selection;
   co_return state;

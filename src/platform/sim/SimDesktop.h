@@ -62,6 +62,8 @@ struct SimTextField {
   // plain text field says so.
   bool exposed = false;
   bool plainTextField = false;
+  // A browser's rich field: the bus shows an empty one as a line break.
+  bool webRichField = false;
 
   QList<Shortcut> received;  // every shortcut that reached the field, ignored ones included
 };

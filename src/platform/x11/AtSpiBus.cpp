@@ -145,9 +145,10 @@ enum class FieldKind { none, editable, readOnly };
 struct FieldLook {
   FieldKind kind = FieldKind::none;
   bool plainText = false;
+  bool webRich = false;
 };
 
-QCoro::Task<FieldLook> lookAt(QDBusConnection bus, Object object) {
+QCoro::Task<FieldLook> lookAt(QDBusConnection bus, Object object, bool newlyFound = true) {
   const QDBusPendingCall askStates = send(bus, method(object, kAccessible, u"GetState"_s));
   const QDBusPendingCall askInterfaces =
       send(bus, method(object, kAccessible, u"GetInterfaces"_s));
@@ -165,11 +166,20 @@ QCoro::Task<FieldLook> lookAt(QDBusConnection bus, Object object) {
     co_return look;
   }
   look.kind = editable ? FieldKind::editable : FieldKind::readOnly;
+  QMap<QString, QString> attributeMap;
   if (answered(attributes)) {
-    const auto tag =
-        qdbus_cast<QMap<QString, QString>>(attributes.arguments().at(0)).value(u"tag"_s);
-    look.plainText = tag == u"textarea" || tag == u"input";
+    attributeMap = qdbus_cast<QMap<QString, QString>>(attributes.arguments().at(0));
   }
+  // Firefox gives a field it has just made for the bus no attributes the first time it is
+  // asked; they are there the next.
+  if (attributeMap.isEmpty() && newlyFound) {
+    const QDBusMessage askAgain = method(object, kAccessible, u"GetAttributes"_s);
+    const QDBusMessage again = co_await call(bus, askAgain);
+    if (answered(again)) attributeMap = qdbus_cast<QMap<QString, QString>>(again.arguments().at(0));
+  }
+  const QString tag = attributeMap.value(u"tag"_s);
+  look.plainText = tag == u"textarea" || tag == u"input";
+  look.webRich = !tag.isEmpty() && !look.plainText;
   co_return look;
 }
 
@@ -410,11 +420,12 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
   if (fields_.contains(pid)) {
     AccessibleField field = fields_.value(pid);
     const Object object{field.service, field.path};
-    const FieldLook look = co_await lookAt(bus, object);
+    const FieldLook look = co_await lookAt(bus, object, false);
     if (look.kind != FieldKind::none) {
       // Asked each time: a browser tells what its field is only once the page has settled.
       field.editable = look.kind == FieldKind::editable;
       field.plainText = look.plainText;
+      field.webRich = look.webRich;
       fields_.insert(pid, field);
       co_return field;
     }
@@ -464,6 +475,7 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
       AccessibleField field{found->object.service, found->object.path};
       field.editable = found->look.kind == FieldKind::editable;
       field.plainText = found->look.plainText;
+      field.webRich = found->look.webRich;
       fields_.insert(pid, field);
       co_return field;
     }

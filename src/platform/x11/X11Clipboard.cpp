@@ -4,13 +4,16 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSet>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
+#include "core/Log.h"
 #include "platform/EventWaits.h"
 
 // After the Qt headers: it brings Xlib, whose macros clash with Qt's names.
@@ -199,9 +202,35 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
         ++ownerChanges;
         ownerChangeWaits.check();
         fetches.check();
+        if (kept && !kept->until.hasExpired() &&
+            (kept->window == 0 || clientOf(kept->window) == clientOf(notify->owner))) {
+          // Put back on a later turn, not while Qt handles the new owner.
+          QMetaObject::invokeMethod(this, [this] { putBack(); }, Qt::QueuedConnection);
+        } else if (kept && kept->until.hasExpired()) {
+          kept.reset();
+        }
       }
     }
     return false;
+  }
+
+  // Contents put back over the next copy of the application of `window` (of any, for 0), until
+  // the deadline; forgotten at any write of ours.
+  struct Kept {
+    ClipboardContents contents;
+    quint64 window = 0;
+    int copies = 1;
+    QDeadlineTimer until;
+  };
+  std::optional<Kept> kept;
+  std::function<void(const ClipboardContents&)> write;
+
+  void putBack() {
+    if (!kept) return;
+    Kept left = *kept;
+    --left.copies;
+    if (write) write(left.contents);  // (a write, which ends the keep)
+    if (left.copies > 0 && !left.until.hasExpired()) kept = std::move(left);
   }
 
   quint64 ownerChanges = 0;
@@ -235,7 +264,12 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
   int xfixesEvent_ = -1;
 };
 
-X11Clipboard::X11Clipboard() : events_(std::make_unique<Events>()) {}
+X11Clipboard::X11Clipboard() : events_(std::make_unique<Events>()) {
+  events_->write = [this](const ClipboardContents& contents) {
+    Log::write(u"⚠️ X11Clipboard: A late copy took the clipboard; putting it back"_s);
+    restore(contents);
+  };
+}
 
 X11Clipboard::~X11Clipboard() = default;
 
@@ -291,6 +325,7 @@ void X11Clipboard::restore(const ClipboardContents& contents) {
 }
 
 void X11Clipboard::clear() {
+  events_->kept.reset();
   clipboard().clear();
 }
 
@@ -300,6 +335,7 @@ bool X11Clipboard::writeText(const QString& text) {
 
 // Nothing to offer leaves the clipboard without an owner rather than owned and empty.
 bool X11Clipboard::write(const QList<ClipboardRepresentation>& representations) {
+  events_->kept.reset();
   if (representations.isEmpty()) {
     clear();
     return true;
@@ -341,6 +377,11 @@ QCoro::Task<> X11Clipboard::awaitFreshFormatLists() {
   const auto remaining =
       kFormatListReuse - std::chrono::milliseconds(events_->lastRequest.elapsed());
   if (remaining > 0ms) co_await QCoro::sleepFor(remaining);
+}
+
+void X11Clipboard::keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
+                                       std::chrono::milliseconds within) {
+  events_->kept = Events::Kept{std::move(contents), window, copies, QDeadlineTimer(within)};
 }
 
 quint64 X11Clipboard::ownerChanges() const {

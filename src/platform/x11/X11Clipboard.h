@@ -48,6 +48,8 @@ class X11Clipboard final : public Clipboard {
                                      std::chrono::milliseconds timeout) override;
   quint64 ownerChanges() const override;
   QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) override;
+  void keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
+                           std::chrono::milliseconds within) override;
   QCoro::Task<> awaitFreshFormatLists() override;
 
  private:
