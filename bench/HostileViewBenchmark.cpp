@@ -172,7 +172,7 @@ struct Window {
     session = ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [] {}});
     session->setInitialDocument(document);
     view = std::make_unique<InputView>(
-        InputViewContext{session, notifications, QtScheduler::shared(), std::nullopt, {}, {}},
+        InputViewContext{session, QtScheduler::shared(), std::nullopt, {}, {}},
         *voices, *library);
     view->resize(InputView::kWidth, 680);
     view->show();
