@@ -19,48 +19,24 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "FixedToken.h"
+#include "ProcessMemory.h"
 #include "core/Log.h"
 #include "service/BackendAPIClient.h"
 #include "service/CompletionStream.h"
-#include "service/TokenProvider.h"
+
+using velto::bench::FixedToken;
+using velto::bench::resetPeak;
+using velto::bench::statusKiB;
 
 namespace {
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kGiB = 1024 * kMiB;
-
-class FixedToken : public velto::TokenProvider {
- public:
-  QCoro::Task<velto::Result<QString>> getAccessToken() override {
-    co_return velto::Result<QString>(QStringLiteral("token"));
-  }
-  // The hostile server never refuses the token.
-  QCoro::Task<velto::Result<QString>> renewAccessToken(QString) override {
-    co_return velto::Result<QString>(QStringLiteral("token"));
-  }
-};
-
-// One status line of /proc/self/status, in kB.
-long statusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-  }
-  return -1;
-}
-
-// Lets VmHWM start again from the resident memory of now.
-void resetPeak() {
-  std::ofstream clearRefs("/proc/self/clear_refs");
-  clearRefs << "5";
-}
 
 // A hostile body: its head, then one piece repeated until the body has `size` bytes.
 struct HostileAnswer {

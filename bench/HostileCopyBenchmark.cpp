@@ -17,37 +17,23 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 
+#include "ProcessMemory.h"
 #include "capture/AccessibilityManager.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "platform/sim/MemoryClipboard.h"
 #include "platform/sim/SimDesktop.h"
 
+using velto::bench::resetPeak;
+using velto::bench::statusKiB;
+
 namespace {
 
 using namespace Qt::StringLiterals;
 using velto::AttributedText;
-
-// One status line of /proc/self/status, in kB.
-long statusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-  }
-  return -1;
-}
-
-// Lets VmHWM start again from the resident memory of now.
-void resetPeak() {
-  std::ofstream clearRefs("/proc/self/clear_refs");
-  clearRefs << "5";
-}
 
 // The simulated application handles a key at once, in this process: its share of a stall (its
 // copy of a large text) is printed apart, as a real application does that work in its own.

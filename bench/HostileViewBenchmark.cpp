@@ -24,12 +24,11 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 
+#include "ProcessMemory.h"
 #include "StandIn.h"
-
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
@@ -50,27 +49,13 @@
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
 
+using velto::bench::resetPeak;
+using velto::bench::statusKiB;
+
 namespace {
 
 using namespace Qt::StringLiterals;
 using namespace velto;
-
-// One status line of /proc/self/status, in kB.
-long statusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-  }
-  return -1;
-}
-
-// Lets VmHWM start again from the resident memory of now.
-void resetPeak() {
-  std::ofstream clearRefs("/proc/self/clear_refs");
-  clearRefs << "5";
-}
 
 // Counts the frames a window paints.
 class FrameCounter : public QObject {
@@ -172,8 +157,7 @@ struct Window {
     session = ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [] {}});
     session->setInitialDocument(document);
     view = std::make_unique<InputView>(
-        InputViewContext{session, QtScheduler::shared(), std::nullopt, {}, {}},
-        *voices, *library);
+        InputViewContext{session, QtScheduler::shared(), std::nullopt, {}, {}}, *voices, *library);
     view->resize(InputView::kWidth, 680);
     view->show();
     QCoreApplication::processEvents();

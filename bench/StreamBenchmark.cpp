@@ -13,13 +13,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FixedToken.h"
 #include "StandIn.h"
 #include "core/Log.h"
 #include "service/BackendAPIClient.h"
 #include "service/CompletionStream.h"
 #include "service/SSELineSplitter.h"
 #include "service/SSEParser.h"
-#include "service/TokenProvider.h"
+
+using velto::bench::FixedToken;
 
 namespace {
 
@@ -117,20 +119,6 @@ void BM_MemchrJsonBound(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_MemchrJsonBound)->Unit(benchmark::kMillisecond);
-
-class FixedToken : public velto::TokenProvider {
- public:
-  explicit FixedToken(QString token) : token_(std::move(token)) {}
-  QCoro::Task<velto::Result<QString>> getAccessToken() override {
-    co_return velto::Result<QString>(token_);
-  }
-  QCoro::Task<velto::Result<QString>> renewAccessToken(QString) override {
-    co_return velto::Result<QString>(token_);
-  }
-
- private:
-  QString token_;
-};
 
 void BM_ClientPathPerEvent(benchmark::State& state) {
   const int eventCount = static_cast<int>(state.range(0));
