@@ -94,6 +94,10 @@ TEST_F(BannerViewTest, FollowsTheSessionThroughAReviewAndAnApply) {
   banner->buttons()[0]->click();
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return field->text.text().startsWith(u"Hello world"_s); }, 10000));
+  // The write-back ends once the application has stopped reading the document.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return session->documentVersions().last().writeBack == WriteBackStatus::written; },
+      10000));
   EXPECT_EQ(session->currentChatState(), ChatState::idle);
   EXPECT_EQ(buttonLabels(), (QStringList{u"Previous"_s, u"Refresh"_s}));
   EXPECT_EQ(banner->statusText(), u"Mail · 4 words · 3:45 PM"_s);
