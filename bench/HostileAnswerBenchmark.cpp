@@ -25,12 +25,14 @@
 
 #include "FixedToken.h"
 #include "ProcessMemory.h"
+#include "StallClock.h"
 #include "core/Log.h"
 #include "service/BackendAPIClient.h"
 #include "service/CompletionStream.h"
 
 using velto::bench::FixedToken;
 using velto::bench::resetPeak;
+using velto::bench::StallClock;
 using velto::bench::statusKiB;
 
 namespace {
@@ -108,19 +110,7 @@ void run(MisbehavingServer& server, velto::BackendAPIClient& client, const Hosti
   const long before = statusKiB("VmRSS");
   resetPeak();
 
-  QElapsedTimer clock;
-  clock.start();
-  qint64 lastTick = 0;
-  qint64 longestGap = 0;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  ticker.setInterval(1);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    longestGap = std::max(longestGap, now - lastTick);
-    lastTick = now;
-  });
-  ticker.start();
+  StallClock stall;
 
   auto stream = client.createStream({.userPrompt = "p", .userContext = "c"});
   QEventLoop loop;
@@ -139,8 +129,8 @@ void run(MisbehavingServer& server, velto::BackendAPIClient& client, const Hosti
                      loop.quit();
                    });
   loop.exec();
-  const qint64 elapsed = clock.nsecsElapsed();
-  ticker.stop();
+  stall.stop();
+  const qint64 elapsed = stall.elapsedNs();
   stream.reset();
   text = QString();
   // The reply and its reader go on later turns.
@@ -153,7 +143,7 @@ void run(MisbehavingServer& server, velto::BackendAPIClient& client, const Hosti
       "%6.0f MiB %-32s peak %5ld MB (%4ld MB before, %4ld MB after)  longest stall %6.1f ms  "
       "ran %7.1f ms  server sent %7.1f MiB%s  %llu events  ended: %s\n",
       answer.size / double(kMiB), answer.name, statusKiB("VmHWM") / 1024, before / 1024,
-      statusKiB("VmRSS") / 1024, longestGap / 1e6, elapsed / 1e6,
+      statusKiB("VmRSS") / 1024, stall.longestGapNs() / 1e6, elapsed / 1e6,
       server.served().sent / double(kMiB), server.served().closedByClient ? " (then closed)" : "",
       static_cast<unsigned long long>(events), qPrintable(ending));
   std::fflush(stdout);

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "ProcessMemory.h"
+#include "StallClock.h"
 #include "capture/AccessibilityManager.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
@@ -28,6 +29,7 @@
 #include "platform/sim/SimDesktop.h"
 
 using velto::bench::resetPeak;
+using velto::bench::StallClock;
 using velto::bench::statusKiB;
 
 namespace {
@@ -89,29 +91,15 @@ void run(const HostileCopy& copy) {
   const long before = statusKiB("VmRSS");
   resetPeak();
 
-  QElapsedTimer clock;
-  clock.start();
-  qint64 lastTick = 0;
-  qint64 longestGap = 0;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  ticker.setInterval(1);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    longestGap = std::max(longestGap, now - lastTick);
-    lastTick = now;
-  });
-  ticker.start();
+  StallClock stall;
 
   velto::AccessibilityManager::Capture capture;
   bool done = false;
   QEventLoop loop;
   auto task = captureInto(manager, capture, done, loop);
   if (!done) loop.exec();
-  const qint64 elapsed = clock.nsecsElapsed();
-  // The gap up to the end of the capture counts too.
-  longestGap = std::max(longestGap, elapsed - lastTick);
-  ticker.stop();
+  stall.stop();
+  const qint64 elapsed = stall.elapsedNs();
 
   QStringList lines;
   for (const QString& logged : log.lines()) {
@@ -125,8 +113,8 @@ void run(const HostileCopy& copy) {
   std::printf(
       "%-46s peak %5ld MB (%4ld MB before)  longest stall %7.1f ms (the application's key "
       "%5.1f ms)  ran %8.1f ms  %.1f MB of text%s\n  %s\n",
-      copy.name, statusKiB("VmHWM") / 1024, before / 1024, longestGap / 1e6, keys.longest / 1e6,
-      elapsed / 1e6, copy.text.length() / 1e6,
+      copy.name, statusKiB("VmHWM") / 1024, before / 1024, stall.longestGapNs() / 1e6,
+      keys.longest / 1e6, elapsed / 1e6, copy.text.length() / 1e6,
       exact ? "" : "  (NOT the field's text, or field or clipboard changed)",
       qPrintable(lines.join(u"\n  "_s)));
   std::fflush(stdout);

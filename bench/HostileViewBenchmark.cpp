@@ -28,6 +28,7 @@
 #include <string>
 
 #include "ProcessMemory.h"
+#include "StallClock.h"
 #include "StandIn.h"
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
@@ -50,6 +51,7 @@
 #include "service/BackendAPIClient.h"
 
 using velto::bench::resetPeak;
+using velto::bench::StallClock;
 using velto::bench::statusKiB;
 
 namespace {
@@ -71,30 +73,6 @@ class FrameCounter : public QObject {
   }
 };
 
-// The longest gap between turns of the event loop, from a 1 ms timer.
-struct StallClock {
-  QElapsedTimer clock;
-  qint64 lastTick = 0;
-  qint64 longestGap = 0;
-  qint64 longestEnded = 0;  // when the longest gap ended
-  QTimer ticker;
-
-  StallClock() {
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [this] {
-      const qint64 now = clock.nsecsElapsed();
-      if (now - lastTick > longestGap) {
-        longestGap = now - lastTick;
-        longestEnded = now;
-      }
-      lastTick = now;
-    });
-    clock.start();
-    ticker.start();
-  }
-};
-
 bool runUntil(const std::function<bool()>& condition, int seconds) {
   QElapsedTimer waited;
   waited.start();
@@ -110,9 +88,9 @@ void report(const char* name, const StallClock& stall, double seconds, std::uint
   std::printf(
       "%-44s longest stall %8.1f ms (ended at %5.2f s)  %10.0f %s/s painted  %5d frames  peak "
       "%5ld MB (%4ld MB before)  ran %7.1f s%s\n",
-      name, stall.longestGap / 1e6, stall.longestEnded / 1e9, seconds > 0 ? units / seconds : 0.0,
-      unit, frames, statusKiB("VmHWM") / 1024, before / 1024, seconds,
-      finished ? "" : "  (NOT FINISHED)");
+      name, stall.longestGapNs() / 1e6, stall.longestEndedNs() / 1e9,
+      seconds > 0 ? units / seconds : 0.0, unit, frames, statusKiB("VmHWM") / 1024, before / 1024,
+      seconds, finished ? "" : "  (NOT FINISHED)");
   std::fflush(stdout);
 }
 
@@ -207,7 +185,7 @@ void streamDeltas(const char* name, const char* kind, std::uint64_t count) {
   const int framesBefore = frames.frames;
   window.view->update();
   finished = finished && runUntil([&] { return frames.frames > framesBefore; }, 60);
-  const double seconds = double(stall.clock.nsecsElapsed()) / 1e9;
+  const double seconds = double(stall.elapsedNs()) / 1e9;
   report(name, stall, seconds, deltas, "deltas", frames.frames, before, finished);
 }
 
@@ -253,7 +231,7 @@ void reviewEdit(const char* name, bool withSpaces, qsizetype length) {
   const int framesBefore = frames.frames;
   window.view->update();
   finished = finished && runUntil([&] { return frames.frames > framesBefore; }, 60);
-  const double seconds = double(stall.clock.nsecsElapsed()) / 1e9;
+  const double seconds = double(stall.elapsedNs()) / 1e9;
   report(name, stall, seconds, std::uint64_t(length), "chars", frames.frames, before, finished);
 }
 
