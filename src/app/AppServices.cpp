@@ -8,7 +8,15 @@ AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile)
     : AppServices(desktop, settingsFile, QtScheduler::shared()) {}
 
 AppServices::AppServices(DesktopPorts desktop, const QString& settingsFile, Scheduler& scheduler)
-    : settings_(settingsFile),
+    : AppServices(desktop, &settingsFile, nullptr, scheduler) {}
+
+AppServices::AppServices(DesktopPorts desktop, Settings& settings, Scheduler& scheduler)
+    : AppServices(desktop, nullptr, &settings, scheduler) {}
+
+AppServices::AppServices(DesktopPorts desktop, const QString* settingsFile, Settings* settings,
+                         Scheduler& scheduler)
+    : ownSettings_(settings ? nullptr : std::make_unique<Settings>(*settingsFile)),
+      settings_(settings ? *settings : *ownSettings_),
       desktop_(desktop),
       permissionsManager_(desktop_.permissions, {}, desktop_.accessibilityBus),
       account_({settings_.authProjectUrl(), settings_.authAnonKey()}, desktop_.secrets,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 #include "app/AppDelegate.h"
 #include "capture/AccessibilityManager.h"
@@ -9,10 +11,12 @@
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
 #include "core/NotificationCenter.h"
+#include "core/Result.h"
 #include "core/Settings.h"
 #include "data/LibraryManager.h"
 #include "data/VeltoHistoryManager.h"
 #include "data/VoiceManager.h"
+#include "platform/WebPage.h"
 #include "prompt/EditReviewWindowController.h"
 #include "prompt/FloatingWindowController.h"
 #include "service/AuthenticationManager.h"
@@ -24,6 +28,7 @@
 namespace velto {
 
 class AccessibilityBus;
+class AppearanceMonitor;
 class Clipboard;
 class FocusProbe;
 class HotKeyService;
@@ -32,12 +37,14 @@ class LoginItemService;
 class PermissionProbe;
 class ScreenCapture;
 class SecretStore;
+class UpdateUserDriver;
 class UrlOpener;
 class WindowPlacement;
 class Scheduler;
 
-// The desktop as the services use it: its ports. The program passes the real implementations,
-// tests may pass simulated ones; they must outlive the services.
+// The desktop as the program uses it: its ports. The program passes the real implementations,
+// tests may pass simulated ones; they must outlive what is built over them. The services use the
+// first ten and the bus; the appearance, the update alerts and the web engine are the windows'.
 struct DesktopPorts {
   SecretStore& secrets;
   UrlOpener& browser;
@@ -49,6 +56,10 @@ struct DesktopPorts {
   HotKeyService& hotKeys;
   LoginItemService& loginItem;
   WindowPlacement& windows;  // Velto's floating windows on every desktop
+  AppearanceMonitor& appearance;   // the views draw in it and follow its changes
+  UpdateUserDriver& updateAlerts;  // tells of a new release
+  // The engine of the workspace's pages, asked for the first time the workspace shows.
+  std::function<Result<WebPageFactory*>()> webEngine;
   // The desktop's accessibility bus; none is a desktop where no bus answers.
   AccessibilityBus* accessibilityBus = nullptr;
 };
@@ -65,6 +76,8 @@ class AppServices {
   explicit AppServices(DesktopPorts desktop,
                        const QString& settingsFile = Settings::defaultFilePath());
   AppServices(DesktopPorts desktop, const QString& settingsFile, Scheduler& scheduler);
+  // Over settings the caller keeps (the whole program's, which its updater shares).
+  AppServices(DesktopPorts desktop, Settings& settings, Scheduler& scheduler);
   ~AppServices();
   AppServices(const AppServices&) = delete;
   AppServices& operator=(const AppServices&) = delete;
@@ -90,8 +103,12 @@ class AppServices {
   FloatingWindowController& promptWindow() { return promptWindow_; }
 
  private:
+  AppServices(DesktopPorts desktop, const QString* settingsFile, Settings* settings,
+              Scheduler& scheduler);
+
   // In construction order: each member is built from those above it.
-  Settings settings_;
+  std::unique_ptr<Settings> ownSettings_;  // none when the caller keeps the settings
+  Settings& settings_;
   DesktopPorts desktop_;
   NotificationCenter notifications_;
   PermissionsManager permissionsManager_;

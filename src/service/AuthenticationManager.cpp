@@ -81,6 +81,7 @@ QCoro::Task<> AuthenticationManager::setupAuthStateListener() {
     co_return;
   }
   updateAuthState(session ? std::optional<AuthSession>(*session) : std::nullopt);
+  readAtLaunch_ = true;
   endRestoring();
 }
 
@@ -101,7 +102,10 @@ QCoro::Task<> AuthenticationManager::applyAuthStateChange(AuthChangeEvent event,
     publish(this, hasSessionEnded_, event == AuthChangeEvent::sessionEnded,
             &AuthenticationManager::sessionEndedChanged);
   }
-  updateAuthState(session);
+  // The stored session is also what the read at launch applies: once that read has applied it,
+  // the client's first event has nothing new (it comes first only while the read waits on a
+  // renewal).
+  if (event != AuthChangeEvent::initialSession || !readAtLaunch_) updateAuthState(session);
   if (event == AuthChangeEvent::sessionEnded) emit sessionEnded();
   if (!self) {
     co_return;

@@ -104,6 +104,7 @@ class AuthenticationManager : public QObject, public TokenProvider {
 
   bool isAuthenticated_ = false;
   bool isRestoringSession_ = true;
+  bool readAtLaunch_ = false;  // the session read at launch has been applied
   std::optional<QString> userEmail_;
   std::optional<QString> userDisplayName_;
   std::unique_ptr<HostedAuthClient> supabaseClient_;

@@ -270,7 +270,7 @@ QCoro::Task<> HostedAuthClient::replaceSession(std::optional<AuthSession> sessio
   notify(event, session);
 }
 
-QCoro::Task<Result<AuthSession>> HostedAuthClient::session() {
+QCoro::Task<Result<AuthSession>> HostedAuthClient::storedSignedIn() {
   QPointer<HostedAuthClient> self(this);
   const auto current = co_await storedSession();
   if (!self) {
@@ -279,31 +279,32 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::session() {
   if (!current) {
     co_return fail(missingSession());
   }
-  if (!isExpiring(current->expiresAt)) {
-    co_return Result<AuthSession>(*current);
+  co_return Result<AuthSession>(*current);
+}
+
+QCoro::Task<Result<AuthSession>> HostedAuthClient::session() {
+  auto current = co_await storedSignedIn();
+  if (!current || !isExpiring(current->expiresAt)) {
+    co_return current;
   }
-  const auto renewal = [this, current] { return renew(*current); };
+  const auto renewal = [this, session = *current] { return renew(session); };
   co_return co_await renewing_.join(renewal);
 }
 
 QCoro::Task<Result<AuthSession>> HostedAuthClient::renewRejected(QString rejectedAccessToken) {
-  QPointer<HostedAuthClient> self(this);
-  const auto current = co_await storedSession();
-  if (!self) {
-    co_return fail(clientGone());
-  }
+  auto current = co_await storedSignedIn();
   if (!current) {
-    co_return fail(missingSession());
+    co_return current;
   }
   if (current->accessToken != rejectedAccessToken) {
     // Renewed (or replaced) since the request went out: its user's session is still good.
     if (tokenSubject(rejectedAccessToken) == std::optional<QString>(current->user.id)) {
-      co_return Result<AuthSession>(*current);
+      co_return current;
     }
     co_return fail(missingSession());
   }
   Log::write(u"🔄 HostedAuthClient: The access token was refused; renewing the session"_s);
-  const auto renewal = [this, current] { return renew(*current); };
+  const auto renewal = [this, session = *current] { return renew(session); };
   co_return co_await renewing_.join(renewal);
 }
 

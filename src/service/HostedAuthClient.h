@@ -116,6 +116,9 @@ class HostedAuthClient : public QObject {
   QCoro::Task<Result<AuthSession>> tokenGrant(QString grantType, QJsonObject body);
   QCoro::Task<Result<AuthSession>> renew(AuthSession current);
   QCoro::Task<std::optional<AuthSession>> storedSession();
+  // The stored session, or a failure: nobody is signed in, or the client went meanwhile (the
+  // caller resumes only while the client is there when this succeeds).
+  QCoro::Task<Result<AuthSession>> storedSignedIn();
   QCoro::Task<std::optional<AuthSession>> loadSession();
   QCoro::Task<> replaceSession(std::optional<AuthSession> session, AuthChangeEvent event);
   void notify(AuthChangeEvent event, const std::optional<AuthSession>& session);

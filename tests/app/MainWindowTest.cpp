@@ -10,19 +10,13 @@
 
 #include "AccountFixture.h"
 #include "Artifacts.h"
+#include "SimulatedProgram.h"
 #include "TestSupport.h"
 #include "app/AppMenu.h"
-#include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "app/VeltoApp.h"
 #include "core/Log.h"
 #include "core/Settings.h"
-#include "platform/sim/MemoryClipboard.h"
-#include "platform/sim/MemoryLoginItemService.h"
-#include "platform/sim/RecordingWindowPlacement.h"
-#include "platform/sim/SimDesktop.h"
-#include "platform/sim/SimHotKeyService.h"
-#include "platform/sim/SimScreenCapture.h"
 #include "service/HostedSignInPages.h"
 #include "service/OnboardingManager.h"
 #include "shell/MainWindowView.h"
@@ -249,27 +243,10 @@ TEST_F(ReturningUserTest, GoesStraightToTheRouteThatApplies) {
 // Without a tray host (the offscreen platform has none) the menu is the main window's menu bar.
 TEST(VeltoApp, WithoutATrayTheMenuBecomesTheMainWindowsMenuBar) {
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-  QTemporaryDir folder;
-  MemorySecretStore secrets;
-  RecordingUrlOpener browser;
-  MemoryClipboard clipboard;
-  SimDesktop desktop(clipboard);
-  SimScreenCapture screen;
-  SimHotKeyService hotKeys;
-  MemoryLoginItemService loginItem;
-  RecordingWindowPlacement windows;
-  AppServices services(
-      {secrets, browser, clipboard, desktop, desktop, desktop, screen, hotKeys, loginItem, windows},
-      folder.filePath(QStringLiteral("velto.conf")));
+  test::SimulatedProgram sim;
   for (const bool background : {false, true}) {
-    VeltoApp::Views views;
-    views.main.signIn = [] {
-      auto* view = new QWidget;
-      view->setFixedSize(780, 640);
-      return view;
-    };
-    VeltoApp velto(services, views,
-                   {.background = background, .trayWait = std::chrono::milliseconds(300)});
+    VeltoApp& velto =
+        sim.start({.background = background}, {.trayWait = std::chrono::milliseconds(300)}).app();
     QWidget* window = velto.window(QStringLiteral("main-window"));
     if (background) {
       EXPECT_EQ(window, nullptr) << "a background start waits for a tray first";
@@ -300,27 +277,12 @@ TEST(VeltoApp, WithoutATrayTheMenuBecomesTheMainWindowsMenuBar) {
   }
 }
 
-// The program's services over simulated ports, with the settings in a private folder.
-struct SimulatedApp {
-  QTemporaryDir folder;
-  MemorySecretStore secrets;
-  RecordingUrlOpener browser;
-  MemoryClipboard clipboard;
-  SimDesktop desktop{clipboard};
-  SimScreenCapture screen;
-  SimHotKeyService hotKeys;
-  MemoryLoginItemService loginItem;
-  RecordingWindowPlacement windows;
-  std::unique_ptr<AppServices> services;
-
+// The program over simulated ports, started by the login item, with this shortcut.
+struct SimulatedApp : test::SimulatedProgram {
   explicit SimulatedApp(const QString& shortcut) {
-    Settings(folder.filePath(QStringLiteral("velto.conf")))
-        .setValue(Settings::kToggleVeltoHotkey, shortcut);
-    services =
-        std::make_unique<AppServices>(DesktopPorts{secrets, browser, clipboard, desktop, desktop,
-                                                   desktop, screen, hotKeys, loginItem, windows},
-                                      folder.filePath(QStringLiteral("velto.conf")));
+    Settings(settingsFile()).setValue(Settings::kToggleVeltoHotkey, shortcut);
   }
+  VeltoApp& start() { return SimulatedProgram::start({.background = true}).app(); }
 };
 
 QMessageBox* shortcutNotice() {
@@ -349,8 +311,8 @@ TEST(VeltoApp, AShortcutThatCannotBeTakenIsToldInANoticeAndTheMenu) {
     SCOPED_TRACE(c.setting.toStdString());
     SimulatedApp app(c.setting);
     app.hotKeys.refusal = c.refusal;
-    VeltoApp velto(*app.services, {}, {.background = true});
-    app.services->delegate().applicationDidFinishLaunching(nullptr, QString());
+    VeltoApp& velto = app.start();
+    app.services().delegate().applicationDidFinishLaunching(nullptr, QString());
     EXPECT_FALSE(app.hotKeys.registered);
 
     QAction* line = velto.menu().actions().last();
@@ -360,7 +322,7 @@ TEST(VeltoApp, AShortcutThatCannotBeTakenIsToldInANoticeAndTheMenu) {
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(), QStringLiteral("The shortcut that starts Velto is unavailable."));
     EXPECT_TRUE(notice->informativeText().startsWith(c.reason + u'.'));
-    EXPECT_TRUE(notice->informativeText().contains(app.services->settings().filePath()));
+    EXPECT_TRUE(notice->informativeText().contains(app.services().settings().filePath()));
     EXPECT_FALSE(notice->isModal());
     if (c.refusal == HotKeyError::Kind::noKey) {
       for (const Appearance look : {Appearance::light, Appearance::dark}) {
@@ -381,8 +343,8 @@ TEST(VeltoApp, AShortcutThatCannotBeTakenIsToldInANoticeAndTheMenu) {
 TEST(VeltoApp, AnUnusableSettingFallsBackOnceWithOneWarning) {
   SimulatedApp app(QStringLiteral("Shift+Y"));
   Log::Capture log;
-  VeltoApp velto(*app.services, {}, {.background = true});
-  app.services->delegate().applicationDidFinishLaunching(nullptr, QString());
+  VeltoApp& velto = app.start();
+  app.services().delegate().applicationDidFinishLaunching(nullptr, QString());
   EXPECT_EQ(app.hotKeys.registered, HotKey::defaultToggle());
   EXPECT_EQ(log.lines().filter(QStringLiteral("⚠️ AppDelegate: The shortcut")),
             QStringList{QStringLiteral("⚠️ AppDelegate: The shortcut \"Shift+Y\" of "

@@ -1,4 +1,4 @@
-// The program's objects as `main` builds them (over a simulated desktop) against a stand-in that
+// The program as `main` builds it (over a simulated desktop) against a stand-in that
 // was restarted with new signing keys: wherever the first refused request comes from, the
 // session ends once, its stored copy goes, and the main window comes forward at the sign-in
 // saying so.
@@ -15,20 +15,10 @@
 #include "Artifacts.h"
 #include "StandIn.h"
 #include "TestSupport.h"
-#include "app/AppServices.h"
-#include "app/VeltoApp.h"
+#include "SimulatedProgram.h"
 #include "core/Log.h"
 #include "core/NotificationNames.h"
-#include "platform/sim/MemoryClipboard.h"
-#include "platform/sim/MemoryLoginItemService.h"
-#include "platform/sim/MemorySecretStore.h"
-#include "platform/sim/RecordingUrlOpener.h"
-#include "platform/sim/RecordingWindowPlacement.h"
-#include "platform/sim/SimDesktop.h"
-#include "platform/sim/SimHotKeyService.h"
-#include "platform/sim/SimScreenCapture.h"
 #include "shell/MainWindowView.h"
-#include "shell/OnboardingView.h"
 #include "ui/Palette.h"
 
 namespace velto {
@@ -45,7 +35,7 @@ enum class Trigger { startUp, onboardingNext, prompt, workspace };
 class SessionEndTest : public testing::TestWithParam<Trigger> {
  protected:
   void SetUp() override {
-    Settings settings(folder.filePath(QStringLiteral("velto.conf")));
+    Settings settings(sim.settingsFile());
     settings.setValue(Settings::kAuthProjectUrl, toQ(standIn->baseUrl()));
     settings.setValue(Settings::kAuthAnonKey, toQ(standIn->anonKey()));
     settings.setValue(Settings::kAuthSignInSite, toQ(standIn->baseUrl()));
@@ -56,13 +46,12 @@ class SessionEndTest : public testing::TestWithParam<Trigger> {
     const AuthSession session{
         toQ(minted.accessToken), toQ(minted.refreshToken), minted.expiresAt,
         AuthUser{QString::fromLatin1(StandIn::kTestUserId), QStringLiteral("test@velto.invalid")}};
-    secrets.insert(QStringLiteral("session"),
+    sim.secrets.insert(QStringLiteral("session"),
                    QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
   }
 
   void TearDown() override {
-    app.reset();
-    services.reset();
+    sim.program.reset();
     QTest::qWait(50);  // the account's lookups after the change end before the stand-in goes
   }
 
@@ -76,25 +65,14 @@ class SessionEndTest : public testing::TestWithParam<Trigger> {
   }
 
   void start() {
-    services = std::make_unique<AppServices>(
-        DesktopPorts{secrets, browser, clipboard, desktop, desktop, desktop, screen, hotKeys,
-                     loginItem, windows, &desktop},
-        folder.filePath(QStringLiteral("velto.conf")));
-    AppServices& s = *services;
-    VeltoApp::Views views{
-        .main = {
-            .signIn = [&s] { return new shell::MainWindowView(s.account(), s.signInPages()); },
-            .workspace = [] { return new QWidget; },
-            .onboarding =
-                [&s] { return new shell::OnboardingView(s.onboarding(), s.permissionsManager()); }},
-        .permissions = {},
-    };
-    app = std::make_unique<VeltoApp>(s, std::move(views), VeltoApp::Options{});
-    ended = std::make_unique<QSignalSpy>(&s.account(), &AuthenticationManager::sessionEnded);
+    sim.start();
+    ended = std::make_unique<QSignalSpy>(&services().account(), &AuthenticationManager::sessionEnded);
   }
 
+  AppServices& services() { return sim.services(); }
+
   MainWindow* mainWindow() const {
-    return qobject_cast<MainWindow*>(app->window(QStringLiteral("main-window")));
+    return qobject_cast<MainWindow*>(sim.program->app().window(QStringLiteral("main-window")));
   }
 
   bool settlesOn(MainRoute route) {
@@ -102,18 +80,8 @@ class SessionEndTest : public testing::TestWithParam<Trigger> {
   }
 
   std::unique_ptr<StandIn> standIn = std::make_unique<StandIn>();
-  QTemporaryDir folder;
-  MemorySecretStore secrets;
-  RecordingUrlOpener browser;
-  MemoryClipboard clipboard;
-  SimDesktop desktop{clipboard};
-  SimScreenCapture screen;
-  SimHotKeyService hotKeys;
-  MemoryLoginItemService loginItem;
-  RecordingWindowPlacement windows;
+  test::SimulatedProgram sim;
   Log::Capture log;
-  std::unique_ptr<AppServices> services;
-  std::unique_ptr<VeltoApp> app;
   std::unique_ptr<QSignalSpy> ended;
 };
 
@@ -137,21 +105,21 @@ TEST_P(SessionEndTest, ARefusedSessionEndsOnceAndTheSignInComesForwardSayingSo) 
       break;
     }
     case Trigger::prompt: {
-      services->notifications().post(notification::kShowFloatingWindow);
+      services().notifications().post(notification::kShowFloatingWindow);
       ASSERT_TRUE(QTest::qWaitFor(
           [&] {
-            return services->promptWindow().chatViewModel() &&
-                   !services->promptWindow().isShowing();
+            return services().promptWindow().chatViewModel() &&
+                   !services().promptWindow().isShowing();
           },
           10000));
-      auto session = services->promptWindow().chatViewModel();
+      auto session = services().promptWindow().chatViewModel();
       session->inputs().userPrompt = QStringLiteral("fix it");
       session->sendMessage();
       break;
     }
     case Trigger::workspace: {
       // What the page's first call does: the library's folders.
-      auto loaded = services->library().loadFolders();
+      auto loaded = services().library().loadFolders();
       (void)test::await(std::move(loaded));
       break;
     }
@@ -161,7 +129,7 @@ TEST_P(SessionEndTest, ARefusedSessionEndsOnceAndTheSignInComesForwardSayingSo) 
       << log.lines().join(u'\n').toStdString();
   ASSERT_TRUE(settlesOn(MainRoute::signIn));
   EXPECT_EQ(ended->size(), 1);
-  EXPECT_TRUE(secrets.contents().value(QStringLiteral("session")).isEmpty())
+  EXPECT_TRUE(sim.secrets.contents().value(QStringLiteral("session")).isEmpty())
       << "the stored session is removed";
   MainWindow* window = mainWindow();
   EXPECT_TRUE(window->isVisible());
@@ -170,7 +138,7 @@ TEST_P(SessionEndTest, ARefusedSessionEndsOnceAndTheSignInComesForwardSayingSo) 
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->isVisible());
   EXPECT_EQ(note->text(), shell::MainWindowView::kSessionEndedText);
-  EXPECT_EQ(services->promptWindow().window(), nullptr) << "no prompt window is left waiting";
+  EXPECT_EQ(services().promptWindow().window(), nullptr) << "no prompt window is left waiting";
 
   if (trigger == Trigger::startUp) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {

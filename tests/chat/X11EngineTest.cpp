@@ -17,8 +17,10 @@
 #include "platform/x11/X11KeySender.h"
 #include "platform/sim/MemoryLoginItemService.h"
 #include "platform/sim/RecordingWindowPlacement.h"
+#include "platform/sim/SimAppearanceMonitor.h"
 #include "platform/sim/SimHotKeyService.h"
 #include "platform/sim/SimScreenCapture.h"
+#include "updates/sim/RecordingUpdateUserDriver.h"
 #include "platform/x11/X11PermissionProbe.h"
 
 namespace velto {
@@ -45,7 +47,7 @@ class X11EngineTest : public test::AccountFixture {
     }
     services = std::make_unique<AppServices>(
         DesktopPorts{store, browser, clipboard, keys, probe, permissions, screen, hotKeys,
-                     loginItem, windows},
+                     loginItem, windows, appearance, updateAlerts, {}},
         settingsFile);
     restored =
         std::make_unique<QSignalSpy>(&services->account(), &AuthenticationManager::sessionRestored);
@@ -104,6 +106,8 @@ class X11EngineTest : public test::AccountFixture {
   SimHotKeyService hotKeys;
   MemoryLoginItemService loginItem;
   RecordingWindowPlacement windows;
+  SimAppearanceMonitor appearance;
+  RecordingUpdateUserDriver updateAlerts;
   std::unique_ptr<AppServices> services;
 };
 

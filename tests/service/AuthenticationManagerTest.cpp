@@ -83,6 +83,28 @@ TEST_F(AuthenticationManagerTest, AStoredSessionSignsInAtLaunchWithTheDisplayNam
   EXPECT_TRUE(test::await(backend.fetchUsageLimits()));
 }
 
+// The account both reads the stored session itself at launch and hears it from the client's
+// first event: whatever it restores is announced once.
+TEST_F(AuthenticationManagerTest, TheRestoredStateIsAnnouncedOnce) {
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "a stored session" : "none stored");
+    if (stored) storeSession(StandIn::kTestUserId, 1h, QStringLiteral("test@velto.invalid"));
+    log.clear();
+    AuthenticationManager account({toQ(standIn.baseUrl()), toQ(standIn.anonKey())}, store,
+                                  browser);
+    QSignalSpy announced(&account, &AuthenticationManager::isAuthenticatedChanged);
+    QSignalSpy restored(&account, &AuthenticationManager::sessionRestored);
+    ASSERT_TRUE(restored.wait(10000));
+    QTest::qWait(100);
+    EXPECT_EQ(account.isAuthenticated(), stored);
+    EXPECT_EQ(announced.size(), 1);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("🔐 Auth state updated")),
+              QStringList{stored ? QStringLiteral(
+                                       "🔐 Auth state updated: Authenticated as test@velto.invalid")
+                                 : QStringLiteral("🔐 Auth state updated: Not authenticated")});
+  }
+}
+
 TEST_F(AuthenticationManagerTest, AUserWithoutEmailOrDetailsIsAuthenticatedAsUnknown) {
   const auto user = standIn.createUser({.hasDetails = false});
   storeSession(user);

@@ -1,0 +1,118 @@
+#include "app/Program.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "app/UrlIntake.h"
+#include "core/Log.h"
+#include "core/Scheduler.h"
+#include "inspectors/DocumentDebugWindowController.h"
+#include "platform/AppearanceMonitor.h"
+#include "shell/MainWindowView.h"
+#include "shell/OnboardingView.h"
+#include "shell/PermissionsView.h"
+#include "ui/ImageAssets.h"
+#include "ui/Palette.h"
+#include "updates/CheckForUpdatesView.h"
+#include "workspace/ReactWorkspaceView.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+// Between the update checker and the services: the launch lines, and the views' appearance.
+DesktopPorts Program::launched(DesktopPorts desktop, const Settings& settings) {
+  Log::write(u"🚀 veltoApp initialized"_s);
+  Log::detail(u"Settings: "_s + settings.filePath());
+  Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));
+  ui::Palette::setCurrent(desktop.appearance.appearance());
+  desktop.appearance.onChange([](Appearance now) { ui::Palette::setCurrent(now); });
+  return desktop;
+}
+
+Program::Program(DesktopPorts desktop, CommandLine commandLine, Scheduler& scheduler,
+                 Options options)
+    : desktop_(desktop),
+      commandLine_(std::move(commandLine)),
+      scheduler_(scheduler),
+      settings_(options.settingsFile),
+      updateFeed_(updateNetwork_, settings_),
+      updates_({updateFeed_, desktop_.updateAlerts, desktop_.browser, settings_, scheduler_},
+               options.version),
+      services_(launched(desktop_, settings_), settings_, scheduler_),
+      bridgeMethods_({services_.account(), services_.usage(), services_.history(),
+                      services_.voices(), services_.library(), desktop_.browser,
+                      services_.notifications(), [this] { return app_.signOut(); }}),
+      workspace_{
+          .appearance = desktop_.appearance,
+          .notifications = services_.notifications(),
+          .browser = desktop_.browser,
+          .events = {services_.account(), services_.usage(), services_.voices()},
+          .installMethods = [this](BridgeDispatcher& bridge) { bridgeMethods_.install(bridge); },
+      },
+      app_(services_,
+           {.main = {.signIn =
+                         [this] {
+                           return new shell::MainWindowView(services_.account(),
+                                                            services_.signInPages());
+                         },
+                     .workspace =
+                         [this] {
+                           return new ReactWorkspaceView(desktop_.webEngine, workspace_, app_);
+                         },
+                     .onboarding =
+                         [this] {
+                           return new shell::OnboardingView(services_.onboarding(),
+                                                            services_.permissionsManager());
+                         }},
+            .permissions =
+                [this] { return new shell::PermissionsView(services_.permissionsManager()); }},
+           {.trayIcon = ui::ImageAssets::icon(u"VeltoMenuBar"_s),
+            .background = commandLine_.background,
+            .trayWait = options.trayWait,
+            .quit = std::move(options.quit)}),
+      streamingInspector_(services_.notifications(), services_.account(), services_.backend()),
+      developerMenu_(services_.notifications()),
+      attributedStringInspector_(
+          services_.notifications(),
+          {desktop_.clipboard, desktop_.keys, desktop_.focus, desktop_.permissions,
+           services_.capture(), settings_.excludedWindowClasses()},
+          services_.backend(), services_.screenshots(), scheduler_),
+      redlineEditor_(desktop_.clipboard, scheduler_, commandLine_.developer.redlineTextFile) {
+  // The capture waits, so that the developer's field, not the menu or the terminal, has the focus.
+  developerMenu_.connectItem(DeveloperInspector::attributedString, [this] {
+    attributedStringInspector_.postAfter(commandLine_.developer.captureDelay);
+  });
+  developerMenu_.connectItem(DeveloperInspector::document, [this] {
+    if (!documentInspector_) {
+      documentInspector_ = std::make_unique<DocumentDebugWindowController>(
+          services_.library(), services_.account(), desktop_.clipboard, settings_, scheduler_);
+    }
+    documentInspector_->show();
+  });
+  developerMenu_.connectItem(DeveloperInspector::redlineEditor,
+                             [this] { redlineEditor_.showWindow(); });
+  if (DeveloperMenu::isPresent(commandLine_.developer, settings_)) {
+    app_.menu().setTrailingMenu(developerMenu_.createMenu(&app_.menu()));
+  }
+  app_.menu().setUpdateItem(new CheckForUpdatesView(updates_.updater(), scheduler_, &app_));
+}
+
+// The developer tools go before the windows, the windows before the services they show.
+Program::~Program() = default;
+
+void Program::start(UrlIntake* intake) {
+  if (intake) {
+    QObject::connect(intake, &UrlIntake::activationRequested, &app_,
+                     [this] { app_.open(u"main-window"_s); });
+  }
+  const QString& link = commandLine_.link;
+  const QString launchLink = UrlIntake::isVeltoLink(QUrl(link)) ? link : QString();
+  QTimer::singleShot(0, &app_, [this, intake = QPointer<UrlIntake>(intake), launchLink] {
+    services_.delegate().applicationDidFinishLaunching(intake, launchLink);
+    for (const DeveloperInspector inspector : commandLine_.developer.inspectors)
+      developerMenu_.open(inspector);
+  });
+}
+
+}  // namespace velto

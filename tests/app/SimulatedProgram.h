@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/Program.h"
+#include "core/Scheduler.h"
+#include "platform/sim/MemoryClipboard.h"
+#include "platform/sim/MemoryLoginItemService.h"
+#include "platform/sim/MemorySecretStore.h"
+#include "platform/sim/RecordingUrlOpener.h"
+#include "platform/sim/RecordingWindowPlacement.h"
+#include "platform/sim/SimAppearanceMonitor.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimHotKeyService.h"
+#include "platform/sim/SimScreenCapture.h"
+#include "updates/sim/RecordingUpdateUserDriver.h"
+#include "workspace/WebEngineModule.h"
+
+namespace velto::test {
+
+// The program as `main` builds it, over a simulated desktop, with its settings in a private
+// folder. The desktop has no web engine: the workspace shows that it could not be started.
+struct SimulatedProgram {
+  QTemporaryDir folder;
+  MemorySecretStore secrets;
+  RecordingUrlOpener browser;
+  MemoryClipboard clipboard;
+  SimDesktop desktop{clipboard};
+  SimScreenCapture screen;
+  SimHotKeyService hotKeys;
+  MemoryLoginItemService loginItem;
+  RecordingWindowPlacement windows;
+  SimAppearanceMonitor appearance;
+  RecordingUpdateUserDriver updateAlerts;
+  std::unique_ptr<Program> program;
+
+  QString settingsFile() const { return folder.filePath(QStringLiteral("velto.conf")); }
+
+  DesktopPorts ports() {
+    return {secrets,    browser,    clipboard,    desktop,
+            desktop,    desktop,    screen,       hotKeys,
+            loginItem,  windows,    appearance,   updateAlerts,
+            [] {
+              return Result<WebPageFactory*>(
+                  fail(WebEngineModuleError{QStringLiteral("No web engine in this test")}));
+            },
+            &desktop};
+  }
+
+  // Builds the program (again) over the same desktop and settings.
+  Program& start(CommandLine commandLine = {}, Program::Options options = {}) {
+    program.reset();
+    options.settingsFile = settingsFile();
+    options.version = QVersionNumber(1, 0, 0);
+    program = std::make_unique<Program>(ports(), std::move(commandLine), QtScheduler::shared(),
+                                        std::move(options));
+    return *program;
+  }
+  AppServices& services() { return program->services(); }
+};
+
+}  // namespace velto::test
