@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 #include "app/AppDelegate.h"
@@ -11,12 +10,10 @@
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
 #include "core/NotificationCenter.h"
-#include "core/Result.h"
 #include "core/Settings.h"
 #include "data/LibraryManager.h"
 #include "data/VeltoHistoryManager.h"
 #include "data/VoiceManager.h"
-#include "platform/WebPage.h"
 #include "prompt/EditReviewWindowController.h"
 #include "prompt/FloatingWindowController.h"
 #include "service/AuthenticationManager.h"
@@ -28,7 +25,6 @@
 namespace velto {
 
 class AccessibilityBus;
-class AppearanceMonitor;
 class Clipboard;
 class FocusProbe;
 class HotKeyService;
@@ -37,14 +33,12 @@ class LoginItemService;
 class PermissionProbe;
 class ScreenCapture;
 class SecretStore;
-class UpdateUserDriver;
 class UrlOpener;
 class WindowPlacement;
 class Scheduler;
 
-// The desktop as the program uses it: its ports. The program passes the real implementations,
-// tests may pass simulated ones; they must outlive what is built over them. The services use the
-// first ten and the bus; the appearance, the update alerts and the web engine are the windows'.
+// The desktop as the services use it: its ports. The program passes the real implementations,
+// tests may pass simulated ones; they must outlive the services.
 struct DesktopPorts {
   SecretStore& secrets;
   UrlOpener& browser;
@@ -56,16 +50,12 @@ struct DesktopPorts {
   HotKeyService& hotKeys;
   LoginItemService& loginItem;
   WindowPlacement& windows;  // Velto's floating windows on every desktop
-  AppearanceMonitor& appearance;   // the views draw in it and follow its changes
-  UpdateUserDriver& updateAlerts;  // tells of a new release
-  // The engine of the workspace's pages, asked for the first time the workspace shows.
-  std::function<Result<WebPageFactory*>()> webEngine;
   // The desktop's accessibility bus; none is a desktop where no bus answers.
   AccessibilityBus* accessibilityBus = nullptr;
 };
 
-// The program's shared objects, built once and in dependency order over the settings file and
-// the desktop's ports: the account and the backend client, onboarding, the hosted sign-in pages,
+// The program's shared objects, built once and in dependency order over the settings (a file's
+// of their own, or the whole program's) and the desktop's ports: the account and the backend client, onboarding, the hosted sign-in pages,
 // the library, the capture of the target window, the screenshots, the notification centre, the
 // delegate (links, hot key, login item), the review panel and the prompt window, which opens on
 // "showFloatingWindow". Nothing is sent or read before the event loop runs (the account restores

@@ -21,30 +21,32 @@ namespace velto {
 using namespace Qt::StringLiterals;
 
 // Between the update checker and the services: the launch lines, and the views' appearance.
-DesktopPorts Program::launched(DesktopPorts desktop, const Settings& settings) {
+DesktopPorts Program::launched(DesktopPorts desktop, AppearanceMonitor& appearance,
+                               const Settings& settings) {
   Log::write(u"🚀 veltoApp initialized"_s);
   Log::detail(u"Settings: "_s + settings.filePath());
   Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));
-  ui::Palette::setCurrent(desktop.appearance.appearance());
-  desktop.appearance.onChange([](Appearance now) { ui::Palette::setCurrent(now); });
+  ui::Palette::setCurrent(appearance.appearance());
+  appearance.onChange([](Appearance now) { ui::Palette::setCurrent(now); });
   return desktop;
 }
 
-Program::Program(DesktopPorts desktop, CommandLine commandLine, Scheduler& scheduler,
-                 Options options)
+Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLine,
+                 Scheduler& scheduler, Options options)
     : desktop_(desktop),
+      ports_(std::move(ports)),
       commandLine_(std::move(commandLine)),
       scheduler_(scheduler),
       settings_(options.settingsFile),
       updateFeed_(updateNetwork_, settings_),
-      updates_({updateFeed_, desktop_.updateAlerts, desktop_.browser, settings_, scheduler_},
+      updates_({updateFeed_, ports_.updateAlerts, desktop_.browser, settings_, scheduler_},
                options.version),
-      services_(launched(desktop_, settings_), settings_, scheduler_),
+      services_(launched(desktop_, ports_.appearance, settings_), settings_, scheduler_),
       bridgeMethods_({services_.account(), services_.usage(), services_.history(),
                       services_.voices(), services_.library(), desktop_.browser,
                       services_.notifications(), [this] { return app_.signOut(); }}),
       workspace_{
-          .appearance = desktop_.appearance,
+          .appearance = ports_.appearance,
           .notifications = services_.notifications(),
           .browser = desktop_.browser,
           .events = {services_.account(), services_.usage(), services_.voices()},
@@ -58,7 +60,7 @@ Program::Program(DesktopPorts desktop, CommandLine commandLine, Scheduler& sched
                          },
                      .workspace =
                          [this] {
-                           return new ReactWorkspaceView(desktop_.webEngine, workspace_, app_);
+                           return new ReactWorkspaceView(ports_.webEngine, workspace_, app_);
                          },
                      .onboarding =
                          [this] {

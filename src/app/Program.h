@@ -9,12 +9,14 @@
 
 #include "app/AppServices.h"
 #include "app/VeltoApp.h"
+#include "core/Result.h"
 #include "core/Settings.h"
 #include "inspectors/AttributedStringDebugController.h"
 #include "inspectors/DeveloperFlags.h"
 #include "inspectors/DeveloperMenu.h"
 #include "inspectors/RedlineEditorWindow.h"
 #include "inspectors/StreamingDebugController.h"
+#include "platform/WebPage.h"
 #include "updates/HttpsUpdateFeed.h"
 #include "updates/UpdateManager.h"
 #include "workspace/BridgeMethods.h"
@@ -22,11 +24,21 @@
 
 namespace velto {
 
+class AppearanceMonitor;
 class DocumentDebugWindowController;
+class UpdateUserDriver;
 class Scheduler;
 class UrlIntake;
 
-// The whole program over the desktop's ports, in dependency order: the settings, the update
+// The desktop's ports that only the whole program uses, beside the services' (DesktopPorts).
+struct ProgramPorts {
+  AppearanceMonitor& appearance;   // the views draw in it and follow its changes
+  UpdateUserDriver& updateAlerts;  // tells of a new release
+  // The engine of the workspace's pages, asked for the first time the workspace shows.
+  std::function<Result<WebPageFactory*>()> webEngine;
+};
+
+// The whole program over the desktop's ports, built in dependency order: the settings, the update
 // checker (it only tells of a new release, through an alert whose "Download" opens the release's
 // page), the shared services, the workspace's bridge methods, the windows and the tray (VeltoApp)
 // with the views of their routes, and the developer tools with their menu. The views draw in the
@@ -44,9 +56,10 @@ class Program {
     std::function<void()> quit = [] { QCoreApplication::quit(); };
   };
 
-  Program(DesktopPorts desktop, CommandLine commandLine, Scheduler& scheduler, Options options);
-  Program(DesktopPorts desktop, CommandLine commandLine, Scheduler& scheduler)
-      : Program(desktop, std::move(commandLine), scheduler, Options{}) {}
+  Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLine, Scheduler& scheduler,
+          Options options);
+  Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLine, Scheduler& scheduler)
+      : Program(desktop, std::move(ports), std::move(commandLine), scheduler, Options{}) {}
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -63,9 +76,11 @@ class Program {
   DeveloperMenu& developerMenu() { return developerMenu_; }
 
  private:
-  static DesktopPorts launched(DesktopPorts desktop, const Settings& settings);
+  static DesktopPorts launched(DesktopPorts desktop, AppearanceMonitor& appearance,
+                               const Settings& settings);
 
   DesktopPorts desktop_;
+  ProgramPorts ports_;
   CommandLine commandLine_;
   Scheduler& scheduler_;
   // In construction order: each member is built from those above it.

@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
   WebEngineModule webEngine;
   AtSpiBus accessibilityBus;
   Program program({secrets, browser, clipboard, keys, focus, permissions, screen, hotKeys,
-                   loginItem, windowPlacement, appearance, updateAlerts,
-                   [&webEngine] { return webEngine.factory(); }, &accessibilityBus},
+                   loginItem, windowPlacement, &accessibilityBus},
+                  {appearance, updateAlerts, [&webEngine] { return webEngine.factory(); }},
                   *commandLine, QtScheduler::shared());
   program.start(&intake);
   return QApplication::exec();

@@ -38,14 +38,14 @@ struct SimulatedProgram {
   QString settingsFile() const { return folder.filePath(QStringLiteral("velto.conf")); }
 
   DesktopPorts ports() {
-    return {secrets,    browser,    clipboard,    desktop,
-            desktop,    desktop,    screen,       hotKeys,
-            loginItem,  windows,    appearance,   updateAlerts,
-            [] {
+    return {secrets, browser, clipboard, desktop, desktop, desktop, screen, hotKeys,
+            loginItem, windows, &desktop};
+  }
+  ProgramPorts programPorts() {
+    return {appearance, updateAlerts, [] {
               return Result<WebPageFactory*>(
                   fail(WebEngineModuleError{QStringLiteral("No web engine in this test")}));
-            },
-            &desktop};
+            }};
   }
 
   // Builds the program (again) over the same desktop and settings.
@@ -53,8 +53,8 @@ struct SimulatedProgram {
     program.reset();
     options.settingsFile = settingsFile();
     options.version = QVersionNumber(1, 0, 0);
-    program = std::make_unique<Program>(ports(), std::move(commandLine), QtScheduler::shared(),
-                                        std::move(options));
+    program = std::make_unique<Program>(ports(), programPorts(), std::move(commandLine),
+                                        QtScheduler::shared(), std::move(options));
     return *program;
   }
   AppServices& services() { return program->services(); }

@@ -11,9 +11,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include "ProgramHome.h"
 #include "StandIn.h"
 #include "X11TestDesktop.h"
-#include "core/Settings.h"
 
 namespace velto {
 namespace {
@@ -25,12 +25,7 @@ QString toQ(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-QString run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  process.waitForFinished(5000);
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
+using test::run;
 
 // The visible top-level windows named "Velto" of this width and at least this height (the main
 // window at the sign-in: 780 × 640, and a menu bar when there is no tray), as xdotool finds them.
@@ -74,8 +69,8 @@ void click(const QString& window, QPoint at) {
        QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
-// The real program with a private home, settings that point at the stand-in, a browser that
-// only records the addresses it is asked to open, and a session bus of its own with an unlocked
+// The real program in a private home (ProgramHome), a browser that only records the addresses it
+// is asked to open, and a session bus of its own with an unlocked
 // keyring (kept in the home, so that a later start finds the session an earlier one stored).
 class X11AccountTest : public testing::Test {
  protected:
@@ -84,29 +79,7 @@ class X11AccountTest : public testing::Test {
     // display's bus address off the root window when it ends; the tests after this one (and the
     // applications they start) find the desktop's bus by that address.
     accessibilityBus = test::rootProperty("AT_SPI_BUS");
-    QFile browser(home.filePath(QStringLiteral("bin/xdg-open")));
-    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("bin"))));
-    ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
-    browser.write("#!/bin/sh\necho \"$1\" >>\"$VELTO_TEST_OPENED\"\n");
-    browser.close();
-    browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    Settings settings(home.filePath(QStringLiteral("velto.conf")));
-    settings.setValue(Settings::kAuthProjectUrl, toQ(standIn->baseUrl()));
-    settings.setValue(Settings::kAuthAnonKey, toQ(standIn->anonKey()));
-    settings.setValue(Settings::kAuthSignInSite, toQ(standIn->baseUrl()));
-    settings.setValue(Settings::kBackendBaseUrl, toQ(standIn->apiBaseUrl()));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    environment.insert(QStringLiteral("VELTO_CONFIG"), home.filePath(QStringLiteral("velto.conf")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("VELTO_TEST_OPENED"), opened());
-    environment.insert(QStringLiteral("PATH"), home.filePath(QStringLiteral("bin")) + u':' +
-                                                   environment.value(QStringLiteral("PATH")));
-    // No desktop to ask: Qt opens addresses with xdg-open.
-    environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    ASSERT_TRUE(program.recordBrowser());
   }
 
   void TearDown() override {
@@ -136,13 +109,7 @@ class X11AccountTest : public testing::Test {
     output();
   }
 
-  QString opened() const { return home.filePath(QStringLiteral("opened.txt")); }
-
-  QStringList openedAddresses() const {
-    QFile file(opened());
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-  }
+  QStringList openedAddresses() const { return program.openedAddresses(); }
 
   void startVelto() {
     QProcessEnvironment inSession = environment;
@@ -203,8 +170,9 @@ class X11AccountTest : public testing::Test {
   }
 
   std::unique_ptr<StandIn> standIn = std::make_unique<StandIn>();
-  QTemporaryDir home;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  test::ProgramHome program{*standIn};
+  QTemporaryDir& home = program.home;
+  QProcessEnvironment& environment = program.environment;
   QProcess velto;
   QProcess second;
   std::optional<QByteArray> accessibilityBus;

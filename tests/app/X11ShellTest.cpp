@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "ProgramHome.h"
 #include "StandIn.h"
 #include "TestSupport.h"
 #include "X11TestDesktop.h"
@@ -42,12 +43,7 @@ bool iconDocked() {
   return iconsDocked() > 0;
 }
 
-QString run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  process.waitForFinished(5000);
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
+using test::run;
 
 // The middle of Velto's docked tray icon on the screen.
 std::optional<QPoint> iconCentre() {
@@ -68,23 +64,10 @@ QString activeWindow() {
   return name + u' ' + geometry.section(QStringLiteral("Geometry: "), 1).trimmed();
 }
 
-// The real program as the login item starts it, with a tray host, a private home and settings
-// that point at the stand-in.
+// The real program as the login item starts it, with a tray host, in a private home
+// (ProgramHome).
 class X11ShellTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Settings settings(home.filePath(QStringLiteral("velto.conf")));
-    settings.setValue(Settings::kAuthProjectUrl, toQ(standIn.baseUrl()));
-    settings.setValue(Settings::kAuthAnonKey, toQ(standIn.anonKey()));
-    settings.setValue(Settings::kAuthSignInSite, toQ(standIn.baseUrl()));
-    settings.setValue(Settings::kBackendBaseUrl, toQ(standIn.apiBaseUrl()));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    environment.insert(QStringLiteral("VELTO_CONFIG"), home.filePath(QStringLiteral("velto.conf")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  }
   void TearDown() override {
     for (QProcess* process : {&velto, &tray}) {
       process->terminate();
@@ -120,8 +103,9 @@ class X11ShellTest : public testing::Test {
   }
 
   standin::StandIn standIn;
-  QTemporaryDir home;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  test::ProgramHome program{standIn};
+  QTemporaryDir& home = program.home;
+  QProcessEnvironment& environment = program.environment;
   QProcess tray;
   QProcess velto;
   QString collected;
@@ -224,17 +208,7 @@ TEST_F(X11ShellTest, SecondStartsHandOverAndEndLeavingOneVelto) {
 // release's page in the browser.
 TEST_F(X11ShellTest, CheckForUpdatesFromTheTrayMenuShowsTheAlertAndDownloadOpensThePage) {
   // A browser that records what it is asked to open.
-  const QString opened = home.filePath(QStringLiteral("opened.txt"));
-  ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("bin"))));
-  QFile browser(home.filePath(QStringLiteral("bin/xdg-open")));
-  ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
-  browser.write("#!/bin/sh\necho \"$1\" >>\"$VELTO_TEST_OPENED\"\n");
-  browser.close();
-  browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  environment.insert(QStringLiteral("VELTO_TEST_OPENED"), opened);
-  environment.insert(QStringLiteral("PATH"), home.filePath(QStringLiteral("bin")) + u':' +
-                                                 environment.value(QStringLiteral("PATH")));
-  environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));  // Qt opens pages with xdg-open
+  ASSERT_TRUE(program.recordBrowser());
   Settings(home.filePath(QStringLiteral("velto.conf")))
       .setValue(Settings::kUpdatesFeedUrl, toQ(standIn.updateFeedUrl()));
   const QString release = toQ(standIn.releaseVersion());
@@ -268,8 +242,7 @@ TEST_F(X11ShellTest, CheckForUpdatesFromTheTrayMenuShowsTheAlertAndDownloadOpens
   const QString page = toQ(standIn.baseUrl()) + QStringLiteral("/updates/velto-") + release;
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
-        QFile file(opened);
-        return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).trimmed() == page;
+        return program.openedAddresses() == QStringList{page};
       },
       10000))
       << "the release's page was not opened";

@@ -17,10 +17,8 @@
 #include "platform/x11/X11KeySender.h"
 #include "platform/sim/MemoryLoginItemService.h"
 #include "platform/sim/RecordingWindowPlacement.h"
-#include "platform/sim/SimAppearanceMonitor.h"
 #include "platform/sim/SimHotKeyService.h"
 #include "platform/sim/SimScreenCapture.h"
-#include "updates/sim/RecordingUpdateUserDriver.h"
 #include "platform/x11/X11PermissionProbe.h"
 
 namespace velto {
@@ -47,7 +45,7 @@ class X11EngineTest : public test::AccountFixture {
     }
     services = std::make_unique<AppServices>(
         DesktopPorts{store, browser, clipboard, keys, probe, permissions, screen, hotKeys,
-                     loginItem, windows, appearance, updateAlerts, {}},
+                     loginItem, windows},
         settingsFile);
     restored =
         std::make_unique<QSignalSpy>(&services->account(), &AuthenticationManager::sessionRestored);
@@ -106,8 +104,6 @@ class X11EngineTest : public test::AccountFixture {
   SimHotKeyService hotKeys;
   MemoryLoginItemService loginItem;
   RecordingWindowPlacement windows;
-  SimAppearanceMonitor appearance;
-  RecordingUpdateUserDriver updateAlerts;
   std::unique_ptr<AppServices> services;
 };
 

@@ -21,10 +21,8 @@
 #include "app/AppServices.h"
 #include "core/NotificationNames.h"
 #include "platform/sim/MemoryLoginItemService.h"
-#include "platform/sim/SimAppearanceMonitor.h"
 #include "platform/sim/SimHotKeyService.h"
 #include "platform/sim/SimScreenCapture.h"
-#include "updates/sim/RecordingUpdateUserDriver.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
 #include "platform/x11/X11KeySender.h"
@@ -104,7 +102,7 @@ class X11PromptRoadTest : public test::AccountFixture {
     }
     services = std::make_unique<AppServices>(
         DesktopPorts{store, browser, clipboard, keys, probe, permissions, screen, hotKeys,
-                     loginItem, windows, appearance, updateAlerts, {}},
+                     loginItem, windows},
         settingsFile);
     restored =
         std::make_unique<QSignalSpy>(&services->account(), &AuthenticationManager::sessionRestored);
@@ -192,8 +190,6 @@ class X11PromptRoadTest : public test::AccountFixture {
   SimHotKeyService hotKeys;
   MemoryLoginItemService loginItem;
   X11WindowPlacement windows;
-  SimAppearanceMonitor appearance;
-  RecordingUpdateUserDriver updateAlerts;
   std::unique_ptr<AppServices> services;
   std::unique_ptr<test::DesktopApp> editor;
 };
