@@ -20,15 +20,15 @@ namespace velto {
 
 using namespace Qt::StringLiterals;
 
-// Between the update checker and the services: the launch lines, and the views' appearance.
-DesktopPorts Program::launched(DesktopPorts desktop, AppearanceMonitor& appearance,
-                               const Settings& settings) {
+Program::Launched::Launched(AppearanceMonitor& appearance) {
   Log::write(u"🚀 veltoApp initialized"_s);
-  Log::detail(u"Settings: "_s + settings.filePath());
-  Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));
   ui::Palette::setCurrent(appearance.appearance());
   appearance.onChange([](Appearance now) { ui::Palette::setCurrent(now); });
-  return desktop;
+}
+
+Program::SettingsTold::SettingsTold(const Settings& settings) {
+  Log::detail(u"Settings: "_s + settings.filePath());
+  Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));
 }
 
 Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLine,
@@ -41,7 +41,9 @@ Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLi
       updateFeed_(updateNetwork_, settings_),
       updates_({updateFeed_, ports_.updateAlerts, desktop_.browser, settings_, scheduler_},
                options.version),
-      services_(launched(desktop_, ports_.appearance, settings_), settings_, scheduler_),
+      launched_(ports_.appearance),
+      services_(desktop_, settings_, scheduler_),
+      settingsTold_(settings_),
       bridgeMethods_({services_.account(), services_.usage(), services_.history(),
                       services_.voices(), services_.library(), desktop_.browser,
                       services_.notifications(), [this] { return app_.signOut(); }}),

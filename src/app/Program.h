@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QVersionNumber>
@@ -76,8 +77,14 @@ class Program {
   DeveloperMenu& developerMenu() { return developerMenu_; }
 
  private:
-  static DesktopPorts launched(DesktopPorts desktop, AppearanceMonitor& appearance,
-                               const Settings& settings);
+  // Steps of the start that build nothing, in their place among the members: the launch line
+  // and the views' appearance before the services, where the settings are after them.
+  struct Launched {
+    explicit Launched(AppearanceMonitor& appearance);
+  };
+  struct SettingsTold {
+    explicit SettingsTold(const Settings& settings);
+  };
 
   DesktopPorts desktop_;
   ProgramPorts ports_;
@@ -91,7 +98,9 @@ class Program {
   QNetworkAccessManager updateNetwork_;
   HttpsUpdateFeed updateFeed_;
   UpdateManager updates_;
+  [[no_unique_address]] Launched launched_;
   AppServices services_;
+  [[no_unique_address]] SettingsTold settingsTold_;
   // The page's 24 methods over the program's managers; in every workspace's table. The page's
   // Sign out is the program's: the workspace saves first.
   BridgeMethods bridgeMethods_;
