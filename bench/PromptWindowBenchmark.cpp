@@ -87,7 +87,7 @@ std::unique_ptr<InputView> shownView(const std::shared_ptr<ChatViewModel>& sessi
 }
 
 // The program's objects around one prompt window, nothing sent anywhere.
-struct Window {
+struct Window : bench::SimulatedTarget {
   MemorySecretStore secrets;
   RecordingUrlOpener browser;
   AuthenticationManager account{{u"http://127.0.0.1:9"_s, u"key"_s}, secrets, browser};
@@ -95,11 +95,6 @@ struct Window {
   NotificationCenter notifications;
   LibraryManager library{backend, account};
   VoiceManager voices{backend, account, notifications};
-  MemoryClipboard clipboard;
-  SimDesktop desktop{clipboard};
-  StoredFocusManager storedFocus{desktop, desktop, {}};
-  AccessibilityManager capture{clipboard, desktop, desktop, {}};
-  TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture}};
   PromptInputs inputs;
   std::shared_ptr<ChatViewModel> session =
       ChatViewModel::create(inputs, backend, library, ChatDesktop{target, [] {}});

@@ -1,8 +1,8 @@
 #pragma once
 
-// The program's objects around one prompt window's chat session, signed in to a loopback
-// stand-in, the session capturing from a simulated editor: what the benchmarks that stream real
-// answers into a window stand on. The window itself is the benchmark's own.
+// The program's objects around one prompt window's chat session, for the benchmarks that draw a
+// prompt window: the simulated editor's desktop and the target window on it, and the session
+// signed in to a loopback stand-in. The window itself is the benchmark's own.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,7 +27,17 @@
 
 namespace velto::bench {
 
-struct StandInSession {
+// A simulated editor's desktop, and the target window a session captures from and writes to.
+struct SimulatedTarget {
+  MemoryClipboard clipboard;
+  SimDesktop desktop{clipboard};
+  StoredFocusManager storedFocus{desktop, desktop, {}};
+  AccessibilityManager capture{clipboard, desktop, desktop, {}};
+  TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture}};
+};
+
+// A session signed in to the stand-in, capturing from the simulated editor.
+struct StandInSession : SimulatedTarget {
   Log::Capture quiet;
   standin::StandIn standIn;
   MemorySecretStore secrets;
@@ -37,11 +47,6 @@ struct StandInSession {
   NotificationCenter notifications;
   std::unique_ptr<LibraryManager> library;
   std::unique_ptr<VoiceManager> voices;
-  MemoryClipboard clipboard;
-  SimDesktop desktop{clipboard};
-  StoredFocusManager storedFocus{desktop, desktop, {}};
-  AccessibilityManager capture{clipboard, desktop, desktop, {}};
-  TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture}};
   PromptInputs inputs;
   std::shared_ptr<ChatViewModel> session;
 
