@@ -36,7 +36,6 @@ std::shared_ptr<ChatViewModel> ChatViewModel::create(PromptInputs& inputs,
 ChatViewModel::ChatViewModel(PromptInputs& inputs, BackendAPIClient& backend,
                              LibraryManager& libraryManager, ChatDesktop desktop)
     : inputs_(inputs),
-      backend_(backend),
       libraryManager_(libraryManager),
       desktop_(std::move(desktop)),
       turn_(backend, ChatTurn::Options{}) {}
@@ -289,7 +288,7 @@ bool hasText(const std::optional<QString>& text) {
 }  // namespace
 
 void ChatViewModel::finishResponse() {
-  const QList<TextEdit>& edits = turn_.edits();
+  const QList<TextEdit> edits = turn_.edits();
   if (edits.isEmpty() && !hasText(currentThinking_) && !hasText(currentMsgToUser_)) {
     // Nothing to review or read: a failure, though the stream said it was done.
     Log::write(u"⚠️ ChatViewModel: No valid edits generated, staying in idle state"_s);

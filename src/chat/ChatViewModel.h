@@ -237,7 +237,6 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void setEditDecision(const QUuid& id, bool accepted);
 
   PromptInputs& inputs_;
-  BackendAPIClient& backend_;
   LibraryManager& libraryManager_;
   ChatDesktop desktop_;
   quint64 refreshGeneration_ = 0;  // the refresh badge is cleared only by its own timer
