@@ -58,7 +58,8 @@ class ChatTurn {
     // turn. Edits and usage are recorded in the turn before.
     std::function<void(const ResponseAssembler::Step&)> step;
     // The turn has failed: an error event that closes it, a failed request, or a response that
-    // ended without done (see Options::errorClosesTurn); the description of what failed.
+    // ended without done (see Options::errorClosesTurn); the description of what failed. The
+    // owner closes the turn.
     std::function<void(const QString&)> failed;
     // The stream stopped without done and the turn stays open (errorClosesTurn only).
     std::function<void()> stopped;
@@ -76,7 +77,7 @@ class ChatTurn {
   // text blocks made and a new response begun. Returns the document as the request numbers it.
   DocumentTextProcessor::AnnotatedDocument begin(QString prompt, AttributedText document);
   // The turn the stream read next will belong to; a request that waits (a screenshot, the next
-  // event loop turn) compares it with current() before it goes out.
+  // event loop turn) checks isCurrent() before it goes out.
   quint64 generation() const { return generation_; }
   bool isCurrent(quint64 generation) const { return generation == generation_; }
   // Whether the turn is begun and not closed.
