@@ -29,7 +29,7 @@
 
 #include "ProcessMemory.h"
 #include "StallClock.h"
-#include "StandIn.h"
+#include "StandInSession.h"
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
@@ -94,46 +94,11 @@ void report(const char* name, const StallClock& stall, double seconds, std::uint
   std::fflush(stdout);
 }
 
-// The program's objects around one prompt window, signed in to the stand-in, its session
-// capturing from a simulated editor.
-struct Window {
-  Log::Capture quiet;
-  standin::StandIn standIn;
-  MemorySecretStore secrets;
-  RecordingUrlOpener browser;
-  std::unique_ptr<AuthenticationManager> account;
-  std::unique_ptr<BackendAPIClient> backend;
-  NotificationCenter notifications;
-  std::unique_ptr<LibraryManager> library;
-  std::unique_ptr<VoiceManager> voices;
-  MemoryClipboard clipboard;
-  SimDesktop desktop{clipboard};
-  StoredFocusManager storedFocus{desktop, desktop, {}};
-  AccessibilityManager capture{clipboard, desktop, desktop, {}};
-  TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture}};
-  PromptInputs inputs;
-  std::shared_ptr<ChatViewModel> session;
+// One prompt window over a session signed in to the stand-in.
+struct Window : bench::StandInSession {
   std::unique_ptr<InputView> view;
 
-  explicit Window(const AttributedText& document) {
-    const auto minted = standIn.mintSession(standin::StandIn::kTestUserId);
-    const AuthSession stored{QString::fromStdString(minted.accessToken),
-                             QString::fromStdString(minted.refreshToken), minted.expiresAt,
-                             AuthUser{QString::fromUtf8(standin::StandIn::kTestUserId), {}}};
-    secrets.insert(u"session"_s, QString::fromUtf8(QJsonDocument(stored.toJson()).toJson()));
-    account = std::make_unique<AuthenticationManager>(
-        AuthenticationManager::Configuration{QString::fromStdString(standIn.baseUrl()),
-                                             QString::fromStdString(standIn.anonKey())},
-        secrets, browser);
-    backend = std::make_unique<BackendAPIClient>(QUrl(QString::fromStdString(standIn.apiBaseUrl())),
-                                                 *account);
-    library = std::make_unique<LibraryManager>(*backend, *account);
-    voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
-    runUntil([this] { return account->signedInUserId().has_value(); }, 20);
-    desktop.open(u"Mousepad"_s, document, 3);
-    storedFocus.storeFocusedElement();
-    session = ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [] {}});
-    session->setInitialDocument(document);
+  explicit Window(const AttributedText& document) : StandInSession(document) {
     view = std::make_unique<InputView>(
         InputViewContext{session, QtScheduler::shared(), std::nullopt, {}, {}}, *voices, *library);
     view->resize(InputView::kWidth, 680);

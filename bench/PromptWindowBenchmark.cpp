@@ -16,7 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "StandIn.h"
+#include "StandInSession.h"
 
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
@@ -87,7 +87,7 @@ std::unique_ptr<InputView> shownView(const std::shared_ptr<ChatViewModel>& sessi
 }
 
 // The program's objects around one prompt window, nothing sent anywhere.
-struct Window {
+struct Window : bench::SimulatedTarget {
   MemorySecretStore secrets;
   RecordingUrlOpener browser;
   AuthenticationManager account{{u"http://127.0.0.1:9"_s, u"key"_s}, secrets, browser};
@@ -95,11 +95,6 @@ struct Window {
   NotificationCenter notifications;
   LibraryManager library{backend, account};
   VoiceManager voices{backend, account, notifications};
-  MemoryClipboard clipboard;
-  SimDesktop desktop{clipboard};
-  StoredFocusManager storedFocus{desktop, desktop, {}};
-  AccessibilityManager capture{clipboard, desktop, desktop, {}};
-  TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture}};
   PromptInputs inputs;
   std::shared_ptr<ChatViewModel> session =
       ChatViewModel::create(inputs, backend, library, ChatDesktop{target, [] {}});
@@ -160,48 +155,13 @@ bool waitFor(const std::function<bool()>& condition) {
 }
 
 // A signed-in prompt window over the stand-in, its session capturing from a simulated editor.
-struct StreamedWindow {
-  Log::Capture quiet;
-  standin::StandIn standIn;
-  MemorySecretStore secrets;
-  RecordingUrlOpener browser;
-  std::unique_ptr<AuthenticationManager> account;
-  std::unique_ptr<BackendAPIClient> backend;
-  NotificationCenter notifications;
-  std::unique_ptr<LibraryManager> library;
-  std::unique_ptr<VoiceManager> voices;
-  MemoryClipboard clipboard;
-  SimDesktop desktop{clipboard};
-  StoredFocusManager storedFocus{desktop, desktop, {}};
-  AccessibilityManager capture{clipboard, desktop, desktop, {}};
-  TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture}};
-  PromptInputs inputs;
-  std::shared_ptr<ChatViewModel> session;
+struct StreamedWindow : bench::StandInSession {
   std::unique_ptr<InputView> view;
   // Since the first delta published after the last paint.
   QElapsedTimer sincePublished;
   bool published = false;
 
-  StreamedWindow() {
-    const auto minted = standIn.mintSession(standin::StandIn::kTestUserId);
-    const AuthSession stored{QString::fromStdString(minted.accessToken),
-                             QString::fromStdString(minted.refreshToken), minted.expiresAt,
-                             AuthUser{QString::fromUtf8(standin::StandIn::kTestUserId), {}}};
-    secrets.insert(u"session"_s, QString::fromUtf8(QJsonDocument(stored.toJson()).toJson()));
-    account = std::make_unique<AuthenticationManager>(
-        AuthenticationManager::Configuration{QString::fromStdString(standIn.baseUrl()),
-                                             QString::fromStdString(standIn.anonKey())},
-        secrets, browser);
-    backend = std::make_unique<BackendAPIClient>(
-        QUrl(QString::fromStdString(standIn.apiBaseUrl())), *account);
-    library = std::make_unique<LibraryManager>(*backend, *account);
-    voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
-    waitFor([this] { return account->signedInUserId().has_value(); });
-    const AttributedText document(u"Hello wrold\n\nSecond line"_s);
-    desktop.open(u"Mousepad"_s, document, 3);
-    storedFocus.storeFocusedElement();
-    session = ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [] {}});
-    session->setInitialDocument(document);
+  StreamedWindow() : StandInSession(AttributedText(u"Hello wrold\n\nSecond line"_s)) {
     // Connected before the view's own handlers, so the clock starts as the session publishes.
     for (auto changed : {&ChatViewModel::currentThinkingChanged,
                          &ChatViewModel::currentMsgToUserChanged}) {

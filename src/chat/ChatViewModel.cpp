@@ -2,7 +2,6 @@
 
 #include <QCoroTask>
 #include <QTimer>
-#include <numeric>
 
 #include "capture/CaptureError.h"
 #include "capture/TargetWindow.h"
@@ -13,7 +12,6 @@
 #include "core/Published.h"
 #include "data/LibraryManager.h"
 #include "service/BackendAPIClient.h"
-#include "service/CompletionStream.h"
 
 namespace velto {
 
@@ -23,14 +21,6 @@ namespace {
 
 QString orNil(const std::optional<QString>& value) {
   return value.value_or(u"nil"_s);
-}
-
-// Each report runs on its own and holds only the client, which lives as long as the program.
-QCoro::Task<> sendStatus(BackendAPIClient& backend, QString dbId, QString status) {
-  auto reported = co_await backend.updateEditStatus(dbId, status);
-  if (!reported) {
-    Log::write(u"Failed to update edit status: "_s + reported.error().description());
-  }
 }
 
 }  // namespace
@@ -46,9 +36,9 @@ std::shared_ptr<ChatViewModel> ChatViewModel::create(PromptInputs& inputs,
 ChatViewModel::ChatViewModel(PromptInputs& inputs, BackendAPIClient& backend,
                              LibraryManager& libraryManager, ChatDesktop desktop)
     : inputs_(inputs),
-      backend_(backend),
       libraryManager_(libraryManager),
-      desktop_(std::move(desktop)) {}
+      desktop_(std::move(desktop)),
+      turn_(backend, ChatTurn::Options{}) {}
 
 // --- published state -------------------------------------------------------------------------
 
@@ -125,10 +115,7 @@ AttributedText ChatViewModel::currentDocument() const {
 }
 
 bool ChatViewModel::canSendMessage() const {
-  const bool ready = currentChatState_ == ChatState::idle ||
-                     currentChatState_ == ChatState::reviewing ||
-                     currentChatState_ == ChatState::reviewed;
-  return ready && !inputs_.userPrompt.isEmpty();
+  return turn_.canSend(currentChatState_) && !inputs_.userPrompt.isEmpty();
 }
 
 bool ChatViewModel::hasAcceptedEdits() const {
@@ -184,7 +171,6 @@ void ChatViewModel::sendMessage() {
   Log::write(u"🔵 ChatViewModel: State changed to thinking"_s);
   setThinking(std::nullopt);
   setMessageToUser(std::nullopt);
-  currentStreamingEdits_.clear();
 
   startStream(params.prompt, params.context, params.screenshot, params.voiceIds, params.document);
 }
@@ -208,32 +194,21 @@ void ChatViewModel::retryLastMessage() {
   sendMessage();
 }
 
-void ChatViewModel::cancelStream() {
-  ++streamGeneration_;
-  if (currentStream_) {
-    currentStream_->stop();
-    currentStream_->disconnect(this);
-  }
-}
-
 void ChatViewModel::startStream(QString prompt, std::optional<LibraryContextNode> libraryNode,
                                 std::optional<QUrl> screenshotURL, QStringList voiceIds,
                                 AttributedText document) {
-  cancelStream();
-  auto annotated = DocumentTextProcessor::makeTextBlocks(document);
-  currentTextBlocks_ = annotated.blocks;
-  response_ = std::make_unique<ResponseAssembler>(document, annotated.blocks);
-  const quint64 generation = streamGeneration_;
+  auto annotated = turn_.begin(std::move(prompt), std::move(document));
+  const quint64 generation = turn_.generation();
   // The request goes out on the next turn, holding the session until its stream ends.
   QTimer::singleShot(0, this,
-                     [self = shared_from_this(), generation, prompt, libraryNode, screenshotURL,
+                     [self = shared_from_this(), generation, libraryNode, screenshotURL,
                       annotated = std::move(annotated), voiceIds] {
-                       self->runStreamRequest(generation, prompt, libraryNode, screenshotURL,
-                                              annotated, voiceIds);
+                       self->runStreamRequest(generation, libraryNode, screenshotURL, annotated,
+                                              voiceIds);
                      });
 }
 
-QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation, QString prompt,
+QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation,
                                               std::optional<LibraryContextNode> libraryNode,
                                               std::optional<QUrl> screenshotURL,
                                               DocumentTextProcessor::AnnotatedDocument document,
@@ -246,10 +221,10 @@ QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation, QString prompt
     const QUrl file = *screenshotURL;
     screenshot = co_await RequestComposer::screenshot(file);
   }
-  if (generation != streamGeneration_) co_return;  // cancelled before it was sent
+  if (!turn_.isCurrent(generation)) co_return;  // cancelled before it was sent
 
-  ComposedRequest composed = RequestComposer::compose(
-      prompt, library, document, std::move(screenshot), voiceIds, currentChatSessionId_);
+  ComposedRequest composed =
+      turn_.compose(document, library, std::move(screenshot), voiceIds, currentChatSessionId_);
   Log::write(u"🔵 ChatViewModel: Sending stream request:"_s);
   Log::detail(u"Prompt length: %1"_s.arg(composed.lengths.prompt));
   Log::detail(u"Context length: %1"_s.arg(composed.lengths.context));
@@ -257,27 +232,15 @@ QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation, QString prompt
   Log::detail(u"Voice IDs count: %1"_s.arg(voiceIds.size()));
   Log::detail(u"Chat session ID: "_s + orNil(composed.request.chatSessionId));
 
-  currentStream_ = backend_.createStream(std::move(composed.request), composed.lengths);
-  connect(currentStream_.get(), &CompletionStream::event, this,
-          [self, generation](const StreamEvent& event) {
-            if (generation != self->streamGeneration_ || !self->response_) return;
-            self->applyStep(self->response_->take(event));
-          });
-  connect(currentStream_.get(), &CompletionStream::finished, this,
-          [self, generation, stream = currentStream_.get()](const std::optional<Error>& error) {
-            // The stream's connections held the session; they go with the stream's end.
-            stream->disconnect(self.get());
-            if (generation != self->streamGeneration_ || !self->response_) return;
-            const std::optional<ResponseAssembler::Step> step = self->response_->finish(error);
-            if (!step) return;
-            if (step->kind == ResponseAssembler::Step::Kind::failed) {
-              // The stream is over without a response: the request has failed.
-              Log::write(u"Streaming error: "_s + step->text);
-              self->failRequest(step->text);
-            } else {
-              self->applyStep(*step);
-            }
-          });
+  turn_.send(generation, std::move(composed), this, streamHandlers());
+}
+
+// The stream's connections hold the session until the stream ends.
+ChatTurn::Handlers ChatViewModel::streamHandlers() {
+  const auto self = shared_from_this();
+  return {.step = [self](const ResponseAssembler::Step& step) { self->applyStep(step); },
+          .failed = [self](const QString& error) { self->failRequest(error); },
+          .stopped = {}};
 }
 
 void ChatViewModel::applyStep(const ResponseAssembler::Step& step) {
@@ -294,14 +257,10 @@ void ChatViewModel::applyStep(const ResponseAssembler::Step& step) {
       appendText(currentMsgToUser_, step.text, &ChatViewModel::currentMsgToUserChanged);
       break;
     case Kind::edits:
-      currentStreamingEdits_.append(step.edits);
-      break;
     case Kind::usage:
-      currentUsageTokens_ = UsageTokens{step.inputTokens, step.outputTokens};
-      break;
+      break;  // recorded in the turn
     case Kind::failed:
       // An error event within the stream: shown, and cleared should the response still end well.
-      Log::write(u"Streaming error: "_s + step.text);
       setError(step.text);
       break;
     case Kind::done:
@@ -314,9 +273,7 @@ void ChatViewModel::applyStep(const ResponseAssembler::Step& step) {
 // The request is over: its stream is dropped (a later event or its finish changes nothing), the
 // session is idle with the error shown, and the prompt goes back to whoever typed it.
 void ChatViewModel::failRequest(const QString& error) {
-  cancelStream();
-  response_.reset();
-  currentStreamingEdits_.clear();
+  turn_.close();
   setError(error);
   setState(ChatState::idle);
   emit requestFailed(currentUserPrompt_);
@@ -331,15 +288,15 @@ bool hasText(const std::optional<QString>& text) {
 }  // namespace
 
 void ChatViewModel::finishResponse() {
-  if (currentStreamingEdits_.isEmpty() && !hasText(currentThinking_) &&
-      !hasText(currentMsgToUser_)) {
+  const QList<TextEdit> edits = turn_.edits();
+  if (edits.isEmpty() && !hasText(currentThinking_) && !hasText(currentMsgToUser_)) {
     // Nothing to review or read: a failure, though the stream said it was done.
     Log::write(u"⚠️ ChatViewModel: No valid edits generated, staying in idle state"_s);
     failRequest(ResponseAssembler::kNoResponse);
     return;
   }
   const AttributedText document = currentDocument();
-  const RedlineDocument redline(document, currentStreamingEdits_, currentTextBlocks_);
+  const RedlineDocument redline(document, edits, turn_.textBlocks());
   ChatMessage message{
       .timestamp = QDateTime::currentDateTime(),
       .userPrompt = currentUserPrompt_,
@@ -352,7 +309,7 @@ void ChatViewModel::finishResponse() {
   messages_.append(message);
   emit messagesChanged();
 
-  if (!currentStreamingEdits_.isEmpty()) {
+  if (!edits.isEmpty()) {
     setCurrentRedlineDocument(redline);
     setCurrentEditIndex(0);
     setState(ChatState::reviewing);
@@ -366,7 +323,7 @@ void ChatViewModel::finishResponse() {
     Log::write(u"⚠️ ChatViewModel: No valid edits generated, staying in idle state"_s);
   }
   setMessageToUser(std::nullopt);
-  currentStreamingEdits_.clear();
+  turn_.clearEdits();
 }
 
 // --- review decisions --------------------------------------------------------------------------
@@ -376,27 +333,17 @@ void ChatViewModel::finishResponse() {
 // review's end checked.
 void ChatViewModel::recordDecision(const QList<qsizetype>& editIndices, bool accepted) {
   RedlineDocument redline = *currentRedlineDocument_;
-  QStringList reports;
-  for (const qsizetype index : editIndices) {
-    TextEdit& edit = redline.edits[index];
-    edit.isAccepted = accepted;
-    if (edit.dbId) reports.append(*edit.dbId);
-  }
+  const QStringList reports = turn_.decide(redline, editIndices, accepted);
   setCurrentRedlineDocument(redline);
-  const QString status = accepted ? u"accepted"_s : u"rejected"_s;
-  for (const QString& dbId : std::as_const(reports)) {
-    sendStatus(backend_, dbId, status);
-  }
+  turn_.report(reports, accepted);
   checkReviewComplete();
 }
 
 void ChatViewModel::setEditDecision(const QUuid& id, bool accepted) {
   if (!currentRedlineDocument_) return;
-  const auto& edits = currentRedlineDocument_->edits;
-  const auto edit =
-      std::find_if(edits.begin(), edits.end(), [&id](const TextEdit& e) { return e.id == id; });
-  if (edit == edits.end()) return;
-  recordDecision({edit - edits.begin()}, accepted);
+  const std::optional<qsizetype> index = ChatTurn::indexOf(*currentRedlineDocument_, id);
+  if (!index) return;
+  recordDecision({*index}, accepted);
 }
 
 void ChatViewModel::acceptEdit(const QUuid& id) {
@@ -409,18 +356,12 @@ void ChatViewModel::rejectEdit(const QUuid& id) {
 
 void ChatViewModel::acceptAllEdits() {
   if (!currentRedlineDocument_) return;
-  QList<qsizetype> all(currentRedlineDocument_->edits.size());
-  std::iota(all.begin(), all.end(), 0);
-  recordDecision(all, true);
+  recordDecision(ChatTurn::everyEdit(*currentRedlineDocument_), true);
 }
 
 void ChatViewModel::checkReviewComplete() {
-  if (!currentRedlineDocument_) return;
-  const auto& edits = currentRedlineDocument_->edits;
-  if (std::any_of(edits.begin(), edits.end(), [](const TextEdit& e) { return e.pending(); })) {
-    return;
-  }
-  if (currentChatState_ == ChatState::reviewing) setState(ChatState::reviewed);
+  const ChatState next = ChatTurn::afterDecision(currentChatState_, currentRedlineDocument_);
+  if (next != currentChatState_) setState(next);
 }
 
 // --- apply, undo and refresh --------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "capture/AccessibilityManager.h"
 #include "chat/ChatMessage.h"
 #include "chat/ChatState.h"
+#include "chat/ChatTurn.h"
 #include "chat/DocumentTextProcessor.h"
 #include "chat/LibrarySelection.h"
 #include "chat/RedlineDocument.h"
@@ -88,10 +89,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
     QDateTime timestamp;
     bool operator==(const RefreshInfo&) const = default;
   };
-  struct UsageTokens {
-    qint64 input = 0;
-    qint64 output = 0;
-  };
+  using UsageTokens = ChatTurn::UsageTokens;
   static std::shared_ptr<ChatViewModel> create(PromptInputs& inputs, BackendAPIClient& backend,
                                                LibraryManager& libraryManager, ChatDesktop desktop);
 
@@ -148,7 +146,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   const QList<DocumentVersion>& documentVersions() const { return documentVersions_; }
   qsizetype currentVersionIndex() const { return currentVersionIndex_; }
   const std::optional<QString>& currentChatSessionId() const { return currentChatSessionId_; }
-  const std::optional<UsageTokens>& currentUsageTokens() const { return currentUsageTokens_; }
+  const std::optional<UsageTokens>& currentUsageTokens() const { return turn_.usage(); }
 
   Q_INVOKABLE void sendMessage();
   Q_INVOKABLE void retryLastMessage();
@@ -216,11 +214,11 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void startStream(QString prompt, std::optional<LibraryContextNode> libraryNode,
                    std::optional<QUrl> screenshotURL, QStringList voiceIds,
                    AttributedText document);
-  QCoro::Task<> runStreamRequest(quint64 generation, QString prompt,
-                                 std::optional<LibraryContextNode> libraryNode,
+  QCoro::Task<> runStreamRequest(quint64 generation, std::optional<LibraryContextNode> libraryNode,
                                  std::optional<QUrl> screenshotURL,
                                  DocumentTextProcessor::AnnotatedDocument document,
                                  QStringList voiceIds);
+  ChatTurn::Handlers streamHandlers();
   void applyStep(const ResponseAssembler::Step& step);
   void finishResponse();
   void failRequest(const QString& error);
@@ -237,10 +235,8 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void setCurrentUserPrompt(QString prompt);
   void setCurrentVersionIndex(qsizetype index);
   void setEditDecision(const QUuid& id, bool accepted);
-  void cancelStream();
 
   PromptInputs& inputs_;
-  BackendAPIClient& backend_;
   LibraryManager& libraryManager_;
   ChatDesktop desktop_;
   quint64 refreshGeneration_ = 0;  // the refresh badge is cleared only by its own timer
@@ -263,12 +259,8 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   qsizetype currentVersionIndex_ = -1;
   std::optional<AttributedText> initialDocument_;
   std::optional<qsizetype> documentCaret_;
-  QList<TextEdit> currentStreamingEdits_;
-  QList<DocumentTextProcessor::TextBlock> currentTextBlocks_;
-  std::unique_ptr<ResponseAssembler> response_;  // of the running request
-  std::shared_ptr<CompletionStream> currentStream_;
-  quint64 streamGeneration_ = 0;  // grows with every request; older streams are cancelled
-  std::optional<UsageTokens> currentUsageTokens_;
+  // The running request: a new prompt may replace a review, with the voices and the library.
+  ChatTurn turn_;
   std::optional<QString> currentChatSessionId_;
   std::optional<RequestParams> lastRequestParams_;
 };

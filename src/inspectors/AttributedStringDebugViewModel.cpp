@@ -6,32 +6,24 @@
 
 #include "capture/ScreenshotManager.h"
 #include "chat/RequestComposer.h"
-#include "core/Log.h"
 #include "core/Published.h"
-#include "service/BackendAPIClient.h"
-#include "service/CompletionStream.h"
 
 namespace velto {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Built outside the coroutine (see the compiler traps in the architecture notes).
-CompletionRequest makeRequest(const QString& prompt, const QString& context,
-                              const std::optional<QString>& screenshot) {
-  return CompletionRequest{.userPrompt = prompt, .userContext = context, .screenshot = screenshot};
-}
-
-}  // namespace
-
 AttributedStringDebugViewModel::AttributedStringDebugViewModel(BackendAPIClient& backend,
                                                                ScreenshotManager& screenshots,
                                                                QObject* parent)
-    : QObject(parent), backend_(backend), screenshots_(screenshots) {}
+    : QObject(parent),
+      screenshots_(screenshots),
+      turn_(backend, ChatTurn::Options{.sendsOnlyFromIdle = true,
+                                       .sendsVoicesAndLibrary = false,
+                                       .errorClosesTurn = true,
+                                       .appliesToOwnTextOnly = true}) {}
 
 AttributedStringDebugViewModel::~AttributedStringDebugViewModel() {
-  stopReading();
+  turn_.stop();
 }
 
 // --- published state -------------------------------------------------------------------------
@@ -79,7 +71,7 @@ void AttributedStringDebugViewModel::setMessageToUser(std::optional<QString> mes
 // --- derived -----------------------------------------------------------------------------------
 
 bool AttributedStringDebugViewModel::canSendMessage() const {
-  return currentChatState_ == ChatState::idle && !userPrompt_.isEmpty() &&
+  return turn_.canSend(currentChatState_) && !userPrompt_.isEmpty() &&
          attributedString_.has_value();
 }
 
@@ -100,57 +92,37 @@ void AttributedStringDebugViewModel::sendMessage() {
   setState(ChatState::thinking);
   setThinking(std::nullopt);
   setMessageToUser(std::nullopt);
-  currentStreamingEdits_.clear();
-  startStream(prompt, *attributedString_);
+  auto annotated = turn_.begin(prompt, *attributedString_);
+  runStream(turn_.generation(), std::move(annotated));
 }
 
-void AttributedStringDebugViewModel::startStream(const QString& prompt,
-                                                 const AttributedText& document) {
-  stopReading();
-  auto annotated = DocumentTextProcessor::makeTextBlocks(document);
-  currentTextBlocks_ = annotated.blocks;
-  turn_ = std::make_unique<Turn>(Turn{prompt, document, ResponseAssembler(document, annotated.blocks)});
-  runStream(generation_, prompt, annotated.annotatedText);
-}
-
-QCoro::Task<> AttributedStringDebugViewModel::runStream(quint64 generation, QString prompt,
-                                                        QString context) {
+QCoro::Task<> AttributedStringDebugViewModel::runStream(
+    quint64 generation, DocumentTextProcessor::AnnotatedDocument document) {
   QPointer self(this);
   std::optional<QString> screenshot;
   std::optional<QUrl> screenshotUrl;
   if (includeScreenshot_) {
     const std::optional<QString> path = co_await screenshots_.captureScreenshot();
-    if (!self || generation != generation_) co_return;
+    if (!self || !turn_.isCurrent(generation)) co_return;
     if (path) {
       const QUrl file = QUrl::fromLocalFile(*path);
       screenshotUrl = file;
       screenshot = co_await RequestComposer::screenshot(file);
-      if (!self || generation != generation_) co_return;
+      if (!self || !turn_.isCurrent(generation)) co_return;
     }
   }
   currentScreenshotURL_ = screenshotUrl;
 
-  const CompletionRequest request = makeRequest(prompt, context, screenshot);
-  stream_ = backend_.createStream(request);
-  connect(stream_.get(), &CompletionStream::event, this,
-          [this, generation](const StreamEvent& event) { take(generation, event); });
-  connect(stream_.get(), &CompletionStream::finished, this,
-          [this, generation](const std::optional<Error>& error) { end(generation, error); });
+  ComposedRequest composed =
+      turn_.compose(document, std::nullopt, screenshot, QStringList(), std::nullopt);
+  turn_.send(generation, std::move(composed), this, streamHandlers());
 }
 
-void AttributedStringDebugViewModel::take(quint64 generation, const StreamEvent& event) {
-  if (generation != generation_ || !turn_) return;
-  handleStreamEvent(turn_->assembler.take(event));
-}
-
-void AttributedStringDebugViewModel::end(quint64 generation, const std::optional<Error>& error) {
-  if (generation != generation_ || !turn_) return;
-  if (error) {
-    if (const auto step = turn_->assembler.finish(error)) handleStreamEvent(*step);
-    return;
-  }
-  // Ended without done: the turn stays open (thinking) until it is cancelled.
-  setStreaming(false);
+ChatTurn::Handlers AttributedStringDebugViewModel::streamHandlers() {
+  return {.step = [this](const ResponseAssembler::Step& step) { handleStreamEvent(step); },
+          .failed = [this](const QString& error) { handleError(error); },
+          // Ended without done: the turn stays open (thinking) until it is cancelled.
+          .stopped = [this] { setStreaming(false); }};
 }
 
 void AttributedStringDebugViewModel::handleStreamEvent(const ResponseAssembler::Step& step) {
@@ -165,17 +137,13 @@ void AttributedStringDebugViewModel::handleStreamEvent(const ResponseAssembler::
       setMessageToUser(currentMsgToUser_.value_or(QString()) + step.text);
       break;
     case Kind::edits:
-      currentStreamingEdits_.append(step.edits);
       // The edits refer to the document the turn was sent with.
       if (currentRedlineDocument_) {
-        setCurrentRedlineDocument(RedlineDocument(turn_->document, currentStreamingEdits_, {}));
+        setCurrentRedlineDocument(RedlineDocument(turn_.document(), turn_.edits(), {}));
       }
       break;
     case Kind::usage:
-      currentUsageTokens_ = UsageTokens{step.inputTokens, step.outputTokens};
-      break;
-    case Kind::failed:
-      handleError(step.text);
+    case Kind::failed:  // closes the turn: see handleError()
       break;
     case Kind::done:
       finishResponse();
@@ -184,7 +152,6 @@ void AttributedStringDebugViewModel::handleStreamEvent(const ResponseAssembler::
 }
 
 void AttributedStringDebugViewModel::handleError(const QString& description) {
-  Log::write(u"Streaming error: "_s + description);
   if (currentMsgToUser_) {
     setMessageToUser(*currentMsgToUser_ + u"\n\nError: "_s + description);
   } else {
@@ -195,17 +162,17 @@ void AttributedStringDebugViewModel::handleError(const QString& description) {
 
 void AttributedStringDebugViewModel::finishResponse() {
   // The turn is closed: nothing more of its stream is read.
-  const std::unique_ptr<Turn> turn = std::move(turn_);
-  stopReading();
-  if (!attributedString_ || !turn) {
+  const bool open = turn_.isOpen();
+  const QList<TextEdit> edits = turn_.edits();
+  turn_.close();
+  if (!attributedString_ || !open) {
     setStreaming(false);
     setState(ChatState::idle);
     return;
   }
-  const QList<TextEdit> edits = currentStreamingEdits_;
-  const RedlineDocument redline(turn->document, edits, {});
+  const RedlineDocument redline(turn_.document(), edits, {});
   messages_.append(ChatMessage{.timestamp = QDateTime::currentDateTime(),
-                               .userPrompt = turn->prompt,
+                               .userPrompt = turn_.prompt(),
                                .thinkingContent = currentThinking_,
                                .messageToUser = currentMsgToUser_,
                                .redlineDocument = redline,
@@ -215,20 +182,11 @@ void AttributedStringDebugViewModel::finishResponse() {
   setState(edits.isEmpty() ? ChatState::idle : ChatState::reviewing);
   setThinking(std::nullopt);
   setMessageToUser(std::nullopt);
-  currentStreamingEdits_.clear();
   setStreaming(false);
 }
 
-void AttributedStringDebugViewModel::stopReading() {
-  ++generation_;
-  if (!stream_) return;
-  stream_->stop();
-  disconnect(stream_.get(), nullptr, this, nullptr);
-}
-
 void AttributedStringDebugViewModel::cancelStream() {
-  stopReading();
-  turn_.reset();
+  turn_.close();
   setStreaming(false);
   setState(ChatState::idle);
 }
@@ -238,10 +196,9 @@ void AttributedStringDebugViewModel::cancelStream() {
 void AttributedStringDebugViewModel::setDecision(const QUuid& id, std::optional<bool> decision) {
   if (!currentRedlineDocument_) return;
   RedlineDocument document = *currentRedlineDocument_;
-  const auto edit = std::find_if(document.edits.begin(), document.edits.end(),
-                                 [&id](const TextEdit& e) { return e.id == id; });
-  if (edit == document.edits.end()) return;
-  edit->isAccepted = decision;
+  const std::optional<qsizetype> index = ChatTurn::indexOf(document, id);
+  if (!index) return;
+  turn_.decide(document, {*index}, decision);  // reports nothing: the text is the model's own
   setCurrentRedlineDocument(std::move(document));
   if (decision) checkReviewComplete();
 }
@@ -249,7 +206,7 @@ void AttributedStringDebugViewModel::setDecision(const QUuid& id, std::optional<
 void AttributedStringDebugViewModel::setDecisionOfAll(bool accepted) {
   if (!currentRedlineDocument_) return;
   RedlineDocument document = *currentRedlineDocument_;
-  for (TextEdit& edit : document.edits) edit.isAccepted = accepted;
+  turn_.decide(document, ChatTurn::everyEdit(document), accepted);
   setCurrentRedlineDocument(std::move(document));
   checkReviewComplete();
 }
@@ -275,12 +232,8 @@ void AttributedStringDebugViewModel::rejectAllEdits() {
 }
 
 void AttributedStringDebugViewModel::checkReviewComplete() {
-  if (!currentRedlineDocument_) return;
-  const auto& edits = currentRedlineDocument_->edits;
-  if (std::any_of(edits.begin(), edits.end(), [](const TextEdit& e) { return e.pending(); })) {
-    return;
-  }
-  if (currentChatState_ == ChatState::reviewing) setState(ChatState::reviewed);
+  const ChatState next = ChatTurn::afterDecision(currentChatState_, currentRedlineDocument_);
+  if (next != currentChatState_) setState(next);
 }
 
 void AttributedStringDebugViewModel::applyChanges() {

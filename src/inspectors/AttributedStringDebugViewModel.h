@@ -10,6 +10,7 @@
 
 #include "chat/ChatMessage.h"
 #include "chat/ChatState.h"
+#include "chat/ChatTurn.h"
 #include "chat/DocumentTextProcessor.h"
 #include "chat/RedlineDocument.h"
 #include "chat/ResponseAssembler.h"
@@ -29,22 +30,22 @@ class ScreenshotManager;
 // written into another application, no decision is reported, no voices, library or chat session
 // go with a request.
 //
-// A turn runs from sendMessage() until done, an error (event or failed request) or
-// cancelStream(); the turn's redline is built from the document it was sent with. Once a turn
-// is closed or replaced, nothing its stream still delivers reaches the model.
+// A turn (the chat session's ChatTurn, with the inspector's options) runs from sendMessage()
+// until done, an error (event or failed request) or cancelStream(); the turn's redline is built
+// from the document it was sent with. Once a turn is closed or replaced, nothing its stream
+// still delivers reaches the model.
 class AttributedStringDebugViewModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString userPrompt READ userPrompt WRITE setUserPrompt NOTIFY userPromptChanged)
   Q_PROPERTY(QList<velto::ChatMessage> messages READ messages NOTIFY messagesChanged)
-  Q_PROPERTY(std::optional<QString> currentThinking READ currentThinking NOTIFY
-                 currentThinkingChanged)
-  Q_PROPERTY(std::optional<QString> currentMsgToUser READ currentMsgToUser NOTIFY
-                 currentMsgToUserChanged)
-  Q_PROPERTY(velto::ChatState currentChatState READ currentChatState NOTIFY
-                 currentChatStateChanged)
-  Q_PROPERTY(std::optional<velto::RedlineDocument> currentRedlineDocument READ
-                 currentRedlineDocument WRITE setCurrentRedlineDocument NOTIFY
-                     currentRedlineDocumentChanged)
+  Q_PROPERTY(
+      std::optional<QString> currentThinking READ currentThinking NOTIFY currentThinkingChanged)
+  Q_PROPERTY(
+      std::optional<QString> currentMsgToUser READ currentMsgToUser NOTIFY currentMsgToUserChanged)
+  Q_PROPERTY(velto::ChatState currentChatState READ currentChatState NOTIFY currentChatStateChanged)
+  Q_PROPERTY(
+      std::optional<velto::RedlineDocument> currentRedlineDocument READ currentRedlineDocument WRITE
+          setCurrentRedlineDocument NOTIFY currentRedlineDocumentChanged)
   Q_PROPERTY(std::optional<velto::AttributedText> attributedString READ attributedString WRITE
                  setAttributedString NOTIFY attributedStringChanged)
   Q_PROPERTY(bool isStreaming READ isStreaming NOTIFY isStreamingChanged)
@@ -52,11 +53,7 @@ class AttributedStringDebugViewModel : public QObject {
                  includeScreenshotChanged)
 
  public:
-  struct UsageTokens {
-    qint64 input = 0;
-    qint64 output = 0;
-    bool operator==(const UsageTokens&) const = default;
-  };
+  using UsageTokens = ChatTurn::UsageTokens;
 
   AttributedStringDebugViewModel(BackendAPIClient& backend, ScreenshotManager& screenshots,
                                  QObject* parent = nullptr);
@@ -75,13 +72,13 @@ class AttributedStringDebugViewModel : public QObject {
   bool includeScreenshot() const { return includeScreenshot_; }
 
   // Not published: the last usage event's counts, and the screenshot sent with the turn.
-  const std::optional<UsageTokens>& currentUsageTokens() const { return currentUsageTokens_; }
+  const std::optional<UsageTokens>& currentUsageTokens() const { return turn_.usage(); }
   const std::optional<QUrl>& currentScreenshotURL() const { return currentScreenshotURL_; }
   const QList<DocumentTextProcessor::TextBlock>& currentTextBlocks() const {
-    return currentTextBlocks_;
+    return turn_.textBlocks();
   }
   // The stream of the running (or last) turn; null before the first request.
-  const std::shared_ptr<CompletionStream>& currentStream() const { return stream_; }
+  const std::shared_ptr<CompletionStream>& currentStream() const { return turn_.stream(); }
 
   void setUserPrompt(QString prompt);
   void setIncludeScreenshot(bool include);
@@ -120,22 +117,11 @@ class AttributedStringDebugViewModel : public QObject {
   void includeScreenshotChanged(bool include);
 
  private:
-  // What one turn was sent with.
-  struct Turn {
-    QString prompt;
-    AttributedText document;
-    ResponseAssembler assembler;
-  };
-
-  void startStream(const QString& prompt, const AttributedText& document);
-  QCoro::Task<> runStream(quint64 generation, QString prompt, QString context);
-  void take(quint64 generation, const StreamEvent& event);
-  void end(quint64 generation, const std::optional<Error>& error);
+  QCoro::Task<> runStream(quint64 generation, DocumentTextProcessor::AnnotatedDocument document);
+  ChatTurn::Handlers streamHandlers();
   void handleStreamEvent(const ResponseAssembler::Step& step);
   void handleError(const QString& description);
   void finishResponse();
-  // No more of the turn's stream reaches the model.
-  void stopReading();
   void setDecision(const QUuid& id, std::optional<bool> decision);
   void setDecisionOfAll(bool accepted);
 
@@ -144,7 +130,6 @@ class AttributedStringDebugViewModel : public QObject {
   void setThinking(std::optional<QString> thinking);
   void setMessageToUser(std::optional<QString> message);
 
-  BackendAPIClient& backend_;
   ScreenshotManager& screenshots_;
 
   QString userPrompt_;
@@ -157,13 +142,10 @@ class AttributedStringDebugViewModel : public QObject {
   bool isStreaming_ = false;
   bool includeScreenshot_ = false;
 
-  QList<TextEdit> currentStreamingEdits_;
-  QList<DocumentTextProcessor::TextBlock> currentTextBlocks_;
-  std::optional<UsageTokens> currentUsageTokens_;
   std::optional<QUrl> currentScreenshotURL_;
-  std::unique_ptr<Turn> turn_;
-  std::shared_ptr<CompletionStream> stream_;
-  quint64 generation_ = 0;  // grows with every turn and every stop; older streams are ignored
+  // Sent from idle only, without voices or library; an error closes it; Apply changes only the
+  // model's own text.
+  ChatTurn turn_;
 };
 
 }  // namespace velto

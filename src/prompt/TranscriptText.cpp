@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <algorithm>
 
+#include "chat/DocumentTextProcessor.h"
+
 namespace velto {
 
 EditCounts editCounts(const RedlineDocument& document) {
@@ -20,26 +22,11 @@ EditCounts editCounts(const RedlineDocument& document) {
   return counts;
 }
 
-bool isThinkingLineBreak(QChar c) {
-  switch (c.unicode()) {
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-      return true;
-    default:
-      return false;
-  }
-}
-
 QStringList thinkingLines(QStringView text) {
   QStringList lines;
   qsizetype start = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    if (!isThinkingLineBreak(text[i])) continue;
+    if (!DocumentTextProcessor::isLineBreak(text[i])) continue;
     lines.append(text.sliced(start, i - start).toString());
     start = i + 1;
   }
@@ -83,7 +70,7 @@ qsizetype documentWordCount(QStringView text) {
   qsizetype words = 0;
   bool inWord = false;
   for (const QChar c : text) {
-    const bool blank = c.isSpace() || isThinkingLineBreak(c);
+    const bool blank = c.isSpace() || DocumentTextProcessor::isLineBreak(c);
     if (!blank && !inWord) ++words;
     inWord = !blank;
   }

@@ -22,12 +22,8 @@ struct EditCounts {
 
 EditCounts editCounts(const RedlineDocument& document);
 
-// Whether the character ends a line: line feed, vertical tab, form feed, carriage return, next
-// line, line separator or paragraph separator.
-bool isThinkingLineBreak(QChar c);
-
-// The lines of a thinking text, split at every line-break character, so "a\r\nb\n" is "a", "",
-// "b", "". An empty text is one empty line.
+// The lines of a thinking text, split at every character DocumentTextProcessor::isLineBreak
+// takes for a line break, so "a\r\nb\n" is "a", "", "b", "". An empty text is one empty line.
 QStringList thinkingLines(QStringView text);
 
 // The most characters of one line of a streamed text that the transcript lays out. A line is
