@@ -51,6 +51,9 @@ struct SimTextField {
   bool joinsOneCharacterInserts = false;
   // A copy with nothing selected copies the caret's line, as code editors do.
   bool copiesLineWithoutSelection = false;
+  // Its undo brings the text back with nothing selected and the caret at the end of what came
+  // back, as AbiWord's does (an undone paste over a selection leaves the caret after it).
+  bool undoDropsSelection = false;
   std::set<Shortcut> ignoredShortcuts;
   std::chrono::milliseconds pasteDelay{0};  // a paste that lands late
   std::chrono::milliseconds copyDelay{0};   // a copy that takes the clipboard late
@@ -145,6 +148,7 @@ class SimDesktop final : public KeySender,
   void paste(SimTextField& field);
   void insert(SimTextField& field, const AttributedText& pasted);
   void copy(SimTextField& field);
+  void extendSelection(SimTextField& field, int direction);
   // Runs now, after the delay or never.
   void later(std::optional<std::chrono::milliseconds> delay, const std::function<void()>& run);
 
