@@ -501,7 +501,9 @@ bool AccessibilityManager::standsForSelection(const QString& text, qsizetype at,
 // selected (AbiWord): after the marker's undo the field holds `text` with the caret at `at`, and
 // the field's copy beside it. The copy's characters are selected again with Shift and the arrows
 // (not past kReselectLimit of them) and copied: the range when that copy is the field's copy,
-// which leaves the field as the user left it; else nothing (the keys may have moved the caret).
+// which leaves the field as the user left it. Else the marker stood for the selection after all
+// (its undo selected it again, and the text beside it is the same): the arrows go back the other
+// way, which gives back the selection they changed, and nothing is returned.
 QCoro::Task<std::optional<TextRange>> AccessibilityManager::selectCopyAgain(QString text,
                                                                              qsizetype at,
                                                                              QString copied) {
@@ -513,23 +515,28 @@ QCoro::Task<std::optional<TextRange>> AccessibilityManager::selectCopyAgain(QStr
   while (graphemes.toNextBoundary() > 0) ++characters;
   if (characters == 0 || characters > kReselectLimit || !stillOnTarget()) co_return std::nullopt;
   const Shortcut arrow = before ? Shortcut::selectLeft : Shortcut::selectRight;
-  for (int i = 0; i < characters; ++i) {
-    const bool moved = co_await strokeShortcut(keys_, arrow, 0ms, 0ms);
-    if (!moved) {
-      noteFailure(CaptureError::Kind::keysRefused);
-      co_return std::nullopt;
-    }
+  const Shortcut back = before ? Shortcut::selectRight : Shortcut::selectLeft;
+  int moved = 0;
+  for (; moved < characters; ++moved) {
+    const bool pressed = co_await strokeShortcut(keys_, arrow, 0ms, 0ms);
+    if (!pressed) break;
   }
+  bool same = false;
   const quint64 owners = clipboard_.ownerChanges();
-  if (!stillOnTarget()) co_return std::nullopt;
-  const bool copiedAgain = co_await strokeShortcut(keys_, Shortcut::copy, 0ms, 0ms);
-  if (!copiedAgain) co_return std::nullopt;
-  const bool arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
-  const auto read = arrived ? clipboard_.readText() : std::nullopt;
-  if (!read || QString(*read).remove(u'\r') != QString(copied).remove(u'\r')) {
-    co_return std::nullopt;
+  if (moved == characters && stillOnTarget()) {
+    const bool copiedAgain = co_await strokeShortcut(keys_, Shortcut::copy, 0ms, 0ms);
+    bool arrived = false;
+    if (copiedAgain) arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
+    const auto read = arrived ? clipboard_.readText() : std::nullopt;
+    same = read && QString(*read).remove(u'\r') == QString(copied).remove(u'\r');
   }
-  co_return TextRange{before ? at - length : at, length};
+  if (same) co_return TextRange{before ? at - length : at, length};
+  Log::write(u"🔍 AccessibilityManager: The text beside the marker is not the selection; moving back"_s);
+  for (int i = 0; i < moved && stillOnTarget(); ++i) {
+    const bool pressed = co_await strokeShortcut(keys_, back, 0ms, 0ms);
+    if (!pressed) break;
+  }
+  co_return std::nullopt;
 }
 
 QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMarker() {

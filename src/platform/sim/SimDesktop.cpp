@@ -177,6 +177,11 @@ void SimDesktop::copy(SimTextField& field) {
       QString moved = selected.text();
       moved.replace(u" \U0001F600"_s, u"\U0001F600 "_s);
       offered.append({u"text/rtf"_s, rtf::write(AttributedText(moved))});
+    } else if (format == u"text/rtf;closed") {
+      // A word processor's RTF that ends the copy with a paragraph break, as AbiWord's does.
+      QByteArray closed = rtf::write(selected);
+      closed.insert(closed.lastIndexOf('}'), "\\par ");
+      offered.append({u"text/rtf"_s, closed});
     } else if (format == u"text/html") {
       offered.append({format, field.copiedHtml ? field.copiedHtml(selected)
                                                : formats::toHtml(selected).toUtf8()});
