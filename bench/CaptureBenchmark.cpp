@@ -3,8 +3,8 @@
 // capture takes, and whether it gave the field's text, caret and selection and left the field and
 // the user's clipboard as they were.
 //
-//   velto_bench_capture [--captures N] [--editors gedit,mousepad,...] [--extended] [--busy]
-//                       [--strict]
+//   velto_bench_capture [--captures N] [--write-backs N] [--editors gedit,mousepad,...]
+//                       [--extended] [--busy] [--strict]
 //
 // Applications: gedit, mousepad, kwrite, featherpad, chromium (a text area), firefox (a text
 // area) and test-editor (our rich QTextEdit); --extended adds geany, abiword and writer
@@ -14,9 +14,14 @@
 // by another process: text, HTML and private bytes (velto_clipboard_owner) on even captures, an
 // image (xclip) on odd ones. The field afterwards is read through the accessibility bus where the
 // application exposes it, from our editor where it is ours, else by a probe key.
+// After its captures, each application gets --write-backs N (3) write-backs of an edited document
+// (TargetWindow::writeBack, a word of it bold) over the field as it was prepared fresh: the field
+// must then hold exactly the document (and its caret where the bus shows it, its bold where the
+// field is rich), or the write-back must report that it did not land.
 // --busy keeps one spinning process per core running meanwhile. --strict exits with 1 when a
 // capture lost the text, got the text, caret or selection wrong, changed the field (its text,
-// caret or selection) or changed the user's clipboard, or an application could not be set up.
+// caret or selection) or changed the user's clipboard, a write-back reported success for a field
+// that does not hold the document, or an application could not be set up.
 // Run it inside dbus-run-session on a display with a window manager, as .ci/run runs the x11
 // tests (Xvfb and openbox); CTest runs one capture per case and application as a smoke test.
 // Times are printed, never judged: take figures from an optimised build. Where a capture read the
@@ -52,8 +57,11 @@
 #include "TestSupport.h"
 #include "X11TestDesktop.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/FieldText.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
+#include "chat/AttributedTextPasteboard.h"
+#include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "platform/x11/AtSpiBus.h"
 #include "platform/x11/X11Clipboard.h"
@@ -371,18 +379,45 @@ class WriterApp : public test::DesktopApp {
 
 // One application under test.
 struct Application {
-  QString name;     // as --editors names it
-  QString program;  // checked to be installed; empty for ours
-  bool exposed;     // its field is read through the accessibility bus
-  bool extended;    // only with --extended (or named)
+  QString name;       // as --editors names it
+  QString program;    // checked to be installed; empty for ours
+  bool exposed;       // its field is read through the accessibility bus
+  bool extended;      // only with --extended (or named)
+  bool rich = false;  // its field keeps formatting: a write-back's bold must show
 };
 
 const Application kApplications[] = {
-    {u"gedit"_s, u"gedit"_s, true, false},       {u"mousepad"_s, u"mousepad"_s, true, false},
-    {u"kwrite"_s, u"kwrite"_s, true, false},     {u"featherpad"_s, u"featherpad"_s, true, false},
-    {u"chromium"_s, u"chromium"_s, true, false}, {u"firefox"_s, u"firefox-esr"_s, true, false},
-    {u"test-editor"_s, {}, false, false},        {u"geany"_s, u"geany"_s, true, true},
-    {u"abiword"_s, u"abiword"_s, false, true},   {u"writer"_s, u"lowriter"_s, false, true},
+    {u"gedit"_s, u"gedit"_s, true, false},
+    {u"mousepad"_s, u"mousepad"_s, true, false},
+    {u"kwrite"_s, u"kwrite"_s, true, false},
+    {u"featherpad"_s, u"featherpad"_s, true, false},
+    {u"chromium"_s, u"chromium"_s, true, false},
+    {u"firefox"_s, u"firefox-esr"_s, true, false},
+    {u"test-editor"_s, {}, false, false, true},
+    {u"geany"_s, u"geany"_s, true, true},
+    {u"abiword"_s, u"abiword"_s, false, true, true},
+    {u"writer"_s, u"lowriter"_s, false, true, true},
+};
+
+// What a write-back writes: the document with its first line edited, the edit in bold; the caret
+// goes after the edited word.
+AttributedText editedDocument() {
+  AttributedText edited(u"Grüße 😀 the "_s);
+  edited.append(AttributedText(u"edited"_s, {{attr::bold, true}}));
+  edited.append(AttributedText(u" line\nsecond line, the caret mid-text"_s));
+  return edited;
+}
+
+// What one write-back did.
+struct WriteBackOutcome {
+  double ms = 0;
+  bool notDone = false;  // it said so
+  bool textWrong = false;
+  bool caretWrong = false;
+  bool formattingLost = false;
+  QString note;
+  QStringList log;
+  bool faulty() const { return textWrong || caretWrong || formattingLost; }
 };
 
 const Application* applicationNamed(const QString& name) {
@@ -421,6 +456,7 @@ struct Outcome {
 
 struct Options {
   int captures = 200;
+  int writeBacks = 3;
   QStringList editors;  // empty: the main set
   bool extended = false;
   bool busy = false;
@@ -555,6 +591,70 @@ class Bench {
     return outcome;
   }
 
+  // One write-back of the edited document over the field prepared fresh; nothing when the field
+  // could not be prepared.
+  std::optional<WriteBackOutcome> writeBack(QString& setupError) {
+    const Application& application = *application_;
+    const FieldPreparation& fresh = test::kFieldPreparations[0];
+    if (const auto failed = prepare(fresh, test::expectedField(documentOf(application), fresh))) {
+      setupError = u"write-back: "_s + *failed;
+      return std::nullopt;
+    }
+    const AttributedText edited = editedDocument();
+    const qsizetype caret = edited.text().indexOf(u" line"_s);
+    WriteBackOutcome outcome;
+    Log::Capture log;
+    storedFocus_.storeFocusedElement();
+    const auto start = Clock::now();
+    const auto written = test::await(target_.writeBack(pasteboardItem(edited), caret));
+    outcome.ms = msSince(start);
+    outcome.log = log.lines();
+    if (!written) {
+      outcome.notDone = true;
+      outcome.note = written.error().description();
+      return outcome;
+    }
+    std::optional<AttributedText> rich;  // the field's content with its formatting
+    if (application.exposed) {
+      std::optional<AccessibleFieldState> state;
+      test::waitUntil([&] { return (state = stateOf(app_->pid())) && state->text == edited.text(); },
+                      2s);
+      outcome.textWrong = !state || state->text != edited.text();
+      outcome.caretWrong = !state || state->caret != caret;
+      outcome.note = shown(state);
+    } else if (application.program.isEmpty()) {
+      std::optional<test::TestEditor::State> state;
+      test::waitUntil([&] { return (state = editor().state()) && state->text == edited.text(); },
+                      2s);
+      outcome.textWrong = !state || state->text != edited.text();
+      if (state) rich = formats::fromHtml(state->html);
+      outcome.note = state ? shown(state->text) : u"the test editor did not answer"_s;
+    } else {
+      // Copied again until the copy shows it (an application's copy may land late).
+      QString copied;
+      test::waitUntil([&] { return (copied = copiedText()) == edited.text(); }, 2s);
+      outcome.textWrong = copied != edited.text();
+      outcome.note = shown(copied);
+      if (const auto html = clipboard_.read(u"text/html"_s)) {
+        rich = formats::fromHtml(formats::decodeHtml(*html));
+      }
+    }
+    if (application.rich && !outcome.textWrong) {
+      const qsizetype at = edited.text().indexOf(u"edited"_s);
+      outcome.formattingLost = !rich || !sameCharacters(rich->text(), edited.text()) ||
+                               !rich->attributesAt(at).value(attr::bold).toBool() ||
+                               rich->attributesAt(0).value(attr::bold).toBool();
+      if (outcome.formattingLost) {
+        outcome.note = rich ? u"the field's copy: "_s + shown(rich->text()) +
+                                  (rich->attributesAt(at).value(attr::bold).toBool()
+                                       ? u", other text bold"_s
+                                       : u", the edit not bold"_s)
+                            : u"the field's copy offered no HTML"_s;
+      }
+    }
+    return outcome;
+  }
+
  private:
   std::unique_ptr<test::DesktopApp> make(const Application& application) {
     if (application.program.isEmpty()) {
@@ -614,6 +714,10 @@ class Bench {
     // field shows the document, the caret after it.
     bool pasted = false;
     for (int attempt = 0; attempt < 10 && !pasted; ++attempt) {
+      // LibreOffice pastes from the list of formats it read last for up to two seconds, whoever
+      // offers them now (the user's clipboard put back, an image say): it would ask for a format
+      // the document does not have, and say so in a dialog.
+      test::await(clipboard_.awaitFreshFormatLists());
       const bool written = application.program.isEmpty()
                                ? clipboard_.write({{u"text/html"_s, test::kRichHtml.toUtf8()},
                                                    {u"text/plain"_s, document.toUtf8()}})
@@ -807,6 +911,13 @@ struct ApplicationTally {
   int setupFailures = 0;
   Tally all;
   std::map<Group, Tally> groups;
+  std::vector<WriteBackOutcome> writeBacks;
+  int writeBacksNotDone() const {
+    return int(std::ranges::count_if(writeBacks, &WriteBackOutcome::notDone));
+  }
+  int writeBackFaults() const {
+    return int(std::ranges::count_if(writeBacks, &WriteBackOutcome::faulty));
+  }
 };
 
 // Nearest rank.
@@ -848,6 +959,25 @@ void printTables(const std::vector<ApplicationTally>& tallies) {
     }
   }
 
+  std::printf("\n%-12s %4s %7s %7s %8s %6s %6s %10s\n", "write-back", "N", "median", "max",
+              "not done", "wrong", "wrong", "formatting");
+  std::printf("%-12s %4s %7s %7s %8s %6s %6s %10s\n", "application", "", "ms", "ms", "(said so)",
+              "text", "caret", "lost");
+  for (const ApplicationTally& a : tallies) {
+    if (a.writeBacks.empty()) continue;
+    std::vector<double> ms;
+    int text = 0, caret = 0, formatting = 0;
+    for (const WriteBackOutcome& w : a.writeBacks) {
+      ms.push_back(w.ms);
+      text += w.textWrong;
+      caret += w.caretWrong;
+      formatting += w.formattingLost;
+    }
+    std::printf("%-12s %4zu %7.1f %7.1f %8d %6d %6d %10d\n", qPrintable(a.name), ms.size(),
+                percentile(ms, 0.5), percentile(ms, 1.0), a.writeBacksNotDone(), text, caret,
+                formatting);
+  }
+
   std::printf("\nCaptures through the accessibility bus, by step (median ms; p95 in brackets):\n");
   std::printf("%-12s %4s", "application", "N");
   for (const char* column : Breakdown::kColumns)
@@ -875,6 +1005,10 @@ std::optional<Options> parseOptions(const QStringList& arguments) {
       bool ok = false;
       options.captures = arguments[++i].toInt(&ok);
       if (!ok || options.captures < 1) return std::nullopt;
+    } else if (argument == u"--write-backs"_s && i + 1 < arguments.size()) {
+      bool ok = false;
+      options.writeBacks = arguments[++i].toInt(&ok);
+      if (!ok || options.writeBacks < 0) return std::nullopt;
     } else if (argument == u"--editors"_s && i + 1 < arguments.size()) {
       options.editors = arguments[++i].split(u',', Qt::SkipEmptyParts);
       for (const QString& name : options.editors) {
@@ -988,6 +1122,22 @@ int runBenchmark(const Options& options) {
       }
       ++i;
     }
+    for (int i = 0; !tally.broken && i < options.writeBacks; ++i) {
+      QString setupError;
+      const auto outcome = bench.writeBack(setupError);
+      if (!outcome) {
+        ++tally.setupFailures;
+        std::printf("  %s: setup failed: %s\n", qPrintable(name), qPrintable(setupError));
+        continue;
+      }
+      tally.writeBacks.push_back(*outcome);
+      if (outcome->notDone || outcome->faulty()) {
+        std::printf("  %s write-back #%d (%.1f ms): %s: %s\n    its log:\n      %s\n",
+                    qPrintable(name), i + 1, outcome->ms,
+                    outcome->notDone ? "not done" : "wrong", qPrintable(outcome->note),
+                    qPrintable(outcome->log.join(u"\n      "_s)));
+      }
+    }
     for (const auto& [kind, count] : described) {
       if (count > kNotesShown) {
         std::printf("  %s: %d more of \"%s\" not described\n", qPrintable(name),
@@ -1006,7 +1156,7 @@ int runBenchmark(const Options& options) {
   if (!options.strict) return 0;
   bool failed = false;
   for (const ApplicationTally& t : tallies)
-    failed = failed || t.broken || t.all.faulty();
+    failed = failed || t.broken || t.all.faulty() || t.writeBackFaults() > 0;
   return failed ? 1 : 0;
 }
 
@@ -1022,7 +1172,7 @@ int main(int argc, char** argv) {
   const auto options = parseOptions(arguments);
   if (!options) {
     std::fputs(
-        "usage: velto_bench_capture [--captures N]\n"
+        "usage: velto_bench_capture [--captures N] [--write-backs N]\n"
         "         [--editors gedit,mousepad,kwrite,featherpad,chromium,firefox,test-editor,\n"
         "                    geany,abiword,writer] [--extended] [--busy] [--strict]\n",
         stderr);
