@@ -555,7 +555,16 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     // it inserted anything), then the marker goes in as usual.
     bool undone = true;
     selection = readSelectionCopy();
-    if (holdsContent(clipboard_)) {
+    const bool pastedContent = holdsContent(clipboard_);
+    // The marker goes on the clipboard before the undo: an application whose clipboard runs on a
+    // thread of its own (LibreOffice) learns that it no longer owns the clipboard while it
+    // handles the undo, and does not paste its own copy once more in place of the marker.
+    if (!writeForPaste(clipboard_, kMarker.toString())) {
+      noteFailure(CaptureError::Kind::clipboardRefused);
+      keepRestored(user);
+      co_return capture;
+    }
+    if (pastedContent) {
       undone = co_await undoPaste(kUndoOwnCopy);
     }
     if (!undone) {
