@@ -63,6 +63,7 @@
 #include "chat/AttributedTextPasteboard.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
+#include "core/Rtf.h"
 #include "platform/x11/AtSpiBus.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
@@ -362,11 +363,37 @@ class WriterApp : public test::DesktopApp {
       }
       if (prepare.exitCode() != kRestart) break;
     }
-    return startAndWaitUntilActive();
+    // On a busy machine its window takes longer than the 20 s other applications get (17 s at a
+    // load of 17, 7 s idle); a start that ends asking to be started again is started again.
+    for (int attempt = 0;; ++attempt) {
+      auto started = startAndWaitUntilActive(kWindowWait);
+      if (started) return started;
+      if (process_.state() == QProcess::NotRunning && process_.exitCode() == kRestart &&
+          attempt < 2) {
+        continue;
+      }
+      if (process_.state() == QProcess::NotRunning) {
+        return testing::AssertionFailure()
+               << "Writer ended with exit code " << process_.exitCode() << " before its window "
+               << "became active";
+      }
+      X11FocusProbe probe;
+      const auto focused = probe.focusedElement();
+      return testing::AssertionFailure()
+             << "Writer runs, but its window did not become active in "
+             << std::chrono::duration_cast<std::chrono::seconds>(kWindowWait).count()
+             << " s; the active window is "
+             << (focused ? QStringLiteral("%1's (pid %2)")
+                               .arg(focused->windowClass)
+                               .arg(focused->pid)
+                               .toStdString()
+                         : std::string("none"));
+    }
   }
 
  private:
   static constexpr int kRestart = 81;
+  static constexpr auto kWindowWait = 90s;
   static inline const QString kProgram = u"/usr/lib/libreoffice/program/soffice.bin"_s;
 
   static QStringList arguments(const QString& profile) {
@@ -635,21 +662,32 @@ class Bench {
       test::waitUntil([&] { return (copied = copiedText()) == edited.text(); }, 2s);
       outcome.textWrong = copied != edited.text();
       outcome.note = shown(copied);
-      if (const auto html = clipboard_.read(u"text/html"_s)) {
-        rich = formats::fromHtml(formats::decodeHtml(*html));
+      // Its RTF first: AbiWord's HTML drops the space before a bold word and marks all of its
+      // text bold (its RTF moves a space around an emoji instead: the words are found by name).
+      if (const auto rtfBytes = clipboard_.read(u"text/rtf"_s)) {
+        if (auto read = rtf::read(*rtfBytes)) rich = std::move(*read);
       }
+      const auto html = rich ? std::nullopt : clipboard_.read(u"text/html"_s);
+      if (html) rich = formats::fromHtml(formats::decodeHtml(*html));
     }
     if (application.rich && !outcome.textWrong) {
-      const qsizetype at = edited.text().indexOf(u"edited"_s);
-      outcome.formattingLost = !rich || !sameCharacters(rich->text(), edited.text()) ||
-                               !rich->attributesAt(at).value(attr::bold).toBool() ||
-                               rich->attributesAt(0).value(attr::bold).toBool();
+      const auto bold = [&](const QString& word) {
+        const qsizetype at = rich ? rich->text().indexOf(word) : -1;
+        return at >= 0 && rich->attributesAt(at).value(attr::bold).toBool();
+      };
+      const bool found = rich && rich->text().contains(u"edited"_s) &&
+                         rich->text().contains(u"second"_s);
+      outcome.formattingLost = !found || !bold(u"edited"_s) || bold(u"Grüße"_s) ||
+                               bold(u"second"_s);
       if (outcome.formattingLost) {
-        outcome.note = rich ? u"the field's copy: "_s + shown(rich->text()) +
-                                  (rich->attributesAt(at).value(attr::bold).toBool()
-                                       ? u", other text bold"_s
-                                       : u", the edit not bold"_s)
-                            : u"the field's copy offered no HTML"_s;
+        QString runs;
+        if (rich) {
+          for (const auto& run : rich->runs()) {
+            runs += (run.attributes.value(attr::bold).toBool() ? u"[b]"_s : u"[ ]"_s) +
+                    shown(rich->text().mid(run.start, run.length));
+          }
+        }
+        outcome.note = rich ? u"the field's copy: "_s + runs : u"the field's copy is not rich"_s;
       }
     }
     return outcome;
