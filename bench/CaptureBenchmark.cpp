@@ -3,8 +3,8 @@
 // capture takes, and whether it gave the field's text, caret and selection and left the field and
 // the user's clipboard as they were.
 //
-//   velto_bench_capture [--captures N] [--editors gedit,mousepad,...] [--extended] [--busy]
-//                       [--strict]
+//   velto_bench_capture [--captures N] [--write-backs N] [--editors gedit,mousepad,...]
+//                       [--extended] [--busy] [--strict]
 //
 // Applications: gedit, mousepad, kwrite, featherpad, chromium (a text area), firefox (a text
 // area) and test-editor (our rich QTextEdit); --extended adds geany, abiword and writer
@@ -14,9 +14,14 @@
 // by another process: text, HTML and private bytes (velto_clipboard_owner) on even captures, an
 // image (xclip) on odd ones. The field afterwards is read through the accessibility bus where the
 // application exposes it, from our editor where it is ours, else by a probe key.
+// After its captures, each application gets --write-backs N (3) write-backs of an edited document
+// (TargetWindow::writeBack, a word of it bold) over the field as it was prepared fresh: the field
+// must then hold exactly the document (and its caret where the bus shows it, its bold where the
+// field is rich), or the write-back must report that it did not land.
 // --busy keeps one spinning process per core running meanwhile. --strict exits with 1 when a
 // capture lost the text, got the text, caret or selection wrong, changed the field (its text,
-// caret or selection) or changed the user's clipboard, or an application could not be set up.
+// caret or selection) or changed the user's clipboard, a write-back reported success for a field
+// that does not hold the document, or an application could not be set up.
 // Run it inside dbus-run-session on a display with a window manager, as .ci/run runs the x11
 // tests (Xvfb and openbox); CTest runs one capture per case and application as a smoke test.
 // Times are printed, never judged: take figures from an optimised build. Where a capture read the
@@ -52,9 +57,13 @@
 #include "TestSupport.h"
 #include "X11TestDesktop.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/FieldText.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
+#include "chat/AttributedTextPasteboard.h"
+#include "core/AttributedTextFormats.h"
 #include "core/Log.h"
+#include "core/Rtf.h"
 #include "platform/x11/AtSpiBus.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
@@ -354,11 +363,37 @@ class WriterApp : public test::DesktopApp {
       }
       if (prepare.exitCode() != kRestart) break;
     }
-    return startAndWaitUntilActive();
+    // On a busy machine its window takes longer than the 20 s other applications get (17 s at a
+    // load of 17, 7 s idle); a start that ends asking to be started again is started again.
+    for (int attempt = 0;; ++attempt) {
+      auto started = startAndWaitUntilActive(kWindowWait);
+      if (started) return started;
+      if (process_.state() == QProcess::NotRunning && process_.exitCode() == kRestart &&
+          attempt < 2) {
+        continue;
+      }
+      if (process_.state() == QProcess::NotRunning) {
+        return testing::AssertionFailure()
+               << "Writer ended with exit code " << process_.exitCode() << " before its window "
+               << "became active";
+      }
+      X11FocusProbe probe;
+      const auto focused = probe.focusedElement();
+      return testing::AssertionFailure()
+             << "Writer runs, but its window did not become active in "
+             << std::chrono::duration_cast<std::chrono::seconds>(kWindowWait).count()
+             << " s; the active window is "
+             << (focused ? QStringLiteral("%1's (pid %2)")
+                               .arg(focused->windowClass)
+                               .arg(focused->pid)
+                               .toStdString()
+                         : std::string("none"));
+    }
   }
 
  private:
   static constexpr int kRestart = 81;
+  static constexpr auto kWindowWait = 90s;
   static inline const QString kProgram = u"/usr/lib/libreoffice/program/soffice.bin"_s;
 
   static QStringList arguments(const QString& profile) {
@@ -371,18 +406,45 @@ class WriterApp : public test::DesktopApp {
 
 // One application under test.
 struct Application {
-  QString name;     // as --editors names it
-  QString program;  // checked to be installed; empty for ours
-  bool exposed;     // its field is read through the accessibility bus
-  bool extended;    // only with --extended (or named)
+  QString name;       // as --editors names it
+  QString program;    // checked to be installed; empty for ours
+  bool exposed;       // its field is read through the accessibility bus
+  bool extended;      // only with --extended (or named)
+  bool rich = false;  // its field keeps formatting: a write-back's bold must show
 };
 
 const Application kApplications[] = {
-    {u"gedit"_s, u"gedit"_s, true, false},       {u"mousepad"_s, u"mousepad"_s, true, false},
-    {u"kwrite"_s, u"kwrite"_s, true, false},     {u"featherpad"_s, u"featherpad"_s, true, false},
-    {u"chromium"_s, u"chromium"_s, true, false}, {u"firefox"_s, u"firefox-esr"_s, true, false},
-    {u"test-editor"_s, {}, false, false},        {u"geany"_s, u"geany"_s, true, true},
-    {u"abiword"_s, u"abiword"_s, false, true},   {u"writer"_s, u"lowriter"_s, false, true},
+    {u"gedit"_s, u"gedit"_s, true, false},
+    {u"mousepad"_s, u"mousepad"_s, true, false},
+    {u"kwrite"_s, u"kwrite"_s, true, false},
+    {u"featherpad"_s, u"featherpad"_s, true, false},
+    {u"chromium"_s, u"chromium"_s, true, false},
+    {u"firefox"_s, u"firefox-esr"_s, true, false},
+    {u"test-editor"_s, {}, false, false, true},
+    {u"geany"_s, u"geany"_s, true, true},
+    {u"abiword"_s, u"abiword"_s, false, true, true},
+    {u"writer"_s, u"lowriter"_s, false, true, true},
+};
+
+// What a write-back writes: the document with its first line edited, the edit in bold; the caret
+// goes after the edited word.
+AttributedText editedDocument() {
+  AttributedText edited(u"Grüße 😀 the "_s);
+  edited.append(AttributedText(u"edited"_s, {{attr::bold, true}}));
+  edited.append(AttributedText(u" line\nsecond line, the caret mid-text"_s));
+  return edited;
+}
+
+// What one write-back did.
+struct WriteBackOutcome {
+  double ms = 0;
+  bool notDone = false;  // it said so
+  bool textWrong = false;
+  bool caretWrong = false;
+  bool formattingLost = false;
+  QString note;
+  QStringList log;
+  bool faulty() const { return textWrong || caretWrong || formattingLost; }
 };
 
 const Application* applicationNamed(const QString& name) {
@@ -421,6 +483,7 @@ struct Outcome {
 
 struct Options {
   int captures = 200;
+  int writeBacks = 3;
   QStringList editors;  // empty: the main set
   bool extended = false;
   bool busy = false;
@@ -555,6 +618,81 @@ class Bench {
     return outcome;
   }
 
+  // One write-back of the edited document over the field prepared fresh; nothing when the field
+  // could not be prepared.
+  std::optional<WriteBackOutcome> writeBack(QString& setupError) {
+    const Application& application = *application_;
+    const FieldPreparation& fresh = test::kFieldPreparations[0];
+    if (const auto failed = prepare(fresh, test::expectedField(documentOf(application), fresh))) {
+      setupError = u"write-back: "_s + *failed;
+      return std::nullopt;
+    }
+    const AttributedText edited = editedDocument();
+    const qsizetype caret = edited.text().indexOf(u" line"_s);
+    WriteBackOutcome outcome;
+    Log::Capture log;
+    storedFocus_.storeFocusedElement();
+    const auto start = Clock::now();
+    const auto written = test::await(target_.writeBack(pasteboardItem(edited), caret));
+    outcome.ms = msSince(start);
+    outcome.log = log.lines();
+    if (!written) {
+      outcome.notDone = true;
+      outcome.note = written.error().description();
+      return outcome;
+    }
+    std::optional<AttributedText> rich;  // the field's content with its formatting
+    if (application.exposed) {
+      std::optional<AccessibleFieldState> state;
+      test::waitUntil([&] { return (state = stateOf(app_->pid())) && state->text == edited.text(); },
+                      2s);
+      outcome.textWrong = !state || state->text != edited.text();
+      outcome.caretWrong = !state || state->caret != caret;
+      outcome.note = shown(state);
+    } else if (application.program.isEmpty()) {
+      std::optional<test::TestEditor::State> state;
+      test::waitUntil([&] { return (state = editor().state()) && state->text == edited.text(); },
+                      2s);
+      outcome.textWrong = !state || state->text != edited.text();
+      if (state) rich = formats::fromHtml(state->html);
+      outcome.note = state ? shown(state->text) : u"the test editor did not answer"_s;
+    } else {
+      // Copied again until the copy shows it (an application's copy may land late).
+      QString copied;
+      test::waitUntil([&] { return (copied = copiedText()) == edited.text(); }, 2s);
+      outcome.textWrong = copied != edited.text();
+      outcome.note = shown(copied);
+      // Its RTF first: AbiWord's HTML drops the space before a bold word and marks all of its
+      // text bold (its RTF moves a space around an emoji instead: the words are found by name).
+      if (const auto rtfBytes = clipboard_.read(u"text/rtf"_s)) {
+        if (auto read = rtf::read(*rtfBytes)) rich = std::move(*read);
+      }
+      const auto html = rich ? std::nullopt : clipboard_.read(u"text/html"_s);
+      if (html) rich = formats::fromHtml(formats::decodeHtml(*html));
+    }
+    if (application.rich && !outcome.textWrong) {
+      const auto bold = [&](const QString& word) {
+        const qsizetype at = rich ? rich->text().indexOf(word) : -1;
+        return at >= 0 && rich->attributesAt(at).value(attr::bold).toBool();
+      };
+      const bool found = rich && rich->text().contains(u"edited"_s) &&
+                         rich->text().contains(u"second"_s);
+      outcome.formattingLost = !found || !bold(u"edited"_s) || bold(u"Grüße"_s) ||
+                               bold(u"second"_s);
+      if (outcome.formattingLost) {
+        QString runs;
+        if (rich) {
+          for (const auto& run : rich->runs()) {
+            runs += (run.attributes.value(attr::bold).toBool() ? u"[b]"_s : u"[ ]"_s) +
+                    shown(rich->text().mid(run.start, run.length));
+          }
+        }
+        outcome.note = rich ? u"the field's copy: "_s + runs : u"the field's copy is not rich"_s;
+      }
+    }
+    return outcome;
+  }
+
  private:
   std::unique_ptr<test::DesktopApp> make(const Application& application) {
     if (application.program.isEmpty()) {
@@ -614,6 +752,10 @@ class Bench {
     // field shows the document, the caret after it.
     bool pasted = false;
     for (int attempt = 0; attempt < 10 && !pasted; ++attempt) {
+      // LibreOffice pastes from the list of formats it read last for up to two seconds, whoever
+      // offers them now (the user's clipboard put back, an image say): it would ask for a format
+      // the document does not have, and say so in a dialog.
+      test::await(clipboard_.awaitFreshFormatLists());
       const bool written = application.program.isEmpty()
                                ? clipboard_.write({{u"text/html"_s, test::kRichHtml.toUtf8()},
                                                    {u"text/plain"_s, document.toUtf8()}})
@@ -807,6 +949,13 @@ struct ApplicationTally {
   int setupFailures = 0;
   Tally all;
   std::map<Group, Tally> groups;
+  std::vector<WriteBackOutcome> writeBacks;
+  int writeBacksNotDone() const {
+    return int(std::ranges::count_if(writeBacks, &WriteBackOutcome::notDone));
+  }
+  int writeBackFaults() const {
+    return int(std::ranges::count_if(writeBacks, &WriteBackOutcome::faulty));
+  }
 };
 
 // Nearest rank.
@@ -848,6 +997,25 @@ void printTables(const std::vector<ApplicationTally>& tallies) {
     }
   }
 
+  std::printf("\n%-12s %4s %7s %7s %8s %6s %6s %10s\n", "write-back", "N", "median", "max",
+              "not done", "wrong", "wrong", "formatting");
+  std::printf("%-12s %4s %7s %7s %8s %6s %6s %10s\n", "application", "", "ms", "ms", "(said so)",
+              "text", "caret", "lost");
+  for (const ApplicationTally& a : tallies) {
+    if (a.writeBacks.empty()) continue;
+    std::vector<double> ms;
+    int text = 0, caret = 0, formatting = 0;
+    for (const WriteBackOutcome& w : a.writeBacks) {
+      ms.push_back(w.ms);
+      text += w.textWrong;
+      caret += w.caretWrong;
+      formatting += w.formattingLost;
+    }
+    std::printf("%-12s %4zu %7.1f %7.1f %8d %6d %6d %10d\n", qPrintable(a.name), ms.size(),
+                percentile(ms, 0.5), percentile(ms, 1.0), a.writeBacksNotDone(), text, caret,
+                formatting);
+  }
+
   std::printf("\nCaptures through the accessibility bus, by step (median ms; p95 in brackets):\n");
   std::printf("%-12s %4s", "application", "N");
   for (const char* column : Breakdown::kColumns)
@@ -875,6 +1043,10 @@ std::optional<Options> parseOptions(const QStringList& arguments) {
       bool ok = false;
       options.captures = arguments[++i].toInt(&ok);
       if (!ok || options.captures < 1) return std::nullopt;
+    } else if (argument == u"--write-backs"_s && i + 1 < arguments.size()) {
+      bool ok = false;
+      options.writeBacks = arguments[++i].toInt(&ok);
+      if (!ok || options.writeBacks < 0) return std::nullopt;
     } else if (argument == u"--editors"_s && i + 1 < arguments.size()) {
       options.editors = arguments[++i].split(u',', Qt::SkipEmptyParts);
       for (const QString& name : options.editors) {
@@ -988,6 +1160,22 @@ int runBenchmark(const Options& options) {
       }
       ++i;
     }
+    for (int i = 0; !tally.broken && i < options.writeBacks; ++i) {
+      QString setupError;
+      const auto outcome = bench.writeBack(setupError);
+      if (!outcome) {
+        ++tally.setupFailures;
+        std::printf("  %s: setup failed: %s\n", qPrintable(name), qPrintable(setupError));
+        continue;
+      }
+      tally.writeBacks.push_back(*outcome);
+      if (outcome->notDone || outcome->faulty()) {
+        std::printf("  %s write-back #%d (%.1f ms): %s: %s\n    its log:\n      %s\n",
+                    qPrintable(name), i + 1, outcome->ms,
+                    outcome->notDone ? "not done" : "wrong", qPrintable(outcome->note),
+                    qPrintable(outcome->log.join(u"\n      "_s)));
+      }
+    }
     for (const auto& [kind, count] : described) {
       if (count > kNotesShown) {
         std::printf("  %s: %d more of \"%s\" not described\n", qPrintable(name),
@@ -1006,7 +1194,7 @@ int runBenchmark(const Options& options) {
   if (!options.strict) return 0;
   bool failed = false;
   for (const ApplicationTally& t : tallies)
-    failed = failed || t.broken || t.all.faulty();
+    failed = failed || t.broken || t.all.faulty() || t.writeBackFaults() > 0;
   return failed ? 1 : 0;
 }
 
@@ -1022,7 +1210,7 @@ int main(int argc, char** argv) {
   const auto options = parseOptions(arguments);
   if (!options) {
     std::fputs(
-        "usage: velto_bench_capture [--captures N]\n"
+        "usage: velto_bench_capture [--captures N] [--write-backs N]\n"
         "         [--editors gedit,mousepad,kwrite,featherpad,chromium,firefox,test-editor,\n"
         "                    geany,abiword,writer] [--extended] [--busy] [--strict]\n",
         stderr);

@@ -2,6 +2,7 @@
 
 #include <QCoroFuture>
 #include <QCoroTimer>
+#include <QTextBoundaryFinder>
 #include <QtConcurrent>
 
 #include "capture/CaptureError.h"
@@ -50,6 +51,8 @@ constexpr int kCopyBurst = 4;
 constexpr auto kRestoreWatch = 250ms;
 // How long a copy that missed its wait may still come and take the clipboard from the user's.
 constexpr auto kLateCopyWait = 5000ms;
+// The longest selection that an undo dropped which is selected again with the arrows.
+constexpr int kReselectLimit = 400;
 
 // A copy's HTML as the capture reads it.
 struct CopiedHtml {
@@ -181,6 +184,7 @@ QCoro::Task<std::optional<AttributedText>> AccessibilityManager::readCopiedText(
     }
     if (agrees(*text)) {
       Log::write(u"✅ Got NSAttributedString from RTF data"_s);
+      if (plain) endAsPlainText(*text, *plain);
       co_return std::optional<AttributedText>(*text);
     }
     Log::write(u"⚠️ AccessibilityManager: The copy's RTF and plain text disagree"_s);
@@ -191,7 +195,9 @@ QCoro::Task<std::optional<AttributedText>> AccessibilityManager::readCopiedText(
       Log::write(refusalLine(*html.refusal, plain.has_value()));
     } else if (agrees(*html.text)) {
       Log::write(u"✅ Got NSAttributedString from HTML data"_s);
-      co_return html.text;
+      std::optional<AttributedText> read = html.text;
+      if (plain) endAsPlainText(*read, *plain);
+      co_return read;
     } else {
       Log::write(u"⚠️ AccessibilityManager: The copy's HTML and plain text disagree"_s);
     }
@@ -473,17 +479,64 @@ QCoro::Task<AttributedText> AccessibilityManager::selectionText(SelectionCopy co
 // editor that copies it when nothing is selected), nor where the copy already stands next to the
 // marker (an editor whose undo of its own paste left the caret at one end of the selection
 // instead of selecting it): then the field is read again.
-bool AccessibilityManager::standsForSelection(const QString& text, qsizetype at,
-                                              const QString& copied) {
+bool AccessibilityManager::mayBeCaretLine(const QString& text, qsizetype at,
+                                          const QString& copied) {
   const qsizetype lineStart = at == 0 ? 0 : text.lastIndexOf(u'\n', at - 1) + 1;
   const qsizetype newline = text.indexOf(u'\n', at);
   const qsizetype lineEnd = newline < 0 ? text.size() : newline + 1;
   const QString line = text.mid(lineStart, lineEnd - lineStart);
   const QString copiedLine = QString(copied).remove(u'\r');
-  if (copiedLine == line || copiedLine == line + u'\n') return false;
+  return copiedLine == line || copiedLine == line + u'\n';
+}
+
+bool AccessibilityManager::standsForSelection(const QString& text, qsizetype at,
+                                              const QString& copied) {
+  if (mayBeCaretLine(text, at, copied)) return false;
   const qsizetype length = copied.size();
   return text.mid(at, length) != copied &&
          !(at >= length && text.mid(at - length, length) == copied);
+}
+
+// An editor whose undo of its paste over the selection left the caret at one end of it, nothing
+// selected (AbiWord): after the marker's undo the field holds `text` with the caret at `at`, and
+// the field's copy beside it. The copy's characters are selected again with Shift and the arrows
+// (not past kReselectLimit of them) and copied: the range when that copy is the field's copy,
+// which leaves the field as the user left it. Else the marker stood for the selection after all
+// (its undo selected it again, and the text beside it is the same): the arrows go back the other
+// way, which gives back the selection they changed, and nothing is returned.
+QCoro::Task<std::optional<TextRange>> AccessibilityManager::selectCopyAgain(QString text,
+                                                                             qsizetype at,
+                                                                             QString copied) {
+  const qsizetype length = copied.size();
+  const bool before = at >= length && text.mid(at - length, length) == copied;
+  if (!before && text.mid(at, length) != copied) co_return std::nullopt;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, copied);
+  int characters = 0;
+  while (graphemes.toNextBoundary() > 0) ++characters;
+  if (characters == 0 || characters > kReselectLimit || !stillOnTarget()) co_return std::nullopt;
+  const Shortcut arrow = before ? Shortcut::selectLeft : Shortcut::selectRight;
+  const Shortcut back = before ? Shortcut::selectRight : Shortcut::selectLeft;
+  int moved = 0;
+  for (; moved < characters; ++moved) {
+    const bool pressed = co_await strokeShortcut(keys_, arrow, 0ms, 0ms);
+    if (!pressed) break;
+  }
+  bool same = false;
+  const quint64 owners = clipboard_.ownerChanges();
+  if (moved == characters && stillOnTarget()) {
+    const bool copiedAgain = co_await strokeShortcut(keys_, Shortcut::copy, 0ms, 0ms);
+    bool arrived = false;
+    if (copiedAgain) arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
+    const auto read = arrived ? clipboard_.readText() : std::nullopt;
+    same = read && QString(*read).remove(u'\r') == QString(copied).remove(u'\r');
+  }
+  if (same) co_return TextRange{before ? at - length : at, length};
+  Log::write(u"🔍 AccessibilityManager: The text beside the marker is not the selection; moving back"_s);
+  for (int i = 0; i < moved && stillOnTarget(); ++i) {
+    const bool pressed = co_await strokeShortcut(keys_, back, 0ms, 0ms);
+    if (!pressed) break;
+  }
+  co_return std::nullopt;
 }
 
 QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMarker() {
@@ -502,7 +555,16 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     // it inserted anything), then the marker goes in as usual.
     bool undone = true;
     selection = readSelectionCopy();
-    if (holdsContent(clipboard_)) {
+    const bool pastedContent = holdsContent(clipboard_);
+    // The marker goes on the clipboard before the undo: an application whose clipboard runs on a
+    // thread of its own (LibreOffice) learns that it no longer owns the clipboard while it
+    // handles the undo, and does not paste its own copy once more in place of the marker.
+    if (!writeForPaste(clipboard_, kMarker.toString())) {
+      noteFailure(CaptureError::Kind::clipboardRefused);
+      keepRestored(user);
+      co_return capture;
+    }
+    if (pastedContent) {
       undone = co_await undoPaste(kUndoOwnCopy);
     }
     if (!undone) {
@@ -575,6 +637,22 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
       capture.selection = TextRange{*capture.caretOffset, formatted.length()};
       Log::write(u"✅ AccessibilityManager: The marker stood for the selection; the text is the marked copy"_s);
     } else {
+      std::optional<TextRange> reselected;
+      if (unmarked && selection && !mayBeCaretLine(unmarked->text(), *capture.caretOffset,
+                                                   selection->text)) {
+        const QString text = unmarked->text();
+        const QString copied = selection->text;
+        reselected = co_await selectCopyAgain(text, *capture.caretOffset, copied);
+      }
+      if (reselected) {
+        // The marked copy without the marker is the field's text, the copy's range selected.
+        capture.text = std::move(unmarked);
+        capture.selection = reselected;
+        capture.caretOffset = reselected->location;
+        Log::write(u"✅ AccessibilityManager: The undo dropped the selection; selected it again"_s);
+      }
+    }
+    if (!capture.text) {
       // A field that already held the marker, or one whose copy before the paste may have been
       // the caret's line rather than a selection, is copied again: that copy leaves the field's
       // text selected.
@@ -592,6 +670,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
           capture.selection = TextRange{at, length};
         } else if (at >= length && text.mid(at - length, length) == copied) {
           capture.selection = TextRange{at - length, length};
+          capture.caretOffset = at - length;
         }
       }
     }

@@ -118,7 +118,10 @@ class AccessibilityManager {
   std::optional<SelectionCopy> readSelectionCopy();
   // The selection's copy formatted, where a form with its characters was on offer.
   static QCoro::Task<AttributedText> selectionText(SelectionCopy copy);
+  static bool mayBeCaretLine(const QString& text, qsizetype at, const QString& copied);
   static bool standsForSelection(const QString& text, qsizetype at, const QString& copied);
+  QCoro::Task<std::optional<TextRange>> selectCopyAgain(QString text, qsizetype at,
+                                                        QString copied);
 
   Clipboard& clipboard_;
   KeySender& keys_;

@@ -48,6 +48,7 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
     qsizetype expectedOffset;
     QList<Shortcut> keys;
     bool copiesLine = false;
+    bool undoDropsSelection = false;
   };
   // A selection goes into the clipboard with the first copy and back into the field with the
   // paste; that paste is undone and the marker pasted over the selection, whose undo selects it
@@ -58,6 +59,18 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
   const QList<Shortcut> twoCopies{copy,  paste,     undo, paste,     selectAll,
                                   copy,  undo,      selectAll, copy};
   const QList<Shortcut> secondCopy{copy, paste, selectAll, copy, undo, selectAll, copy};
+  // An editor whose undo of the paste over the selection leaves the caret after it, nothing
+  // selected (AbiWord): the marker goes in after the selection's text, and after the marker's
+  // undo the copy's characters are selected again with Shift+Left and copied to check them.
+  const auto reselected = [&](int characters) {
+    QList<Shortcut> keys{copy, paste, undo, paste, selectAll, copy, undo};
+    for (int i = 0; i < characters; ++i) keys << selectLeft;
+    return keys << copy;
+  };
+  const QList<Shortcut> checkedThenTwoCopies{copy,       paste,      undo,        paste,
+                                             selectAll,  copy,       undo,        selectLeft,
+                                             selectLeft, copy,       selectRight, selectRight,
+                                             selectAll,  copy};
   const Case cases[] = {
       {u"Hello", 0, std::nullopt, 0, oneCopy},
       {u"Hello", 2, std::nullopt, 2, oneCopy},
@@ -69,6 +82,12 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
       {u"abab", 0, TextRange{2, 2}, 2, twoCopies},  // the copy stands next to the marker too
       {u"a\u25CA\u25CAb", 4, std::nullopt, 1, secondCopy},  // an earlier marker wins
       {u"a\u25CAb", 3, std::nullopt, 3, oneCopy},  // one marker character is no marker
+      {u"Hello world", 0, TextRange{6, 5}, 6, reselected(5), false, true},
+      {u"a 😀 b", 0, TextRange{2, 2}, 2, reselected(1), false, true},  // one character
+      {u"one\ntwo", 0, TextRange{2, 3}, 2, reselected(3), false, true},
+      // The marker stood for the selection, and the text before it is the same: the copy that
+      // checks the selection finds it is not, the arrows go back and the field is read again.
+      {u"xabab", 0, TextRange{3, 2}, 3, checkedThenTwoCopies},
       // An editor that copies the caret's line when nothing is selected pastes it back too.
       {u"one\ntwo", 5, std::nullopt, 5, twoCopies, true},
   };
@@ -78,14 +97,15 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
     SimTextField& field = desktop.open(QStringLiteral("Mousepad"), AttributedText(text), c.caret);
     field.selection = c.selection;
     field.copiesLineWithoutSelection = c.copiesLine;
+    field.undoDropsSelection = c.undoDropsSelection;
     const auto result = capture();
     ASSERT_TRUE(result.text);
     EXPECT_EQ(result.text->text(), text);
     EXPECT_EQ(result.caretOffset, c.expectedOffset);
     EXPECT_EQ(field.text.text(), text) << "the undo took the marker back";
     EXPECT_EQ(field.received, c.keys);
-    if (c.keys == oneCopy || c.keys == selected) {
-      EXPECT_EQ(field.caret, c.caret);
+    if (c.keys == oneCopy || c.keys == selected || c.undoDropsSelection) {
+      if (!c.undoDropsSelection) EXPECT_EQ(field.caret, c.caret);
       EXPECT_EQ(field.selection, c.selection) << "the field is left as it was";
     }
     EXPECT_EQ(result.selection, c.selection) << "the field's own copy stood for the selection";
@@ -508,6 +528,26 @@ TEST_F(AccessibilityManagerTest, RichTextThatDisagreesWithThePlainTextIsNotTrust
   EXPECT_TRUE(log.contains(QStringLiteral("⚠️ AccessibilityManager: The copy's RTF and plain text disagree")));
 }
 
+// AbiWord's RTF ends every copy with a paragraph break, the copy of the marker alone in an empty
+// document included: the field's text ends as the plain text does.
+TEST_F(AccessibilityManagerTest, AClosingParagraphBreakOnlyTheRtfHasIsNotTheFieldsText) {
+  struct Case {
+    const char16_t* text;
+    qsizetype caret;
+  };
+  for (const Case& c : {Case{u"", 0}, Case{u"Hello", 5}, Case{u"Hello", 2}, Case{u"one\n", 4}}) {
+    const QString text = QString::fromUtf16(c.text);
+    SCOPED_TRACE(text.toStdString());
+    SimTextField& field = desktop.open(QStringLiteral("AbiWord"), AttributedText(text), c.caret);
+    field.copyFormats = {QStringLiteral("text/rtf;closed"), QStringLiteral("text/plain")};
+    const auto result = capture();
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), text);
+    EXPECT_EQ(result.caretOffset, c.caret);
+    EXPECT_EQ(field.text.text(), text);
+  }
+}
+
 TEST_F(AccessibilityManagerTest, APasteThatDidNotLandIsNotUndone) {
   SimTextField& field =
       desktop.open(QStringLiteral("Mousepad"), AttributedText(QStringLiteral("Hello")), 2);
@@ -550,6 +590,12 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
     // instead of for it, and the field is read again after the undo.
     bool readAgain = false;
   };
+  // The selected word stands before the marker, as in an editor whose undo dropped the selection
+  // (AbiWord's): selected again with Shift+Left, the copy that checks it finds it is not the
+  // selection, and Shift+Right gives the selection back.
+  const QList<Shortcut> checked{selectLeft,  selectLeft,  selectLeft,  selectLeft,  selectLeft, copy,
+                                selectRight, selectRight, selectRight, selectRight, selectRight};
+  const QList<Shortcut> markerUndone{copy, paste, undo, paste, selectAll, copy, undo};
   const Case cases[] = {
       {"the marker's clipboard write",
        [&] { clipboard.failNextWrite(); },
@@ -583,7 +629,7 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
        6},
       {"undo, tried again, then read again",
        [&] { desktop.failPress(undo, 2); },
-       {copy, paste, undo, paste, selectAll, copy, undo, selectAll, copy},
+       markerUndone + checked + QList{selectAll, copy},
        u"✅ Undo command sent",
        true,
        6,
@@ -591,15 +637,15 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
        true},
       {"the second select all",
        [&] { desktop.failPress(selectAll, 2); },
-       {copy, paste, undo, paste, selectAll, copy, undo},
+       markerUndone + checked,
        u"❌ Failed to create Cmd+A events",
        false,
        6,
        false,
        true},
       {"the second copy",
-       [&] { desktop.failPress(copy, 3); },
-       {copy, paste, undo, paste, selectAll, copy, undo, selectAll},
+       [&] { desktop.failPress(copy, 4); },
+       markerUndone + checked + QList{selectAll},
        u"❌ Failed to create Cmd+C events",
        false,
        6,

@@ -64,6 +64,20 @@ TEST_F(X11KeySenderTest, SendsEachShortcutToTheFocusedWindow) {
   }));
   ASSERT_TRUE(send(Shortcut::copy));
   EXPECT_TRUE(test::waitUntil([&] { return clipboard_.readText() == u"Hello world"_s; }));
+
+  // Shift and an arrow: the caret moves one character, the selection's other end stays.
+  ASSERT_TRUE(send(Shortcut::selectLeft));
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto state = editor.state();
+    return state && state->anchor == 0 && state->caret == 10;
+  }));
+  ASSERT_TRUE(send(Shortcut::selectRight));
+  ASSERT_TRUE(send(Shortcut::selectRight));
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto state = editor.state();
+    return state && state->anchor == 0 && state->caret == 11;
+  })) << "the caret stops at the end";
+  EXPECT_FALSE(test::isKeyDown(XK_Shift_L));
 }
 
 // The hot key's Shift still down would turn the undo into Ctrl+Shift+Z, a redo.

@@ -107,12 +107,13 @@ DesktopApp::~DesktopApp() {
   stop();
 }
 
-testing::AssertionResult DesktopApp::startAndWaitUntilActive() {
+testing::AssertionResult DesktopApp::startAndWaitUntilActive(
+    std::optional<std::chrono::milliseconds> timeout) {
   process_.start(program_, arguments_);
   if (!process_.waitForStarted()) {
     return testing::AssertionFailure() << program_.toStdString() << " did not start";
   }
-  if (!waitUntil([this] { return isActive(); }, kStartTimeout)) {
+  if (!waitUntil([this] { return isActive(); }, timeout.value_or(kStartTimeout))) {
     return testing::AssertionFailure()
            << program_.toStdString() << " did not become the active window";
   }

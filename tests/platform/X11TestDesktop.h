@@ -50,8 +50,10 @@ class DesktopApp {
   // An environment variable of the application, set before it starts.
   void setEnvironment(const QString& name, const QString& value);
   QProcessEnvironment environment() const;
-  // Starts it and waits until its window is the active one and has the input focus.
-  testing::AssertionResult startAndWaitUntilActive();
+  // Starts it and waits until its window is the active one (for up to `timeout`, 20 s when not
+  // given) and has the input focus.
+  testing::AssertionResult startAndWaitUntilActive(
+      std::optional<std::chrono::milliseconds> timeout = std::nullopt);
   // Whether its window is the active one.
   bool isActive();
   void stop();

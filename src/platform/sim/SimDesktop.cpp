@@ -106,11 +106,48 @@ QCoro::Task<Result<>> SimDesktop::press(Shortcut shortcut) {
         field->text = last.text;
         field->caret = last.caret;
         field->selection = last.selection;
+        if (field->undoDropsSelection && last.selection) {
+          field->caret = last.selection->location + last.selection->length;
+          field->selection.reset();
+        }
       }
+      break;
+    }
+    case Shortcut::selectLeft:
+    case Shortcut::selectRight: {
+      joinable_[field].reset();
+      extendSelection(*field, shortcut == Shortcut::selectLeft ? -1 : 1);
       break;
     }
   }
   co_return Result<>{};
+}
+
+// The caret moves one character (a surrogate pair is one), the selection's other end stays.
+void SimDesktop::extendSelection(SimTextField& field, int direction) {
+  const QString& text = field.text.text();
+  qsizetype anchor = field.caret;
+  if (field.selection) {
+    const qsizetype start = field.selection->location;
+    const qsizetype end = start + field.selection->length;
+    anchor = field.caret == start ? end : start;
+    field.caret = field.caret == start ? start : end;
+  }
+  qsizetype caret = field.caret;
+  if (direction < 0 && caret > 0) {
+    --caret;
+    if (caret > 0 && text[caret].isLowSurrogate() && text[caret - 1].isHighSurrogate()) --caret;
+  } else if (direction > 0 && caret < text.size()) {
+    ++caret;
+    if (caret < text.size() && text[caret].isLowSurrogate() && text[caret - 1].isHighSurrogate())
+      ++caret;
+  }
+  field.caret = caret;
+  if (caret == anchor) {
+    field.selection.reset();
+  } else {
+    field.selection = TextRange{std::min(caret, anchor), std::abs(caret - anchor)};
+  }
 }
 
 bool SimDesktop::release(Shortcut) {
@@ -140,6 +177,11 @@ void SimDesktop::copy(SimTextField& field) {
       QString moved = selected.text();
       moved.replace(u" \U0001F600"_s, u"\U0001F600 "_s);
       offered.append({u"text/rtf"_s, rtf::write(AttributedText(moved))});
+    } else if (format == u"text/rtf;closed") {
+      // A word processor's RTF that ends the copy with a paragraph break, as AbiWord's does.
+      QByteArray closed = rtf::write(selected);
+      closed.insert(closed.lastIndexOf('}'), "\\par ");
+      offered.append({u"text/rtf"_s, closed});
     } else if (format == u"text/html") {
       offered.append({format, field.copiedHtml ? field.copiedHtml(selected)
                                                : formats::toHtml(selected).toUtf8()});

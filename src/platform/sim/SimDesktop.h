@@ -40,7 +40,8 @@ struct SimTextField {
 
   // What a copy offers, in order: "text/rtf", "text/html", "text/plain"; "text/rtf;broken"
   // for RTF that no reader can read (offered as "text/rtf"); "text/rtf;wrong" for RTF that moves
-  // a space around an emoji, as a word processor writes it.
+  // a space around an emoji, as a word processor writes it; "text/rtf;closed" for RTF that ends
+  // with a paragraph break the plain text does not have, as AbiWord writes it.
   QStringList copyFormats{QStringLiteral("text/html"), QStringLiteral("text/plain")};
   // The HTML a copy offers, made from what it copies, in place of the field's own (an
   // application whose HTML is huge or deeply nested).
@@ -51,6 +52,9 @@ struct SimTextField {
   bool joinsOneCharacterInserts = false;
   // A copy with nothing selected copies the caret's line, as code editors do.
   bool copiesLineWithoutSelection = false;
+  // Its undo brings the text back with nothing selected and the caret at the end of what came
+  // back, as AbiWord's does (an undone paste over a selection leaves the caret after it).
+  bool undoDropsSelection = false;
   std::set<Shortcut> ignoredShortcuts;
   std::chrono::milliseconds pasteDelay{0};  // a paste that lands late
   std::chrono::milliseconds copyDelay{0};   // a copy that takes the clipboard late
@@ -145,6 +149,7 @@ class SimDesktop final : public KeySender,
   void paste(SimTextField& field);
   void insert(SimTextField& field, const AttributedText& pasted);
   void copy(SimTextField& field);
+  void extendSelection(SimTextField& field, int direction);
   // Runs now, after the delay or never.
   void later(std::optional<std::chrono::milliseconds> delay, const std::function<void()>& run);
 

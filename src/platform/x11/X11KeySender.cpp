@@ -34,8 +34,17 @@ KeySym letterOf(Shortcut shortcut) {
       return XK_v;
     case Shortcut::undo:
       return XK_z;
+    case Shortcut::selectLeft:
+      return XK_Left;
+    case Shortcut::selectRight:
+      return XK_Right;
   }
   return NoSymbol;
+}
+
+KeySym modifierOf(Shortcut shortcut) {
+  return shortcut == Shortcut::selectLeft || shortcut == Shortcut::selectRight ? XK_Shift_L
+                                                                                : XK_Control_L;
 }
 
 bool hasXTest(Display* display) {
@@ -162,14 +171,14 @@ QCoro::Task<Result<>> X11KeySender::press(Shortcut shortcut) {
   }
 
   giveBack_.stop();
-  const KeyCode control = KeyMap(display).keyFor(XK_Control_L);
-  const KeyCode letter = control ? keyForLetter(shortcut) : 0;
-  const bool controlDown = letter && fakeKey(display, control, true);
-  if (controlDown && fakeKey(display, letter, true)) {
-    pressed_ = Pressed{shortcut, control, letter};
+  const KeyCode modifier = KeyMap(display).keyFor(modifierOf(shortcut));
+  const KeyCode letter = modifier ? keyForLetter(shortcut) : 0;
+  const bool modifierDown = letter && fakeKey(display, modifier, true);
+  if (modifierDown && fakeKey(display, letter, true)) {
+    pressed_ = Pressed{shortcut, modifier, letter};
     co_return Result<>{};
   }
-  if (controlDown) fakeKey(display, control, false);
+  if (modifierDown) fakeKey(display, modifier, false);
   if (!borrowed_.isEmpty()) giveBack_.start();
   co_return fail(KeySenderError{u"No key of the keyboard can make the shortcut"_s});
 }
@@ -179,9 +188,9 @@ bool X11KeySender::release(Shortcut shortcut) {
   if (!display || !pressed_ || pressed_->shortcut != shortcut) return false;
   const Pressed keys = *std::exchange(pressed_, std::nullopt);
   const bool letterUp = fakeKey(display, keys.letter, false);
-  const bool controlUp = fakeKey(display, keys.control, false);
+  const bool modifierUp = fakeKey(display, keys.modifier, false);
   if (!borrowed_.isEmpty()) giveBack_.start();
-  return letterUp && controlUp;
+  return letterUp && modifierUp;
 }
 
 void X11KeySender::returnBorrowedKeys() {

@@ -9,7 +9,8 @@
 
 namespace velto {
 
-// Shortcuts as XTest key events on Qt's own X connection, with Control as the modifier.
+// Shortcuts as XTest key events on Qt's own X connection, with Control as the modifier (Shift
+// for the arrows that extend a selection).
 //
 // Before the keys go down it waits, on the event loop and for up to about a second, until the
 // user has let go of the modifiers still held from the hot key (with Shift down, Ctrl+Z would
@@ -35,8 +36,8 @@ class X11KeySender final : public KeySender {
  private:
   struct Pressed {
     Shortcut shortcut;
-    quint8 control;
-    quint8 letter;
+    quint8 modifier;
+    quint8 letter;  // or arrow
   };
 
   quint8 keyForLetter(Shortcut shortcut);
