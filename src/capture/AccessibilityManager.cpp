@@ -49,8 +49,8 @@ constexpr int kCopyBurst = 4;
 // still comes.
 constexpr auto kRestoreWatch = 250ms;
 // How long a copy that missed its wait may still come and take the clipboard from the user's;
-// the marked copy of a field that fetched the marker is waited for as long, since only the copy
-// tells whether the marker is in the field.
+// the copy of the field with the marker is waited for as long, since only it tells whether the
+// marker is in the field.
 constexpr auto kLateCopyWait = 5000ms;
 
 // A copy's HTML as the capture reads it.
@@ -494,6 +494,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
   std::optional<SelectionCopy> selection;  // what the field copied, when it had a selection
   Log::write(u"🔍 Inserting cursor marker"_s);
   if (!stillOnTarget()) co_return capture;
+  const quint64 owners = clipboard_.ownerChanges();
   MarkerPaste paste = co_await pasteMarker(true);
   // Refused, the clipboard still holds the user's content, or a newer copy that putting the saved
   // one back would lose.
@@ -527,11 +528,17 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     co_return capture;
   }
   Log::write(kAllCalled);
-  // A marker the application fetched may be in the field: its copy is waited for, late or not.
-  const bool fetched =
-      paste == MarkerPaste::fetched || paste == MarkerPaste::fetchedNothingSelected;
-  const CopyFor markedCopy = fetched ? CopyFor::markedField : CopyFor::marker;
-  const Copy marked = co_await copyAll(markedCopy);
+  // The marker may be in the field, pasted late by a slow application (LibreOffice's first paste
+  // took half a second) when no fetch was seen in time: the copy, which the application makes
+  // after its paste, is waited for, late or not.
+  const Copy marked = co_await copyAll(CopyFor::markedField);
+  // A paste later than the wait for its fetch read the marker all the same when the copy shows it;
+  // with no copy of the field's but that one, the copy in front of the paste copied nothing:
+  // nothing was selected.
+  if (paste == MarkerPaste::notFetched && marked.showsMarker &&
+      clipboard_.ownerChanges() == owners + 1) {
+    paste = MarkerPaste::fetchedNothingSelected;
+  }
   if (marked.text) {
     const qsizetype at = marked.text->text().indexOf(kMarker);
     if (at >= 0) {
@@ -545,6 +552,8 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
   // Undo only what the field's copy showed there: otherwise the undo would take back the user's
   // own edit (an application may fetch the marker and not paste it, into an empty field say).
   // Only when the copy's keys could not be sent at all is the application's fetch the evidence.
+  const bool fetched =
+      paste == MarkerPaste::fetched || paste == MarkerPaste::fetchedNothingSelected;
   const bool landed = marked.showsMarker || (!marked.sent && fetched);
   bool markerGone = true;
   if (landed) {

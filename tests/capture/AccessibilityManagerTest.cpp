@@ -505,19 +505,23 @@ TEST(AccessibilityManagerLateCopyTest, ALateCopyNeverKeepsTheClipboard) {
 
 // The marked copy that comes after its usual wait still tells whether the marker landed: it is
 // waited for (the field copies after its paste, so the copy shows the marker where it went in),
-// the marker is taken back where it shows, and no undo goes to a field it never reached.
+// the marker is taken back where it shows, and no undo goes to a field it never reached. A slow
+// application's paste that comes after the wait for its fetch still finds the marker on offer.
 TEST(AccessibilityManagerLateCopyTest, ALateMarkedCopyStillTakesTheMarkerBack) {
+  using std::chrono::milliseconds;
   struct Case {
     const char* name;
-    std::chrono::milliseconds copyDelay;
+    milliseconds copyDelay;
+    milliseconds pasteDelay{0};
     bool pasteIgnored = false;  // the paste never reads the marker
     bool readOnly = false;      // it reads the marker and inserts nothing
   };
   const Case cases[] = {
-      {"late", std::chrono::milliseconds(600)},
-      {"later than a second", std::chrono::milliseconds(1500)},
-      {"into a read-only field", std::chrono::milliseconds(600), false, true},
-      {"after a paste that never came", std::chrono::milliseconds(600), true},
+      {"late", milliseconds(600)},
+      {"later than a second", milliseconds(1500)},
+      {"after a paste later than the wait for its fetch", milliseconds(0), milliseconds(700)},
+      {"into a read-only field", milliseconds(600), milliseconds(0), false, true},
+      {"after a paste that never came", milliseconds(600), milliseconds(0), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -528,6 +532,7 @@ TEST(AccessibilityManagerLateCopyTest, ALateMarkedCopyStillTakesTheMarkerBack) {
     SimTextField& field =
         desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello")), 2);
     field.copyDelay = c.copyDelay;
+    field.pasteDelay = c.pasteDelay;
     field.readOnly = c.readOnly;
     if (c.pasteIgnored) field.ignoredShortcuts = {Shortcut::paste};
     const quint64 owners = clipboard.ownerChanges();
