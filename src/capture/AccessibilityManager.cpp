@@ -49,7 +49,9 @@ constexpr int kCopyBurst = 4;
 // How long the user's clipboard, put back after the marker's copies, is watched for a copy that
 // still comes.
 constexpr auto kRestoreWatch = 250ms;
-// How long a copy that missed its wait may still come and take the clipboard from the user's.
+// How long a copy that missed its wait may still come and take the clipboard from the user's;
+// the copy of the field with the marker is waited for as long, since only it tells whether the
+// marker is in the field.
 constexpr auto kLateCopyWait = 5000ms;
 // The longest selection that an undo dropped which is selected again with the arrows.
 constexpr int kReselectLimit = 400;
@@ -254,43 +256,44 @@ QCoro::Task<AccessibilityManager::MarkerPaste> AccessibilityManager::pasteMarker
 }
 
 // Keys are handled in the order they arrive, so select all and copy go out together and the
-// copy's new clipboard owner shows that both have been handled.
+// copy's new clipboard owner shows that both have been handled. Whatever is on offer stays there
+// until the copy replaces it: the marker's paste may still be reading it (a browser reads it three
+// times, tens of milliseconds apart and more under load, and inserts what it read last), and the
+// application copies only once its paste is done.
 QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(CopyFor purpose) {
   const ClipboardContents saved = clipboard_.save();
-  clipboard_.clear();
   const quint64 owners = clipboard_.ownerChanges();
 
   Copy copy;
   Log::write(u"🔍 Selecting all text with Cmd+A"_s);
-  if (!stillOnTarget()) {
-    clipboard_.restore(saved);
-    co_return copy;
-  }
+  if (!stillOnTarget()) co_return copy;
   const bool selected = co_await strokeShortcut(keys_, Shortcut::selectAll, 0ms, 0ms);
   if (!selected) {
     Log::write(u"❌ Failed to create Cmd+A events"_s);
     noteFailure(CaptureError::Kind::keysRefused);
-    clipboard_.restore(saved);
     co_return copy;
   }
   Log::write(u"🔍 Copying with Cmd+C"_s);
-  if (!stillOnTarget()) {
-    clipboard_.restore(saved);
-    co_return copy;
-  }
+  if (!stillOnTarget()) co_return copy;
   const bool copied = co_await strokeShortcut(keys_, Shortcut::copy, 0ms, 0ms);
   if (!copied) {
     Log::write(u"❌ Failed to create Cmd+C events"_s);
     noteFailure(CaptureError::Kind::keysRefused);
-    clipboard_.restore(saved);
     co_return copy;
   }
   copy.sent = true;
   if (lateCopyOwners_) ++copiesSinceLate_;
   bool arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
+  if (!arrived && purpose == CopyFor::markedField) {
+    // Until the copy comes nothing tells whether the marker is in the field, to be taken back.
+    Log::write(
+        u"⚠️ AccessibilityManager: The copy is late; waiting for it to show the marker"_s);
+    const auto rest = kLateCopyWait - kCopyWait;
+    arrived = co_await clipboard_.awaitOwnerChange(owners, rest);
+  }
   // A browser copies on a later turn, so an earlier copy of its may land first: the last of a
   // burst is the one read.
-  const bool aroundMarker = purpose == CopyFor::marker;
+  const bool aroundMarker = purpose != CopyFor::formatting;
   for (int more = 0; aroundMarker && arrived && more < kCopyBurst; ++more) {
     const quint64 seen = clipboard_.ownerChanges();
     const bool another = co_await clipboard_.awaitOwnerChange(seen, kCopyQuiet);
@@ -304,7 +307,6 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(CopyFor pu
       lateCopyOwners_ = owners;
       copiesSinceLate_ = 1;
     }
-    clipboard_.restore(saved);
     co_return copy;
   }
   // The copy's bytes are read now; the clipboard goes back before they are read as text.
@@ -545,6 +547,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
   std::optional<SelectionCopy> selection;  // what the field copied, when it had a selection
   Log::write(u"🔍 Inserting cursor marker"_s);
   if (!stillOnTarget()) co_return capture;
+  const quint64 owners = clipboard_.ownerChanges();
   MarkerPaste paste = co_await pasteMarker(true);
   // Refused, the clipboard still holds the user's content, or a newer copy that putting the saved
   // one back would lose.
@@ -587,7 +590,17 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     co_return capture;
   }
   Log::write(kAllCalled);
-  const Copy marked = co_await copyAll();
+  // The marker may be in the field, pasted late by a slow application (LibreOffice's first paste
+  // took half a second) when no fetch was seen in time: the copy, which the application makes
+  // after its paste, is waited for, late or not.
+  const Copy marked = co_await copyAll(CopyFor::markedField);
+  // A paste later than the wait for its fetch read the marker all the same when the copy shows it;
+  // with no copy of the field's but that one, the copy in front of the paste copied nothing:
+  // nothing was selected.
+  if (paste == MarkerPaste::notFetched && marked.showsMarker &&
+      clipboard_.ownerChanges() == owners + 1) {
+    paste = MarkerPaste::fetchedNothingSelected;
+  }
   if (marked.text) {
     const qsizetype at = marked.text->text().indexOf(kMarker);
     if (at >= 0) {
@@ -607,13 +620,17 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
   bool markerGone = true;
   if (landed) {
     markerGone = co_await undoPaste(kUndoMarker);
+  } else if (marked.late) {
+    Log::write(
+        u"⚠️ AccessibilityManager: No copy showed whether the marker landed; no undo sent"_s);
   } else {
     Log::write(u"⚠️ AccessibilityManager: The marker did not arrive; no undo sent"_s);
   }
 
   // After a key that could not be sent nothing more goes to the field: a copy would select all
-  // of it, or read the marker as the user's text.
-  if (marked.sent && markerGone) {
+  // of it, or read the marker as the user's text. Nor after a copy that never came, which left
+  // unknown whether the field holds the marker.
+  if (marked.sent && !marked.late && markerGone) {
     std::optional<AttributedText> unmarked;  // the marked copy without its one marker
     if (marked.text && marked.text->text().count(kMarker) == 1 && capture.caretOffset) {
       unmarked = *marked.text;

@@ -107,9 +107,10 @@ class AccessibilityManager {
   void keepRestored(const ClipboardContents& user,
                     std::chrono::milliseconds watch = std::chrono::milliseconds(0));
   // Around the marker, copies that follow the first within a moment are waited for (a browser's
-  // earlier copy may land first) and every form is looked at for the marker; a copy for the
-  // formatting of a field the bus showed is read as it comes.
-  enum class CopyFor { marker, formatting };
+  // earlier copy may land first) and every form is looked at for the marker; the copy of the field
+  // with the marker is waited for past its usual time, since only it tells whether the marker is
+  // to be taken back; a copy for the formatting of a field the bus showed is read as it comes.
+  enum class CopyFor { marker, markedField, formatting };
   QCoro::Task<Copy> copyAll(CopyFor purpose = CopyFor::marker);
   QCoro::Task<MarkerPaste> pasteMarker(bool copyFirst);
   QCoro::Task<bool> undoPaste(QString line);

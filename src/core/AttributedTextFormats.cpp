@@ -383,6 +383,12 @@ std::optional<HtmlRefusal> exceededBound(QStringView html) {
 // the line feeds as empty lines. A block's text never holds a line feed (a line break is
 // <br />), so every line feed of the body is Qt's layout. The body's own style (the font of this
 // process) is left out, so the receiver's font applies where the text names none.
+//
+// A paragraph is a <div>, as a browser's editable field makes one when the user presses Return:
+// a browser copies a <p> out as plain text with an empty line after it, so the paragraphs written
+// into a web field would copy out apart when the user's own do not (and the next capture would
+// find that field's HTML and plain text disagreeing). A word processor pastes the <div>s as its
+// default paragraphs, with the text's formatting.
 QString htmlFragment(const QString& document) {
   const qsizetype bodyTag = document.indexOf(u"<body"_s);
   const qsizetype bodyStart = bodyTag < 0 ? -1 : document.indexOf(u'>', bodyTag);
@@ -391,8 +397,12 @@ QString htmlFragment(const QString& document) {
                      ? QString()
                      : document.sliced(bodyStart + 1, bodyEnd - bodyStart - 1);
   body.remove(u'\n');
+  static const QRegularExpression paragraphStart(uR"(<p\b)"_s);
+  body.replace(paragraphStart, u"<div"_s);
+  body.replace(u"</p>"_s, u"</div>"_s);
   // Each paragraph and list item keeps its white space itself, as the style sheet had it.
-  static const QRegularExpression blockStyle(uR"(<(p|li)\b([^>]*?) style="(?![^"]*white-space))"_s);
+  static const QRegularExpression blockStyle(
+      uR"(<(div|li)\b([^>]*?) style="(?![^"]*white-space))"_s);
   body.replace(blockStyle, uR"(<\1\2 style="white-space:pre-wrap;)"_s);
   return u"<meta charset=\"utf-8\">"_s + body;
 }

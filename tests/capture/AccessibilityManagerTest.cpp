@@ -460,25 +460,31 @@ TEST_F(AccessibilityManagerTest, AFieldTheBusDoesNotShowIsReadWithTheMarker) {
   }
 }
 
-// A browser's paste reads the clipboard twice, the second time ~30 ms after the first: the marker
-// stays on offer until the reads have ended, so it lands and the undo takes it back.
+// A browser's paste reads the clipboard more than once, the last time ~30 ms after the first and
+// later under load, and inserts what it read last: the marker stays on offer until the field's
+// copy replaces it (the field handles its keys in order), so it lands and the undo takes it back.
 TEST_F(AccessibilityManagerTest, AMarkerStaysOnOfferUntilThePasteHasReadIt) {
-  SimTextField& field =
-      desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello")), 2);
-  field.pasteReadsFor = std::chrono::milliseconds(30);
-  const auto result = capture();
-  ASSERT_TRUE(result.text);
-  EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
-  EXPECT_EQ(result.caretOffset, 2);
-  EXPECT_EQ(field.text.text(), QStringLiteral("Hello"));
-  EXPECT_EQ(field.caret, 2);
-  EXPECT_EQ(field.selection, std::nullopt) << "the field is not left all selected";
-  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+  for (const auto readsFor : {std::chrono::milliseconds(30), std::chrono::milliseconds(200)}) {
+    SCOPED_TRACE(readsFor.count());
+    SimTextField& field =
+        desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello")), 2);
+    field.pasteReadsFor = readsFor;
+    const auto result = capture();
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
+    EXPECT_EQ(result.caretOffset, 2);
+    EXPECT_EQ(field.text.text(), QStringLiteral("Hello"));
+    EXPECT_EQ(field.caret, 2);
+    EXPECT_EQ(field.selection, std::nullopt) << "the field is not left all selected";
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+  }
 }
 
 // A copy that comes after its wait takes the clipboard from the user's put back: it is put back
 // once more, however late it comes (the capture does not wait for it), unless Velto has written
 // the clipboard since (a write-back's document), which the user's old clipboard never replaces.
+// The field already holds the marker, so that it is copied again after the marker's undo: that
+// copy comes after the capture.
 TEST(AccessibilityManagerLateCopyTest, ALateCopyNeverKeepsTheClipboard) {
   struct Case {
     const char* name;
@@ -490,14 +496,14 @@ TEST(AccessibilityManagerLateCopyTest, ALateCopyNeverKeepsTheClipboard) {
       {"later than a second", std::chrono::milliseconds(1500), false},
       {"after a write of Velto's", std::chrono::milliseconds(600), true},
   };
+  const QString text = QStringLiteral("a\u25CA\u25CAb");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryClipboard clipboard;
     SimDesktop desktop{clipboard};
     AccessibilityManager manager{clipboard, desktop, desktop, {}, &desktop};
     clipboard.offer(kUserClipboard);
-    SimTextField& field =
-        desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello")), 2);
+    SimTextField& field = desktop.open(QStringLiteral("Chromium"), AttributedText(text), 4);
     field.copyDelay = c.copyDelay;
     const quint64 owners = clipboard.ownerChanges();
     test::await(manager.getNSAttributedStringAllWithCursor());
@@ -512,7 +518,63 @@ TEST(AccessibilityManagerLateCopyTest, ALateCopyNeverKeepsTheClipboard) {
     } else {
       EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
     }
-    EXPECT_EQ(field.received.count(Shortcut::undo), 0) << "no copy showed the marker in the field";
+    EXPECT_EQ(field.received.count(Shortcut::undo), 1) << "the marked copy showed the marker";
+    EXPECT_EQ(field.text.text(), text);
+  }
+}
+
+// The marked copy that comes after its usual wait still tells whether the marker landed: it is
+// waited for (the field copies after its paste, so the copy shows the marker where it went in),
+// the marker is taken back where it shows, and no undo goes to a field it never reached. A slow
+// application's paste that comes after the wait for its fetch still finds the marker on offer.
+TEST(AccessibilityManagerLateCopyTest, ALateMarkedCopyStillTakesTheMarkerBack) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    milliseconds copyDelay;
+    milliseconds pasteDelay{0};
+    bool pasteIgnored = false;  // the paste never reads the marker
+    bool readOnly = false;      // it reads the marker and inserts nothing
+  };
+  const Case cases[] = {
+      {"late", milliseconds(600)},
+      {"later than a second", milliseconds(1500)},
+      {"after a paste later than the wait for its fetch", milliseconds(0), milliseconds(700)},
+      {"into a read-only field", milliseconds(600), milliseconds(0), false, true},
+      {"after a paste that never came", milliseconds(600), milliseconds(0), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryClipboard clipboard;
+    SimDesktop desktop{clipboard};
+    AccessibilityManager manager{clipboard, desktop, desktop, {}, &desktop};
+    clipboard.offer(kUserClipboard);
+    SimTextField& field =
+        desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello")), 2);
+    field.copyDelay = c.copyDelay;
+    field.pasteDelay = c.pasteDelay;
+    field.readOnly = c.readOnly;
+    if (c.pasteIgnored) field.ignoredShortcuts = {Shortcut::paste};
+    const quint64 owners = clipboard.ownerChanges();
+    const auto result = test::await(manager.getNSAttributedStringAllWithCursor());
+    const bool lands = !c.pasteIgnored && !c.readOnly;
+    EXPECT_EQ(field.text.text(), QStringLiteral("Hello")) << "the field is left as it was";
+    EXPECT_EQ(field.received.count(Shortcut::undo), lands ? 1 : 0);
+    if (lands) {
+      ASSERT_TRUE(result.text);
+      EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
+      EXPECT_EQ(result.caretOffset, 2);
+      EXPECT_EQ(field.caret, 2);
+      EXPECT_EQ(field.selection, std::nullopt);
+    }
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+    // Every copy of the field's (one per select all) has landed, and the clipboard is the user's.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return clipboard.ownerChanges() >= owners + field.received.count(Shortcut::selectAll);
+        },
+        4000));
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
   }
 }
 

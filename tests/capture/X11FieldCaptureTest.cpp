@@ -146,15 +146,16 @@ class X11FieldCapture : public testing::Test {
     if (application.exposed) {
       EXPECT_EQ(stateOf(pid), (AccessibleFieldState{edited.text(), caret, std::nullopt}));
       EXPECT_TRUE(log_.contains(u"✅ TargetWindow: The field holds the document"_s));
-    } else if (!application.rich) {
-      // A browser's copy may land after a later one of its: copied again until it shows.
+    } else {
+      // A browser's copy may land after a later one of its: copied again until it shows. The
+      // paragraphs copy out as the user's own do, one line feed apart.
       QString shown;
       EXPECT_TRUE(test::waitUntil([&] { return (shown = copiedText()) == edited.text(); }))
           << quoted(shown);
     }
     if (application.rich) {
       // The field's own copy shows the document's characters, and the edited word, and only it,
-      // in bold. (Its plain text is the browser's: a blank line between paragraphs.)
+      // in bold.
       std::optional<AttributedText> html;
       EXPECT_TRUE(test::waitUntil([&] {
         html = copiedHtml();

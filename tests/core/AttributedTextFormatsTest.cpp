@@ -226,19 +226,21 @@ TEST(AttributedTextFormats, HtmlRoundTripKeepsParagraphsLineBreaksAndEmptyParagr
 }
 
 // Receivers paste the HTML into their own page: a browser keeps a style sheet as text, and a field
-// that keeps white space shows the line feeds between blocks as empty lines.
+// that keeps white space shows the line feeds between blocks as empty lines. The paragraphs are
+// <div>s, as a browser's editable field makes them (a <p> copies out with an empty line after it).
 TEST(AttributedTextFormats, HtmlExportIsAFragmentOfParagraphsThatKeepTheirWhiteSpace) {
   AttributedText text(QStringLiteral("  two  spaces\u2028"));
   text.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
   text.append(AttributedText(QStringLiteral("\n\n")));
   text.append(AttributedText(QStringLiteral("italic 😀 "), {{attr::italic, true}}));
   const QString html = formats::toHtml(text);
-  EXPECT_TRUE(html.startsWith(u"<meta charset=\"utf-8\"><p style=\"white-space:pre-wrap;"_s))
+  EXPECT_TRUE(html.startsWith(u"<meta charset=\"utf-8\"><div style=\"white-space:pre-wrap;"_s))
       << html.toStdString();
-  for (const QString& absent : {u"<style"_s, u"<body"_s, u"<html"_s, u"DOCTYPE"_s, u"\n"_s}) {
+  for (const QString& absent :
+       {u"<style"_s, u"<body"_s, u"<html"_s, u"DOCTYPE"_s, u"\n"_s, u"<p"_s, u"</p>"_s}) {
     EXPECT_FALSE(html.contains(absent)) << absent.toStdString() << " in " << html.toStdString();
   }
-  EXPECT_EQ(html.count(u"<p style=\"white-space:pre-wrap;"_s), 3) << html.toStdString();
+  EXPECT_EQ(html.count(u"<div style=\"white-space:pre-wrap;"_s), 3) << html.toStdString();
 
   const AttributedText back = formats::fromHtml(html);
   EXPECT_EQ(back.text(), text.text());

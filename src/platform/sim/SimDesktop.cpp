@@ -80,47 +80,72 @@ QCoro::Task<Result<>> SimDesktop::press(Shortcut shortcut) {
     co_return Result<>{};  // keys to nobody are lost, as on a desktop
   field->received.append(shortcut);
   if (field->ignoredShortcuts.contains(shortcut)) co_return Result<>{};
+  if (const auto waiting = waitingForPaste_.find(field); waiting != waitingForPaste_.end()) {
+    waiting->second.append(shortcut);
+  } else {
+    handle(*field, shortcut);
+  }
+  co_return Result<>{};
+}
+
+void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
+  SimTextField* target = &field;
   switch (shortcut) {
     case Shortcut::selectAll:
-      field->selection = TextRange{0, field->text.length()};
+      field.selection = TextRange{0, field.text.length()};
       break;
     case Shortcut::copy:
-      if (field->copyDelay.count() > 0) {
-        QTimer::singleShot(field->copyDelay, &timers_, [this, field] { copy(*field); });
+      if (field.copyDelay.count() > 0) {
+        QTimer::singleShot(field.copyDelay, &timers_, [this, target] { copy(*target); });
       } else {
-        copy(*field);
+        copy(field);
       }
       break;
     case Shortcut::paste:
-      if (field->pasteDelay.count() > 0) {
-        QTimer::singleShot(field->pasteDelay, [this, field] { paste(*field); });
+      if (field.pasteDelay.count() > 0) {
+        waitingForPaste_[target];
+        QTimer::singleShot(field.pasteDelay, &timers_, [this, target] { paste(*target); });
       } else {
-        paste(*field);
+        paste(field);
       }
       break;
     case Shortcut::undo: {
-      auto& history = undo_[field];
-      joinable_[field].reset();
+      auto& history = undo_[target];
+      joinable_[target].reset();
       if (!history.isEmpty()) {
         const Snapshot last = history.takeLast();
-        field->text = last.text;
-        field->caret = last.caret;
-        field->selection = last.selection;
-        if (field->undoDropsSelection && last.selection) {
-          field->caret = last.selection->location + last.selection->length;
-          field->selection.reset();
+        field.text = last.text;
+        field.caret = last.caret;
+        field.selection = last.selection;
+        if (field.undoDropsSelection && last.selection) {
+          field.caret = last.selection->location + last.selection->length;
+          field.selection.reset();
         }
       }
       break;
     }
     case Shortcut::selectLeft:
     case Shortcut::selectRight: {
-      joinable_[field].reset();
-      extendSelection(*field, shortcut == Shortcut::selectLeft ? -1 : 1);
+      joinable_[target].reset();
+      extendSelection(field, shortcut == Shortcut::selectLeft ? -1 : 1);
       break;
     }
   }
-  co_return Result<>{};
+}
+
+void SimDesktop::pasteLanded(SimTextField& field) {
+  const auto waiting = waitingForPaste_.find(&field);
+  if (waiting == waitingForPaste_.end()) return;
+  const QList<Shortcut> keys = waiting->second;
+  waitingForPaste_.erase(waiting);
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    if (waitingForPaste_.contains(&field)) {
+      // Another paste among them: the rest wait for it in turn.
+      waitingForPaste_[&field].append(keys.mid(i));
+      return;
+    }
+    handle(field, keys[i]);
+  }
 }
 
 // The caret moves one character (a surrogate pair is one), the selection's other end stays.
@@ -202,22 +227,28 @@ void SimDesktop::paste(SimTextField& field) {
   } else if (const auto plain = clipboard_.readText()) {
     pasted = AttributedText(*plain);
   } else {
+    pasteLanded(field);
     return;
   }
   later(eventDelay_, [this, fetched = clipboard_.contents()] {
     if (clipboard_.contents() == fetched) clipboard_.noteFetched();
   });
   if (field.pasteReadsFor.count() > 0) {
-    // The paste reads once more later and inserts only what is still on offer then.
+    // The paste reads once more later and inserts only what is still on offer then; the keys
+    // that come meanwhile wait for it.
+    waitingForPaste_[&field];
     QTimer::singleShot(field.pasteReadsFor, &timers_,
                        [this, &field, fetched = clipboard_.contents(), pasted] {
-                         if (clipboard_.contents() != fetched) return;
-                         clipboard_.noteFetched();
-                         insert(field, pasted);
+                         if (clipboard_.contents() == fetched) {
+                           clipboard_.noteFetched();
+                           if (!field.readOnly) insert(field, pasted);
+                         }
+                         pasteLanded(field);
                        });
     return;
   }
-  insert(field, pasted);
+  if (!field.readOnly) insert(field, pasted);
+  pasteLanded(field);
 }
 
 void SimDesktop::type(SimTextField& field, const QString& text) {

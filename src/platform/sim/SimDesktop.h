@@ -59,8 +59,12 @@ struct SimTextField {
   std::chrono::milliseconds pasteDelay{0};  // a paste that lands late
   std::chrono::milliseconds copyDelay{0};   // a copy that takes the clipboard late
   // A paste that reads the clipboard again this long after its first fetch, as a browser's does,
-  // and inserts what it read then (nothing, when the clipboard no longer holds it).
+  // and inserts what it read then (nothing, when the clipboard no longer holds it). Keys that
+  // arrive while a paste is still to land or reading wait for it, as an application handles its
+  // keys in order.
   std::chrono::milliseconds pasteReadsFor{0};
+  // A paste fetches the clipboard and inserts nothing, as a read-only field does.
+  bool readOnly = false;
 
   // The field is exposed on the accessibility bus (its text, caret and selection); a browser's
   // plain text field says so.
@@ -150,6 +154,10 @@ class SimDesktop final : public KeySender,
   void insert(SimTextField& field, const AttributedText& pasted);
   void copy(SimTextField& field);
   void extendSelection(SimTextField& field, int direction);
+  // What a shortcut does to the field, once the field handles it.
+  void handle(SimTextField& field, Shortcut shortcut);
+  // The keys that waited for a paste, handled once it has landed.
+  void pasteLanded(SimTextField& field);
   // Runs now, after the delay or never.
   void later(std::optional<std::chrono::milliseconds> delay, const std::function<void()>& run);
 
@@ -180,6 +188,8 @@ class SimDesktop final : public KeySender,
     QChar character;
   };
   std::map<SimTextField*, std::optional<Joinable>> joinable_;
+  // The fields whose paste has not landed yet, with the keys that came meanwhile.
+  std::map<SimTextField*, QList<Shortcut>> waitingForPaste_;
 };
 
 }  // namespace velto
