@@ -96,14 +96,15 @@ std::unique_ptr<WmPing> pingOnX11(const QWidget& window) {
   return ping->connected() ? std::move(ping) : nullptr;
 }
 
-void report(const char* name, const StallClock& stall, WmPing* ping, double seconds,
+void report(const char* name, StallClock& stall, WmPing* ping, double seconds,
             std::uint64_t units, const char* unit, int frames, long before, bool finished) {
+  stall.stop();  // the last turn counts too
   char answer[64] = "";
   if (ping) {
     ping->stop();
     std::snprintf(answer, sizeof answer, "  ping answered in %6.1f ms (%d sent%s)",
                   ping->longestAnswerMs(), ping->sent(),
-                  ping->unanswered() > 0 ? ", some unanswered" : "");
+                  ping->unanswered() > 0 ? ", the last still waiting" : "");
   }
   std::printf(
       "%-48s longest stall %8.1f ms (ended at %5.2f s)%s  %10.0f %s/s painted  %5d frames  peak "

@@ -37,8 +37,10 @@ class WmPing {
     root_ = screens.data->root;
     protocols_ = atom("WM_PROTOCOLS");
     ping_ = atom("_NET_WM_PING");
-    // The answers go to the root window for its substructure's listeners.
-    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // The answers go to the root window, for the clients that listen there to its structure (Qt
+    // sends them so) or to its substructure (as the specification of the ping asks).
+    const std::uint32_t mask =
+        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_);
     thread_ = std::thread([this] { run(); });
@@ -79,7 +81,7 @@ class WmPing {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name),
         nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
   }

@@ -162,6 +162,17 @@ PaletteLabel::Wrapped& PaletteLabel::wrapped() const {
   return *wrapped_;
 }
 
+void PaletteLabel::takeLayoutOf(PaletteLabel& other) {
+  if (!wraps_ || !other.wraps_ || !other.wrapped_) return;
+  const Wrapped& theirs = *other.wrapped_;
+  if (theirs.font != font() || theirs.direction != layoutDirection() ||
+      !text().startsWith(theirs.text)) {
+    return;
+  }
+  wrapped_ = std::move(other.wrapped_);
+  updateGeometry();
+}
+
 const QTextLayout& PaletteLabel::laidOut(Piece& piece, int width) const {
   if (piece.laidOutWidth != width) {
     piece.heights.insert(width, layOutLines(piece.layout, width));

@@ -44,6 +44,9 @@ class PaletteLabel : public QLabel {
   // The text as a wrapped label draws it: each line cut after kLongestShownLine characters, with
   // its length said.
   QString shownText() const;
+  // Takes over what `other` laid out, when this label's text is the other's or continues it (a
+  // message whose live entry becomes a completed one): a long text is not laid out again whole.
+  void takeLayoutOf(PaletteLabel& other);
   // The characters laid out since the label was made: what showing its texts has cost.
   qsizetype laidOutCharacters() const { return laidOutCharacters_; }
 
