@@ -564,19 +564,23 @@ TEST(TranscriptEntries, AWordWiderThanTheViewBreaksAtItsEdge) {
   EXPECT_GE(message->height(), (wordLines + 2) * message->fontMetrics().lineSpacing());
 }
 
-// A live entry whose thinking and message are each one unbroken line of 25,000 characters,
-// light and dark, for a person to look at.
+// A live entry whose thinking and message are each one unbroken line of 25,000 characters, under
+// a prompt and above an error each with a word wider than the entry, light and dark, for a
+// person to look at.
 TEST(TranscriptEntries, LongLinesScreenshots) {
   const test::EnglishLocale english;
   test::FakeScheduler clock;
+  const QString word = u"Unbrokenwordwiderthantheentry"_s.repeated(4);
   test::saveLightAndDark(u"transcript-long-lines"_s, 560, [&](QWidget* card) {
     auto* column = new QWidget(card);
     auto* rows = new QVBoxLayout(column);
     rows->setContentsMargins(16, 12, 16, 12);
     auto* streaming = new CurrentStreamingMessageView(clock, column);
-    streaming->setEntry({.showsAssistant = true,
+    streaming->setEntry({.prompt = u"Look at "_s + word + u" please."_s,
+                         .showsAssistant = true,
                          .thinking = u"Thinking first.\n"_s + QString(25'000, u't'),
-                         .message = u"The answer: "_s + QString(25'000, u'm')});
+                         .message = u"The answer: "_s + QString(25'000, u'm'),
+                         .error = u"The backend said "_s + word});
     rows->addWidget(streaming);
     return column;
   });
