@@ -18,9 +18,9 @@
 // --scale N divides every size by N (a quick run, or one against slower code); --case N runs
 // only the Nth case (1 to 5).
 #include <QApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -96,8 +96,8 @@ std::unique_ptr<WmPing> pingOnX11(const QWidget& window) {
   return ping->connected() ? std::move(ping) : nullptr;
 }
 
-void report(const char* name, StallClock& stall, WmPing* ping, double seconds,
-            std::uint64_t units, const char* unit, int frames, long before, bool finished) {
+void report(const char* name, StallClock& stall, WmPing* ping, double seconds, std::uint64_t units,
+            const char* unit, int frames, long before, bool finished) {
   stall.stop();  // the last turn counts too
   char answer[64] = "";
   if (ping) {
@@ -193,11 +193,10 @@ void streamDeltas(const char* name, const char* kind, std::uint64_t count,
   FrameCounter frames;
   window.view->windowHandle()->installEventFilter(&frames);
   window.view->installEventFilter(&frames);
-  window.standIn.scriptNext(
-      "POST", "/api/v1/stream",
-      {.contentType = "text/event-stream",
-       .chunks = deltaChunks(kind, count, lineLength),
-       .chunkGap = {}});
+  window.standIn.scriptNext("POST", "/api/v1/stream",
+                            {.contentType = "text/event-stream",
+                             .chunks = deltaChunks(kind, count, lineLength),
+                             .chunkGap = {}});
   QCoreApplication::processEvents();
   const long before = statusKiB("VmRSS");
   resetPeak();

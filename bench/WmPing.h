@@ -6,6 +6,7 @@
 // answers from its event loop (Qt sends the message back to the root window), so the longest
 // answer is how long the window manager saw the window unanswering.
 
+#include <poll.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <poll.h>
 #include <thread>
 
 namespace velto::bench {
@@ -38,9 +38,8 @@ class WmPing {
     protocols_ = atom("WM_PROTOCOLS");
     ping_ = atom("_NET_WM_PING");
     // The answers go to the root window, for the clients that listen there to its structure (Qt
-    // sends them so) or to its substructure (as the specification of the ping asks).
-    const std::uint32_t mask =
-        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // sends them so) or to its substructure (where a window manager listens for them).
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_);
     thread_ = std::thread([this] { run(); });

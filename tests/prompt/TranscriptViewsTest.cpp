@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QPaintEngine>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
-#include <QVBoxLayout>
-#include <QGuiApplication>
-#include <QPaintEngine>
-#include <QScreen>
 #include <QTextItem>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "FakeScheduler.h"
@@ -527,7 +527,8 @@ class TextReach : public QPaintDevice {
 TEST(TranscriptEntries, AWordWiderThanTheViewBreaksAtItsEdge) {
   const test::EnglishLocale english;
   test::FakeScheduler clock;
-  const QString word = u"Unbrokenwordlongerthanthewidthofthetranscriptbymanycharacters"_s.repeated(8);
+  const QString word =
+      u"Unbrokenwordlongerthanthewidthofthetranscriptbymanycharacters"_s.repeated(8);
   QWidget card;
   card.setAttribute(Qt::WA_DontShowOnScreen);
   card.setFixedWidth(420);
