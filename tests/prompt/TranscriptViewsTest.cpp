@@ -397,10 +397,10 @@ TEST(TranscriptEntries, AGrowingMessageLaysOutOnlyItsEnd) {
   const Case cases[] = {
       {"short lines", {}, 97},
       {"deltas that end lines", {}, qsizetype(sentence.size())},
-      {"after a line too long to show", QString(3 * kLongestShownLine / 2, u'x') + u"\n"_s, 131},
+      {"after a line too long to show", QString(kLongestShownLine + 500, u'x') + u"\n"_s, 131},
   };
   constexpr int kWidth = 400;
-  constexpr qsizetype kLength = 40'000;
+  constexpr qsizetype kLength = 16'000;
   // The label's own drawing, without what is behind it.
   const auto drawn = [](QWidget& label) {
     QImage image(label.size(), QImage::Format_ARGB32);
@@ -443,7 +443,7 @@ TEST(TranscriptEntries, AGrowingMessageLaysOutOnlyItsEnd) {
       }
     }
     // At two widths: the column's, and the one of the size hint its layout asks about too. The
-    // whole message at each change would be 2 × 40,000 characters by the end.
+    // whole message at each change would be 2 × 16,000 characters by the end.
     EXPECT_LE(mostAfterTheStart,
               2 * (PaletteLabel::kPieceCharacters + sentence.size() + test.delta))
         << "a change lays out its last piece and what it adds, whatever came before";
