@@ -5,9 +5,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "prompt/TranscriptText.h"
@@ -22,28 +24,56 @@ QColor withOpacity(QColor color, qreal opacity) {
   return color;
 }
 
-// Lines wrap at word boundaries as a word-wrapped label's do, and a word wider than the line by
-// itself breaks where it reaches the edge, so no text runs past it.
-QTextOption wrappedTextOption(Qt::LayoutDirection direction) {
+QTextOption wrappedTextOption(Qt::LayoutDirection direction,
+                              QTextOption::WrapMode mode = QTextOption::WordWrap) {
   QTextOption option(Qt::AlignLeading | Qt::AlignTop);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(mode);
   option.setTextDirection(direction);
   return option;
 }
 
 // Lays the text out in lines of the width as a word-wrapped label does (a line break starts a
-// line; each line is preceded by the font's leading) and gives the height of all lines.
+// line; each line is preceded by the font's leading) and gives the height of all lines. A word
+// wider than the line by itself breaks where it reaches the edge, so no text runs past it: the
+// lines fall where QTextOption::WrapAtWordBoundaryOrAnywhere puts them, but that mode measures
+// the rest of such a word again for each of its lines (a 10,000-character word took 11 ms at
+// one width), where here it is measured once.
 qreal layOutLines(QTextLayout& layout, int width) {
   const qreal leading = QFontMetricsF(layout.font()).leading();
+  const QTextOption words = layout.textOption();
+  QTextOption anywhere = words;
+  anywhere.setWrapMode(QTextOption::WrapAnywhere);
+  const QString& text = layout.text();
+  std::optional<QTextBoundaryFinder> breaks;
+  qsizetype wordEnd = -1;  // the end of the word too wide for a line, while in it
+  const auto layOut = [&](QTextLine& line, const QTextOption& option) {
+    layout.setTextOption(option);
+    line.setLineWidth(width);
+  };
   qreal y = 0;
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
+    if (line.textStart() < wordEnd) {
+      layOut(line, anywhere);
+      // The word ends inside the line: what follows it wraps at words again.
+      if (wordEnd < line.textStart() + line.textLength()) layOut(line, words);
+    } else {
+      layOut(line, words);
+    }
+    if (line.naturalTextWidth() > width && line.textLength() > 1) {
+      // A word wider than the line (it starts the line, or it would have gone to the next).
+      if (!breaks) breaks.emplace(QTextBoundaryFinder::Line, text);
+      breaks->setPosition(line.textStart());
+      wordEnd = breaks->toNextBoundary();
+      if (wordEnd < 0) wordEnd = text.size();
+      layOut(line, anywhere);
+    }
     y += leading;
     line.setPosition({0, y});
     y += line.height();
   }
   layout.endLayout();
+  layout.setTextOption(words);
   return y;
 }
 

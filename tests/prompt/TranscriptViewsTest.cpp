@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextItem>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -558,6 +560,39 @@ TEST(TranscriptEntries, AWordWiderThanTheViewBreaksAtItsEdge) {
     EXPECT_GT(reach.items, 1);
     EXPECT_LE(reach.right, text->width() + 0.5) << "no line runs past the right edge";
   }
+  // The lines fall where Qt's own mode for this puts them (which measures the rest of a long
+  // word again for each of its lines, so the label does not use it).
+  const auto reference = [](const QString& text, const QFont& font, int width) {
+    QTextLayout layout(QString(text).replace(u'\n', QChar::LineSeparator), font);
+    QTextOption option(Qt::AlignLeading | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      y += leading;
+      y += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(y));
+  };
+  const QString wrapped[] = {
+      word,
+      u"Look at "_s + word + u" please, and then some more words after it."_s,
+      word + u" "_s + word + u" end"_s,
+      u"short words\n"_s + word + u"\n\nand a-hyphenated-compound "_s + word.first(90),
+  };
+  for (const QString& text : wrapped) {
+    for (const int width : {90, 200, 333}) {
+      SCOPED_TRACE(text.left(20).toStdString() + " at " + std::to_string(width));
+      PaletteLabel label(text, ui::fontOfSize(13), ui::PaletteColor::primaryLabel);
+      label.setWraps();
+      EXPECT_EQ(label.heightForWidth(width), reference(text, label.font(), width));
+    }
+  }
+
   // The word breaks into as many lines as its width needs.
   auto* message = live->messageLabel();
   const int wordLines =
