@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtConcurrent>
 #include <cmath>
 
 #include "chat/ChatViewModel.h"
@@ -187,15 +188,32 @@ void InputRedlineView::updateVisibility(bool animated) {
 }
 
 void InputRedlineView::rebuild() {
-  AttributedText shown;
-  if (hasEdits()) {
-    shown = session_->currentRedlineDocument()->renderRedline();
-  } else {
+  const quint64 rebuild = ++rebuilds_;
+  if (!hasEdits()) {
     // The document as captured, but in the text colour whatever colours it had.
-    shown = session_->currentDocument();
+    AttributedText shown = session_->currentDocument();
     shown.addAttribute(attr::foreground, QVariant::fromValue(Color::named(Color::Named::text)), 0,
                        shown.length());
+    showText(std::move(shown));
+    return;
   }
+  const RedlineDocument& redline = *session_->currentRedlineDocument();
+  qsizetype length = redline.originalAttributedString.length();
+  for (const TextEdit& edit : redline.edits)
+    length += edit.replacementText ? edit.replacementText->size() : 0;
+  if (length <= kLongestDrawnInTurn) {
+    showText(redline.renderRedline());
+    return;
+  }
+  const auto draw = [redline] { return redline.renderRedline(); };
+  QFuture<AttributedText> drawing = QtConcurrent::run(draw);
+  drawing.then(this, [this, rebuild](AttributedText shown) {
+    if (rebuild == rebuilds_) showText(std::move(shown));
+  });
+  updateVisibility();
+}
+
+void InputRedlineView::showText(AttributedText shown) {
   auto document = std::make_unique<QTextDocument>();
   document->setUndoRedoEnabled(false);
   document->setDefaultFont(text_->font());

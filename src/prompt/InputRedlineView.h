@@ -56,6 +56,10 @@ class InputRedlineView : public QWidget {
   // blocks (its text unchanged, its lines broken there once more), since a block is laid out
   // whole and one of millions of characters would hold the event loop for minutes.
   static constexpr qsizetype kLongestBlock = 5000;
+  // The most characters a redline may hold and still be drawn on the GUI thread: drawing copies
+  // each of them, and one of millions took the turn past what a window manager waits for an
+  // answer. A longer one is drawn on a worker thread; the text shown so far stays until then.
+  static constexpr qsizetype kLongestDrawnInTurn = 100'000;
 
  signals:
   // A click landed on the text of the edit at this index of the redline under review.
@@ -69,6 +73,7 @@ class InputRedlineView : public QWidget {
  private:
   bool hasEdits() const;
   void rebuild();
+  void showText(AttributedText shown);
   // The text shown in the first frame: up to a piece past the current edit.
   qsizetype firstPieceEnd(const AttributedText& shown) const;
   void writeRest(std::shared_ptr<formats::TextDocumentWriter> writer,
@@ -96,6 +101,9 @@ class InputRedlineView : public QWidget {
   QWidget* editStrip_ = nullptr;  // the divider and strip below a redline
   QVariantAnimation* fade_ = nullptr;
   std::optional<QPoint> pressedAt_;
+  // Counts the rebuilds: a redline drawn on a worker thread is shown only if no later rebuild
+  // came before it.
+  quint64 rebuilds_ = 0;
 };
 
 }  // namespace velto

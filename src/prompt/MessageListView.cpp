@@ -11,6 +11,7 @@
 #include "prompt/CurrentStreamingMessageView.h"
 #include "prompt/MessageView.h"
 #include "prompt/TranscriptModel.h"
+#include "prompt/TranscriptStyle.h"
 
 namespace velto {
 
@@ -101,8 +102,17 @@ void MessageListView::refresh() {
   for (const ChatMessage& message : snapshot.messages) {
     order.append(message.id);
     MessageView*& entry = entries_[message.id];
-    if (!entry) entry = new MessageView(message.id, scheduler_, column_);
+    const bool made = !entry;
+    if (made) {
+      entry = new MessageView(message.id, scheduler_, column_);
+      // Made as wide as the rows: its texts are never measured at the width of a widget not
+      // yet placed (a long message would be laid out whole there).
+      const QMargins margins = rows_->contentsMargins();
+      entry->resize(column_->width() - margins.left() - margins.right(), entry->height());
+    }
     entry->setEntry(completedEntry(message, snapshot));
+    // The response that streamed into the live entry: its message keeps what was laid out.
+    if (made && live_) entry->messageLabel()->takeLayoutOf(*live_->messageLabel());
   }
   if (order != order_) {
     for (auto it = entries_.begin(); it != entries_.end();) {

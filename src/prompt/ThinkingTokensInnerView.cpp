@@ -145,6 +145,8 @@ void ThinkingTokensInnerView::ensureBody() {
   lines_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   lines_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // A word wider than the view breaks at its edge instead of running past it.
+  lines_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   lines_->setFont(lineFont());
   lines_->viewport()->setAutoFillBackground(false);
   lines_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));

@@ -23,13 +23,19 @@ class PaletteLabel : public QLabel {
   PaletteLabel(const QString& text, const QFont& font, ui::PaletteColor color,
                QWidget* parent = nullptr, qreal opacity = 1.0);
 
+  // A wrapped text's lines are laid out in pieces of whole lines, each piece closed at the first
+  // line break after this many characters.
+  static constexpr qsizetype kPieceCharacters = 2'000;
+
   ~PaletteLabel() override;
 
   void setColor(ui::PaletteColor color, qreal opacity = 1.0);
-  // Wrapped lines, aligned to the leading edge, as wide as the row allows. A wrapped text is
-  // laid out once for a width and painted only where exposed, so an answer of thousands of
-  // lines costs the transcript nothing while another entry streams; a line longer than
-  // kLongestShownLine shows that much, then its length.
+  // Wrapped lines, aligned to the leading edge, as wide as the row allows; a word wider than the
+  // row breaks where it reaches the edge. A wrapped text is laid out in pieces of whole lines,
+  // each once for a width, and painted only where exposed, so an answer of thousands of lines
+  // costs the transcript nothing while another entry streams, and a text that grows at its end
+  // lays out only its last piece and what was added; a line longer than kLongestShownLine shows
+  // that much, then its length.
   void setWraps();
 
   int heightForWidth(int width) const override;
@@ -38,22 +44,32 @@ class PaletteLabel : public QLabel {
   // The text as a wrapped label draws it: each line cut after kLongestShownLine characters, with
   // its length said.
   QString shownText() const;
+  // Takes over what `other` laid out, when this label's text is the other's or continues it (a
+  // message whose live entry becomes a completed one): a long text is not laid out again whole.
+  void takeLayoutOf(PaletteLabel& other);
+  // The characters laid out since the label was made: what showing its texts has cost.
+  qsizetype laidOutCharacters() const { return laidOutCharacters_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  struct Piece;
   struct Wrapped;
   void applyColor();
-  // The wrapped text and what is known of it, kept until the text, font or direction changes.
+  // The wrapped text and what is known of it, brought up to the label's text: kept while the
+  // text, font and direction stay, extended at its end when the text only grew there.
   Wrapped& wrapped() const;
-  // The wrapped text laid out for the width (its height then known for that width).
-  const QTextLayout& laidOut(int width) const;
+  // The piece's height at the width, laid out only the first time that width is asked.
+  qreal heightOf(Piece& piece, int width) const;
+  // The piece laid out at the width, for painting.
+  const QTextLayout& laidOut(Piece& piece, int width) const;
 
   ui::PaletteColor color_;
   qreal opacity_;
   bool wraps_ = false;
   mutable std::unique_ptr<Wrapped> wrapped_;
+  mutable qsizetype laidOutCharacters_ = 0;
 };
 
 // A symbol of the IconRegistry in one palette colour.

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "Artifacts.h"
@@ -379,6 +380,48 @@ TEST_F(InputRedlineViewTest, AHugeEditOfWordsIsLaidOutInBoundedBlocksBrokenAfter
   const QString words = u"word "_s.repeated(6 * InputRedlineView::kLongestBlock / 5 + 7);
   ASSERT_NO_FATAL_FAILURE(review({replaceBlock(1, u"One the"_s), replaceBlock(2, words)}));
   checkHugeEdit(u"long-edit"_s, true);
+}
+
+// A redline too long to draw in one turn is drawn on a worker thread: the turn that publishes it
+// leaves the preview as it was (the copying of its characters is not the GUI thread's), then the
+// preview shows the whole redline; one published while another is being drawn wins over it.
+TEST_F(InputRedlineViewTest, ARedlineTooLongForATurnIsDrawnOnAWorkerThread) {
+  ASSERT_NO_FATAL_FAILURE(reviewThree());
+  const RedlineDocument three = *session->currentRedlineDocument();
+  InputRedlineView view(session, scheduler);
+  QTextEdit* text = view.textView();
+  const QString before = text->toPlainText();
+  RedlineDocument huge = three;
+  huge.edits[1].replacementText = QString(InputRedlineView::kLongestDrawnInTurn, u'x');
+  RedlineDocument decided = three;
+  decided.edits[0].isAccepted = true;
+  const auto drawn = [&] {
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    scheduler.runPending();
+  };
+  // The characters of the preview's blocks, of the redline drawn whole.
+  const auto characters = [](const QTextDocument& document) {
+    QString all;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+      all += block.text();
+    return all;
+  };
+
+  session->setCurrentRedlineDocument(huge);
+  EXPECT_EQ(text->toPlainText(), before) << "not drawn in the turn that published it";
+  session->setCurrentRedlineDocument(decided);
+  const QString decidedShown = text->toPlainText();
+  EXPECT_NE(decidedShown, before) << "a short redline is drawn at once";
+  drawn();
+  EXPECT_EQ(text->toPlainText(), decidedShown) << "the drawing overtaken is dropped";
+
+  session->setCurrentRedlineDocument(huge);
+  EXPECT_EQ(text->toPlainText(), decidedShown);
+  drawn();
+  const auto whole = formats::toTextDocument(huge.renderRedline(), formats::ColorUse::display);
+  EXPECT_EQ(characters(*text->document()), characters(*whole));
+  EXPECT_EQ(text->extraSelections().size(), 1) << "the current edit is highlighted";
 }
 
 // While a review is open, a click into the preview brings the prompt window back to the front

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <cstring>
 
 #include "SessionFixture.h"
 #include "prompt/AppliedEditsBanner.h"
@@ -16,6 +17,7 @@
 #include "prompt/MessageListView.h"
 #include "prompt/MessageView.h"
 #include "prompt/ThinkingTokensInnerView.h"
+#include "prompt/TranscriptStyle.h"
 #include "prompt/UserPromptView.h"
 
 namespace velto {
@@ -218,6 +220,43 @@ TEST_F(MessageListViewTest, ABurstOfDeltasIsShownOnceATurn) {
   EXPECT_LT(changes, kDeltas / 10) << "a change of the lines per read, not per delta";
   standIn.releaseHeld();
   ASSERT_TRUE(settled());
+}
+
+// A long message in short lines, streamed: the completed entry that takes the live entry's place
+// keeps what the live entry laid out, instead of laying the whole message out again (before: at
+// the width of a widget not yet placed, a few pixels a line, and then at its own).
+TEST_F(MessageListViewTest, ACompletedMessageKeepsWhatItsLiveEntryLaidOut) {
+  build();
+  constexpr int kLines = 800;
+  const char* line = "A line of the answer, short enough.\n";
+  std::string lines;
+  for (int i = 0; i < kLines; ++i)
+    lines += message(line);
+  standIn.scriptNext("POST", "/api/v1/stream",
+                     {.contentType = "text/event-stream",
+                      .chunks = {lines, message("The end."), done()},
+                      .holdBeforeChunk = 1});
+  send(u"Write"_s);
+  const qsizetype length = kLines * qsizetype(std::strlen(line));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return list->liveEntry() && list->liveEntry()->messageLabel()->text().size() == length;
+      },
+      10000));
+  // Shown as the user sees it while the rest is held.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  area.widget()->grab();
+  EXPECT_GE(list->liveEntry()->messageLabel()->laidOutCharacters(), length);
+
+  standIn.releaseHeld();
+  ASSERT_TRUE(settled());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  area.widget()->grab();
+  ASSERT_EQ(list->entries().size(), 1);
+  const PaletteLabel* completed = list->entries()[0]->messageLabel();
+  EXPECT_EQ(completed->text().size(), length + 8);
+  EXPECT_LE(completed->laidOutCharacters(), 2 * (PaletteLabel::kPieceCharacters + 50))
+      << "its last piece, at two widths";
 }
 
 // The transcript as the scroll area shows it, light and dark, for a person to look at: a response

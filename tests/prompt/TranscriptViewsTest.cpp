@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QPaintEngine>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextItem>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "FakeScheduler.h"
 #include "TestSupport.h"
@@ -269,7 +276,8 @@ TEST(TranscriptEntries, MarkupIsShownAsWritten) {
 }
 
 // A wrapped transcript text is laid out by the label itself (once per width): it is exactly as
-// tall as a word-wrapped label of the same text and font, so nothing is clipped and no gap shows.
+// tall as a word-wrapped label of the same text and font, so nothing is clipped and no gap shows
+// (a word wider than the label breaks, where Qt's label lets it run past the edge: below).
 TEST(TranscriptEntries, WrappedTextsAreAsTallAsAWrappedLabel) {
   const QString longLine = u"A sentence long enough to wrap at the widths below, and then some. "_s;
   const QString texts[] = {
@@ -277,7 +285,6 @@ TEST(TranscriptEntries, WrappedTextsAreAsTallAsAWrappedLabel) {
       u"First line\nsecond line\n\nafter an empty line"_s,
       longLine.repeated(6),
       longLine + u"\n"_s + longLine.repeated(3) + u"\n"_s,
-      u"Unbrokenwordlongerthanthewidthofthelabelitselfbymanycharactersindeed"_s,
       u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd, "_s.repeated(12),
   };
   for (const QString& text : texts) {
@@ -377,19 +384,239 @@ TEST(PaletteLabel, ALineTooLongToLayOutIsCutWithItsLength) {
   EXPECT_EQ(plain.shownText(), u"one"_s + breakChar + u"two"_s);
 }
 
-// A live entry whose thinking and message are each one unbroken line of 25,000 characters,
-// light and dark, for a person to look at.
+// A message streamed in many short lines lays out, per change, the last piece of its lines and
+// what was added, however long it has grown (before: the whole message at every change, so a
+// million characters in short lines held the window for seconds per turn); grown so, it shows
+// what the whole message laid out at once shows.
+TEST(TranscriptEntries, AGrowingMessageLaysOutOnlyItsEnd) {
+  const test::EnglishLocale english;
+  const QString sentence = u"The quick brown fox\njumps over the lazy dog,\nagain and again. "_s;
+  struct Case {
+    const char* name;
+    QString start;
+    qsizetype delta;  // characters per change
+  };
+  const Case cases[] = {
+      {"short lines", {}, 97},
+      {"deltas that end lines", {}, qsizetype(sentence.size())},
+      {"after a line too long to show", QString(kLongestShownLine + 500, u'x') + u"\n"_s, 131},
+  };
+  constexpr int kWidth = 400;
+  constexpr qsizetype kLength = 16'000;
+  // The label's own drawing, without what is behind it.
+  const auto drawn = [](QWidget& label) {
+    QImage image(label.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    test::FakeScheduler clock;
+    // As the transcript holds it: a column of a fixed width, as high as its content.
+    QWidget card;
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(&card);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* live = new CurrentStreamingMessageView(clock, &card);
+    column->addWidget(live);
+    card.show();
+    PaletteLabel* label = live->messageLabel();
+    QString stream = test.start;
+    while (stream.size() < test.start.size() + kLength)
+      stream += sentence;
+    QString text;
+    qsizetype mostAfterTheStart = 0;
+    for (qsizetype at = 0; at < stream.size(); at += test.delta) {
+      text += QStringView(stream).sliced(at, std::min(test.delta, stream.size() - at));
+      const qsizetype before = label->laidOutCharacters();
+      live->setEntry({.showsAssistant = true, .message = text});
+      // Measured at its width, its end painted.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      card.resize(kWidth, column->totalHeightForWidth(kWidth));
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      const int height = label->height();
+      QImage end(label->width(), 200, QImage::Format_ARGB32);
+      label->render(&end, QPoint(), QRegion(0, std::max(0, height - 200), label->width(), 200));
+      const qsizetype work = label->laidOutCharacters() - before;
+      if (at > test.start.size() + 2 * PaletteLabel::kPieceCharacters) {
+        mostAfterTheStart = std::max(mostAfterTheStart, work);
+      }
+    }
+    // At two widths: the column's, and the one of the size hint its layout asks about too. The
+    // whole message at each change would be 2 × 16,000 characters by the end.
+    EXPECT_LE(mostAfterTheStart,
+              2 * (PaletteLabel::kPieceCharacters + sentence.size() + test.delta))
+        << "a change lays out its last piece and what it adds, whatever came before";
+
+    PaletteLabel whole(text, ui::fontOfSize(13), ui::PaletteColor::primaryLabel);
+    whole.setWraps();
+    EXPECT_EQ(label->shownText(), whole.shownText());
+    const int width = label->width();
+    for (const int asked : {width, 250}) {
+      ASSERT_EQ(label->heightForWidth(asked), whole.heightForWidth(asked)) << asked;
+    }
+    whole.resize(label->size());
+    EXPECT_TRUE(drawn(*label) == drawn(whole)) << "drawn as the whole text laid out at once";
+    // Anything but growth at the end is laid out again from the start.
+    label->setText(text.first(5000) + u"changed"_s);
+    whole.setText(text.first(5000) + u"changed"_s);
+    EXPECT_EQ(label->shownText(), whole.shownText());
+    EXPECT_EQ(label->heightForWidth(width), whole.heightForWidth(width));
+  }
+}
+
+// A paint device that keeps how far right the texts drawn on it reach.
+class TextReach : public QPaintDevice {
+ public:
+  qreal right = 0;
+  int items = 0;
+
+  QPaintEngine* paintEngine() const override { return &engine_; }
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+    switch (metric) {
+      case PdmWidth:
+      case PdmHeight:
+        return 100'000;
+      case PdmWidthMM:
+      case PdmHeightMM:
+        return 100'000 * 254 / (10 * dpi);
+      case PdmNumColors:
+        return INT_MAX;
+      case PdmDepth:
+        return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return dpi;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
+    }
+    return 0;
+  }
+
+ private:
+  class Engine : public QPaintEngine {
+   public:
+    explicit Engine(TextReach& device) : QPaintEngine(AllFeatures), device_(device) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+      const QTransform transform = painter()->combinedTransform();
+      device_.right = std::max(device_.right, transform.map(at + QPointF(item.width(), 0)).x());
+      ++device_.items;
+    }
+    Type type() const override { return User; }
+
+   private:
+    TextReach& device_;
+  };
+  mutable Engine engine_{*this};
+};
+
+// A word wider than the transcript breaks where it reaches the edge, in every text the transcript
+// shows (the prompt, the thinking, the message, the error), instead of running past it; ordinary
+// text wraps between words as a word-wrapped label's does (above).
+TEST(TranscriptEntries, AWordWiderThanTheViewBreaksAtItsEdge) {
+  const test::EnglishLocale english;
+  test::FakeScheduler clock;
+  const QString word =
+      u"Unbrokenwordlongerthanthewidthofthetranscriptbymanycharacters"_s.repeated(8);
+  QWidget card;
+  card.setAttribute(Qt::WA_DontShowOnScreen);
+  card.setFixedWidth(420);
+  auto* column = new QVBoxLayout(&card);
+  auto* live = new CurrentStreamingMessageView(clock, &card);
+  column->addWidget(live);
+  live->setEntry({.prompt = u"Look at "_s + word,
+                  .showsAssistant = true,
+                  .thinking = u"First "_s + word + u" and "_s + QString(25'000, u't'),
+                  .message = u"The answer: "_s + word + u"\n"_s + QString(25'000, u'm'),
+                  .error = u"The backend said "_s + word});
+  card.show();
+  for (int round = 0; round < 2; ++round) {
+    QCoreApplication::sendPostedEvents();
+    card.resize(420, column->totalHeightForWidth(420));
+  }
+  QList<QWidget*> texts;
+  for (PaletteLabel* label : card.findChildren<PaletteLabel*>()) {
+    if (label->isVisibleTo(&card) && label->wordWrap()) texts.append(label);
+  }
+  ASSERT_EQ(texts.size(), 3) << "prompt, message, error";
+  texts.append(live->thinkingView()->lineList()->viewport());
+  for (QWidget* text : texts) {
+    SCOPED_TRACE(text->metaObject()->className());
+    TextReach reach;
+    text->render(&reach);
+    EXPECT_GT(reach.items, 1);
+    EXPECT_LE(reach.right, text->width() + 0.5) << "no line runs past the right edge";
+  }
+  // The lines fall where Qt's own mode for this puts them (which measures the rest of a long
+  // word again for each of its lines, so the label does not use it).
+  const auto reference = [](const QString& text, const QFont& font, int width) {
+    QTextLayout layout(QString(text).replace(u'\n', QChar::LineSeparator), font);
+    QTextOption option(Qt::AlignLeading | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      y += leading;
+      y += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(y));
+  };
+  const QString wrapped[] = {
+      word,
+      u"Look at "_s + word + u" please, and then some more words after it."_s,
+      word + u" "_s + word + u" end"_s,
+      u"short words\n"_s + word + u"\n\nand a-hyphenated-compound "_s + word.first(90),
+  };
+  for (const QString& text : wrapped) {
+    for (const int width : {90, 200, 333}) {
+      SCOPED_TRACE(text.left(20).toStdString() + " at " + std::to_string(width));
+      PaletteLabel label(text, ui::fontOfSize(13), ui::PaletteColor::primaryLabel);
+      label.setWraps();
+      EXPECT_EQ(label.heightForWidth(width), reference(text, label.font(), width));
+    }
+  }
+
+  // The word breaks into as many lines as its width needs.
+  auto* message = live->messageLabel();
+  const int wordLines =
+      int(std::ceil(message->fontMetrics().horizontalAdvance(word) / message->width()));
+  EXPECT_GE(message->height(), (wordLines + 2) * message->fontMetrics().lineSpacing());
+}
+
+// A live entry whose thinking and message are each one unbroken line of 25,000 characters, under
+// a prompt and above an error each with a word wider than the entry, light and dark, for a
+// person to look at.
 TEST(TranscriptEntries, LongLinesScreenshots) {
   const test::EnglishLocale english;
   test::FakeScheduler clock;
+  const QString word = u"Unbrokenwordwiderthantheentry"_s.repeated(4);
   test::saveLightAndDark(u"transcript-long-lines"_s, 560, [&](QWidget* card) {
     auto* column = new QWidget(card);
     auto* rows = new QVBoxLayout(column);
     rows->setContentsMargins(16, 12, 16, 12);
     auto* streaming = new CurrentStreamingMessageView(clock, column);
-    streaming->setEntry({.showsAssistant = true,
+    streaming->setEntry({.prompt = u"Look at "_s + word + u" please."_s,
+                         .showsAssistant = true,
                          .thinking = u"Thinking first.\n"_s + QString(25'000, u't'),
-                         .message = u"The answer: "_s + QString(25'000, u'm')});
+                         .message = u"The answer: "_s + QString(25'000, u'm'),
+                         .error = u"The backend said "_s + word});
     rows->addWidget(streaming);
     return column;
   });
