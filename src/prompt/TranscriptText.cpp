@@ -63,6 +63,17 @@ QString shownLine(QStringView line) {
   return line.first(cut).toString() + cutLineNote(line.size());
 }
 
+QString shownError(QStringView error) {
+  const qsizetype cut = cutLineAt(error);
+  QString shown;
+  shown.reserve(cut);
+  for (const QChar c : error.first(cut)) {
+    if (c.category() != QChar::Other_Control || c == u'\t' || c == u'\n') shown.append(c);
+  }
+  if (cut < error.size()) shown += cutLineNote(error.size());
+  return shown;
+}
+
 qsizetype thinkingScrollTarget(qsizetype lineCount) {
   return std::max<qsizetype>(0, lineCount - 7);
 }

@@ -72,6 +72,32 @@ TEST(TranscriptText, RefreshBadgeGroupsTheCountAndKeepsTheName) {
   EXPECT_EQ(refreshBadgeText(2, u"%1 <b>x</b>"_s), u"2 words from %1 <b>x</b> refreshed"_s);
 }
 
+// An error from the backend is shown without control characters (but tab and line feed; CR LF
+// is one line break) and cut after kLongestShownLine characters with its length said, as a line
+// of the transcript; a long one costs its first characters only.
+TEST(TranscriptText, AnErrorIsShownWithoutControlCharactersAndCut) {
+  const test::EnglishLocale english;
+  const QString longest(kLongestShownLine, u'x');
+  const QString emojiAtTheCut = QString(kLongestShownLine - 1, u'x') + u"😀 and more"_s;
+  const QString controls = QString(kLongestShownLine + 5, QChar(0));
+  const struct {
+    QString error;
+    QString shown;
+  } cases[] = {
+      {u"Internal server error"_s, u"Internal server error"_s},
+      {u""_s, u""_s},
+      {u"a\u0000b\u0007c\u001b[31md\u007fe\u0085f"_s, u"abc[31mdef"_s},
+      {u"one\r\ntwo\tthree\nfour"_s, u"one\ntwo\tthree\nfour"_s},
+      {longest, longest},
+      {longest + u'y', longest + u" … (10,001 characters)"_s},
+      {emojiAtTheCut, emojiAtTheCut.first(kLongestShownLine - 1) + u" … (10,010 characters)"_s},
+      {controls, u" … (10,005 characters)"_s},
+  };
+  for (const auto& [error, shown] : cases) {
+    EXPECT_EQ(shownError(error), shown) << error.first(std::min<qsizetype>(error.size(), 40)).toStdString();
+  }
+}
+
 TEST(BannerContent, StatusTextPerState) {
   const test::EnglishLocale english;
   const QDateTime quarterToFour(QDate(2024, 5, 1), QTime(15, 45));
