@@ -7,9 +7,10 @@
 // got out before the client stopped reading, and how the stream ended: the error as the prompt
 // window shows it (shownError), when it ended with one.
 //
-//   build/release/bench/velto_bench_hostile_answer [--scale N]
+//   build/release/bench/velto_bench_hostile_answer [--scale N] [--only TEXT]
 //
-// --scale N divides every size by N (a quick run, or one against a reader without limits).
+// --scale N divides every size by N (a quick run, or one against a reader without limits);
+// --only TEXT runs the cases whose name holds it.
 #include <httplib.h>
 
 #include <QCoreApplication>
@@ -179,8 +180,10 @@ void run(MisbehavingServer& server, velto::BackendAPIClient& client, const Hosti
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::uint64_t scale = 1;
+  QString only;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) scale = std::stoull(argv[++i]);
+    if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = QString::fromUtf8(argv[++i]);
   }
   velto::Log::Capture quiet;  // the request summary of every case
   MisbehavingServer server;
@@ -207,7 +210,8 @@ int main(int argc, char** argv) {
       {"one-character thinking deltas", "", "event: thinking\ndata: {\"delta\":\"t\"}\n\n",
        kGiB / scale},
   };
-  for (const HostileAnswer& answer : answers)
-    run(server, client, answer);
+  for (const HostileAnswer& answer : answers) {
+    if (QString::fromUtf8(answer.name).contains(only)) run(server, client, answer);
+  }
   return 0;
 }

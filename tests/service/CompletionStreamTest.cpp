@@ -105,6 +105,8 @@ TEST_F(CompletionStreamTest, SendsTheRequestWithItsHeadersAndOnlyThePresentKeys)
   EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + standIn.testToken());
   EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
   EXPECT_EQ(requests[0].header("Accept"), "text/event-stream");
+  EXPECT_EQ(requests[0].header("Accept-Encoding"), "identity")
+      << "Qt would inflate a compressed body on the GUI thread";
   EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(requests[0].body)).object(),
             (QJsonObject{{"userPrompt", "Shorter"}, {"userContext", "ctx"}}));
   EXPECT_EQ(sentBody().value("voiceVersionIds").toVariant().toStringList(),
