@@ -64,14 +64,20 @@ QString shownLine(QStringView line) {
 }
 
 QString shownError(QStringView error) {
-  const qsizetype cut = cutLineAt(error);
+  // The note fits in too: the label that shows the error cuts each of its lines once more.
+  QString note;
+  qsizetype cut = error.size();
+  if (error.size() > kLongestShownLine) {
+    note = cutLineNote(error.size());
+    cut = kLongestShownLine - note.size();
+    if (error[cut].isLowSurrogate()) --cut;
+  }
   QString shown;
-  shown.reserve(cut);
+  shown.reserve(cut + note.size());
   for (const QChar c : error.first(cut)) {
     if (c.category() != QChar::Other_Control || c == u'\t' || c == u'\n') shown.append(c);
   }
-  if (cut < error.size()) shown += cutLineNote(error.size());
-  return shown;
+  return shown + note;
 }
 
 qsizetype thinkingScrollTarget(qsizetype lineCount) {

@@ -46,8 +46,9 @@ QString cutLineNote(qsizetype length);
 qsizetype cutLineAt(QStringView line);
 
 // An error as the transcript shows it (a backend's error text may be anything, of any length):
-// without control characters but tab and line feed, cut after kLongestShownLine characters with
-// the length said as for a line. Only the characters up to the cut are looked at.
+// without control characters but tab and line feed, and an error longer than kLongestShownLine
+// characters cut so that with its length said as for a line (" … (12,345 characters)") it is no
+// longer than that. Only the characters up to the cut are looked at.
 QString shownError(QStringView error);
 
 // The line a streaming thinking text scrolls to the top: the seventh from its end, or the first.

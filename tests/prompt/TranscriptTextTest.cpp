@@ -78,8 +78,12 @@ TEST(TranscriptText, RefreshBadgeGroupsTheCountAndKeepsTheName) {
 TEST(TranscriptText, AnErrorIsShownWithoutControlCharactersAndCut) {
   const test::EnglishLocale english;
   const QString longest(kLongestShownLine, u'x');
-  const QString emojiAtTheCut = QString(kLongestShownLine - 1, u'x') + u"😀 and more"_s;
-  const QString controls = QString(kLongestShownLine + 5, QChar(0));
+  // Cut so that the note fits within kLongestShownLine: the label cuts each line once more.
+  const auto cutWithNote = [](const QString& error, qsizetype kept) {
+    return error.first(kept) + cutLineNote(error.size());
+  };
+  const qsizetype cut = kLongestShownLine - cutLineNote(10'001).size();
+  const QString emojiAtTheCut = QString(cut - 1, u'x') + u"😀"_s + QString(100, u'y');
   const struct {
     QString error;
     QString shown;
@@ -89,10 +93,11 @@ TEST(TranscriptText, AnErrorIsShownWithoutControlCharactersAndCut) {
       {u"a\u0000b\u0007c\u001b[31md\u007fe\u0085f"_s, u"abc[31mdef"_s},
       {u"one\r\ntwo\tthree\nfour"_s, u"one\ntwo\tthree\nfour"_s},
       {longest, longest},
-      {longest + u'y', longest + u" … (10,001 characters)"_s},
-      {emojiAtTheCut, emojiAtTheCut.first(kLongestShownLine - 1) + u" … (10,010 characters)"_s},
-      {controls, u" … (10,005 characters)"_s},
+      {longest + u'y', cutWithNote(longest + u'y', cut)},
+      {emojiAtTheCut, cutWithNote(emojiAtTheCut, cut - 1)},
+      {QString(kLongestShownLine + 5, QChar(0)), u" … (10,005 characters)"_s},
   };
+  EXPECT_EQ(cutLineNote(10'001), u" … (10,001 characters)"_s);
   for (const auto& [error, shown] : cases) {
     EXPECT_EQ(shownError(error), shown) << error.first(std::min<qsizetype>(error.size(), 40)).toStdString();
   }
