@@ -4,11 +4,13 @@
 // memory peak of the process (VmHWM, reset before each case), the resident memory once the
 // stream has ended, the longest the event loop went without turning (a 1 ms timer's longest
 // gap: what the window manager's ping would wait), how long the stream ran, how much the server
-// got out before the client stopped reading, and how the stream ended.
+// got out before the client stopped reading, and how the stream ended: the error as the prompt
+// window shows it (shownError), when it ended with one.
 //
-//   build/release/bench/velto_bench_hostile_answer [--scale N]
+//   build/release/bench/velto_bench_hostile_answer [--scale N] [--only TEXT]
 //
-// --scale N divides every size by N (a quick run, or one against a reader without limits).
+// --scale N divides every size by N (a quick run, or one against a reader without limits);
+// --only TEXT runs the cases whose name holds it.
 #include <httplib.h>
 
 #include <QCoreApplication>
@@ -28,7 +30,9 @@
 #include "StallClock.h"
 #include "core/Log.h"
 #include "service/BackendAPIClient.h"
+#include "prompt/TranscriptText.h"
 #include "service/CompletionStream.h"
+#include "service/StreamLimits.h"
 
 using velto::bench::FixedToken;
 using velto::bench::resetPeak;
@@ -37,15 +41,20 @@ using velto::bench::statusKiB;
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kGiB = 1024 * kMiB;
 
-// A hostile body: its head, then one piece repeated until the body has `size` bytes.
+// A hostile body: its head, then one piece repeated, then its tail, `size` bytes in all; sent
+// with its status (an event stream for 200, JSON for another).
 struct HostileAnswer {
   const char* name;
   std::string head;
   std::string piece;
   std::uint64_t size;
+  int status = 200;
+  std::string tail;
 };
 
 struct Served {
@@ -64,16 +73,22 @@ class MisbehavingServer {
       auto chunk = std::make_shared<std::string>();
       while (chunk->size() < 64 * 1024)
         chunk->append(answer.piece);
+      response.status = answer.status;
+      const std::uint64_t tailAt = answer.size - answer.tail.size();
       response.set_chunked_content_provider(
-          "text/event-stream", [this, answer, chunk](size_t, httplib::DataSink& sink) {
+          answer.status == 200 ? "text/event-stream" : "application/json",
+          [this, answer, chunk, tailAt](size_t, httplib::DataSink& sink) {
             const std::uint64_t sent = served_.sent;
             if (sent >= answer.size) {
               sink.done();
               return true;
             }
-            const std::string& next = sent == 0 && !answer.head.empty() ? answer.head : *chunk;
+            const std::string& next = sent == 0 && !answer.head.empty() ? answer.head
+                                      : sent >= tailAt                  ? answer.tail
+                                                                        : *chunk;
+            const std::uint64_t upTo = sent < tailAt ? tailAt : answer.size;
             const std::size_t length =
-                static_cast<std::size_t>(std::min<std::uint64_t>(next.size(), answer.size - sent));
+                static_cast<std::size_t>(std::min<std::uint64_t>(next.size(), upTo - sent));
             if (!sink.write(next.data(), length)) {
               served_.closedByClient = true;
               return false;
@@ -116,16 +131,23 @@ void run(MisbehavingServer& server, velto::BackendAPIClient& client, const Hosti
   QEventLoop loop;
   std::uint64_t events = 0;
   QString text;  // the consumer keeps the streamed text, as the chat session does
-  QString ending = QStringLiteral("finished");
+  QString ending;
+  QString errorEvent;  // an error within the stream, as the chat session keeps it
+  QString shown;       // the error as the window shows it
   QObject::connect(stream.get(), &velto::CompletionStream::event,
                    [&](const velto::StreamEvent& event) {
                      ++events;
                      if (auto* thinking = event.as<velto::StreamEvent::Thinking>())
                        text += thinking->delta;
+                     if (auto* failed = event.as<velto::StreamEvent::Error>())
+                       errorEvent = failed->message;
                    });
   QObject::connect(stream.get(), &velto::CompletionStream::finished,
                    [&](const std::optional<velto::Error>& error) {
-                     if (error) ending = QStringLiteral("\"%1\"").arg(error->description());
+                     if (error) ending = error->description();
+                     // What the prompt window's error badge would show of it.
+                     if (!errorEvent.isEmpty()) shown = velto::shownError(errorEvent);
+                     if (error) shown = velto::shownError(ending);
                      loop.quit();
                    });
   loop.exec();
@@ -133,6 +155,8 @@ void run(MisbehavingServer& server, velto::BackendAPIClient& client, const Hosti
   const qint64 elapsed = stall.elapsedNs();
   stream.reset();
   text = QString();
+  errorEvent = QString();
+  ending = QString();
   // The reply and its reader go on later turns.
   QElapsedTimer settle;
   settle.start();
@@ -141,11 +165,13 @@ void run(MisbehavingServer& server, velto::BackendAPIClient& client, const Hosti
 
   std::printf(
       "%6.0f MiB %-32s peak %5ld MB (%4ld MB before, %4ld MB after)  longest stall %6.1f ms  "
-      "ran %7.1f ms  server sent %7.1f MiB%s  %llu events  ended: %s\n",
+      "ran %7.1f ms  server sent %7.1f MiB%s  %llu events  shown: \"%s\" (%lld characters)\n",
       answer.size / double(kMiB), answer.name, statusKiB("VmHWM") / 1024, before / 1024,
       statusKiB("VmRSS") / 1024, stall.longestGapNs() / 1e6, elapsed / 1e6,
       server.served().sent / double(kMiB), server.served().closedByClient ? " (then closed)" : "",
-      static_cast<unsigned long long>(events), qPrintable(ending));
+      static_cast<unsigned long long>(events),
+      qPrintable(shown.size() > 60 ? shown.first(30) + u"…"_s + shown.last(30) : shown),
+      static_cast<long long>(shown.size()));
   std::fflush(stdout);
 }
 
@@ -154,8 +180,10 @@ void run(MisbehavingServer& server, velto::BackendAPIClient& client, const Hosti
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::uint64_t scale = 1;
+  QString only;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) scale = std::stoull(argv[++i]);
+    if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = QString::fromUtf8(argv[++i]);
   }
   velto::Log::Capture quiet;  // the request summary of every case
   MisbehavingServer server;
@@ -163,13 +191,27 @@ int main(int argc, char** argv) {
   velto::BackendAPIClient client(server.apiBaseUrl(), token);
 
   const std::string dataLine = "data: " + std::string(1017, 'x') + "\n";  // 1 KiB
+  // An error's text of `size` bytes or so, in whole pieces of eight bytes: a character and a BEL
+  // (escaped), so that every cut between chunks falls between two pieces.
+  const std::string bel = "xy\\u0007";
+  const auto errorOf = [&bel](const char* name, int status, std::string head, std::string tail,
+                              std::uint64_t size) {
+    const std::uint64_t pieces = (size - head.size() - tail.size()) / bel.size();
+    const std::uint64_t total = head.size() + pieces * bel.size() + tail.size();
+    return HostileAnswer{name, std::move(head), bel, total, status, std::move(tail)};
+  };
   const HostileAnswer answers[] = {
+      errorOf("a 500 with an error message", 500,
+              R"({"error":{"code":"E","timestamp":1,"message":")", R"("}})", 100 * kMiB / scale),
+      errorOf("an error event with BELs", 200, "event: error\ndata: {\"message\":\"",
+              "\"}\n\n", velto::StreamLimits::kEventBytes - 64),
       {"without a line feed", "", std::string(4096, 'a'), 2 * kGiB / scale},
       {"data lines without a blank line", "event: message\n", dataLine, kGiB / scale},
       {"one-character thinking deltas", "", "event: thinking\ndata: {\"delta\":\"t\"}\n\n",
        kGiB / scale},
   };
-  for (const HostileAnswer& answer : answers)
-    run(server, client, answer);
+  for (const HostileAnswer& answer : answers) {
+    if (QString::fromUtf8(answer.name).contains(only)) run(server, client, answer);
+  }
   return 0;
 }

@@ -3,14 +3,15 @@
 // reads it, on the marker's road or through the accessibility bus. Per case it prints the
 // memory peak of the process (VmHWM, reset before each case), the longest the event loop went
 // without turning (a 1 ms timer's longest gap: what the window manager's ping would wait; the
-// longest key the simulated application handled in this process is printed beside it), how
+// longest key the simulated application handled in this process is printed beside it, and the
+// longest gap less the keys within it, Velto's own share), how
 // long the capture ran, how much text it gave, and the log lines that say which form it read.
 // The copy's HTML is made before the capture, so that the simulated application's own work
 // stays out of the figures as far as it can (its copy still offers the plain text).
 //
-//   build/release/bench/velto_bench_hostile_copy [--scale N]
+//   build/release/bench/velto_bench_hostile_copy [--scale N] [--only TEXT]
 //
-// --scale N divides every size by N (a quick run).
+// --scale N divides every size by N (a quick run); --only TEXT runs the cases whose name holds it.
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "ProcessMemory.h"
 #include "StallClock.h"
@@ -48,12 +50,14 @@ class TimedKeys final : public velto::KeySender {
     clock.start();
     auto pressing = keys_.press(shortcut);  // the application's work runs now
     longest = std::max(longest, clock.nsecsElapsed());
+    sinceTurn += clock.nsecsElapsed();
     auto pressed = co_await pressing;
     co_return pressed;
   }
   bool release(velto::Shortcut shortcut) override { return keys_.release(shortcut); }
 
-  qint64 longest = 0;  // ns
+  qint64 longest = 0;    // ns
+  qint64 sinceTurn = 0;  // ns of keys since Velto's share of a stall last looked
 
  private:
   velto::KeySender& keys_;
@@ -75,6 +79,36 @@ QCoro::Task<> captureInto(velto::AccessibilityManager& manager,
   loop.quit();
 }
 
+// The longest stall less the application's keys handled within it: Velto's own share, from the
+// same 1 ms timer as StallClock's.
+class OwnStall {
+ public:
+  explicit OwnStall(TimedKeys& keys) : keys_(keys) {
+    ticker_.setTimerType(Qt::PreciseTimer);
+    ticker_.setInterval(1);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] { turn(); });
+    clock_.start();
+    ticker_.start();
+  }
+  void stop() {
+    turn();
+    ticker_.stop();
+  }
+  qint64 longestNs() const { return longest_; }
+
+ private:
+  void turn() {
+    const qint64 now = clock_.nsecsElapsed();
+    longest_ = std::max(longest_, now - last_ - std::exchange(keys_.sinceTurn, 0));
+    last_ = now;
+  }
+  TimedKeys& keys_;
+  QElapsedTimer clock_;
+  QTimer ticker_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+};
+
 void run(const HostileCopy& copy) {
   velto::MemoryClipboard clipboard;
   clipboard.offer({{u"text/plain"_s, "the user's own text"}});
@@ -92,6 +126,8 @@ void run(const HostileCopy& copy) {
   resetPeak();
 
   StallClock stall;
+  keys.sinceTurn = 0;
+  OwnStall own(keys);
 
   velto::AccessibilityManager::Capture capture;
   bool done = false;
@@ -99,6 +135,7 @@ void run(const HostileCopy& copy) {
   auto task = captureInto(manager, capture, done, loop);
   if (!done) loop.exec();
   stall.stop();
+  own.stop();
   const qint64 elapsed = stall.elapsedNs();
 
   QStringList lines;
@@ -111,10 +148,10 @@ void run(const HostileCopy& copy) {
   const bool exact = capture.text && capture.text->text() == copy.text.text() &&
                      field.text == copy.text && clipboard.contents().representations.size() == 1;
   std::printf(
-      "%-46s peak %5ld MB (%4ld MB before)  longest stall %7.1f ms (the application's key "
-      "%5.1f ms)  ran %8.1f ms  %.1f MB of text%s\n  %s\n",
+      "%-49s peak %5ld MB (%4ld MB before)  longest stall %7.1f ms (the application's key "
+      "%5.1f ms; Velto's own %6.1f ms)  ran %8.1f ms  %.1f MB of text%s\n  %s\n",
       copy.name, statusKiB("VmHWM") / 1024, before / 1024, stall.longestGapNs() / 1e6,
-      keys.longest / 1e6, elapsed / 1e6, copy.text.length() / 1e6,
+      keys.longest / 1e6, own.longestNs() / 1e6, elapsed / 1e6, copy.text.length() / 1e6,
       exact ? "" : "  (NOT the field's text, or field or clipboard changed)",
       qPrintable(lines.join(u"\n  "_s)));
   std::fflush(stdout);
@@ -155,8 +192,10 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   qsizetype scale = 1;
+  QString only;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) scale = std::stoll(argv[++i]);
+    if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = QString::fromUtf8(argv[++i]);
   }
   constexpr qsizetype kMB = 1000 * 1000;
   const int depth = int(100'000 / scale);
@@ -191,10 +230,12 @@ int main(int argc, char** argv) {
       {"100,000 nested <div>, through the bus", note, nested, true},
       {"20 MB of a web editor's HTML, bus", web, prebuilt(webHtml), true},
       {"20 MB of plain paragraphs' HTML, bus", large, prebuilt(largeHtml), true},
+      {"20 MB of plain paragraphs' HTML, with the marker", large, prebuilt(largeHtml)},
       {"2 MiB of a web editor's HTML (read), bus", bound, prebuilt(boundHtml), true},
       {"2 MiB nested as deep as the bound (read), bus", deep, prebuilt(deepHtml), true},
   };
-  for (const HostileCopy& copy : copies)
-    run(copy);
+  for (const HostileCopy& copy : copies) {
+    if (QString::fromUtf8(copy.name).contains(only)) run(copy);
+  }
   return 0;
 }

@@ -26,6 +26,7 @@ namespace {
 const QString kRtf = u"text/rtf"_s;
 const QString kHtml = u"text/html"_s;
 const QString kPlain = u"text/plain"_s;
+const QByteArray kMarkerUtf8 = AccessibilityManager::kMarker.toUtf8();
 const QString kAllCalled = u"🔵 AccessibilityManager: getNSAttributedStringAll called"_s;
 const QString kWithCursorCalled =
     u"🔵 AccessibilityManager: getNSAttributedStringAllWithCursor called"_s;
@@ -56,6 +57,18 @@ constexpr auto kLateCopyWait = 5000ms;
 // The longest selection that an undo dropped which is selected again with the arrows.
 constexpr int kReselectLimit = 400;
 
+// Runs `work` on a worker thread and resumes with its result. A copy's text is read there:
+// decoding, converting and comparing megabytes would hold the event loop for as long (Qt's HTML
+// reader takes seconds; QTextDocument is reentrant, and a document made on the worker touches no
+// fonts or pixmaps until it is laid out).
+template <class Work>
+QCoro::Task<std::invoke_result_t<Work&>> onWorker(Work work) {
+  using Value = std::invoke_result_t<Work&>;
+  QFuture<Value> running = QtConcurrent::run(std::move(work));
+  Value value = co_await running;
+  co_return value;
+}
+
 // A copy's HTML as the capture reads it.
 struct CopiedHtml {
   std::optional<AttributedText> text;
@@ -64,25 +77,19 @@ struct CopiedHtml {
   bool showsMarker = false;
 };
 
-// Off the GUI thread: Qt's reader takes seconds for a large copy (QTextDocument is reentrant,
-// and a document made on the worker touches no fonts or pixmaps until it is laid out).
-QCoro::Task<CopiedHtml> readHtml(QByteArray bytes, bool findMarker) {
-  const auto read = [bytes, findMarker] {
-    CopiedHtml html;
-    auto text = formats::fromHtmlWithinBounds(bytes);
-    if (text) {
-      html.showsMarker = text->text().contains(AccessibilityManager::kMarker);
-      html.text = std::move(*text);
-    } else {
-      html.refusal = text.error();
-      html.showsMarker =
-          findMarker && formats::decodeHtml(bytes).contains(AccessibilityManager::kMarker);
-    }
-    return html;
-  };
-  QFuture<CopiedHtml> reading = QtConcurrent::run(read);
-  CopiedHtml html = co_await reading;
-  co_return html;
+// On the worker.
+CopiedHtml readHtml(const QByteArray& bytes, bool findMarker) {
+  CopiedHtml html;
+  auto text = formats::fromHtmlWithinBounds(bytes);
+  if (text) {
+    html.showsMarker = text->text().contains(AccessibilityManager::kMarker);
+    html.text = std::move(*text);
+  } else {
+    html.refusal = text.error();
+    html.showsMarker =
+        findMarker && formats::decodeHtml(bytes).contains(AccessibilityManager::kMarker);
+  }
+  return html;
 }
 
 QString refusalLine(formats::HtmlRefusal refusal, bool plainOnOffer) {
@@ -101,23 +108,20 @@ QString refusalLine(formats::HtmlRefusal refusal, bool plainOnOffer) {
   return line + (plainOnOffer ? u"; reading the plain text"_s : u"; no plain text is on offer"_s);
 }
 
-// Whether any text form on offer shows the marker: evidence that its paste landed.
-QCoro::Task<bool> offersMarker(ClipboardContents offered) {
+// Whether any text form on offer shows the marker: evidence that its paste landed. On the worker.
+bool offersMarker(const ClipboardContents& offered) {
   const QStringView marker = AccessibilityManager::kMarker;
   for (const ClipboardRepresentation& representation : offered.representations) {
     const QString& type = representation.first;
     const QByteArray& bytes = representation.second;
-    if (type.startsWith(kPlain) && QString::fromUtf8(bytes).contains(marker)) co_return true;
-    if (type == kHtml) {
-      const CopiedHtml html = co_await readHtml(bytes, true);
-      if (html.showsMarker) co_return true;
-    }
-    if (type == kRtf || type == u"application/rtf") {
+    if (type.startsWith(kPlain) && QString::fromUtf8(bytes).contains(marker)) return true;
+    if (type == kHtml && readHtml(bytes, true).showsMarker) return true;
+    if (type == kRtf || type == u"application/rtf"_s) {
       auto text = rtf::read(bytes);
-      if (text && text->text().contains(marker)) co_return true;
+      if (text && text->text().contains(marker)) return true;
     }
   }
-  co_return false;
+  return false;
 }
 
 // The text on the clipboard, ready for a paste; false when the desktop refused it.
@@ -136,7 +140,7 @@ QCoro::Task<bool> sendPaste(KeySender& keys) {
 
 // Whether what a copy in the field put on the clipboard holds anything a paste would insert.
 bool holdsContent(const Clipboard& clipboard) {
-  const auto text = clipboard.readText();
+  const auto text = clipboard.readTextBytes();
   return text ? !text->isEmpty() : !clipboard.formats().isEmpty();
 }
 
@@ -166,15 +170,17 @@ QCoro::Task<> AccessibilityManager::insertText(QString text) {
 }
 
 AccessibilityManager::CopiedForms AccessibilityManager::readCopiedForms() const {
-  return CopiedForms{clipboard_.readText(), clipboard_.read(kRtf), clipboard_.read(kHtml)};
+  return CopiedForms{clipboard_.readTextBytes(), clipboard_.read(kRtf), clipboard_.read(kHtml)};
 }
 
 // The first rich form on offer decides, even when it cannot be read; but where its characters
 // are not those of the plain text on offer (a word processor that writes its own RTF wrongly),
 // the plain text's characters are trusted: the next form that agrees with them, or the plain
-// text itself. HTML past the bounds of formats::fromHtmlWithinBounds is passed over.
-QCoro::Task<std::optional<AttributedText>> AccessibilityManager::readCopiedText(CopiedForms forms) {
-  const std::optional<QString>& plain = forms.plain;
+// text itself. HTML past the bounds of formats::fromHtmlWithinBounds is passed over. On the
+// worker: every form is decoded here, the plain text too.
+std::optional<AttributedText> AccessibilityManager::readCopiedText(const CopiedForms& forms) {
+  std::optional<QString> plain;
+  if (forms.plain) plain = QString::fromUtf8(*forms.plain);
   const auto agrees = [&plain](const AttributedText& text) {
     return !plain || sameCharacters(text.text(), *plain);
   };
@@ -182,33 +188,32 @@ QCoro::Task<std::optional<AttributedText>> AccessibilityManager::readCopiedText(
     auto text = rtf::read(*forms.rtf);
     if (!text) {
       Log::write(u"✅ Got NSAttributedString from RTF data"_s);
-      co_return std::nullopt;
+      return std::nullopt;
     }
     if (agrees(*text)) {
       Log::write(u"✅ Got NSAttributedString from RTF data"_s);
       if (plain) endAsPlainText(*text, *plain);
-      co_return std::optional<AttributedText>(*text);
+      return std::optional<AttributedText>(std::move(*text));
     }
     Log::write(u"⚠️ AccessibilityManager: The copy's RTF and plain text disagree"_s);
   }
   if (forms.html) {
-    const CopiedHtml html = co_await readHtml(*forms.html, false);
+    CopiedHtml html = readHtml(*forms.html, false);
     if (html.refusal) {
       Log::write(refusalLine(*html.refusal, plain.has_value()));
     } else if (agrees(*html.text)) {
       Log::write(u"✅ Got NSAttributedString from HTML data"_s);
-      std::optional<AttributedText> read = html.text;
-      if (plain) endAsPlainText(*read, *plain);
-      co_return read;
+      if (plain) endAsPlainText(*html.text, *plain);
+      return std::move(html.text);
     } else {
       Log::write(u"⚠️ AccessibilityManager: The copy's HTML and plain text disagree"_s);
     }
   }
   if (plain) {
     Log::write(u"✅ Got NSAttributedString from plain text"_s);
-    co_return formats::fromPlainText(*plain);
+    return formats::fromPlainText(*plain);
   }
-  co_return std::nullopt;
+  return std::nullopt;
 }
 
 // The marker on the clipboard, then the paste. The application must fetch the marker from us
@@ -309,22 +314,30 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(CopyFor pu
     }
     co_return copy;
   }
-  // The copy's bytes are read now; the clipboard goes back before they are read as text.
-  const CopiedForms forms = readCopiedForms();
+  // The copy's bytes are taken now, and the clipboard goes back; they are read as text on the
+  // worker (only the plain text's bytes are searched here for the marker's).
+  CopiedForms forms = readCopiedForms();
   const QStringList offered = clipboard_.formats();
   copy.rich =
       offered.contains(kRtf) || offered.contains(u"application/rtf"_s) || offered.contains(kHtml);
-  const bool plainShowsMarker = aroundMarker && forms.plain && forms.plain->contains(kMarker);
+  const bool plainShowsMarker =
+      aroundMarker && forms.plain && forms.plain->contains(QByteArrayView(kMarkerUtf8));
   ClipboardContents everyForm;  // looked at for the marker when the chosen form does not show it
   if (aroundMarker && !plainShowsMarker) everyForm = clipboard_.save();
   clipboard_.restore(saved);
-  copy.text = co_await readCopiedText(forms);
-  copy.showsMarker =
-      aroundMarker && (plainShowsMarker || (copy.text && copy.text->text().contains(kMarker)));
-  if (aroundMarker && !copy.showsMarker) {
-    const bool offersIt = co_await offersMarker(everyForm);
-    copy.showsMarker = offersIt;
-  }
+  const auto read = [forms = std::move(forms), everyForm = std::move(everyForm), aroundMarker,
+                     plainShowsMarker] {
+    Copy reading;
+    reading.text = readCopiedText(forms);
+    const qsizetype at = reading.text && aroundMarker ? reading.text->text().indexOf(kMarker) : -1;
+    if (at >= 0) reading.markerAt = at;
+    reading.showsMarker = aroundMarker && (plainShowsMarker || at >= 0 || offersMarker(everyForm));
+    return reading;
+  };
+  const Copy reading = co_await onWorker(read);
+  copy.text = reading.text;
+  copy.markerAt = reading.markerAt;
+  copy.showsMarker = reading.showsMarker;
   co_return copy;
 }
 
@@ -451,7 +464,11 @@ AccessibilityManager::captureThroughBus() {
   if (copy.text && copy.text->length() == state->text.length()) {
     // The copy's characters are the field's (a browser's rich field shows its line breaks as
     // spaces on the bus); the bus's offsets hold for them.
-    if (!sameCharacters(copy.text->text(), state->text)) {
+    const auto compare = [copied = copy.text->text(), onBus = state->text] {
+      return sameCharacters(copied, onBus);
+    };
+    const bool same = co_await onWorker(compare);
+    if (!same) {
       Log::write(u"⚠️ AccessibilityManager: The bus's text differs from the copy's; reading the copy's"_s);
     }
     capture.text = copy.text;
@@ -463,17 +480,27 @@ AccessibilityManager::captureThroughBus() {
 
 // What the field copied before the marker's paste: its plain text, and its formatted form where
 // that has the same characters.
+// Only its bytes are taken here; they are decoded on the worker (decodeSelection).
 std::optional<AccessibilityManager::SelectionCopy> AccessibilityManager::readSelectionCopy() {
   CopiedForms forms = readCopiedForms();
   if (!forms.plain || forms.plain->isEmpty()) return std::nullopt;
-  const QString plain = *forms.plain;
-  return SelectionCopy{plain, std::move(forms)};
+  return SelectionCopy{QString(), std::move(forms)};
+}
+
+QCoro::Task<> AccessibilityManager::decodeSelection(SelectionCopy& copy) {
+  const QByteArray bytes = copy.forms.plain.value_or(QByteArray());
+  const auto decode = [bytes] { return QString::fromUtf8(bytes); };
+  copy.text = co_await onWorker(decode);
 }
 
 QCoro::Task<AttributedText> AccessibilityManager::selectionText(SelectionCopy copy) {
-  std::optional<AttributedText> formatted = co_await readCopiedText(copy.forms);
-  if (formatted && formatted->text() == copy.text) co_return *formatted;
-  co_return AttributedText(copy.text);
+  const auto read = [copy] {
+    std::optional<AttributedText> formatted = readCopiedText(copy.forms);
+    if (formatted && formatted->text() == copy.text) return *formatted;
+    return AttributedText(copy.text);
+  };
+  AttributedText text = co_await onWorker(read);
+  co_return text;
 }
 
 // Whether the marker at `at` in `text` (the field's text without the marker) can only have stood
@@ -602,10 +629,9 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     paste = MarkerPaste::fetchedNothingSelected;
   }
   if (marked.text) {
-    const qsizetype at = marked.text->text().indexOf(kMarker);
-    if (at >= 0) {
-      capture.caretOffset = at;
-      Log::write(u"✅ Found cursor position at: %1"_s.arg(at));
+    if (marked.markerAt) {
+      capture.caretOffset = marked.markerAt;
+      Log::write(u"✅ Found cursor position at: %1"_s.arg(*marked.markerAt));
     } else {
       Log::write(u"⚠️ Marker not found in text"_s);
     }
@@ -631,39 +657,57 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
   // of it, or read the marker as the user's text. Nor after a copy that never came, which left
   // unknown whether the field holds the marker.
   if (marked.sent && !marked.late && markerGone) {
-    std::optional<AttributedText> unmarked;  // the marked copy without its one marker
-    if (marked.text && marked.text->text().count(kMarker) == 1 && capture.caretOffset) {
-      unmarked = *marked.text;
-      unmarked->remove(*capture.caretOffset, kMarker.size());
-    }
+    if (selection) co_await decodeSelection(*selection);
+    // The marked copy without its one marker, and whether the marker can only have stood for
+    // the selection; made on the worker, as a text of megabytes takes a while to copy.
+    struct Unmarked {
+      std::optional<AttributedText> text;
+      bool standsForSelection = false;
+    };
+    const std::optional<QString> selected =
+        selection ? std::optional(selection->text) : std::nullopt;
+    const auto unmark = [text = marked.text, at = capture.caretOffset, selected] {
+      Unmarked unmarked;
+      // The marker once: none after the first.
+      if (!text || !at || text->text().indexOf(kMarker, *at + 1) >= 0) return unmarked;
+      unmarked.text = *text;
+      unmarked.text->remove(*at, kMarker.size());
+      unmarked.standsForSelection =
+          selected && standsForSelection(unmarked.text->text(), *at, *selected);
+      return unmarked;
+    };
+    Unmarked unmarked = co_await onWorker(unmark);
     // Into an empty selection the marker added its characters, so the marked copy without them
     // is the field's text, and the undo left the field as it was: caret in place, nothing
     // selected.
-    if (paste == MarkerPaste::fetchedNothingSelected && unmarked) {
-      capture.text = unmarked;
+    if (paste == MarkerPaste::fetchedNothingSelected && unmarked.text) {
+      capture.text = std::move(unmarked.text);
       Log::write(u"✅ AccessibilityManager: Nothing was selected; the text is the marked copy"_s);
-    } else if (unmarked && selection &&
-               standsForSelection(unmarked->text(), *capture.caretOffset, selection->text)) {
+    } else if (unmarked.text && unmarked.standsForSelection) {
       // The marker replaced the selection, and its undo brought the selection back (selected):
       // the field's own copy goes in at the marker, and the field is left as it was.
       const SelectionCopy copied = *selection;
       const AttributedText formatted = co_await selectionText(copied);
-      AttributedText text = std::move(*unmarked);
-      text.insert(*capture.caretOffset, formatted);
+      const auto insert = [text = std::move(*unmarked.text), at = *capture.caretOffset,
+                           formatted]() mutable {
+        text.insert(at, formatted);
+        return text;
+      };
+      AttributedText text = co_await onWorker(insert);
       capture.text = std::move(text);
       capture.selection = TextRange{*capture.caretOffset, formatted.length()};
       Log::write(u"✅ AccessibilityManager: The marker stood for the selection; the text is the marked copy"_s);
     } else {
       std::optional<TextRange> reselected;
-      if (unmarked && selection && !mayBeCaretLine(unmarked->text(), *capture.caretOffset,
-                                                   selection->text)) {
-        const QString text = unmarked->text();
+      if (unmarked.text && selection &&
+          !mayBeCaretLine(unmarked.text->text(), *capture.caretOffset, selection->text)) {
+        const QString text = unmarked.text->text();
         const QString copied = selection->text;
         reselected = co_await selectCopyAgain(text, *capture.caretOffset, copied);
       }
       if (reselected) {
         // The marked copy without the marker is the field's text, the copy's range selected.
-        capture.text = std::move(unmarked);
+        capture.text = std::move(unmarked.text);
         capture.selection = reselected;
         capture.caretOffset = reselected->location;
         Log::write(u"✅ AccessibilityManager: The undo dropped the selection; selected it again"_s);
@@ -679,7 +723,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
       // The selection the marker stood in for: at the marker, or ending there in an editor
       // whose undo dropped it.
       if (capture.text && capture.caretOffset && selection && !selection->text.isEmpty()) {
-        const QString& text = capture.text->text();
+        const QStringView text = capture.text->text();
         const QString& copied = selection->text;
         const qsizetype at = *capture.caretOffset;
         const qsizetype length = copied.size();

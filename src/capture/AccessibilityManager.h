@@ -67,6 +67,7 @@ class AccessibilityManager {
   struct Copy {
     bool sent = false;  // the keys of select all and copy went out
     std::optional<AttributedText> text;
+    std::optional<qsizetype> markerAt;  // around the marker: where the text holds it first
     bool showsMarker = false;  // some form of the copy shows the marker
     bool rich = false;         // a rich form (RTF, HTML) was on offer
     bool late = false;         // the copy did not arrive in time and may still come
@@ -82,17 +83,17 @@ class AccessibilityManager {
     fieldPastedItsCopy,  // the copy took the clipboard, so the paste put the field's copy back
   };
 
-  // The text forms of a copy, read off the clipboard as the copy comes; what they say is read
-  // after the clipboard is put back, the HTML off the GUI thread.
+  // The text forms of a copy, their bytes taken off the clipboard as the copy comes; what they
+  // say is read after the clipboard is put back, off the GUI thread (the plain text too).
   struct CopiedForms {
-    std::optional<QString> plain;
+    std::optional<QByteArray> plain;  // UTF-8
     std::optional<QByteArray> rtf;
     std::optional<QByteArray> html;
   };
 
   // What the field copied when it had a selection.
   struct SelectionCopy {
-    QString text;
+    QString text;  // empty until decodeSelection()
     CopiedForms forms;  // its formatted form, read where it is needed
   };
 
@@ -115,8 +116,11 @@ class AccessibilityManager {
   QCoro::Task<MarkerPaste> pasteMarker(bool copyFirst);
   QCoro::Task<bool> undoPaste(QString line);
   CopiedForms readCopiedForms() const;
-  static QCoro::Task<std::optional<AttributedText>> readCopiedText(CopiedForms forms);
+  // On a worker thread.
+  static std::optional<AttributedText> readCopiedText(const CopiedForms& forms);
   std::optional<SelectionCopy> readSelectionCopy();
+  // Its plain text decoded, on a worker thread.
+  static QCoro::Task<> decodeSelection(SelectionCopy& copy);
   // The selection's copy formatted, where a form with its characters was on offer.
   static QCoro::Task<AttributedText> selectionText(SelectionCopy copy);
   static bool mayBeCaretLine(const QString& text, qsizetype at, const QString& copied);

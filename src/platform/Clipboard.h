@@ -34,8 +34,15 @@ class Clipboard {
   virtual QStringList formats() const = 0;
   // The bytes of one type; nothing when it is not on offer.
   virtual std::optional<QByteArray> read(const QString& mimeType) const = 0;
-  // The plain text on offer, in whichever text encoding the owner offers it.
-  virtual std::optional<QString> readText() const = 0;
+  // The plain text on offer as the owner's bytes, UTF-8, not yet decoded: taking them is all a
+  // caller on the GUI thread does with a large copy (decoding and comparing it are work for a
+  // worker). Nothing when no plain text is on offer.
+  virtual std::optional<QByteArray> readTextBytes() const = 0;
+  // The plain text on offer, decoded.
+  std::optional<QString> readText() const {
+    const std::optional<QByteArray> bytes = readTextBytes();
+    return bytes ? std::optional(QString::fromUtf8(*bytes)) : std::nullopt;
+  }
 
   // Everything on offer, to be put back later with restore().
   virtual ClipboardContents save() const = 0;

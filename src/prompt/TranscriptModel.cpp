@@ -96,7 +96,7 @@ std::optional<LiveEntry> liveEntry(const TranscriptSnapshot& session) {
   if (session.currentRedlineDocument && !session.currentRedlineDocument->edits.isEmpty()) {
     entry.editStatus = editCounts(*session.currentRedlineDocument);
   }
-  entry.error = session.currentError;
+  if (session.currentError) entry.error = shownError(*session.currentError);
   return entry;
 }
 

@@ -78,7 +78,7 @@ struct LiveEntry {
   bool showsThinkingRow = false;    // "Thinking" with the dots, before any thinking text
   std::optional<QString> message;   // never empty
   std::optional<EditCounts> editStatus;
-  std::optional<QString> error;  // shown even when empty
+  std::optional<QString> error;  // shown even when empty; as shownError() shows it
 
   bool showsYou() const { return !prompt.isEmpty(); }
   bool operator==(const LiveEntry&) const = default;

@@ -50,6 +50,23 @@ QString shownLine(QStringView line) {
   return line.first(cut).toString() + cutLineNote(line.size());
 }
 
+QString shownError(QStringView error) {
+  // The note fits in too: the label that shows the error cuts each of its lines once more.
+  QString note;
+  qsizetype cut = error.size();
+  if (error.size() > kLongestShownLine) {
+    note = cutLineNote(error.size());
+    cut = kLongestShownLine - note.size();
+    if (error[cut].isLowSurrogate()) --cut;
+  }
+  QString shown;
+  shown.reserve(cut + note.size());
+  for (const QChar c : error.first(cut)) {
+    if (c.category() != QChar::Other_Control || c == u'\t' || c == u'\n') shown.append(c);
+  }
+  return shown + note;
+}
+
 qsizetype thinkingScrollTarget(qsizetype lineCount) {
   return std::max<qsizetype>(0, lineCount - 7);
 }

@@ -41,6 +41,12 @@ QString cutLineNote(qsizetype length);
 // pair's second half; the whole line when it is not longer.
 qsizetype cutLineAt(QStringView line);
 
+// An error as the transcript shows it (a backend's error text may be anything, of any length):
+// without control characters but tab and line feed, and an error longer than kLongestShownLine
+// characters cut so that with its length said as for a line (" … (12,345 characters)") it is no
+// longer than that. Only the characters up to the cut are looked at.
+QString shownError(QStringView error);
+
 // The line a streaming thinking text scrolls to the top: the seventh from its end, or the first.
 qsizetype thinkingScrollTarget(qsizetype lineCount);
 

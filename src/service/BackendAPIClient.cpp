@@ -210,6 +210,11 @@ QCoro::Task<> BackendAPIClient::runStream(CompletionRequest request, RequestLeng
   }
   QNetworkRequest http = buildRequest(u"/stream"_s, token, true);
   http.setRawHeader("Accept", "text/event-stream");
+  // Uncompressed: Qt inflates a compressed body on this thread as it arrives, a whole block at a
+  // time, so a small compressed answer (an error body of a hundred megabytes of one character)
+  // held the event loop for a fifth of a second before the reader saw any of it. Qt leaves the
+  // body as sent when the request names its encoding.
+  http.setRawHeader("Accept-Encoding", "identity");
   logStreamRequest(http.url(), request, lengths);
   const QByteArray body = QJsonDocument(request.toJson()).toJson(QJsonDocument::Compact);
   CompletionStreamReader::Unauthorized again;

@@ -40,14 +40,14 @@ CompletionStreamReader::CompletionStreamReader(QNetworkReply* reply,
           },
           limits.eventBytes),
       splitter_([this](QByteArrayView line) { parser_.parseLine(line); }, limits.lineBytes),
-      answerBytes_(limits.answerBytes) {
-  // The network stops reading an event stream from the socket while this much waits to be read,
-  // so a backend quicker than this thread is held up instead of filling memory (the body of
-  // another status is read whole at the end). Set once the request runs: a size set before it
-  // has started never reaches the network's thread (measured, Qt 6.4).
-  connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-    if (isEventStream()) reply_->setReadBufferSize(kReadBufferBytes);
-  });
+      answerBytes_(limits.answerBytes),
+      errorBodyBytes_(limits.errorBodyBytes) {
+  // The network stops reading the body from the socket while this much waits to be read, so a
+  // backend quicker than this thread is held up instead of filling memory. Set once the request
+  // runs: a size set before it has started never reaches the network's thread (measured,
+  // Qt 6.4).
+  connect(reply, &QNetworkReply::metaDataChanged, this,
+          [this] { reply_->setReadBufferSize(kReadBufferBytes); });
   connect(reply, &QNetworkReply::readyRead, this, &CompletionStreamReader::readAvailable);
   connect(reply, &QNetworkReply::finished, this, &CompletionStreamReader::finish);
 }
@@ -57,9 +57,12 @@ bool CompletionStreamReader::isEventStream() const {
 }
 
 void CompletionStreamReader::readAvailable() {
-  // The body of a failed request is never parsed; it stays in the reply until the end. An
-  // aborted reply (timed out) is closed and has nothing more to read.
-  if (tooLarge_ || !reply_->isOpen() || !isEventStream()) return;
+  // An aborted reply (timed out) is closed and has nothing more to read.
+  if (tooLarge_ || errorBodyCut_ || !reply_->isOpen()) return;
+  if (!isEventStream()) {
+    readErrorBody();
+    return;
+  }
   // Never more than the rest of the allowance: a body past it is not read into memory.
   const qint64 allowance = answerBytes_ - received_;
   const QByteArray bytes = reply_->read(std::min(reply_->bytesAvailable(), allowance));
@@ -86,7 +89,37 @@ void CompletionStreamReader::endTooLarge(AnswerTooLargeError::Limit limit) {
   reply_->abort();
 }
 
+// The body of a failed request is kept, not parsed, until its end; no more of it than
+// errorBodyBytes_: a longer one (a hostile backend's error of a hundred megabytes) ends the
+// stream with what came, and the rest is never read.
+void CompletionStreamReader::readErrorBody() {
+  const qint64 room = errorBodyBytes_ - errorBody_.size();
+  errorBody_ += reply_->read(std::min(reply_->bytesAvailable(), room));
+  if (reply_->bytesAvailable() == 0 || errorBody_.size() < errorBodyBytes_) return;
+  errorBodyCut_ = true;
+  const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  Log::write(u"⚠️ CompletionStreamReader: The body of status %1 is longer than %2 bytes; the "
+             u"request is ended"_s.arg(status).arg(errorBodyBytes_));
+  endWithStatus();
+  reply_->abort();
+}
+
+void CompletionStreamReader::endWithStatus() {
+  const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  Error error = kStream.check(status, errorBody_).error();
+  errorBody_ = QByteArray();
+  if (status == 401 && unauthorized_) {
+    unauthorized_(continuation_, std::move(error));
+  } else {
+    continuation_.finish(std::move(error));
+  }
+}
+
 void CompletionStreamReader::finish() {
+  if (errorBodyCut_) {
+    reply_->deleteLater();
+    return;
+  }
   const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (auto transport = TransportError::of(*reply_)) {
     readAvailable();
@@ -94,12 +127,8 @@ void CompletionStreamReader::finish() {
   } else if (!status.isValid()) {
     continuation_.finish(BackendAPIError::invalidResponse());
   } else if (status.toInt() != 200) {
-    Error error = kStream.check(status.toInt(), reply_->readAll()).error();
-    if (status.toInt() == 401 && unauthorized_) {
-      unauthorized_(continuation_, std::move(error));
-    } else {
-      continuation_.finish(std::move(error));
-    }
+    readAvailable();
+    if (!errorBodyCut_) endWithStatus();
   } else {
     readAvailable();
     if (!tooLarge_) splitter_.finish();

@@ -14,7 +14,8 @@ class QNetworkReply;
 namespace velto {
 
 // Reads the response of one completion request into its stream: a 200 body line by line as it
-// arrives, through the SSE parser; any other status as one error. It lives as long as the reply
+// arrives, through the SSE parser; any other status as one error, from the first
+// StreamLimits::errorBodyBytes of its body. It lives as long as the reply
 // and runs to the end of the body even when the consumer has stopped listening. A body that goes
 // past one of its limits ends the stream with AnswerTooLargeError at once: the reader frees what
 // it holds and aborts the request.
@@ -35,6 +36,9 @@ class CompletionStreamReader : public QObject {
   bool isEventStream() const;
   void readAvailable();
   void endTooLarge(AnswerTooLargeError::Limit limit);
+  void readErrorBody();
+  // Ends the stream with the error of the status other than 200 (a 401 goes to unauthorized_).
+  void endWithStatus();
   void finish();
 
   QNetworkReply* reply_;
@@ -43,8 +47,11 @@ class CompletionStreamReader : public QObject {
   SSEParser parser_;
   SSELineSplitter splitter_;
   qint64 answerBytes_;
+  qsizetype errorBodyBytes_;
   qint64 received_ = 0;
   bool tooLarge_ = false;
+  QByteArray errorBody_;  // the body of another status than 200, up to errorBodyBytes_
+  bool errorBodyCut_ = false;  // it was longer: the stream has ended, the request is aborted
 };
 
 }  // namespace velto

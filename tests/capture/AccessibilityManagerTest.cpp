@@ -290,46 +290,78 @@ TEST_F(AccessibilityManagerTest, HtmlPastItsBoundsWithoutPlainTextLeavesTheField
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
-// The copy's HTML is read off the GUI thread. With the thread pool held, the capture waits for
-// it with the user's clipboard already back, while the event loop goes on: a call queued then
-// runs before the HTML has been read (and lets the pool go).
-TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopysHtmlIsRead) {
+// The GUI thread only takes a copy's bytes: its HTML and its plain text are decoded, converted
+// and compared with the bus's text on a worker. With the thread pool held, the capture waits for
+// that with the user's clipboard already back, while the event loop goes on: a call queued then
+// runs before any form of the copy has been read (and lets the pool go). So however large the
+// copy, the event loop's share is taking its bytes.
+TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopyIsRead) {
   AttributedText formatted(QStringLiteral("plain "));
   formatted.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
-  SimTextField& field = desktop.open(QStringLiteral("Browser"), formatted, 3);
-  field.exposed = true;
+  const QStringList plainOnly{QStringLiteral("text/plain")};
+  struct Case {
+    const char* name;
+    bool exposed;
+    QStringList copyFormats;  // none: HTML and plain text
+    const char* readLine;
+    QList<Shortcut> keysBeforeReading;
+    QList<ClipboardRepresentation> clipboardWhileReading;  // put back before the copy is read
+  };
+  const QList<ClipboardRepresentation> marker{
+      {QStringLiteral("text/plain"), AccessibilityManager::kMarker.toUtf8()}};
+  using enum Shortcut;
+  const Case cases[] = {
+      {"HTML, on the bus", true, {}, "✅ Got NSAttributedString from HTML data", {selectAll, copy},
+       kUserClipboard},
+      {"plain text, on the bus", true, plainOnly, "✅ Got NSAttributedString from plain text",
+       {selectAll, copy}, kUserClipboard},
+      {"HTML, with the marker", false, {}, "✅ Got NSAttributedString from HTML data",
+       {copy, paste, selectAll, copy}, marker},
+      {"plain text, with the marker", false, plainOnly,
+       "✅ Got NSAttributedString from plain text", {copy, paste, selectAll, copy}, marker},
+  };
   desktop.busEnabled = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    SimTextField& field = desktop.open(QStringLiteral("Browser"), formatted, 3);
+    field.exposed = c.exposed;
+    if (!c.copyFormats.isEmpty()) field.copyFormats = c.copyFormats;
 
-  QThreadPool& pool = *QThreadPool::globalInstance();
-  const int threads = pool.maxThreadCount();
-  pool.setMaxThreadCount(1);
-  QSemaphore held;
-  const auto hold = [&held] { held.acquire(); };
-  QFuture<void> holding = QtConcurrent::run(hold);
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    QSemaphore held;
+    const auto hold = [&held] { held.acquire(); };
+    QFuture<void> holding = QtConcurrent::run(hold);
 
-  const QString readLine = QStringLiteral("✅ Got NSAttributedString from HTML data");
-  const QList<Shortcut> copied{Shortcut::selectAll, Shortcut::copy};
-  bool turnedWhileReading = false;
-  QTimer probe;
-  probe.setInterval(0);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (field.received != copied || clipboard.contents().representations != kUserClipboard) {
-      return;
-    }
-    turnedWhileReading = !log.contains(readLine);
-    probe.stop();
-    held.release();
-  });
-  probe.start();
-  const auto result = capture();
-  held.release();  // whatever happened, the pool goes free
-  holding.waitForFinished();
-  pool.setMaxThreadCount(threads);
+    const QString readLine = QString::fromUtf8(c.readLine);
+    bool turnedWhileReading = false;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (field.received != c.keysBeforeReading ||
+          clipboard.contents().representations != c.clipboardWhileReading) {
+        return;
+      }
+      turnedWhileReading = log.lines().filter(QStringLiteral("Got NSAttributedString")).isEmpty();
+      probe.stop();
+      held.release();
+    });
+    probe.start();
+    const auto result = capture();
+    held.release();  // whatever happened, the pool goes free
+    holding.waitForFinished();
+    pool.setMaxThreadCount(threads);
 
-  EXPECT_TRUE(turnedWhileReading);
-  ASSERT_TRUE(result.text);
-  EXPECT_TRUE(result.text->attributesAt(7).value(attr::bold).toBool());
-  EXPECT_TRUE(log.contains(readLine));
+    EXPECT_TRUE(turnedWhileReading);
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), formatted.text());
+    EXPECT_EQ(result.text->attributesAt(7).value(attr::bold).toBool(), c.copyFormats.isEmpty());
+    EXPECT_TRUE(log.contains(readLine)) << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(field.text, formatted);
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+  }
 }
 
 TEST_F(AccessibilityManagerTest, UnreadableRtfGivesNoTextButTheUndoStillGoes) {

@@ -27,6 +27,7 @@ TEST(MemoryClipboard, SavesAnotherApplicationsItemAndPutsItBack) {
   EXPECT_EQ(clipboard.read(u"text/rtf"_s), QByteArray("{\\rtf1 Grüße}"));
   EXPECT_EQ(clipboard.read(u"image/png"_s), std::nullopt);
   EXPECT_EQ(clipboard.readText(), u"Grüße"_s);
+  EXPECT_EQ(clipboard.readTextBytes(), QByteArray("Grüße")) << "the bytes, not decoded";
 
   const ClipboardContents saved = clipboard.save();
   clipboard.writeText(u"marker"_s);

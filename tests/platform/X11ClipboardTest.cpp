@@ -307,6 +307,7 @@ TEST_F(X11ClipboardTest, PutsBackEveryFormatOfAnotherApplicationByteForByte) {
 
   EXPECT_EQ(clipboard_.formats(), typesOf(offered));
   EXPECT_EQ(clipboard_.readText(), u"Grüße ✓"_s);
+  EXPECT_EQ(clipboard_.readTextBytes(), QByteArray("Grüße ✓"));
   const ClipboardContents saved = clipboard_.save();
   EXPECT_EQ(saved.representations, offered);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "SessionFixture.h"
+#include "TranscriptTestSupport.h"
 #include "prompt/AppliedEditsBanner.h"
 #include "prompt/CurrentStreamingMessageView.h"
 #include "prompt/EditStatusView.h"
@@ -18,6 +19,7 @@
 #include "prompt/MessageView.h"
 #include "prompt/ThinkingTokensInnerView.h"
 #include "prompt/TranscriptStyle.h"
+#include "prompt/TranscriptText.h"
 #include "prompt/UserPromptView.h"
 
 namespace velto {
@@ -146,6 +148,38 @@ TEST_F(MessageListViewTest, RetryAsksForTheFailedRequestAgain) {
   ASSERT_EQ(list->entries().size(), 1);
   EXPECT_EQ(list->entries()[0]->messageLabel()->text(), u"Done this time."_s);
   EXPECT_EQ(list->entries()[0]->promptView()->prompt(), u"Once more"_s);
+}
+
+// A hostile backend's error text reaches the badge without its control characters and cut, as a
+// line of the transcript is: the window lays out its first characters only.
+TEST_F(MessageListViewTest, AnErrorFromTheBackendIsShownCutAndWithoutControlCharacters) {
+  build();
+  const std::string body = R"({"error":{"code":"E","timestamp":1,"message":"Model\u0000 down\u001b[2J\r\n)" +
+                           std::string(30'000, 'x') + R"("}})";
+  standIn.scriptNext("POST", "/api/v1/stream", {.status = 500, .body = body});
+  send(u"Once more"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentError().has_value(); }, 10000));
+  ASSERT_TRUE(list->liveEntry());
+  ErrorBadgeView* badge = list->liveEntry()->errorBadge();
+  ASSERT_TRUE(badge);
+  const test::EnglishLocale english;
+  const QString note = u" … (30,017 characters)"_s;
+  EXPECT_EQ(badge->errorMessage(),
+            u"Model down[2J\n"_s + QString(kLongestShownLine - note.size() - 17, u'x') + note);
+
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    ui::Palette::setCurrent(appearance);
+    area.resize(600, 400);
+    test::runQueued();
+    QImage image(area.widget()->size(), QImage::Format_ARGB32);
+    image.fill(ui::Palette::color(ui::PaletteColor::cardBackground));
+    QPainter painter(&image);
+    area.widget()->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    test::saveArtifact(image, appearance == Appearance::dark ? u"message-list-hostile-error-dark"_s
+                                                             : u"message-list-hostile-error-light"_s);
+  }
+  ui::Palette::setCurrent(Appearance::light);
 }
 
 TEST_F(MessageListViewTest, TheFooterTellsWhetherTheApplyReachedTheApplication) {

@@ -82,6 +82,15 @@ TEST(TranscriptModel, LiveEntryThroughARequest) {
   EXPECT_FALSE(live->showsThinkingRow);
   EXPECT_EQ(live->error, u"Internal server error"_s);
 
+  // A backend's error text is shown as shownError() shows it: a hostile one without its control
+  // characters and cut, however long.
+  session.currentError = u"Bad\u0000 gateway\u001b[2J"_s + QString(200'000, u'x');
+  live = liveEntry(session);
+  ASSERT_TRUE(live);
+  EXPECT_EQ(live->error, shownError(*session.currentError));
+  EXPECT_TRUE(live->error->startsWith(u"Bad gateway[2Jxxx"_s));
+  EXPECT_LT(live->error->size(), kLongestShownLine + 30);
+
   // Idle without an error: no entry.
   session.currentError.reset();
   EXPECT_FALSE(liveEntry(session));

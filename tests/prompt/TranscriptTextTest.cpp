@@ -72,6 +72,37 @@ TEST(TranscriptText, RefreshBadgeGroupsTheCountAndKeepsTheName) {
   EXPECT_EQ(refreshBadgeText(2, u"%1 <b>x</b>"_s), u"2 words from %1 <b>x</b> refreshed"_s);
 }
 
+// An error from the backend is shown without control characters (but tab and line feed; CR LF
+// is one line break) and cut after kLongestShownLine characters with its length said, as a line
+// of the transcript; a long one costs its first characters only.
+TEST(TranscriptText, AnErrorIsShownWithoutControlCharactersAndCut) {
+  const test::EnglishLocale english;
+  const QString longest(kLongestShownLine, u'x');
+  // Cut so that the note fits within kLongestShownLine: the label cuts each line once more.
+  const auto cutWithNote = [](const QString& error, qsizetype kept) {
+    return error.first(kept) + cutLineNote(error.size());
+  };
+  const qsizetype cut = kLongestShownLine - cutLineNote(10'001).size();
+  const QString emojiAtTheCut = QString(cut - 1, u'x') + u"😀"_s + QString(100, u'y');
+  const struct {
+    QString error;
+    QString shown;
+  } cases[] = {
+      {u"Internal server error"_s, u"Internal server error"_s},
+      {u""_s, u""_s},
+      {u"a\u0000b\u0007c\u001b[31md\u007fe\u0085f"_s, u"abc[31mdef"_s},
+      {u"one\r\ntwo\tthree\nfour"_s, u"one\ntwo\tthree\nfour"_s},
+      {longest, longest},
+      {longest + u'y', cutWithNote(longest + u'y', cut)},
+      {emojiAtTheCut, cutWithNote(emojiAtTheCut, cut - 1)},
+      {QString(kLongestShownLine + 5, QChar(0)), u" … (10,005 characters)"_s},
+  };
+  EXPECT_EQ(cutLineNote(10'001), u" … (10,001 characters)"_s);
+  for (const auto& [error, shown] : cases) {
+    EXPECT_EQ(shownError(error), shown) << error.first(std::min<qsizetype>(error.size(), 40)).toStdString();
+  }
+}
+
 TEST(BannerContent, StatusTextPerState) {
   const test::EnglishLocale english;
   const QDateTime quarterToFour(QDate(2024, 5, 1), QTime(15, 45));

@@ -105,6 +105,8 @@ TEST_F(CompletionStreamTest, SendsTheRequestWithItsHeadersAndOnlyThePresentKeys)
   EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + standIn.testToken());
   EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
   EXPECT_EQ(requests[0].header("Accept"), "text/event-stream");
+  EXPECT_EQ(requests[0].header("Accept-Encoding"), "identity")
+      << "Qt would inflate a compressed body on the GUI thread";
   EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(requests[0].body)).object(),
             (QJsonObject{{"userPrompt", "Shorter"}, {"userContext", "ctx"}}));
   EXPECT_EQ(sentBody().value("voiceVersionIds").toVariant().toStringList(),
@@ -235,6 +237,37 @@ TEST_F(CompletionStreamTest, MapsFailureStatusesWithoutParsingTheBody) {
     const auto outcome = run({.userPrompt = "p", .userContext = "c"});
     EXPECT_EQ(failureOf(outcome), QString::fromUtf8(expected)) << response.status;
     EXPECT_TRUE(outcome.events.isEmpty()) << response.status;
+  }
+}
+
+// The body of a failed request is read up to its limit and no further: a longer one ends the
+// request with the status's error as far as the body came, which is no error document then (a
+// hostile backend's error message of a hundred megabytes is never read, nor shown).
+TEST_F(CompletionStreamTest, AnErrorBodyPastItsLimitIsNotRead) {
+  const auto bodyOf = [](qsizetype length) {
+    const std::string head = R"({"error":{"code":"E","timestamp":1,"message":")";
+    const std::string tail = R"("}})";
+    return head + std::string(length - head.size() - tail.size(), 'm') + tail;
+  };
+  client.setStreamLimits({.errorBodyBytes = 200});
+  const struct {
+    qsizetype length;
+    QString failure;
+    bool cut;
+  } cases[] = {
+      {200, QString(200 - 49, u'm'), false},
+      {201, u"Internal server error"_s, true},
+      {5 * 1024 * 1024, u"Internal server error"_s, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    Log::Capture log;
+    standIn.scriptNext("POST", kStreamPath, {.status = 500, .body = bodyOf(c.length)});
+    const auto outcome = run({.userPrompt = "p", .userContext = "c"});
+    EXPECT_EQ(failureOf(outcome), c.failure);
+    EXPECT_EQ(log.contains(u"⚠️ CompletionStreamReader: The body of status 500 is longer than 200 "
+                           u"bytes; the request is ended"_s),
+              c.cut);
   }
 }
 

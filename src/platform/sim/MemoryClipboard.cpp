@@ -44,10 +44,10 @@ std::optional<QByteArray> MemoryClipboard::read(const QString& mimeType) const {
   return bytes ? std::optional(*bytes) : std::nullopt;
 }
 
-std::optional<QString> MemoryClipboard::readText() const {
+std::optional<QByteArray> MemoryClipboard::readTextBytes() const {
   for (const QString& type : {u"text/plain;charset=utf-8"_s, u"text/plain"_s}) {
     if (const QByteArray* bytes = find(contents_, type)) {
-      return QString::fromUtf8(*bytes);
+      return *bytes;
     }
   }
   return std::nullopt;

@@ -18,7 +18,7 @@ class MemoryClipboard final : public Clipboard {
  public:
   QStringList formats() const override;
   std::optional<QByteArray> read(const QString& mimeType) const override;
-  std::optional<QString> readText() const override;
+  std::optional<QByteArray> readTextBytes() const override;
 
   ClipboardContents save() const override { return contents_; }
   void restore(const ClipboardContents& contents) override;

@@ -294,7 +294,7 @@ std::optional<QByteArray> X11Clipboard::read(const QString& mimeType) const {
   return std::nullopt;
 }
 
-std::optional<QString> X11Clipboard::readText() const {
+std::optional<QByteArray> X11Clipboard::readTextBytes() const {
   const OwnRead own;
   const QMimeData* data = clipboard().mimeData();
   if (!data) return std::nullopt;
@@ -304,7 +304,7 @@ std::optional<QString> X11Clipboard::readText() const {
   const auto type = std::ranges::find_if(offered, isDecodablePlainText);
   if (type == offered.end()) return std::nullopt;
   const QString read = offered.contains(u"text/plain"_s) ? u"text/plain"_s : *type;
-  return QString::fromUtf8(data->data(read));
+  return data->data(read);
 }
 
 ClipboardContents X11Clipboard::save() const {

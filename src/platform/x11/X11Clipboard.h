@@ -34,7 +34,7 @@ class X11Clipboard final : public Clipboard {
   std::optional<QByteArray> read(const QString& mimeType) const override;
   // Of the text targets, X11's UTF8_STRING comes first: it keeps the field's own line endings,
   // where GTK turns them into CR LF in text/plain and text/plain;charset=utf-8.
-  std::optional<QString> readText() const override;
+  std::optional<QByteArray> readTextBytes() const override;
 
   ClipboardContents save() const override;
   void restore(const ClipboardContents& contents) override;
