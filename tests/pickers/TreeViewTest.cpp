@@ -21,6 +21,7 @@
 #include "FakeScheduler.h"
 #include "PickersTestSupport.h"
 #include "TestSupport.h"
+#include "TextRecordingDevice.h"
 #include "core/Log.h"
 #include "pickers_ui/LibraryTreeView.h"
 #include "pickers_ui/TreeRowView.h"
@@ -75,70 +76,19 @@ void saveLightAndDark(QWidget& widget, const QString& name) {
   Palette::setCurrent(Appearance::light);
 }
 
-// A paint device that keeps the texts a painter draws on it, as drawn (after any elision).
-class DrawnTexts : public QPaintDevice {
- public:
-  QStringList texts;
-
-  QPaintEngine* paintEngine() const override { return &engine_; }
-
- protected:
-  int metric(PaintDeviceMetric metric) const override {
-    const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
-    switch (metric) {
-      case PdmWidth:
-      case PdmHeight:
-        return 1000;
-      case PdmWidthMM:
-      case PdmHeightMM:
-        return 1000 * 254 / (10 * dpi);
-      case PdmNumColors:
-        return INT_MAX;
-      case PdmDepth:
-        return 32;
-      case PdmDpiX:
-      case PdmDpiY:
-      case PdmPhysicalDpiX:
-      case PdmPhysicalDpiY:
-        return dpi;
-      case PdmDevicePixelRatio:
-        return 1;
-      case PdmDevicePixelRatioScaled:
-        return int(devicePixelRatioFScale());
-    }
-    return 0;
-  }
-
- private:
-  class Engine : public QPaintEngine {
-   public:
-    explicit Engine(DrawnTexts& device) : QPaintEngine(AllFeatures), device_(device) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawTextItem(const QPointF&, const QTextItem& item) override {
-      device_.texts.append(item.text());
-    }
-    Type type() const override { return User; }
-
-   private:
-    DrawnTexts& device_;
-  };
-  mutable Engine engine_{*this};
-};
-
 // The texts a row draws in that rectangle.
 QStringList drawnTexts(const TreePickerRow& row, const QRect& rect) {
   QStandardItemModel rows(1, 1);
   rows.setData(rows.index(0, 0), QVariant::fromValue(row), Qt::UserRole);
   QStyleOptionViewItem option;
   option.rect = rect;
-  DrawnTexts device;
+  test::TextRecordingDevice device(1000);
   QPainter painter(&device);
   TreeRowView().paint(&painter, option, rows.index(0, 0));
   painter.end();
-  return device.texts;
+  QStringList texts;
+  for (const auto& drawn : device.drawn) texts.append(drawn.text);
+  return texts;
 }
 
 class TreeViewTest : public ::testing::Test {

@@ -56,6 +56,22 @@ class MessageListViewTest : public test::SessionFixture {
     return texts;
   }
 
+  // The whole transcript at that height, light and dark, saved for a person to look at.
+  void saveLightAndDark(int height, const QString& name) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+      ui::Palette::setCurrent(appearance);
+      area.resize(600, height);
+      test::runQueued();
+      QImage image(area.widget()->size(), QImage::Format_ARGB32);
+      image.fill(ui::Palette::color(ui::PaletteColor::cardBackground));
+      QPainter painter(&image);
+      area.widget()->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+      painter.end();
+      test::saveArtifact(image, name + (appearance == Appearance::dark ? u"-dark"_s : u"-light"_s));
+    }
+    ui::Palette::setCurrent(Appearance::light);
+  }
+
   QScrollArea area;
   MessageListView* list = nullptr;
   std::unique_ptr<QSignalSpy> scrolls;
@@ -167,19 +183,7 @@ TEST_F(MessageListViewTest, AnErrorFromTheBackendIsShownCutAndWithoutControlChar
   EXPECT_EQ(badge->errorMessage(),
             u"Model down[2J\n"_s + QString(kLongestShownLine - note.size() - 17, u'x') + note);
 
-  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-    ui::Palette::setCurrent(appearance);
-    area.resize(600, 400);
-    test::runQueued();
-    QImage image(area.widget()->size(), QImage::Format_ARGB32);
-    image.fill(ui::Palette::color(ui::PaletteColor::cardBackground));
-    QPainter painter(&image);
-    area.widget()->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
-    test::saveArtifact(image, appearance == Appearance::dark ? u"message-list-hostile-error-dark"_s
-                                                             : u"message-list-hostile-error-light"_s);
-  }
-  ui::Palette::setCurrent(Appearance::light);
+  saveLightAndDark(400, u"message-list-hostile-error"_s);
 }
 
 TEST_F(MessageListViewTest, TheFooterTellsWhetherTheApplyReachedTheApplication) {
@@ -306,19 +310,7 @@ TEST_F(MessageListViewTest, Screenshot) {
           {thinking("Two edits."), message("Here are two changes."), replaceBlock(1, "Hello world"),
            replaceBlock(2, "SECOND LINE"), done()});
   session->acceptEdit(session->currentRedlineDocument()->edits[0].id);
-  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-    ui::Palette::setCurrent(appearance);
-    area.resize(600, 900);
-    test::runQueued();
-    QImage image(area.widget()->size(), QImage::Format_ARGB32);
-    image.fill(ui::Palette::color(ui::PaletteColor::cardBackground));
-    QPainter painter(&image);
-    area.widget()->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
-    test::saveArtifact(
-        image, appearance == Appearance::dark ? u"message-list-dark"_s : u"message-list-light"_s);
-  }
-  ui::Palette::setCurrent(Appearance::light);
+  saveLightAndDark(900, u"message-list"_s);
 }
 
 }  // namespace

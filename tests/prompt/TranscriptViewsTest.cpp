@@ -19,6 +19,7 @@
 
 #include "FakeScheduler.h"
 #include "TestSupport.h"
+#include "TextRecordingDevice.h"
 #include "TranscriptTestSupport.h"
 #include "prompt/AppliedEditsBanner.h"
 #include "prompt/BannerButton.h"
@@ -467,62 +468,6 @@ TEST(TranscriptEntries, AGrowingMessageLaysOutOnlyItsEnd) {
   }
 }
 
-// A paint device that keeps how far right the texts drawn on it reach.
-class TextReach : public QPaintDevice {
- public:
-  qreal right = 0;
-  int items = 0;
-
-  QPaintEngine* paintEngine() const override { return &engine_; }
-
- protected:
-  int metric(PaintDeviceMetric metric) const override {
-    const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
-    switch (metric) {
-      case PdmWidth:
-      case PdmHeight:
-        return 100'000;
-      case PdmWidthMM:
-      case PdmHeightMM:
-        return 100'000 * 254 / (10 * dpi);
-      case PdmNumColors:
-        return INT_MAX;
-      case PdmDepth:
-        return 32;
-      case PdmDpiX:
-      case PdmDpiY:
-      case PdmPhysicalDpiX:
-      case PdmPhysicalDpiY:
-        return dpi;
-      case PdmDevicePixelRatio:
-        return 1;
-      case PdmDevicePixelRatioScaled:
-        return int(devicePixelRatioFScale());
-    }
-    return 0;
-  }
-
- private:
-  class Engine : public QPaintEngine {
-   public:
-    explicit Engine(TextReach& device) : QPaintEngine(AllFeatures), device_(device) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawTextItem(const QPointF& at, const QTextItem& item) override {
-      const QTransform transform = painter()->combinedTransform();
-      device_.right = std::max(device_.right, transform.map(at + QPointF(item.width(), 0)).x());
-      ++device_.items;
-    }
-    Type type() const override { return User; }
-
-   private:
-    TextReach& device_;
-  };
-  mutable Engine engine_{*this};
-};
-
 // A word wider than the transcript breaks where it reaches the edge, in every text the transcript
 // shows (the prompt, the thinking, the message, the error), instead of running past it; ordinary
 // text wraps between words as a word-wrapped label's does (above).
@@ -555,10 +500,12 @@ TEST(TranscriptEntries, AWordWiderThanTheViewBreaksAtItsEdge) {
   texts.append(live->thinkingView()->lineList()->viewport());
   for (QWidget* text : texts) {
     SCOPED_TRACE(text->metaObject()->className());
-    TextReach reach;
-    text->render(&reach);
-    EXPECT_GT(reach.items, 1);
-    EXPECT_LE(reach.right, text->width() + 0.5) << "no line runs past the right edge";
+    test::TextRecordingDevice device(100'000);
+    text->render(&device);
+    EXPECT_GT(device.drawn.size(), 1);
+    qreal right = 0;
+    for (const auto& line : device.drawn) right = std::max(right, line.right);
+    EXPECT_LE(right, text->width() + 0.5) << "no line runs past the right edge";
   }
   // The lines fall where Qt's own mode for this puts them (which measures the rest of a long
   // word again for each of its lines, so the label does not use it).
