@@ -41,6 +41,9 @@ class MessageListViewTest : public test::SessionFixture {
     column->addWidget(list);
     column->addStretch(1);
     area.setWidget(content);
+    // As the prompt window has it: the transcript on the window's card, not on a filled area.
+    content->setAutoFillBackground(false);
+    area.viewport()->setAutoFillBackground(false);
     area.resize(600, 160);
     area.show();
     scrolls = std::make_unique<QSignalSpy>(list, &MessageListView::scrollToEndStarted);
