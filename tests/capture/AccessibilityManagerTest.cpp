@@ -105,7 +105,9 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
     EXPECT_EQ(field.text.text(), text) << "the undo took the marker back";
     EXPECT_EQ(field.received, c.keys);
     if (c.keys == oneCopy || c.keys == selected || c.undoDropsSelection) {
-      if (!c.undoDropsSelection) EXPECT_EQ(field.caret, c.caret);
+      if (!c.undoDropsSelection) {
+        EXPECT_EQ(field.caret, c.caret);
+      }
       EXPECT_EQ(field.selection, c.selection) << "the field is left as it was";
     }
     EXPECT_EQ(result.selection, c.selection) << "the field's own copy stood for the selection";
@@ -512,6 +514,15 @@ TEST_F(AccessibilityManagerTest, AMarkerStaysOnOfferUntilThePasteHasReadIt) {
   }
 }
 
+// A desktop of its own for each case of a table: the user's content on its clipboard, and a
+// manager that leaves out no application.
+struct OwnDesktop {
+  OwnDesktop() { clipboard.offer(kUserClipboard); }
+  MemoryClipboard clipboard;
+  SimDesktop desktop{clipboard};
+  AccessibilityManager manager{clipboard, desktop, desktop, {}, &desktop};
+};
+
 // A copy that comes after its wait takes the clipboard from the user's put back: it is put back
 // once more, however late it comes (the capture does not wait for it), unless Velto has written
 // the clipboard since (a write-back's document), which the user's old clipboard never replaces.
@@ -531,10 +542,8 @@ TEST(AccessibilityManagerLateCopyTest, ALateCopyNeverKeepsTheClipboard) {
   const QString text = QStringLiteral("a\u25CA\u25CAb");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryClipboard clipboard;
-    SimDesktop desktop{clipboard};
-    AccessibilityManager manager{clipboard, desktop, desktop, {}, &desktop};
-    clipboard.offer(kUserClipboard);
+    OwnDesktop own;
+    auto& [clipboard, desktop, manager] = own;
     SimTextField& field = desktop.open(QStringLiteral("Chromium"), AttributedText(text), 4);
     field.copyDelay = c.copyDelay;
     const quint64 owners = clipboard.ownerChanges();
@@ -577,10 +586,8 @@ TEST(AccessibilityManagerLateCopyTest, ALateMarkedCopyStillTakesTheMarkerBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryClipboard clipboard;
-    SimDesktop desktop{clipboard};
-    AccessibilityManager manager{clipboard, desktop, desktop, {}, &desktop};
-    clipboard.offer(kUserClipboard);
+    OwnDesktop own;
+    auto& [clipboard, desktop, manager] = own;
     SimTextField& field =
         desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello")), 2);
     field.copyDelay = c.copyDelay;
