@@ -60,7 +60,7 @@
 #include "capture/FieldText.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
-#include "chat/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextPasteboard.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "core/Rtf.h"

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <map>
 
-#include "chat/DocumentTextProcessor.h"
-#include "chat/RedlineDocument.h"
+#include "chat_model/DocumentTextProcessor.h"
+#include "chat_model/RedlineDocument.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "chat/ChatState.h"
-#include "chat/DocumentTextProcessor.h"
-#include "chat/RedlineDocument.h"
+#include "chat_model/ChatState.h"
+#include "chat_model/DocumentTextProcessor.h"
+#include "chat_model/RedlineDocument.h"
 #include "chat/RequestComposer.h"
 #include "chat/ResponseAssembler.h"
 #include "core/AttributedText.h"

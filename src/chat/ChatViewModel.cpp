@@ -5,8 +5,8 @@
 
 #include "capture/CaptureError.h"
 #include "capture/TargetWindow.h"
-#include "chat/AttributedTextPasteboard.h"
-#include "chat/DocumentTextProcessor.h"
+#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/DocumentTextProcessor.h"
 #include "chat/RequestComposer.h"
 #include "core/Log.h"
 #include "core/Published.h"

@@ -7,8 +7,8 @@
 #include <QUrl>
 #include <optional>
 
-#include "chat/DocumentTextProcessor.h"
-#include "chat/LibrarySelection.h"
+#include "chat_model/DocumentTextProcessor.h"
+#include "chat_model/LibrarySelection.h"
 #include "core/AttributedText.h"
 #include "pickers/LibraryContextNode.h"
 #include "service/CompletionRequest.h"

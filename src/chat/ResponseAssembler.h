@@ -4,9 +4,9 @@
 #include <QString>
 #include <optional>
 
-#include "chat/DocumentTextProcessor.h"
-#include "chat/ProposedEdit.h"
-#include "chat/TextEdit.h"
+#include "chat_model/DocumentTextProcessor.h"
+#include "chat_model/ProposedEdit.h"
+#include "chat_model/TextEdit.h"
 #include "core/AttributedText.h"
 #include "core/Error.h"
 #include "service/StreamEvent.h"

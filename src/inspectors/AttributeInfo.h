@@ -5,7 +5,7 @@
 #include <QUuid>
 #include <QVariant>
 
-#include "chat/DocumentRange.h"
+#include "chat_model/DocumentRange.h"
 #include "core/AttributedText.h"
 
 namespace velto {

@@ -12,8 +12,8 @@
 
 #include "capture/CaptureError.h"
 #include "capture/TargetWindow.h"
-#include "chat/AttributedTextPasteboard.h"
-#include "chat/RedlineDocument.h"
+#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/RedlineDocument.h"
 #include "core/Log.h"
 #include "inspectors/AttributedStringDebugViewModel.h"
 #include "inspectors/AttributesListView.h"

@@ -8,11 +8,11 @@
 #include <memory>
 #include <optional>
 
-#include "chat/ChatMessage.h"
-#include "chat/ChatState.h"
+#include "chat_model/ChatMessage.h"
+#include "chat_model/ChatState.h"
 #include "chat/ChatTurn.h"
-#include "chat/DocumentTextProcessor.h"
-#include "chat/RedlineDocument.h"
+#include "chat_model/DocumentTextProcessor.h"
+#include "chat_model/RedlineDocument.h"
 #include "chat/ResponseAssembler.h"
 #include "core/AttributedText.h"
 #include "core/Error.h"

@@ -12,7 +12,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "chat/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextPasteboard.h"
 #include "inspectors/CopiedNote.h"
 #include "inspectors/DocumentDebugViewModel.h"
 #include "inspectors/DocumentRowView.h"

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "chat/TextEdit.h"
+#include "chat_model/TextEdit.h"
 
 class QPushButton;
 class QToolButton;

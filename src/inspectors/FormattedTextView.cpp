@@ -4,7 +4,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "chat/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextPasteboard.h"
 #include "inspectors/AttributedTextView.h"
 #include "inspectors/CaptureShortcut.h"
 #include "inspectors/CaretOffset.h"

@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "chat/ChatState.h"
-#include "chat/TextEdit.h"
+#include "chat_model/ChatState.h"
+#include "chat_model/TextEdit.h"
 #include "ui/Palette.h"
 
 class QCheckBox;

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "chat/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextPasteboard.h"
 #include "inspectors/AttributedTextView.h"
 #include "inspectors/CopiedNote.h"
 #include "inspectors/FilledBox.h"

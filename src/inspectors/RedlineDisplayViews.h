@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "chat/RedlineDocument.h"
+#include "chat_model/RedlineDocument.h"
 #include "core/AttributedText.h"
 
 class QCheckBox;

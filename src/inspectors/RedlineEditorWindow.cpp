@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <expected>
 
-#include "chat/RedlineDocument.h"
+#include "chat_model/RedlineDocument.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Rtf.h"
 #include "core/Scheduler.h"

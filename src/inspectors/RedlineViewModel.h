@@ -6,9 +6,9 @@
 #include <QUuid>
 #include <optional>
 
-#include "chat/EditType.h"
-#include "chat/RedlineDocument.h"
-#include "chat/TextEdit.h"
+#include "chat_model/EditType.h"
+#include "chat_model/RedlineDocument.h"
+#include "chat_model/TextEdit.h"
 
 namespace velto {
 

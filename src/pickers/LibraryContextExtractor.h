@@ -5,7 +5,7 @@
 #include <optional>
 #include <set>
 
-#include "chat/LibrarySelection.h"
+#include "chat_model/LibrarySelection.h"
 #include "pickers/LibraryContextNode.h"
 
 namespace velto {

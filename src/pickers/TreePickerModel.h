@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "chat/LibrarySelection.h"
+#include "chat_model/LibrarySelection.h"
 #include "data/LibraryRecords.h"
 #include "pickers/LibraryContextNode.h"
 #include "pickers/TreeNode.h"

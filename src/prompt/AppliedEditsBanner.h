@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ChatState.h"
+#include "chat_model/ChatState.h"
 #include "prompt/TranscriptStyle.h"
 
 namespace velto {

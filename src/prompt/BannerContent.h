@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "chat/ChatState.h"
+#include "chat_model/ChatState.h"
 #include "prompt/TranscriptText.h"
 
 namespace velto {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "chat/TextEdit.h"
+#include "chat_model/TextEdit.h"
 #include "prompt/ReviewIntent.h"
 
 namespace velto {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "chat/ChatState.h"
-#include "chat/RedlineDocument.h"
+#include "chat_model/ChatState.h"
+#include "chat_model/RedlineDocument.h"
 #include "prompt/ReviewIntent.h"
 
 class QWidget;

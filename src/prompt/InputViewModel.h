@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "chat/ChatState.h"
-#include "chat/LibrarySelection.h"
+#include "chat_model/ChatState.h"
+#include "chat_model/LibrarySelection.h"
 #include "pickers/FocusField.h"
 #include "pickers/LibraryContextNode.h"
 

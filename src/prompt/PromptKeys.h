@@ -2,7 +2,7 @@
 
 #include <Qt>
 
-#include "chat/ChatState.h"
+#include "chat_model/ChatState.h"
 #include "prompt/PromptFlow.h"
 
 namespace velto {

@@ -5,9 +5,9 @@
 #include <QUuid>
 #include <optional>
 
-#include "chat/ChatMessage.h"
-#include "chat/ChatState.h"
-#include "chat/RedlineDocument.h"
+#include "chat_model/ChatMessage.h"
+#include "chat_model/ChatState.h"
+#include "chat_model/RedlineDocument.h"
 #include "prompt/TranscriptText.h"
 
 namespace velto {

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <algorithm>
 
-#include "chat/DocumentTextProcessor.h"
+#include "chat_model/DocumentTextProcessor.h"
 
 namespace velto {
 

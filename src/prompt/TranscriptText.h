@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 
-#include "chat/RedlineDocument.h"
+#include "chat_model/RedlineDocument.h"
 
 namespace velto {
 

@@ -23,7 +23,7 @@
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
-#include "chat/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextPasteboard.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "platform/x11/AtSpiBus.h"

@@ -15,7 +15,7 @@
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
-#include "chat/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextPasteboard.h"
 #include "core/Log.h"
 #include "core/Rtf.h"
 #include "platform/x11/X11Clipboard.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "chat/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextPasteboard.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "core/Rtf.h"

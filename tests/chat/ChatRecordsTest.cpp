@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "chat/ChatMessage.h"
-#include "chat/ChatState.h"
-#include "chat/LibrarySelection.h"
+#include "chat_model/ChatMessage.h"
+#include "chat_model/ChatState.h"
+#include "chat_model/LibrarySelection.h"
 
 namespace velto {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "StreamedEdits.h"
 #include "TestSupport.h"
-#include "chat/DocumentTextProcessor.h"
+#include "chat_model/DocumentTextProcessor.h"
 
 namespace velto {
 

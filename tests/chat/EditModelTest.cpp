@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "chat/RedlineDocument.h"
+#include "chat_model/RedlineDocument.h"
 
 namespace velto {
 namespace {

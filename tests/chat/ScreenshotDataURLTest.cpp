@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
-#include "chat/DocumentTextProcessor.h"
+#include "chat_model/DocumentTextProcessor.h"
 
 namespace velto {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/DocumentTextProcessor.h"
+#include "chat_model/DocumentTextProcessor.h"
 #include "chat/ResponseAssembler.h"
 
 namespace velto::test {

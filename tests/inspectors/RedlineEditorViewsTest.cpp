@@ -15,7 +15,7 @@
 #include "Artifacts.h"
 #include "FakeScheduler.h"
 #include "TestSupport.h"
-#include "chat/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextPasteboard.h"
 #include "core/AttributedTextFormats.h"
 #include "inspectors/AttributedTextView.h"
 #include "inspectors/CopiedNote.h"

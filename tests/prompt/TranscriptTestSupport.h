@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "Artifacts.h"
-#include "chat/ChatMessage.h"
-#include "chat/RedlineDocument.h"
+#include "chat_model/ChatMessage.h"
+#include "chat_model/RedlineDocument.h"
 #include "core/Color.h"
 #include "ui/Palette.h"
 

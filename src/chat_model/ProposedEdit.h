@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "chat/EditType.h"
+#include "chat_model/EditType.h"
 
 namespace velto {
 

@@ -5,9 +5,9 @@
 #include <QUrl>
 #include <optional>
 
-#include "chat/DocumentRange.h"
-#include "chat/ProposedEdit.h"
-#include "chat/TextEdit.h"
+#include "chat_model/DocumentRange.h"
+#include "chat_model/ProposedEdit.h"
+#include "chat_model/TextEdit.h"
 #include "core/AttributedText.h"
 
 namespace velto {

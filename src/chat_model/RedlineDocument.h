@@ -3,9 +3,9 @@
 #include <QList>
 #include <QString>
 
-#include "chat/DocumentTextProcessor.h"
-#include "chat/EditState.h"
-#include "chat/TextEdit.h"
+#include "chat_model/DocumentTextProcessor.h"
+#include "chat_model/EditState.h"
+#include "chat_model/TextEdit.h"
 #include "core/AttributedText.h"
 
 namespace velto {

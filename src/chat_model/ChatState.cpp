@@ -1,4 +1,4 @@
-#include "chat/ChatState.h"
+#include "chat_model/ChatState.h"
 
 namespace velto {
 

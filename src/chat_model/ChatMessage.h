@@ -6,9 +6,9 @@
 #include <QUuid>
 #include <optional>
 
-#include "chat/ChatState.h"
-#include "chat/LibrarySelection.h"
-#include "chat/RedlineDocument.h"
+#include "chat_model/ChatState.h"
+#include "chat_model/LibrarySelection.h"
+#include "chat_model/RedlineDocument.h"
 
 namespace velto {
 

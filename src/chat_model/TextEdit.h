@@ -4,8 +4,8 @@
 #include <QUuid>
 #include <optional>
 
-#include "chat/DocumentRange.h"
-#include "chat/EditType.h"
+#include "chat_model/DocumentRange.h"
+#include "chat_model/EditType.h"
 
 namespace velto {
 

@@ -1,4 +1,4 @@
-#include "chat/TextEdit.h"
+#include "chat_model/TextEdit.h"
 
 namespace velto {
 

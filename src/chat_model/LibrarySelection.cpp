@@ -1,4 +1,4 @@
-#include "chat/LibrarySelection.h"
+#include "chat_model/LibrarySelection.h"
 
 namespace velto {
 

@@ -1,4 +1,4 @@
-#include "chat/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextPasteboard.h"
 
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"

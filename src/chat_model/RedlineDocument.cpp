@@ -1,4 +1,4 @@
-#include "chat/RedlineDocument.h"
+#include "chat_model/RedlineDocument.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "chat/DocumentTextProcessor.h"
+#include "chat_model/DocumentTextProcessor.h"
 
 #include <QBuffer>
 #include <QColorSpace>
