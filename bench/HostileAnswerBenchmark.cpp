@@ -30,7 +30,7 @@
 #include "StallClock.h"
 #include "core/Log.h"
 #include "service/BackendAPIClient.h"
-#include "prompt/TranscriptText.h"
+#include "prompt/transcript/TranscriptText.h"
 #include "service/CompletionStream.h"
 #include "service/StreamLimits.h"
 

@@ -31,7 +31,7 @@
 #include "platform/sim/MemorySecretStore.h"
 #include "platform/sim/RecordingUrlOpener.h"
 #include "platform/sim/SimDesktop.h"
-#include "prompt/InputView.h"
+#include "prompt/window/InputView.h"
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
 

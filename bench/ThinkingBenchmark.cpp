@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 
 #include "core/Scheduler.h"
-#include "prompt/ThinkingTokensInnerView.h"
+#include "prompt/transcript/ThinkingTokensInnerView.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "TestSupport.h"
 #include "pickers_ui/LibraryTreeView.h"
 #include "pickers_ui/TreeView.h"
-#include "prompt/AdditionalInfoRow.h"
-#include "prompt/ChipButton.h"
-#include "prompt/InputViewModel.h"
+#include "prompt/input/AdditionalInfoRow.h"
+#include "prompt/input/ChipButton.h"
+#include "prompt/input/InputViewModel.h"
 
 namespace velto {
 

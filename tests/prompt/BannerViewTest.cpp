@@ -3,9 +3,9 @@
 #include <QTest>
 
 #include "SessionFixture.h"
-#include "prompt/BannerButton.h"
-#include "prompt/BannerView.h"
-#include "prompt/CustomProgressView.h"
+#include "prompt/transcript/BannerButton.h"
+#include "prompt/transcript/BannerView.h"
+#include "prompt/transcript/CustomProgressView.h"
 
 namespace velto {
 namespace {

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "TestSupport.h"
-#include "prompt/ChipButton.h"
+#include "prompt/input/ChipButton.h"
 
 namespace velto {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "PublishedProperties.h"
 #include "ReviewFixture.h"
-#include "prompt/EditReviewViewModel.h"
+#include "prompt/review/EditReviewViewModel.h"
 
 namespace velto {
 namespace {

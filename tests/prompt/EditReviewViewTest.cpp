@@ -8,10 +8,10 @@
 #include "ReviewFixture.h"
 #include "TranscriptTestSupport.h"
 #include "platform/sim/RecordingWindowPlacement.h"
-#include "prompt/EditReviewView.h"
-#include "prompt/EditReviewViewModel.h"
-#include "prompt/EditReviewWindow.h"
-#include "prompt/TranscriptText.h"
+#include "prompt/review/EditReviewView.h"
+#include "prompt/review/EditReviewViewModel.h"
+#include "prompt/review/EditReviewWindow.h"
+#include "prompt/transcript/TranscriptText.h"
 #include "ui/Palette.h"
 
 namespace velto {

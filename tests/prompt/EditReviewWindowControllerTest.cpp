@@ -6,10 +6,10 @@
 
 #include "ReviewFixture.h"
 #include "platform/sim/RecordingWindowPlacement.h"
-#include "prompt/EditReviewView.h"
-#include "prompt/EditReviewViewModel.h"
-#include "prompt/EditReviewWindow.h"
-#include "prompt/EditReviewWindowController.h"
+#include "prompt/review/EditReviewView.h"
+#include "prompt/review/EditReviewViewModel.h"
+#include "prompt/review/EditReviewWindow.h"
+#include "prompt/review/EditReviewWindowController.h"
 
 namespace velto {
 namespace {

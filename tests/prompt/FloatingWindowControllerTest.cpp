@@ -5,11 +5,11 @@
 #include "PromptWindowFixture.h"
 #include "TestSupport.h"
 #include "capture/CaptureError.h"
-#include "prompt/AdditionalInfoRow.h"
-#include "prompt/ChipButton.h"
-#include "prompt/EditReviewWindow.h"
-#include "prompt/InputView.h"
-#include "prompt/InputViewModel.h"
+#include "prompt/input/AdditionalInfoRow.h"
+#include "prompt/input/ChipButton.h"
+#include "prompt/review/EditReviewWindow.h"
+#include "prompt/window/InputView.h"
+#include "prompt/input/InputViewModel.h"
 #include "ui/FloatingWindow.h"
 
 namespace velto {

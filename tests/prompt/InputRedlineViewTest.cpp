@@ -13,8 +13,8 @@
 #include "core/AttributedTextFormats.h"
 #include "core/NotificationNames.h"
 #include "platform/sim/RecordingWindowPlacement.h"
-#include "prompt/EditReviewViewModel.h"
-#include "prompt/InputRedlineView.h"
+#include "prompt/review/EditReviewViewModel.h"
+#include "prompt/review/InputRedlineView.h"
 #include "ui/FloatingWindow.h"
 #include "ui/Palette.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PublishedProperties.h"
-#include "prompt/InputViewModel.h"
+#include "prompt/input/InputViewModel.h"
 
 namespace velto {
 namespace {

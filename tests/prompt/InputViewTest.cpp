@@ -13,12 +13,12 @@
 #include "core/NotificationNames.h"
 #include "data/VoiceManager.h"
 #include "pickers_ui/TreeView.h"
-#include "prompt/AdditionalInfoRow.h"
-#include "prompt/ChipButton.h"
-#include "prompt/InputView.h"
-#include "prompt/InputViewModel.h"
-#include "prompt/MessageListView.h"
-#include "prompt/TextInputSection.h"
+#include "prompt/input/AdditionalInfoRow.h"
+#include "prompt/input/ChipButton.h"
+#include "prompt/window/InputView.h"
+#include "prompt/input/InputViewModel.h"
+#include "prompt/transcript/MessageListView.h"
+#include "prompt/input/TextInputSection.h"
 #include "ui/Palette.h"
 
 namespace velto {

@@ -11,16 +11,16 @@
 
 #include "SessionFixture.h"
 #include "TranscriptTestSupport.h"
-#include "prompt/AppliedEditsBanner.h"
-#include "prompt/CurrentStreamingMessageView.h"
-#include "prompt/EditStatusView.h"
-#include "prompt/ErrorBadgeView.h"
-#include "prompt/MessageListView.h"
-#include "prompt/MessageView.h"
-#include "prompt/ThinkingTokensInnerView.h"
-#include "prompt/TranscriptStyle.h"
-#include "prompt/TranscriptText.h"
-#include "prompt/UserPromptView.h"
+#include "prompt/transcript/AppliedEditsBanner.h"
+#include "prompt/transcript/CurrentStreamingMessageView.h"
+#include "prompt/transcript/EditStatusView.h"
+#include "prompt/transcript/ErrorBadgeView.h"
+#include "prompt/transcript/MessageListView.h"
+#include "prompt/transcript/MessageView.h"
+#include "prompt/transcript/ThinkingTokensInnerView.h"
+#include "prompt/transcript/TranscriptStyle.h"
+#include "prompt/transcript/TranscriptText.h"
+#include "prompt/transcript/UserPromptView.h"
 
 namespace velto {
 namespace {

@@ -2,14 +2,14 @@
 
 #include <QMetaEnum>
 
-#include "prompt/PromptKeys.h"
+#include "prompt/input/PromptKeys.h"
 
 namespace velto {
 namespace {
 
 using Action = PromptKeys::Action;
 using Place = PromptKeys::Place;
-using Owner = PromptFlow::FocusOwner;
+using Owner = PromptKeys::FocusOwner;
 
 std::string name(Action action) {
   static const char* const names[] = {

@@ -18,8 +18,8 @@
 #include "platform/sim/MemoryClipboard.h"
 #include "platform/sim/RecordingWindowPlacement.h"
 #include "platform/sim/SimDesktop.h"
-#include "prompt/EditReviewWindowController.h"
-#include "prompt/FloatingWindowController.h"
+#include "prompt/review/EditReviewWindowController.h"
+#include "prompt/window/FloatingWindowController.h"
 
 namespace velto::test {
 

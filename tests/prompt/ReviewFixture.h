@@ -17,9 +17,9 @@
 #include "platform/sim/MemoryClipboard.h"
 #include "platform/sim/RecordingWindowPlacement.h"
 #include "platform/sim/SimDesktop.h"
-#include "prompt/EditReviewViewModel.h"
-#include "prompt/EditReviewWindowController.h"
-#include "prompt/PromptFlow.h"
+#include "prompt/review/EditReviewViewModel.h"
+#include "prompt/review/EditReviewWindowController.h"
+#include "prompt/window/PromptFlow.h"
 
 namespace velto::test {
 

@@ -20,10 +20,10 @@
 #include "pickers_ui/TreeView.h"
 #include "platform/sim/MemoryClipboard.h"
 #include "platform/sim/SimDesktop.h"
-#include "prompt/AdditionalInfoRow.h"
-#include "prompt/ChipButton.h"
-#include "prompt/InputViewModel.h"
-#include "prompt/TextInputSection.h"
+#include "prompt/input/AdditionalInfoRow.h"
+#include "prompt/input/ChipButton.h"
+#include "prompt/input/InputViewModel.h"
+#include "prompt/input/TextInputSection.h"
 #include "ui/Palette.h"
 
 namespace velto {

@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 #include "TranscriptTestSupport.h"
-#include "prompt/TranscriptModel.h"
+#include "prompt/transcript/TranscriptModel.h"
 
 namespace velto {
 namespace {

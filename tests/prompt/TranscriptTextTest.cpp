@@ -2,8 +2,8 @@
 
 #include "TestSupport.h"
 #include "TranscriptTestSupport.h"
-#include "prompt/BannerContent.h"
-#include "prompt/TranscriptText.h"
+#include "prompt/transcript/BannerContent.h"
+#include "prompt/transcript/TranscriptText.h"
 
 namespace velto {
 namespace {

@@ -1,0 +1,431 @@
+#include "prompt/review/EditReviewView.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "chat/ChatViewModel.h"
+#include "prompt/review/EditReviewViewModel.h"
+#include "ui/IconRegistry.h"
+#include "ui/KeyboardShortcutIndicator.h"
+#include "ui/Palette.h"
+#include "ui/RoundedWindow.h"
+#include "chat_model/ShownLine.h"
+#include "ui/TextStyles.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+using ui::Palette;
+using ui::PaletteColor;
+using ui::TextStyle;
+
+namespace {
+
+constexpr int kPadding = 12;
+constexpr int kContentWidth = EditReviewView::kWidth - 2 * kPadding;
+
+// One piece of a button's or a hint's label: a text, a symbol or key caps.
+struct Piece {
+  enum class Kind { text, icon, keys } kind;
+  QString text;  // the text, or the symbol's name
+  QStringList keys;
+  TextStyle style = TextStyle::caption;
+};
+
+Piece text(QString value, TextStyle style = TextStyle::caption) {
+  return {Piece::Kind::text, std::move(value), {}, style};
+}
+Piece icon(QString name, TextStyle style = TextStyle::caption) {
+  return {Piece::Kind::icon, std::move(name), {}, style};
+}
+Piece keys(QStringList names) {
+  return {Piece::Kind::keys, {}, std::move(names), TextStyle::caption2};
+}
+
+void setInk(QWidget* widget, const QColor& ink) {
+  QPalette colours = widget->palette();
+  colours.setColor(QPalette::WindowText, ink);
+  widget->setPalette(colours);
+}
+
+QLabel* iconLabel(const QString& name, int side, const QColor& ink, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setPixmap(
+      ui::IconRegistry::pixmap(name, QSize(side, side), ink, parent->devicePixelRatioF()));
+  label->setAccessibleName(name);
+  return label;
+}
+
+// Replaces the row's widgets by the pieces, all in one colour.
+void fillRow(QHBoxLayout* row, const QList<Piece>& pieces, const QColor& ink, QWidget* owner) {
+  while (QLayoutItem* item = row->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  for (const Piece& piece : pieces) {
+    QWidget* widget = nullptr;
+    switch (piece.kind) {
+      case Piece::Kind::text: {
+        auto* label = new QLabel(piece.text, owner);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(ui::font(piece.style));
+        setInk(label, ink);
+        widget = label;
+        break;
+      }
+      case Piece::Kind::icon:
+        widget = iconLabel(piece.text, QFontMetrics(ui::font(piece.style)).height(), ink, owner);
+        break;
+      case Piece::Kind::keys:
+        widget = new ui::KeyboardShortcutIndicator(piece.keys, ink, owner);
+        break;
+    }
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Inside a button the text would take the button's text colour (and the key caps' labels
+    // too, which follow the background role), not the colour given here.
+    widget->setBackgroundRole(QPalette::Window);
+    row->addWidget(widget, 0, Qt::AlignVCenter);
+  }
+}
+
+// A small button drawn as a rounded rectangle (radius 4), filled or outlined, around a row of
+// pieces in one colour.
+class PanelButton : public QAbstractButton {
+ public:
+  PanelButton(QList<Piece> pieces, QMargins padding, int spacing, QWidget* parent)
+      : QAbstractButton(parent), pieces_(std::move(pieces)) {
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(padding);
+    row_->setSpacing(spacing);
+    setFocusPolicy(Qt::NoFocus);  // the panel's keys are its own, never a focused button's
+    setCursor(Qt::PointingHandCursor);
+  }
+
+  void setColours(const QColor& ink, std::optional<QColor> fill, std::optional<QColor> stroke) {
+    fill_ = std::move(fill);
+    stroke_ = std::move(stroke);
+    fillRow(row_, pieces_, ink, this);
+    update();
+  }
+
+  QSize sizeHint() const override { return row_->totalSizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    if (fill_) painter.fillPath(shape, *fill_);
+    if (stroke_) painter.strokePath(shape, QPen(*stroke_, 1));
+  }
+
+ private:
+  QList<Piece> pieces_;
+  QHBoxLayout* row_ = nullptr;
+  std::optional<QColor> fill_;
+  std::optional<QColor> stroke_;
+};
+
+// A key hint: its title and its keys in an outlined box.
+class Hint : public QWidget {
+ public:
+  Hint(QString title, QStringList keys, QWidget* parent)
+      : QWidget(parent), title_(std::move(title)), keys_(std::move(keys)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
+    label_ = new QLabel(title_, this);
+    label_->setFont(ui::font(TextStyle::caption));
+    row->addWidget(label_);
+    box_ = new QWidget(this);
+    boxRow_ = new QHBoxLayout(box_);
+    boxRow_->setContentsMargins(4, 4, 4, 4);
+    row->addWidget(box_);
+    box_->installEventFilter(this);
+  }
+
+  void applyColours() {
+    setInk(label_, Palette::color(PaletteColor::mutedForeground));
+    fillRow(boxRow_, {keys(keys_)}, Palette::color(PaletteColor::iconForeground), box_);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == box_ && event->type() == QEvent::Paint) {
+      QPainter painter(box_);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(QPen(Palette::color(PaletteColor::borderOutline), 1));
+      painter.drawRoundedRect(QRectF(box_->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+
+ private:
+  QString title_;
+  QStringList keys_;
+  QLabel* label_ = nullptr;
+  QWidget* box_ = nullptr;
+  QHBoxLayout* boxRow_ = nullptr;
+};
+
+// The reason of the current edit: as tall as its text, scrolling only when the panel has reached
+// its greatest height.
+class ReasonArea : public QScrollArea {
+ public:
+  explicit ReasonArea(QLabel* label, QWidget* parent) : QScrollArea(parent), label_(label) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+    setWidget(label);
+    viewport()->setAutoFillBackground(false);
+    label->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  }
+
+  QSize sizeHint() const override {
+    return {kContentWidth, label_->heightForWidth(kContentWidth) + viewportMargins().top()};
+  }
+  QSize minimumSizeHint() const override {
+    return {kContentWidth, label_->minimumHeight() + viewportMargins().top()};
+  }
+  using QScrollArea::setViewportMargins;
+
+ private:
+  QLabel* label_;
+};
+
+}  // namespace
+
+EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel) {
+  setFixedWidth(kWidth);
+  setFocusPolicy(Qt::StrongFocus);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(kPadding, 0, kPadding, 0);
+  column->setSpacing(0);
+
+  // Main area: the summary, the note that there is nothing to review, or the reason.
+  summary_ = new QWidget(this);
+  auto* summary = new QVBoxLayout(summary_);
+  summary->setContentsMargins(0, 8, 0, 8);
+  summary->setSpacing(16);
+  summaryMessage_ = new QLabel(summary_);
+  summaryMessage_->setObjectName(u"summary"_s);
+  summaryMessage_->setTextFormat(Qt::PlainText);  // the application's name is not markup
+  summaryMessage_->setWordWrap(true);
+  summaryMessage_->setFont(ui::font(TextStyle::body));
+  summary->addWidget(summaryMessage_);
+  auto* applyRow = new QHBoxLayout;
+  applyRow->addStretch();
+  auto* apply = new PanelButton(
+      {icon(u"arrow.down.document"_s), text(tr("Apply")), keys({u"command"_s, u"return"_s})},
+      QMargins(6, 5, 6, 5), 6, summary_);
+  apply->setObjectName(u"apply"_s);
+  connect(apply, &QAbstractButton::clicked, this,
+          [this] { viewModel_.request(ReviewIntent::apply); });
+  applyButton_ = apply;
+  applyRow->addWidget(apply);
+  summary->addLayout(applyRow);
+  summary_->setMinimumHeight(80);
+  column->addWidget(summary_, 1);
+
+  noEdits_ = new QWidget(this);
+  auto* noEdits = new QVBoxLayout(noEdits_);
+  noEdits->setSpacing(8);
+  noEdits->addStretch();
+  auto* check = new QLabel(noEdits_);
+  check->setObjectName(u"noEditsSymbol"_s);
+  noEdits->addWidget(check, 0, Qt::AlignHCenter);
+  auto* none = new QLabel(tr("No edits to review"), noEdits_);
+  none->setObjectName(u"noEdits"_s);
+  none->setFont(ui::fontOfSize(12));
+  noEdits->addWidget(none, 0, Qt::AlignHCenter);
+  noEdits->addStretch();
+  noEdits_->setMinimumHeight(80);
+  column->addWidget(noEdits_, 1);
+
+  reason_ = new QLabel;
+  reason_->setObjectName(u"reason"_s);
+  reason_->setTextFormat(Qt::PlainText);  // the backend's text, never markup
+  reason_->setWordWrap(true);
+  reason_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+  reason_->setMinimumHeight(60);
+  reason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* reasonArea = new ReasonArea(reason_, this);
+  reasonArea->setViewportMargins(0, 12, 0, 0);  // 12 above the reason
+  reasonArea_ = reasonArea;
+  column->addWidget(reasonArea_, 1);
+
+  // Action row: the decision and Undo, or Reject and Accept, at the right.
+  actionRow_ = new QWidget(this);
+  auto* actions = new QHBoxLayout(actionRow_);
+  actions->setContentsMargins(0, 8, 0, 8);
+  actions->setSpacing(12);
+  actions->addStretch();
+  decision_ = new QLabel(actionRow_);
+  decision_->setObjectName(u"decision"_s);
+  decision_->setFont(ui::font(TextStyle::caption));
+  actions->addWidget(decision_);
+  auto* undo = new PanelButton({text(tr("Undo")), icon(u"delete.left"_s, TextStyle::caption2)},
+                               QMargins(8, 4, 8, 4), 2, actionRow_);
+  undo->setObjectName(u"undo"_s);
+  connect(undo, &QAbstractButton::clicked, this,
+          [this] { viewModel_.request(ReviewIntent::undo); });
+  undoButton_ = undo;
+  actions->addWidget(undo);
+  auto* reject = new PanelButton({text(tr("Reject")), icon(u"delete.left"_s)}, QMargins(6, 4, 6, 4),
+                                 4, actionRow_);
+  reject->setObjectName(u"reject"_s);
+  connect(reject, &QAbstractButton::clicked, this,
+          [this] { viewModel_.request(ReviewIntent::reject); });
+  rejectButton_ = reject;
+  actions->addWidget(reject);
+  auto* accept =
+      new PanelButton({text(tr("Accept")), icon(u"space"_s)}, QMargins(6, 4, 6, 4), 4, actionRow_);
+  accept->setObjectName(u"accept"_s);
+  connect(accept, &QAbstractButton::clicked, this,
+          [this] { viewModel_.request(ReviewIntent::accept); });
+  acceptButton_ = accept;
+  actions->addWidget(accept);
+  column->addWidget(actionRow_);
+
+  auto* divider = new QWidget(this);
+  divider->setObjectName(u"divider"_s);
+  divider->setFixedHeight(1);
+  divider->setAutoFillBackground(true);
+  column->addWidget(divider);
+
+  // Footer: the position and the key hints.
+  auto* footer = new QHBoxLayout;
+  footer->setContentsMargins(0, 12, 0, 8);
+  position_ = new QLabel(this);
+  position_->setObjectName(u"position"_s);
+  position_->setFont(ui::font(TextStyle::caption));
+  footer->addWidget(position_);
+  footer->addStretch();
+  auto* hints = new QHBoxLayout;
+  hints->setContentsMargins(0, 0, 0, 0);
+  hints_ = {new Hint(tr("Navigate"), {u"arrow.up.arrow.down"_s}, this),
+            new Hint(tr("Accept All"), {u"command"_s, u"shift"_s, u"return.left"_s}, this)};
+  for (QWidget* hint : std::as_const(hints_))
+    hints->addWidget(hint);
+  footer->addLayout(hints);
+  column->addLayout(footer);
+
+  connect(&viewModel_, &EditReviewViewModel::editsChanged, this, [this] { refresh(); });
+  connect(&viewModel_, &EditReviewViewModel::currentEditChanged, this, [this] { refresh(); });
+  connect(&viewModel_.chatViewModel(), &ChatViewModel::documentSourceChanged, this,
+          [this] { refresh(); });
+  ui::Palette::onChange(this, [this](Appearance) { applyColours(); });
+  applyColours();
+}
+
+int EditReviewView::preferredHeight() const {
+  return layout()->totalHeightForWidth(kWidth);
+}
+
+void EditReviewView::applyColours() {
+  const QColor base = Palette::color(PaletteColor::baseForeground);
+  const QColor secondary = Palette::color(PaletteColor::secondaryForeground);
+  const QColor border = Palette::color(PaletteColor::borderOutline);
+  setInk(summaryMessage_, base);
+  setInk(reason_, base);
+  setInk(decision_, secondary);
+  setInk(position_, Palette::color(PaletteColor::mutedForeground));
+  auto* none = findChild<QLabel*>(u"noEdits"_s);
+  setInk(none, Palette::color(PaletteColor::secondaryLabel));
+  auto* check = findChild<QLabel*>(u"noEditsSymbol"_s);
+  check->setPixmap(ui::IconRegistry::pixmap(u"checkmark.circle"_s, QSize(24, 24),
+                                            Palette::color(PaletteColor::systemGreen),
+                                            devicePixelRatioF()));
+  auto* divider = findChild<QWidget*>(u"divider"_s);
+  QPalette line = divider->palette();
+  line.setColor(QPalette::Window, border);
+  divider->setPalette(line);
+  static_cast<PanelButton*>(undoButton_)->setColours(secondary, std::nullopt, border);
+  static_cast<PanelButton*>(rejectButton_)->setColours(secondary, std::nullopt, border);
+  static_cast<PanelButton*>(acceptButton_)
+      ->setColours(Palette::color(PaletteColor::primaryForeground),
+                   Palette::color(PaletteColor::primaryBackground), std::nullopt);
+  for (QWidget* hint : std::as_const(hints_))
+    static_cast<Hint*>(hint)->applyColours();
+  refresh();
+  update();
+}
+
+void EditReviewView::refresh() {
+  const bool complete = viewModel_.isComplete();
+  const std::optional<TextEdit>& edit = viewModel_.currentEdit();
+  const qsizetype accepted = viewModel_.acceptedCount();
+
+  summary_->setVisible(complete);
+  noEdits_->setVisible(!complete && !edit);
+  reasonArea_->setVisible(!complete && edit);
+  actionRow_->setVisible(!complete);
+
+  if (complete) {
+    summaryMessage_->setText(
+        accepted < 1
+            ? tr("Accept at least 1 suggestion to apply changes")
+            : tr("Apply %1 changes directly to %2").arg(accepted).arg(viewModel_.sourceAppName()));
+    applyButton_->setEnabled(accepted >= 1);
+    // Readable on the primary fill when it can be clicked; white in the light appearance.
+    const QColor ink = Palette::color(accepted < 1 ? PaletteColor::secondaryForeground
+                                                   : PaletteColor::primaryForeground);
+    static_cast<PanelButton*>(applyButton_)
+        ->setColours(ink, Palette::color(PaletteColor::primaryBackground), std::nullopt);
+    position_->setText(accepted < 1 ? tr("Review") : tr("Complete"));
+  } else {
+    position_->setText(
+        tr("%1 of %2").arg(viewModel_.currentPosition()).arg(viewModel_.edits().size()));
+  }
+  if (edit) {
+    QFont body = ui::font(TextStyle::body);
+    body.setItalic(!edit->reasoning);
+    reason_->setFont(body);
+    // A reason past kLongestShownLine characters is cut, with its length said: the label lays
+    // its whole text out at each measure.
+    reason_->setText(edit->reasoning ? shownLine(*edit->reasoning)
+                                     : tr("No reasoning provided for this edit."));
+  }
+  const bool decided = edit && edit->isAccepted.has_value();
+  decision_->setVisible(decided);
+  undoButton_->setVisible(decided);
+  rejectButton_->setVisible(!decided);
+  acceptButton_->setVisible(!decided);
+  rejectButton_->setEnabled(edit.has_value());
+  acceptButton_->setEnabled(edit.has_value());
+  if (decided) decision_->setText(*edit->isAccepted ? tr("Accepted") : tr("Rejected"));
+  emit contentChanged();
+}
+
+void EditReviewView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Palette::color(PaletteColor::popoverBackground));
+  // The panel's edge, inside the window's rounded outline: without it the panel, as white as the
+  // windows it stands over in light mode, reads as loose text.
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Palette::color(PaletteColor::borderOutline), 1));
+  painter.setBrush(Qt::NoBrush);
+  constexpr qreal radius = ui::RoundedWindow::kCornerRadius - 0.5;
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+void EditReviewView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!focusedOnce_) {
+    focusedOnce_ = true;
+    setFocus(Qt::OtherFocusReason);
+  }
+}
+
+}  // namespace velto

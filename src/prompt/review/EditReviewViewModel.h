@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+#include "chat_model/TextEdit.h"
+#include "prompt/review/ReviewIntent.h"
+
+namespace velto {
+
+class ChatViewModel;
+
+// What the review panel reads: a copy of the edits under review and the edit the panel shows,
+// followed from the session's currentEditIndex. The panel's buttons ask for a move or a decision
+// through request(); the prompt window's flow decides and writes the position.
+//
+// It holds its session: the panel may outlive the prompt window that made the session.
+class EditReviewViewModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QList<velto::TextEdit> edits READ edits NOTIFY editsChanged)
+  Q_PROPERTY(std::optional<velto::TextEdit> currentEdit READ currentEdit NOTIFY currentEditChanged)
+
+ public:
+  explicit EditReviewViewModel(std::shared_ptr<ChatViewModel> session, QObject* parent = nullptr);
+
+  const QList<TextEdit>& edits() const { return edits_; }
+  const std::optional<TextEdit>& currentEdit() const { return currentEdit_; }
+  ChatViewModel& chatViewModel() const { return *session_; }
+  const std::shared_ptr<ChatViewModel>& session() const { return session_; }
+
+  // Derived from the session's index and the edits; read them again when either changes (every
+  // change of the index or of the edits announces currentEditChanged).
+  bool isComplete() const;  // the completion position, also with no edits at all
+  bool hasNext() const;
+  qsizetype currentPosition() const;  // 1-based; count + 1 at the completion position
+  qsizetype acceptedCount() const;
+  QString sourceAppName() const;  // "active document" when the session names no application
+
+  void request(ReviewIntent intent) { emit requested(intent); }
+
+ signals:
+  void editsChanged(const QList<velto::TextEdit>& edits);
+  void currentEditChanged(const std::optional<velto::TextEdit>& edit);
+  void requested(velto::ReviewIntent intent);
+
+ private:
+  void loadEdits();
+  void updateCurrentEdit();
+  void setEdits(QList<TextEdit> edits);
+  void setCurrentEdit(std::optional<TextEdit> edit);
+  qsizetype index() const;
+
+  std::shared_ptr<ChatViewModel> session_;
+  QList<TextEdit> edits_;
+  std::optional<TextEdit> currentEdit_;
+};
+
+}  // namespace velto

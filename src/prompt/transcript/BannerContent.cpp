@@ -1,0 +1,91 @@
+#include "prompt/transcript/BannerContent.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+namespace velto {
+
+namespace {
+
+QString tr(const char* text) {
+  return QCoreApplication::translate("BannerView", text);
+}
+
+QString reviewSummary(const EditCounts& counts) {
+  if (counts.accepted > 0 || counts.rejected > 0) {
+    return tr("%1 accepted · %2 rejected · %3 remaining")
+        .arg(counts.accepted)
+        .arg(counts.rejected)
+        .arg(counts.pending);
+  }
+  const qsizetype suggestions = counts.total();
+  return (suggestions == 1 ? tr("%1 suggestion to review") : tr("%1 suggestions to review"))
+      .arg(suggestions);
+}
+
+}  // namespace
+
+bool BannerAction::primary() const {
+  return kind == Kind::apply || kind == Kind::open;
+}
+
+QString bannerStatusText(const BannerInputs& inputs) {
+  switch (inputs.state) {
+    case ChatState::composing:
+    case ChatState::thinking:
+      return tr("Generating suggestions");
+    case ChatState::idle: {
+      if (inputs.sourceApp.isEmpty()) return tr("Velto is ready to help");
+      const QLocale locale;
+      // All three at once, so a "%1" in the application's name stays as it is.
+      return tr("%1 · %2 words · %3")
+          .arg(inputs.sourceApp, locale.toString(qlonglong(inputs.wordCount)),
+               locale.toString(inputs.captureTime.time(), QStringLiteral("h:mm AP")));
+    }
+    case ChatState::reviewing:
+    case ChatState::reviewed:
+      return reviewSummary(inputs.review.value_or(EditCounts{})) + QStringLiteral(" · ") +
+             (inputs.documentExpanded ? tr("Apply accepted changes") : tr("Review changes"));
+  }
+  return {};
+}
+
+QList<BannerAction> bannerActions(const BannerInputs& inputs) {
+  using Kind = BannerAction::Kind;
+  switch (inputs.state) {
+    case ChatState::idle: {
+      QList<BannerAction> actions;
+      if (inputs.canUndo) {
+        actions.append({Kind::previous,
+                        QStringLiteral("arrow.left"),
+                        tr("Previous"),
+                        {QStringLiteral("command"), QStringLiteral("shift"), QStringLiteral("P")}});
+      }
+      actions.append({Kind::refresh,
+                      QStringLiteral("arrow.clockwise"),
+                      tr("Refresh"),
+                      {QStringLiteral("command"), QStringLiteral("R")}});
+      return actions;
+    }
+    case ChatState::composing:
+    case ChatState::thinking:
+      return {{Kind::loading, {}, tr("Loading"), {}}};
+    case ChatState::reviewing:
+    case ChatState::reviewed:
+      if (inputs.documentExpanded) {
+        return {{Kind::apply,
+                 QStringLiteral("arrow.down.document"),
+                 tr("Apply"),
+                 {QStringLiteral("command"), QStringLiteral("return")},
+                 inputs.canApply}};
+      }
+      return {{Kind::open,
+               inputs.state == ChatState::reviewing ? QStringLiteral("arrow.down.document")
+                                                    : QStringLiteral("chevron.up"),
+               tr("Open"),
+               {QStringLiteral("command"), QStringLiteral("O")}}};
+  }
+  return {};
+}
+
+}  // namespace velto

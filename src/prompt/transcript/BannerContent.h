@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "chat_model/ChatState.h"
+#include "prompt/transcript/TranscriptText.h"
+
+namespace velto {
+
+// What the status banner is drawn from: a few values of the chat session and the input view's
+// expansion flag.
+struct BannerInputs {
+  ChatState state = ChatState::idle;
+  QString sourceApp;
+  qsizetype wordCount = 0;  // of the current document
+  QDateTime captureTime;
+  std::optional<EditCounts> review;  // the open redline's edits; nothing when none is open
+  bool documentExpanded = false;
+  bool canUndo = false;
+  bool canApply = false;
+};
+
+// One item of the banner's action group.
+struct BannerAction {
+  enum class Kind { previous, refresh, apply, open, loading };
+
+  Kind kind = Kind::refresh;
+  QString iconName;  // a symbol of the IconRegistry; empty for the loading pill
+  QString label;
+  QStringList keys;  // the key hint, as KeyboardShortcutIndicator names keys
+  bool enabled = true;
+
+  // Apply and Open stand out; Previous and Refresh do not.
+  bool primary() const;
+  bool operator==(const BannerAction&) const = default;
+};
+
+// "Generating suggestions", "Velto is ready to help", "Mail · 1,234 words · 3:45 PM" (the count
+// grouped as the locale writes numbers), or the review summary ("1 suggestion to review",
+// "2 accepted · 0 rejected · 1 remaining", counts never grouped) followed by " · " and what the
+// main action does.
+QString bannerStatusText(const BannerInputs& inputs);
+
+// The actions that fit the state, left to right.
+QList<BannerAction> bannerActions(const BannerInputs& inputs);
+
+}  // namespace velto

@@ -1,0 +1,235 @@
+#include "prompt/window/FloatingWindowController.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+
+#include "capture/CaptureError.h"
+#include "capture/StoredFocusManager.h"
+#include "capture/TargetWindow.h"
+#include "core/Log.h"
+#include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
+#include "core/Scheduler.h"
+#include "data/LibraryManager.h"
+#include "pickers/LibraryContextExtractor.h"
+#include "platform/FocusProbe.h"
+#include "prompt/review/EditReviewWindowController.h"
+#include "prompt/window/InputView.h"
+#include "prompt/window/PromptFlow.h"
+#include "ui/FloatingWindow.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString quotedList(const QStringList& items) {
+  QStringList quoted;
+  for (const QString& item : items)
+    quoted.append(u'"' + item + u'"');
+  return u'[' + quoted.join(u", "_s) + u']';
+}
+
+}  // namespace
+
+FloatingWindowController::FloatingWindowController(PromptWindowServices services, QObject* parent)
+    : QObject(parent), services_(services) {
+  NotificationCenter& notifications = services_.notifications;
+  notifications.observe(notification::kShowFloatingWindow, this,
+                        [this](const Notification& posted) {
+                          showWindow(notification::ShowFloatingWindow::of(posted));
+                        });
+}
+
+FloatingWindowController::~FloatingWindowController() {
+  flow_.reset();
+  delete window_.data();
+}
+
+void FloatingWindowController::showWindow(const notification::ShowFloatingWindow& request) {
+  Log::write(u"🔵 FloatingWindowController: showWindow called"_s);
+  if (showing_) {
+    Log::write(
+        u"⚠️ FloatingWindowController: A window is still being shown; hot key ignored"_s);
+    return;
+  }
+  show(request.screenshot, request.screenshotNotSaved);
+}
+
+QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
+                                             bool screenshotNotSaved) {
+  // Pressed over our own prompt window: it comes forward with its session (a new one would drop
+  // the review), and the field it was opened over stays the one remembered.
+  FocusProbe& focus = services_.focus;
+  if (window_) {
+    const auto focused = focus.focusedElement();
+    if (focused && focus.isOwnWindow(focused->window)) {
+      Log::write(u"🔵 FloatingWindowController: Velto is in front; raising the prompt window"_s);
+      activateWindow();
+      co_return;
+    }
+  }
+
+  // Every show starts without the screenshot of an earlier one.
+  inputs_.screenshotURL = screenshot;
+  screenshotNotSaved_ = screenshotNotSaved;
+  if (screenshot) {
+    Log::write(u"📸 FloatingWindowController: Screenshot captured: "_s +
+               screenshot->toLocalFile());
+  }
+
+  services_.storedFocus.storeFocusedElement();
+  const std::optional<FocusedElement> element = services_.storedFocus.getStoredElement();
+  const QString sourceApp = element ? element->windowClass : QString();
+  currentAttributedString_.reset();
+  currentCursorPosition_.reset();
+  setupWindow(sourceApp);
+  positionWindow();
+
+  if (!element) {
+    Log::write(u"🔵 FloatingWindowController: No focused element - will show Empty Document"_s);
+    Log::write(u"🔵 FloatingWindowController: Final NSAttributedString - length: 0, cursor: -1"_s);
+    window_->show();
+    emit windowShown();
+    activateWindow();
+    emit captureFinished();
+    co_return;
+  }
+
+  // The window is up at once, without the focus, which the field keeps for its capture; the
+  // flow reads the field and lands what it read.
+  showing_ = true;
+  QPointer<FloatingWindowController> self(this);
+  const std::shared_ptr<ChatViewModel> session = chatViewModel_;
+  Log::write(u"🔵 FloatingWindowController: Getting NSAttributedString for redline editing"_s);
+  PromptFlow& flow = *flow_;
+  const Result<AccessibilityManager::Capture> captured = co_await flow.capture(services_.target);
+  if (!self) co_return;
+  showing_ = false;
+  // The window may have been closed meanwhile; the session then keeps what was read.
+  recordCapture(session, captured);
+  emit captureFinished();
+}
+
+// What the show read, for the log and, while its window is the one shown, for the controller.
+void FloatingWindowController::recordCapture(
+    const std::shared_ptr<ChatViewModel>& session,
+    const Result<AccessibilityManager::Capture>& captured) {
+  const std::optional<AttributedText> document = ChatViewModel::capturedDocument(captured);
+  if (!captured) {
+    Log::write(u"🔴 FloatingWindowController: Could not read the focused field: "_s +
+               captured.error().description());
+  } else if (captured->text && !captured->text->text().isEmpty()) {
+    Log::write(u"🔵 FloatingWindowController: Found content - using extracted text"_s);
+  } else if (document) {
+    Log::write(u"🔵 FloatingWindowController: Empty text field - inserted single space"_s);
+  } else {
+    Log::write(u"🔴 FloatingWindowController: The focused field gave no text"_s);
+  }
+  const std::optional<qsizetype> caret = captured ? captured->caretOffset : std::nullopt;
+  Log::write(u"🔵 FloatingWindowController: Final NSAttributedString - length: %1, cursor: %2"_s
+                 .arg(document ? document->text().size() : 0)
+                 .arg(caret.value_or(-1)));
+  if (session == chatViewModel_) {
+    currentAttributedString_ = document;
+    currentCursorPosition_ = caret;
+  }
+}
+
+void FloatingWindowController::setupWindow(const QString& sourceApp) {
+  if (window_) {
+    window_->hide();
+    window_->deleteLater();
+    window_ = nullptr;
+    inputView_ = nullptr;
+  }
+  flow_.reset();
+  const QPointer<FloatingWindowController> self(this);
+  const auto activateVelto = [self] {
+    if (self) self->activateWindow();
+  };
+  auto session = ChatViewModel::create(inputs_, services_.backend, services_.library,
+                                       ChatDesktop{services_.target, activateVelto});
+  session->setDocumentSource(sourceApp, QDateTime::currentDateTime());
+  chatViewModel_ = session;
+
+  const auto submit = [self](const QString& prompt, bool includeScreenshot,
+                             const QStringList& voiceIds, const LibrarySelection& selection) {
+    if (self) self->handlePrompt(prompt, includeScreenshot, voiceIds, selection);
+  };
+  auto* window = new ui::FloatingWindow(services_.placement);
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  inputView_ = new InputView(InputViewContext{session, services_.scheduler, inputs_.screenshotURL,
+                                              PreloadedTextContext{}, submit, screenshotNotSaved_},
+                             services_.voices, services_.library);
+  window->setContentWidget(inputView_);
+  window_ = window;
+  flow_ = std::make_unique<PromptFlow>(
+      PromptFlow::Parts{session, window, inputView_, services_.review, services_.focus});
+  connect(flow_.get(), &PromptFlow::shown, this, &FloatingWindowController::windowShown);
+  connect(flow_.get(), &PromptFlow::closeRequested, this, &FloatingWindowController::closeWindow);
+}
+
+QPointF FloatingWindowController::position(const QRect& available, const QSize& window) {
+  const qreal right = available.x() + available.width();
+  const qreal bottom = available.y() + available.height();
+  qreal x = right - window.width() - kMargin;
+  qreal y = bottom - 0.1 * available.height() - window.height();
+  x = std::clamp(x, qreal(available.x()), std::max(qreal(available.x()), right - window.width()));
+  y = std::clamp(y, qreal(available.y()), std::max(qreal(available.y()), bottom - window.height()));
+  return {x, y};
+}
+
+void FloatingWindowController::positionWindow() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!window_ || !screen) return;
+  const QPointF origin = position(screen->availableGeometry(), window_->size());
+  window_->move(qRound(origin.x()), qRound(origin.y()));
+}
+
+void FloatingWindowController::activateWindow() {
+  if (flow_) flow_->activate();
+}
+
+void FloatingWindowController::closeWindow() {
+  Log::write(u"🔵 FloatingWindowController: closeWindow called"_s);
+  if (!window_) {
+    Log::write(u"⚠️ FloatingWindowController: No window to close"_s);
+    return;
+  }
+  // Deleted later: the close may come from a key inside the window.
+  window_->hide();
+  window_->deleteLater();
+  window_ = nullptr;
+  inputView_ = nullptr;
+  // Later too, for the same reason; it lets go of the panel and the keys now.
+  if (flow_) {
+    flow_->end();
+    flow_.release()->deleteLater();
+  }
+  Log::write(u"🔵 FloatingWindowController: Window closed"_s);
+}
+
+void FloatingWindowController::handlePrompt(const QString& prompt, bool includeScreenshot,
+                                            const QStringList& voiceIds,
+                                            const LibrarySelection& librarySelection) {
+  Log::write(u"🔵 FloatingWindowController: handlePrompt called with: "_s + prompt +
+             u", includeScreenshot: "_s + (includeScreenshot ? u"true"_s : u"false"_s) +
+             u", voiceIds: "_s + quotedList(voiceIds));
+  Log::write(u"🔵 FloatingWindowController: Edit mode - keeping window open"_s);
+  services_.scheduler.post(this, [this, prompt, includeScreenshot, voiceIds, librarySelection] {
+    inputs_.userPrompt = prompt;
+    inputs_.voiceIds = voiceIds;
+    inputs_.screenshotIncluded = includeScreenshot;
+    inputs_.librarySelection = librarySelection;
+    inputs_.libraryContext =
+        LibraryContextExtractor::primaryNode(librarySelection, services_.library.documents());
+    if (chatViewModel_) chatViewModel_->sendMessage();
+  });
+}
+
+}  // namespace velto

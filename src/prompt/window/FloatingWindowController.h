@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRect>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+#include "capture/AccessibilityManager.h"
+#include "chat/ChatViewModel.h"
+#include "core/AttributedText.h"
+#include "core/NotificationNames.h"
+#include "core/Result.h"
+#include "prompt/window/InputView.h"
+#include "ui/FloatingWindow.h"
+
+namespace velto {
+
+class BackendAPIClient;
+class EditReviewWindowController;
+class FocusProbe;
+class LibraryManager;
+class NotificationCenter;
+class PromptFlow;
+class Scheduler;
+class StoredFocusManager;
+class TargetWindow;
+class VoiceManager;
+class WindowPlacement;
+struct Notification;
+
+// What the prompt window controller works with, all made once by the composition root.
+struct PromptWindowServices {
+  NotificationCenter& notifications;
+  Scheduler& scheduler;
+  FocusProbe& focus;
+  WindowPlacement& placement;
+  StoredFocusManager& storedFocus;
+  TargetWindow& target;
+  BackendAPIClient& backend;
+  LibraryManager& library;
+  VoiceManager& voices;
+  EditReviewWindowController& review;
+};
+
+// The one prompt window of the program. On "showFloatingWindow" (its ShowFloatingWindow payload)
+// it remembers the focused field, makes a new chat session and a new window
+// showing an InputView near the lower right of the primary screen, shows it without taking the
+// focus, reads the field's document while the field keeps the focus, and then brings the window
+// forward; the review panel follows the new session. Escape (the flow's closeRequested) and
+// closeWindow() close the window (the session's running stream goes on). The prompt
+// view's submit becomes a request of the session.
+//
+// It owns the prompt inputs the sessions read and write: the prompt, the voices, whether the
+// screenshot goes along, the screenshot, the library node and the selection.
+class FloatingWindowController : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMargin = 20;  // between the window and the right edge of the screen
+
+  explicit FloatingWindowController(PromptWindowServices services, QObject* parent = nullptr);
+  ~FloatingWindowController() override;
+
+  // The hot key's request: the screenshot, or that one was taken but could not be saved, which
+  // the screenshot chip says.
+  void showWindow(const notification::ShowFloatingWindow& request);
+  void closeWindow();
+  void handlePrompt(const QString& prompt, bool includeScreenshot, const QStringList& voiceIds,
+                    const LibrarySelection& librarySelection);
+
+  ui::FloatingWindow* window() const { return window_; }
+  InputView* inputView() const { return inputView_; }
+  const std::shared_ptr<ChatViewModel>& chatViewModel() const { return chatViewModel_; }
+  // The road of the window shown, none without a window.
+  PromptFlow* flow() const { return flow_.get(); }
+  const PromptInputs& inputs() const { return inputs_; }
+  const std::optional<AttributedText>& currentAttributedString() const {
+    return currentAttributedString_;
+  }
+  const std::optional<qsizetype>& currentCursorPosition() const { return currentCursorPosition_; }
+  // A show is running: the window is up, its document still being read.
+  bool isShowing() const { return showing_; }
+
+  // Where the window's top-left corner goes on a screen whose available area is `available`:
+  // 20 from its right edge, its bottom a tenth of the area's height above the area's bottom;
+  // kept inside the area.
+  static QPointF position(const QRect& available, const QSize& window);
+
+ signals:
+  // The new window is on the screen (not yet active); the document is being read.
+  void windowShown();
+  // The show has ended: the document (or none) is in the session and the window is active.
+  void captureFinished();
+
+ private:
+  QCoro::Task<> show(std::optional<QUrl> screenshot, bool screenshotNotSaved);
+  void setupWindow(const QString& sourceApp);
+  void positionWindow();
+  void activateWindow();
+  void recordCapture(const std::shared_ptr<ChatViewModel>& session,
+                     const Result<AccessibilityManager::Capture>& captured);
+
+  PromptWindowServices services_;
+  PromptInputs inputs_;
+  QPointer<ui::FloatingWindow> window_;
+  QPointer<InputView> inputView_;
+  std::optional<AttributedText> currentAttributedString_;
+  std::optional<qsizetype> currentCursorPosition_;
+  std::shared_ptr<ChatViewModel> chatViewModel_;
+  std::unique_ptr<PromptFlow> flow_;  // of the window shown
+  bool showing_ = false;
+  bool screenshotNotSaved_ = false;
+};
+
+}  // namespace velto
