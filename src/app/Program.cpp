@@ -6,7 +6,7 @@
 #include "app/UrlIntake.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
-#include "inspectors/DocumentDebugWindowController.h"
+#include "inspectors/document/DocumentDebugWindowController.h"
 #include "platform/AppearanceMonitor.h"
 #include "shell/MainWindowView.h"
 #include "shell/OnboardingView.h"

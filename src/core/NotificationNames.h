@@ -51,5 +51,7 @@ inline const QString kUsageUpdated = QStringLiteral("UsageUpdated");
 // what it read.
 inline const QString kShowAttributedStringDebugWindow =
     QStringLiteral("showAttributedStringDebugWindow");
+// A developer asked for the streaming inspector (the Developer menu posts it).
+inline const QString kShowStreamingDebugWindow = QStringLiteral("showStreamingDebugWindow");
 
 }  // namespace velto::notification

@@ -12,7 +12,7 @@
 #include "TestSupport.h"
 #include "capture/ScreenshotManager.h"
 #include "core/Log.h"
-#include "inspectors/AttributedStringDebugViewModel.h"
+#include "inspectors/attributed_string/AttributedStringDebugViewModel.h"
 #include "platform/sim/MemoryClipboard.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimScreenCapture.h"

@@ -21,12 +21,12 @@
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
-#include "inspectors/AttributedStringDebugController.h"
-#include "inspectors/AttributedStringDebugView.h"
-#include "inspectors/AttributedStringDebugViewModel.h"
-#include "inspectors/DeveloperMenu.h"
-#include "inspectors/LLMRedlineView.h"
-#include "inspectors/PlainTextView.h"
+#include "inspectors/attributed_string/AttributedStringDebugController.h"
+#include "inspectors/attributed_string/AttributedStringDebugView.h"
+#include "inspectors/attributed_string/AttributedStringDebugViewModel.h"
+#include "inspectors/host/DeveloperMenu.h"
+#include "inspectors/attributed_string/LLMRedlineView.h"
+#include "inspectors/attributed_string/PlainTextView.h"
 #include "service/CompletionStream.h"
 
 namespace velto {

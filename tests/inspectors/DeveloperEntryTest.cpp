@@ -7,8 +7,8 @@
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/Settings.h"
-#include "inspectors/DeveloperFlags.h"
-#include "inspectors/DeveloperMenu.h"
+#include "inspectors/host/DeveloperFlags.h"
+#include "inspectors/host/DeveloperMenu.h"
 
 namespace velto {
 namespace {

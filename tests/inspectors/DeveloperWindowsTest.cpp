@@ -8,8 +8,8 @@
 
 #include "FakeScheduler.h"
 #include "TestSupport.h"
-#include "inspectors/CopiedNote.h"
-#include "inspectors/DeveloperWindowHost.h"
+#include "inspectors/host/CopiedNote.h"
+#include "inspectors/host/DeveloperWindowHost.h"
 
 namespace velto {
 namespace {

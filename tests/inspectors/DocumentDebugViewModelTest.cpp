@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "DocumentInspectorFixture.h"
-#include "inspectors/DocumentDebugViewModel.h"
+#include "inspectors/document/DocumentDebugViewModel.h"
 
 namespace velto {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "AccountFixture.h"
 #include "data/LibraryManager.h"
-#include "inspectors/DocumentDebugViewModel.h"
+#include "inspectors/document/DocumentDebugViewModel.h"
 
 namespace velto::test {
 

@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 #include "core/Log.h"
-#include "inspectors/RedlineViewModel.h"
+#include "inspectors/redline_editor/RedlineViewModel.h"
 
 namespace velto {
 namespace {

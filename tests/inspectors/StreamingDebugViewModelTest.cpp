@@ -6,7 +6,7 @@
 #include "AccountFixture.h"
 #include "InspectorsTestSupport.h"
 #include "PublishedProperties.h"
-#include "inspectors/StreamingDebugViewModel.h"
+#include "inspectors/streaming/StreamingDebugViewModel.h"
 #include "service/CompletionStream.h"
 
 namespace velto {

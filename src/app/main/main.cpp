@@ -7,7 +7,7 @@
 #include "app/Program.h"
 #include "app/UrlIntake.h"
 #include "core/Scheduler.h"
-#include "inspectors/DeveloperFlags.h"
+#include "inspectors/host/DeveloperFlags.h"
 #include "platform/WebEngineStartup.h"
 #include "platform/x11/AtSpiBus.h"
 #include "platform/x11/DesktopUrlOpener.h"
