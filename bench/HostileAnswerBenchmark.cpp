@@ -29,8 +29,8 @@
 #include "ProcessMemory.h"
 #include "StallClock.h"
 #include "core/Log.h"
-#include "service/BackendAPIClient.h"
 #include "prompt/transcript/TranscriptText.h"
+#include "service/BackendAPIClient.h"
 #include "service/CompletionStream.h"
 #include "service/StreamLimits.h"
 

@@ -9,11 +9,11 @@
 #include <memory>
 #include <optional>
 
+#include "chat/RequestComposer.h"
+#include "chat/ResponseAssembler.h"
 #include "chat_model/ChatState.h"
 #include "chat_model/DocumentTextProcessor.h"
 #include "chat_model/RedlineDocument.h"
-#include "chat/RequestComposer.h"
-#include "chat/ResponseAssembler.h"
 #include "core/AttributedText.h"
 
 namespace velto {

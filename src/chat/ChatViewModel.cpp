@@ -5,9 +5,9 @@
 
 #include "capture/CaptureError.h"
 #include "capture/TargetWindow.h"
+#include "chat/RequestComposer.h"
 #include "chat_model/AttributedTextPasteboard.h"
 #include "chat_model/DocumentTextProcessor.h"
-#include "chat/RequestComposer.h"
 #include "core/Log.h"
 #include "core/Published.h"
 #include "data/LibraryManager.h"

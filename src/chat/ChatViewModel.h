@@ -11,13 +11,13 @@
 #include <optional>
 
 #include "capture/AccessibilityManager.h"
+#include "chat/ChatTurn.h"
+#include "chat/ResponseAssembler.h"
 #include "chat_model/ChatMessage.h"
 #include "chat_model/ChatState.h"
-#include "chat/ChatTurn.h"
 #include "chat_model/DocumentTextProcessor.h"
 #include "chat_model/LibrarySelection.h"
 #include "chat_model/RedlineDocument.h"
-#include "chat/ResponseAssembler.h"
 #include "core/Error.h"
 #include "pickers/LibraryContextNode.h"
 

@@ -8,11 +8,11 @@
 
 #include <QDBusConnection>
 #include <QDir>
-#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>

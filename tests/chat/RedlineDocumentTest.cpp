@@ -7,8 +7,8 @@
 
 #include "StreamedEdits.h"
 #include "TestSupport.h"
-#include "core/AttributedTextFormats.h"
 #include "chat_model/RedlineDocument.h"
+#include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "core/Unicode.h"
 

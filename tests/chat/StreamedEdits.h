@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chat_model/DocumentTextProcessor.h"
 #include "chat/ResponseAssembler.h"
+#include "chat_model/DocumentTextProcessor.h"
 
 namespace velto::test {
 

@@ -24,9 +24,9 @@
 #include "inspectors/attributed_string/AttributedStringDebugController.h"
 #include "inspectors/attributed_string/AttributedStringDebugView.h"
 #include "inspectors/attributed_string/AttributedStringDebugViewModel.h"
-#include "inspectors/host/DeveloperMenu.h"
 #include "inspectors/attributed_string/LLMRedlineView.h"
 #include "inspectors/attributed_string/PlainTextView.h"
+#include "inspectors/host/DeveloperMenu.h"
 #include "service/CompletionStream.h"
 
 namespace velto {

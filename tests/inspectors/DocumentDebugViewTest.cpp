@@ -17,12 +17,12 @@
 #include "DocumentInspectorFixture.h"
 #include "FakeScheduler.h"
 #include "core/Settings.h"
-#include "inspectors/host/CopiedNote.h"
 #include "inspectors/document/DocumentDebugView.h"
 #include "inspectors/document/DocumentDebugViewModel.h"
 #include "inspectors/document/DocumentDebugWindowController.h"
 #include "inspectors/document/DocumentRowView.h"
 #include "inspectors/document/HeadingTreeView.h"
+#include "inspectors/host/CopiedNote.h"
 #include "platform/sim/MemoryClipboard.h"
 #include "ui/Palette.h"
 

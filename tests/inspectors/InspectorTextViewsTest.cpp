@@ -12,13 +12,13 @@
 #include "core/Log.h"
 #include "core/Rtf.h"
 #include "inspectors/attributed_string/AttributeInfo.h"
-#include "inspectors/host/AttributedTextView.h"
 #include "inspectors/attributed_string/AttributesListView.h"
 #include "inspectors/attributed_string/CaptureShortcut.h"
-#include "inspectors/host/DeveloperWindowHost.h"
 #include "inspectors/attributed_string/FormattedTextView.h"
 #include "inspectors/attributed_string/PlainTextView.h"
 #include "inspectors/attributed_string/RTFSourceView.h"
+#include "inspectors/host/AttributedTextView.h"
+#include "inspectors/host/DeveloperWindowHost.h"
 #include "ui/Palette.h"
 
 namespace velto {

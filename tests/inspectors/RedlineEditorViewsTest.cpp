@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QScrollBar>
 #include <memory>
 
 #include "Artifacts.h"
@@ -19,12 +19,12 @@
 #include "core/AttributedTextFormats.h"
 #include "inspectors/host/AttributedTextView.h"
 #include "inspectors/host/CopiedNote.h"
+#include "inspectors/host/TextParts.h"
 #include "inspectors/redline_editor/EditCreatorView.h"
 #include "inspectors/redline_editor/EditListView.h"
 #include "inspectors/redline_editor/RedlineDisplayViews.h"
 #include "inspectors/redline_editor/RedlineEditorWindow.h"
 #include "inspectors/redline_editor/RedlineViewModel.h"
-#include "inspectors/host/TextParts.h"
 #include "platform/sim/MemoryClipboard.h"
 #include "ui/Palette.h"
 

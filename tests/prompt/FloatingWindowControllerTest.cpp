@@ -7,9 +7,9 @@
 #include "capture/CaptureError.h"
 #include "prompt/input/AdditionalInfoRow.h"
 #include "prompt/input/ChipButton.h"
+#include "prompt/input/InputViewModel.h"
 #include "prompt/review/EditReviewWindow.h"
 #include "prompt/window/InputView.h"
-#include "prompt/input/InputViewModel.h"
 #include "ui/FloatingWindow.h"
 
 namespace velto {

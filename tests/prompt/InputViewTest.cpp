@@ -15,10 +15,10 @@
 #include "pickers_ui/TreeView.h"
 #include "prompt/input/AdditionalInfoRow.h"
 #include "prompt/input/ChipButton.h"
-#include "prompt/window/InputView.h"
 #include "prompt/input/InputViewModel.h"
-#include "prompt/transcript/MessageListView.h"
 #include "prompt/input/TextInputSection.h"
+#include "prompt/transcript/MessageListView.h"
+#include "prompt/window/InputView.h"
 #include "ui/Palette.h"
 
 namespace velto {

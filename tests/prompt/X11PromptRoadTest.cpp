@@ -28,11 +28,11 @@
 #include "platform/x11/X11KeySender.h"
 #include "platform/x11/X11PermissionProbe.h"
 #include "platform/x11/X11WindowPlacement.h"
-#include "prompt/transcript/AppliedEditsBanner.h"
+#include "prompt/input/TextInputSection.h"
 #include "prompt/review/EditReviewWindow.h"
 #include "prompt/review/InputRedlineView.h"
+#include "prompt/transcript/AppliedEditsBanner.h"
 #include "prompt/window/InputView.h"
-#include "prompt/input/TextInputSection.h"
 #include "ui/Palette.h"
 
 namespace velto {

@@ -8,12 +8,12 @@
 #include <memory>
 #include <optional>
 
+#include "chat/ChatTurn.h"
+#include "chat/ResponseAssembler.h"
 #include "chat_model/ChatMessage.h"
 #include "chat_model/ChatState.h"
-#include "chat/ChatTurn.h"
 #include "chat_model/DocumentTextProcessor.h"
 #include "chat_model/RedlineDocument.h"
-#include "chat/ResponseAssembler.h"
 #include "core/AttributedText.h"
 #include "core/Error.h"
 #include "service/StreamEvent.h"

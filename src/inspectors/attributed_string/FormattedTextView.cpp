@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 
 #include "chat_model/AttributedTextPasteboard.h"
-#include "inspectors/host/AttributedTextView.h"
 #include "inspectors/attributed_string/CaptureShortcut.h"
 #include "inspectors/attributed_string/CaretOffset.h"
+#include "inspectors/host/AttributedTextView.h"
 #include "inspectors/host/FilledBox.h"
 #include "inspectors/host/TextParts.h"
 #include "ui/Palette.h"

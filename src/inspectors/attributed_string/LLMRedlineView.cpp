@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "inspectors/attributed_string/AttributedStringDebugViewModel.h"
-#include "inspectors/host/AttributedTextView.h"
 #include "inspectors/attributed_string/CaptureShortcut.h"
+#include "inspectors/host/AttributedTextView.h"
 #include "inspectors/host/EditBadges.h"
 #include "inspectors/host/FilledBox.h"
 #include "inspectors/host/TextParts.h"

@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 
 #include "chat_model/AttributedTextPasteboard.h"
-#include "inspectors/host/CopiedNote.h"
 #include "inspectors/document/DocumentDebugViewModel.h"
 #include "inspectors/document/DocumentRowView.h"
 #include "inspectors/document/HeadingTreeView.h"
+#include "inspectors/host/CopiedNote.h"
 #include "inspectors/host/TextParts.h"
 #include "shell/ProgressSpinner.h"
 #include "ui/IconRegistry.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "core/Settings.h"
-#include "inspectors/host/DeveloperWindowHost.h"
 #include "inspectors/document/DocumentDebugView.h"
+#include "inspectors/host/DeveloperWindowHost.h"
 
 namespace velto {
 

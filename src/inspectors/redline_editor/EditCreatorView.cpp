@@ -10,8 +10,8 @@
 
 #include "inspectors/host/EditBadges.h"
 #include "inspectors/host/FilledBox.h"
-#include "inspectors/redline_editor/RedlineViewModel.h"
 #include "inspectors/host/TextParts.h"
+#include "inspectors/redline_editor/RedlineViewModel.h"
 #include "ui/TextStyles.h"
 
 namespace velto {

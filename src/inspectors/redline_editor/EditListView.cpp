@@ -8,8 +8,8 @@
 
 #include "inspectors/host/EditBadges.h"
 #include "inspectors/host/FilledBox.h"
-#include "inspectors/redline_editor/RedlineViewModel.h"
 #include "inspectors/host/TextParts.h"
+#include "inspectors/redline_editor/RedlineViewModel.h"
 #include "ui/IconRegistry.h"
 #include "ui/TextStyles.h"
 

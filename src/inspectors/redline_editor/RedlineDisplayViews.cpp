@@ -2,19 +2,19 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QTextDocument>
-#include <cmath>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "chat_model/AttributedTextPasteboard.h"
 #include "inspectors/host/AttributedTextView.h"
 #include "inspectors/host/CopiedNote.h"
 #include "inspectors/host/FilledBox.h"
-#include "inspectors/redline_editor/RedlineViewModel.h"
 #include "inspectors/host/TextParts.h"
+#include "inspectors/redline_editor/RedlineViewModel.h"
 #include "ui/IconRegistry.h"
 #include "ui/TextStyles.h"
 

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "inspectors/host/FilledBox.h"
-#include "inspectors/streaming/StreamingDebugViewModel.h"
 #include "inspectors/host/TextParts.h"
+#include "inspectors/streaming/StreamingDebugViewModel.h"
 #include "ui/IconRegistry.h"
 #include "ui/Palette.h"
 #include "ui/TextStyles.h"

@@ -11,12 +11,12 @@
 #include <optional>
 
 #include "chat/ChatViewModel.h"
+#include "chat_model/ShownLine.h"
 #include "prompt/review/EditReviewViewModel.h"
 #include "ui/IconRegistry.h"
 #include "ui/KeyboardShortcutIndicator.h"
 #include "ui/Palette.h"
 #include "ui/RoundedWindow.h"
-#include "chat_model/ShownLine.h"
 #include "ui/TextStyles.h"
 
 namespace velto {

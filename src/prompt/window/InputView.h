@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "prompt/transcript/DocumentRefreshBadge.h"
 #include "prompt/input/InputViewModel.h"
+#include "prompt/transcript/DocumentRefreshBadge.h"
 
 class QAbstractAnimation;
 class QScrollArea;

@@ -11,14 +11,14 @@
 #include "chat/ChatViewModel.h"
 #include "core/Log.h"
 #include "platform/FocusProbe.h"
-#include "prompt/transcript/BannerView.h"
+#include "prompt/input/PromptKeys.h"
+#include "prompt/input/TextInputSection.h"
 #include "prompt/review/EditReviewWindow.h"
 #include "prompt/review/EditReviewWindowController.h"
 #include "prompt/review/InputRedlineView.h"
-#include "prompt/window/InputView.h"
+#include "prompt/transcript/BannerView.h"
 #include "prompt/transcript/MessageListView.h"
-#include "prompt/input/PromptKeys.h"
-#include "prompt/input/TextInputSection.h"
+#include "prompt/window/InputView.h"
 #include "ui/FloatingWindow.h"
 
 namespace velto {
