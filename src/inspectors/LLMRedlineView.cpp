@@ -17,7 +17,7 @@
 #include "inspectors/EditBadges.h"
 #include "inspectors/FilledBox.h"
 #include "inspectors/TextParts.h"
-#include "ui/ArcSpinner.h"
+#include "ui/Spinner.h"
 #include "ui/IconRegistry.h"
 #include "ui/TextStyles.h"
 
@@ -77,8 +77,8 @@ class SymbolLabel : public QWidget {
 };
 
 // A small turning arc, the send button's face while a turn streams.
-ui::ArcSpinner* makeSendSpinner(QWidget* parent) {
-  return new ui::ArcSpinner(
+ui::Spinner* makeSendSpinner(QWidget* parent) {
+  return new ui::Spinner(
       {.side = 16,
        .radius = 6,
        .line = 2,

@@ -6,10 +6,10 @@
 
 #include "prompt/EditStatusView.h"
 #include "prompt/ErrorBadgeView.h"
-#include "prompt/PulsingDotsIndicator.h"
 #include "prompt/ThinkingTokensInnerView.h"
 #include "prompt/TranscriptBubble.h"
 #include "prompt/UserPromptView.h"
+#include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
 namespace velto {
@@ -47,7 +47,9 @@ CurrentStreamingMessageView::CurrentStreamingMessageView(Scheduler& scheduler, Q
   waitingLine->setSpacing(6);
   waitingLine->addWidget(new PaletteLabel(tr("Thinking"), ui::fontOfSize(11, QFont::DemiBold),
                                           ui::PaletteColor::secondaryLabel, waiting));
-  waitingLine->addWidget(new ThinkingIndicator(waiting));
+  auto* dots = new ui::Spinner(ui::Spinner::thinkingDots(), waiting);
+  dots->setObjectName(QStringLiteral("thinkingDots"));
+  waitingLine->addWidget(dots);
   waitingLine->addStretch(1);
   waitingRow_ = assistant_->addContent(waiting, 8, 8);
 

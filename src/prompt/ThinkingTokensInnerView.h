@@ -13,7 +13,9 @@ namespace velto {
 
 class Scheduler;
 class SymbolLabel;
-class ThinkingIndicator;
+namespace ui {
+class Spinner;
+}
 
 // The model's thinking text under a "Thinking" header that folds it in and out. The body is a
 // list of lines in a small monospaced box, at most 100 px high; while the text streams, each
@@ -78,7 +80,7 @@ class ThinkingTokensInnerView : public QWidget {
 
   QHBoxLayout* header_ = nullptr;
   SymbolLabel* chevron_ = nullptr;
-  QPointer<ThinkingIndicator> indicator_;
+  QPointer<ui::Spinner> indicator_;
   QWidget* body_ = nullptr;
   QPlainTextEdit* lines_ = nullptr;
   QPropertyAnimation* scroll_ = nullptr;

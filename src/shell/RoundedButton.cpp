@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "shell/ProgressSpinner.h"
 #include "ui/ImageAssets.h"
 #include "ui/Palette.h"
+#include "ui/Spinner.h"
 
 namespace velto::shell {
 
@@ -18,6 +18,8 @@ constexpr int kPaddingX = 10;
 constexpr int kPaddingY = 4;
 // The spinner is a 24 px indicator drawn at 0.8 of its size.
 constexpr int kSpinnerSide = 19;
+// Its spokes go round one a step, a step every 80 ms.
+constexpr std::chrono::milliseconds kSpinnerTurn{12 * 80};
 // A label wider than its face is set smaller, down to this size, rather than cut.
 constexpr int kTextInset = 6;
 constexpr int kSmallestPixelSize = 9;
@@ -69,11 +71,13 @@ void RoundedButton::setPicture(const QString& imageName, QSize size, int spacing
 void RoundedButton::setBusy(bool busy, ColorSource spinnerColor) {
   busy_ = busy;
   if (busy && !spinner_) {
-    spinner_ = new ProgressSpinner(this);
-    spinner_->setFixedSize(kSpinnerSide, kSpinnerSide);
+    spinner_ = new ui::Spinner(
+        {.shape = ui::Spinner::Shape::spokes, .side = kSpinnerSide, .turn = kSpinnerTurn}, this);
   }
   if (spinner_) {
-    if (spinnerColor) spinner_->setColor(std::move(spinnerColor));
+    if (spinnerColor) {
+      spinner_->setColor([source = std::move(spinnerColor)](const QWidget&) { return source(); });
+    }
     spinner_->move((width() - kSpinnerSide) / 2, (height() - kSpinnerSide) / 2);
     spinner_->setVisible(busy);
   }
