@@ -12,10 +12,10 @@ class QTextCursor;
 namespace velto {
 
 class Scheduler;
-class SymbolLabel;
 namespace ui {
 class Spinner;
-}
+class SymbolLabel;
+}  // namespace ui
 
 // The model's thinking text under a "Thinking" header that folds it in and out. The body is a
 // list of lines in a small monospaced box, at most 100 px high; while the text streams, each
@@ -79,7 +79,7 @@ class ThinkingTokensInnerView : public QWidget {
   bool streaming_ = false;
 
   QHBoxLayout* header_ = nullptr;
-  SymbolLabel* chevron_ = nullptr;
+  ui::SymbolLabel* chevron_ = nullptr;
   QPointer<ui::Spinner> indicator_;
   QWidget* body_ = nullptr;
   QPlainTextEdit* lines_ = nullptr;

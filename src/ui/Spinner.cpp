@@ -3,6 +3,8 @@
 #include <QEasingCurve>
 #include <QPainter>
 
+#include "ui/Label.h"
+
 namespace velto::ui {
 
 namespace {
@@ -12,11 +14,7 @@ constexpr int kFrameMs = 16;
 }  // namespace
 
 std::function<QColor(const QWidget&)> paletteInk(PaletteColor color, qreal opacity) {
-  return [color, opacity](const QWidget&) {
-    QColor ink = Palette::color(color);
-    if (opacity < 1.0) ink.setAlphaF(ink.alphaF() * opacity);
-    return ink;
-  };
+  return [source = paletteSource(color, opacity)](const QWidget&) { return source(); };
 }
 
 Spinner::Spinner(Style style, QWidget* parent) : QWidget(parent), style_(std::move(style)) {
