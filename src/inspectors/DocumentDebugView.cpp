@@ -18,9 +18,9 @@
 #include "inspectors/DocumentRowView.h"
 #include "inspectors/HeadingTreeView.h"
 #include "inspectors/TextParts.h"
-#include "ui/Spinner.h"
 #include "ui/IconRegistry.h"
 #include "ui/Palette.h"
+#include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
 namespace velto {
@@ -138,7 +138,7 @@ QWidget* DocumentDebugView::buildListPane() {
   auto* spinnerLayout = new QVBoxLayout(spinnerPage_);
   auto* spinner = new ui::Spinner({.shape = ui::Spinner::Shape::spokes,
                                    .side = 24,
-                                   .turn = std::chrono::milliseconds(960),
+                                   .turn = ui::Spinner::kSpokesTurn,
                                    .color = ui::paletteInk(PaletteColor::secondaryLabel)});
   spinner->setObjectName(u"spinner"_s);
   spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);

@@ -18,8 +18,6 @@ constexpr int kPaddingX = 10;
 constexpr int kPaddingY = 4;
 // The spinner is a 24 px indicator drawn at 0.8 of its size.
 constexpr int kSpinnerSide = 19;
-// Its spokes go round one a step, a step every 80 ms.
-constexpr std::chrono::milliseconds kSpinnerTurn{12 * 80};
 // A label wider than its face is set smaller, down to this size, rather than cut.
 constexpr int kTextInset = 6;
 constexpr int kSmallestPixelSize = 9;
@@ -72,7 +70,7 @@ void RoundedButton::setBusy(bool busy, ColorSource spinnerColor) {
   busy_ = busy;
   if (busy && !spinner_) {
     spinner_ = new ui::Spinner(
-        {.shape = ui::Spinner::Shape::spokes, .side = kSpinnerSide, .turn = kSpinnerTurn}, this);
+        {.shape = ui::Spinner::Shape::spokes, .side = kSpinnerSide, .turn = ui::Spinner::kSpokesTurn}, this);
   }
   if (spinner_) {
     if (spinnerColor) {

@@ -39,6 +39,8 @@ class Spinner : public QWidget {
   };
 
   static constexpr int kSpokes = 12;
+  // The spokes' usual round: the lead moves on a spoke every 80 ms.
+  static constexpr std::chrono::milliseconds kSpokesTurn{kSpokes * 80};
   static constexpr int kDotsHalfCycleMs = 600;  // a dot from rest to full size, or back
 
   explicit Spinner(Style style, QWidget* parent = nullptr);
