@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/ArcSpinner.h"
+#include "ui/Spinner.h"
 #include "ui/IconRegistry.h"
 #include "ui/ImageAssets.h"
 #include "ui/Palette.h"
@@ -33,8 +33,8 @@ QMargins shadowMargins(bool shadow) {
 
 // A circular spinner inside its 12 × 12 frame, turning once a second: a quarter-ring over a
 // faint track.
-ui::ArcSpinner* makeSpinner(QWidget* parent) {
-  return new ui::ArcSpinner(
+ui::Spinner* makeSpinner(QWidget* parent) {
+  return new ui::Spinner(
       {.side = NotificationView::kSpinnerSize,
        .radius = 4,
        .line = 1.6,

@@ -7,7 +7,7 @@
 #include "shell/PictureView.h"
 #include "shell/RoundedButton.h"
 #include "shell/Surface.h"
-#include "shell/ThemedLabel.h"
+#include "ui/Label.h"
 #include "ui/TextStyles.h"
 
 namespace velto::shell {
@@ -51,7 +51,7 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   welcome->setContentsMargins(kLeading, 0, 0, 0);
   welcome->setSpacing(0);
   welcome->addStretch();
-  auto* welcomeText = new ThemedLabel(tr("Welcome to"), ui::font(ui::TextStyle::title), scheme());
+  auto* welcomeText = new ui::Label(tr("Welcome to"), ui::font(ui::TextStyle::title), scheme());
   welcomeText->setObjectName(QStringLiteral("welcomeText"));
   welcome->addWidget(welcomeText);
   welcome->addSpacing(kGap);
@@ -79,7 +79,7 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
   // Why the user is here again: the service ended the session they had.
-  auto* sessionEnded = new ThemedLabel(kSessionEndedText, ui::font(ui::TextStyle::body),
+  auto* sessionEnded = new ui::Label(kSessionEndedText, ui::font(ui::TextStyle::body),
                                        paletteSource(PaletteColor::systemRed));
   sessionEnded->setObjectName(QStringLiteral("sessionEndedText"));
   sessionEnded->setAlignment(Qt::AlignHCenter);
@@ -90,7 +90,7 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   stack->addWidget(sessionEnded);
   stack->addSpacing(kGap);
   auto* excited =
-      new ThemedLabel(tr("We're excited to Velto with you"), ui::font(ui::TextStyle::body),
+      new ui::Label(tr("We're excited to Velto with you"), ui::font(ui::TextStyle::body),
                       paletteSource(PaletteColor::mutedForeground));
   excited->setObjectName(QStringLiteral("excitedText"));
   excited->setAlignment(Qt::AlignHCenter);
@@ -119,7 +119,7 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   stack->addSpacing(kGap);
   stack->addLayout(dividerRow);
 
-  auto* orContinue = new ThemedLabel(tr("or continue with"), ui::font(ui::TextStyle::body),
+  auto* orContinue = new ui::Label(tr("or continue with"), ui::font(ui::TextStyle::body),
                                      paletteSource(PaletteColor::primaryLabel));
   orContinue->setObjectName(QStringLiteral("orContinueText"));
   orContinue->setAlignment(Qt::AlignHCenter);

@@ -9,7 +9,7 @@
 #include "shell/PictureView.h"
 #include "shell/RoundedButton.h"
 #include "shell/Surface.h"
-#include "shell/ThemedLabel.h"
+#include "ui/Label.h"
 #include "ui/TextStyles.h"
 
 namespace velto::shell {
@@ -56,10 +56,10 @@ OnboardingView::OnboardingView(OnboardingManager& onboardingManager,
   welcome->setSpacing(0);
   const auto scheme = [] { return schemeColor(); };
   const QFont title = ui::font(ui::TextStyle::title);
-  auto* before = new ThemedLabel(tr("Before the"), title, scheme);
+  auto* before = new ui::Label(tr("Before the"), title, scheme);
   before->setObjectName(QStringLiteral("welcomeText"));
   welcome->addWidget(before);
-  auto* begins = new ThemedLabel(tr("Veltoing begins,"), title, scheme);
+  auto* begins = new ui::Label(tr("Veltoing begins,"), title, scheme);
   begins->setObjectName(QStringLiteral("welcomeText2"));
   welcome->addWidget(begins);
   welcome->addSpacing(kWelcomeGap);

@@ -6,7 +6,7 @@
 
 #include "shell/IconView.h"
 #include "shell/RoundedButton.h"
-#include "shell/ThemedLabel.h"
+#include "ui/Label.h"
 #include "ui/TextStyles.h"
 
 namespace velto::shell {
@@ -38,7 +38,7 @@ QWidget* badge(const QString& icon, ColorSource iconColor, const QString& text,
   row->setSpacing(kBadgeSpacing);
   const QFont subheadline = ui::font(ui::TextStyle::subheadline);
   row->addWidget(new IconView(icon, glyphSizeOf(subheadline), std::move(iconColor)));
-  row->addWidget(new ThemedLabel(text, subheadline, paletteSource(PaletteColor::secondaryLabel)));
+  row->addWidget(new ui::Label(text, subheadline, paletteSource(PaletteColor::secondaryLabel)));
   return badge;
 }
 
@@ -55,7 +55,7 @@ PermissionRow::PermissionRow(const QString& title, const QString& subtitle,
 
   auto* first = new QHBoxLayout;
   first->setSpacing(kDefaultSpacing);
-  auto* titleLabel = new ThemedLabel(title, ui::font(ui::TextStyle::title3),
+  auto* titleLabel = new ui::Label(title, ui::font(ui::TextStyle::title3),
                                      paletteSource(PaletteColor::primaryLabel));
   titleLabel->setObjectName(QStringLiteral("title"));
   first->addWidget(titleLabel);
@@ -79,7 +79,7 @@ PermissionRow::PermissionRow(const QString& title, const QString& subtitle,
 
   auto* second = new QHBoxLayout;
   second->setSpacing(kDefaultSpacing);
-  auto* subtitleLabel = new ThemedLabel(subtitle, ui::font(ui::TextStyle::subheadline),
+  auto* subtitleLabel = new ui::Label(subtitle, ui::font(ui::TextStyle::subheadline),
                                         paletteSource(PaletteColor::secondaryLabel));
   subtitleLabel->setObjectName(QStringLiteral("subtitle"));
   second->addWidget(subtitleLabel, 0, Qt::AlignTop);

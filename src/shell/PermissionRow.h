@@ -11,7 +11,6 @@ namespace velto::shell {
 
 class IconView;
 class RoundedButton;
-class ThemedLabel;
 
 // One permission of the onboarding view: its title with, at the right, "Granted" or the Allow
 // button; below, its subtitle and, while not granted, Open Settings above "Required". Title and

@@ -6,7 +6,7 @@
 
 #include "shell/IconView.h"
 #include "shell/RoundedButton.h"
-#include "shell/ThemedLabel.h"
+#include "ui/Label.h"
 #include "ui/TextStyles.h"
 
 namespace velto::shell {
@@ -78,11 +78,11 @@ PermissionRowView::PermissionRowView(const QString& title, const QString& descri
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(kTextSpacing);
-  auto* titleLabel = new ThemedLabel(title, ui::font(ui::TextStyle::headline),
+  auto* titleLabel = new ui::Label(title, ui::font(ui::TextStyle::headline),
                                      paletteSource(PaletteColor::primaryLabel));
   titleLabel->setObjectName(QStringLiteral("title"));
   texts->addWidget(titleLabel);
-  description_ = new ThemedLabel(description, ui::font(ui::TextStyle::body),
+  description_ = new ui::Label(description, ui::font(ui::TextStyle::body),
                                  paletteSource(PaletteColor::secondaryLabel));
   description_->setObjectName(QStringLiteral("description"));
   QSizePolicy wrapping(QSizePolicy::Expanding, QSizePolicy::Minimum);
@@ -102,7 +102,7 @@ PermissionRowView::PermissionRowView(const QString& title, const QString& descri
   badge->addWidget(badgeIcon_);
   QFont badgeFont = caption;
   badgeFont.setWeight(QFont::Medium);
-  badgeText_ = new ThemedLabel({}, badgeFont, statusInk);
+  badgeText_ = new ui::Label({}, badgeFont, statusInk);
   badgeText_->setObjectName(QStringLiteral("badgeText"));
   badge->addWidget(badgeText_);
   trailing->addLayout(badge);
@@ -131,7 +131,7 @@ PermissionRowView::PermissionRowView(const QString& title, const QString& descri
   auto* detail = new QVBoxLayout(detail_);
   detail->setContentsMargins(kIconFrame + kSpacing, 0, 0, 0);
   detail->setSpacing(kTrailingSpacing);
-  detailText_ = new ThemedLabel({}, ui::font(ui::TextStyle::caption),
+  detailText_ = new ui::Label({}, ui::font(ui::TextStyle::caption),
                                 paletteSource(PaletteColor::secondaryLabel));
   detailText_->setObjectName(QStringLiteral("detailText"));
   detailText_->setSizePolicy(wrapping);

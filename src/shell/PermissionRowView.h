@@ -4,13 +4,13 @@
 #include <functional>
 
 #include "capture/PermissionsManager.h"
+#include "ui/Label.h"
 #include "shell/Surface.h"
 
 namespace velto::shell {
 
 class IconView;
 class RoundedButton;
-class ThemedLabel;
 
 // One permission's card in the permissions window: its symbol, title and description (which
 // wraps, so a long one makes the card taller), and at the right a badge ("Granted" in green,
@@ -38,25 +38,25 @@ class PermissionRowView : public Surface {
 
   IconView* iconView() const { return icon_; }
   IconView* badgeIcon() const { return badgeIcon_; }
-  ThemedLabel* badgeText() const { return badgeText_; }
-  ThemedLabel* descriptionLabel() const { return description_; }
+  ui::Label* badgeText() const { return badgeText_; }
+  ui::Label* descriptionLabel() const { return description_; }
   RoundedButton* grantButton() const { return grant_; }
   RoundedButton* openSettingsButton() const { return openSettings_; }
   QWidget* detailView() const { return detail_; }
-  ThemedLabel* detailLabel() const { return detailText_; }
+  ui::Label* detailLabel() const { return detailText_; }
   RoundedButton* detailButton() const { return detailButton_; }
 
  private:
   PermissionStatus status_;
   IconView* icon_ = nullptr;
-  ThemedLabel* description_ = nullptr;
+  ui::Label* description_ = nullptr;
   IconView* badgeIcon_ = nullptr;
-  ThemedLabel* badgeText_ = nullptr;
+  ui::Label* badgeText_ = nullptr;
   QWidget* buttons_ = nullptr;
   RoundedButton* grant_ = nullptr;
   RoundedButton* openSettings_ = nullptr;
   QWidget* detail_ = nullptr;
-  ThemedLabel* detailText_ = nullptr;
+  ui::Label* detailText_ = nullptr;
   RoundedButton* detailButton_ = nullptr;
   Action detailAction_;
 };

@@ -9,7 +9,7 @@
 #include "shell/IconView.h"
 #include "shell/PermissionRowView.h"
 #include "shell/Surface.h"
-#include "shell/ThemedLabel.h"
+#include "ui/Label.h"
 #include "ui/TextStyles.h"
 
 namespace velto::shell {
@@ -62,9 +62,9 @@ BusDetail busDetail(AccessibilityBusStatus status, bool enableRefused) {
   return {};
 }
 
-ThemedLabel* centred(const QString& text, const QFont& font, ColorSource color,
+ui::Label* centred(const QString& text, const QFont& font, ColorSource color,
                      const QString& objectName) {
-  auto* label = new ThemedLabel(text, font, std::move(color));
+  auto* label = new ui::Label(text, font, std::move(color));
   label->setObjectName(objectName);
   label->setAlignment(Qt::AlignHCenter);
   label->setWordWrap(true);
@@ -138,14 +138,14 @@ PermissionsView::PermissionsView(PermissionsManager& permissionsManager, QWidget
   noteTitle->addWidget(new IconView(QStringLiteral("checkmark.circle.fill"),
                                     QFontInfo(ui::font(ui::TextStyle::title2)).pixelSize() + 3,
                                     paletteSource(PaletteColor::systemGreen)));
-  auto* granted = new ThemedLabel(tr("All permissions granted!"), headline,
+  auto* granted = new ui::Label(tr("All permissions granted!"), headline,
                                   paletteSource(PaletteColor::systemGreen));
   granted->setObjectName(QStringLiteral("allGrantedText"));
   noteTitle->addWidget(granted);
   noteTitle->addStretch();
   note->addLayout(noteTitle);
   // The note is as wide as its text: one line, never cut.
-  ThemedLabel* ready = centred(
+  ui::Label* ready = centred(
       tr("Velto is ready to use. You can close this window."), ui::font(ui::TextStyle::body),
       paletteSource(PaletteColor::secondaryLabel), QStringLiteral("readyText"));
   ready->setWordWrap(false);

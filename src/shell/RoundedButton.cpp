@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "shell/ProgressSpinner.h"
 #include "ui/ImageAssets.h"
 #include "ui/Palette.h"
+#include "ui/Spinner.h"
 
 namespace velto::shell {
 
@@ -69,11 +69,13 @@ void RoundedButton::setPicture(const QString& imageName, QSize size, int spacing
 void RoundedButton::setBusy(bool busy, ColorSource spinnerColor) {
   busy_ = busy;
   if (busy && !spinner_) {
-    spinner_ = new ProgressSpinner(this);
-    spinner_->setFixedSize(kSpinnerSide, kSpinnerSide);
+    spinner_ = new ui::Spinner(
+        {.shape = ui::Spinner::Shape::spokes, .side = kSpinnerSide, .turn = ui::Spinner::kSpokesTurn}, this);
   }
   if (spinner_) {
-    if (spinnerColor) spinner_->setColor(std::move(spinnerColor));
+    if (spinnerColor) {
+      spinner_->setColor([source = std::move(spinnerColor)](const QWidget&) { return source(); });
+    }
     spinner_->move((width() - kSpinnerSide) / 2, (height() - kSpinnerSide) / 2);
     spinner_->setVisible(busy);
   }

@@ -9,7 +9,13 @@
 
 namespace velto::shell {
 
-class ProgressSpinner;
+}  // namespace velto::shell
+
+namespace velto::ui {
+class Spinner;
+}  // namespace velto::ui
+
+namespace velto::shell {
 
 // A flat button drawn as one rounded face, every pixel of which takes the click: a fill, an
 // optional border, and a centred label of a picture and a text (or a spinner while busy). It
@@ -54,7 +60,7 @@ class RoundedButton : public QAbstractButton {
   QSize pictureSize_;
   int pictureSpacing_ = 0;
   bool busy_ = false;
-  QPointer<ProgressSpinner> spinner_;
+  QPointer<ui::Spinner> spinner_;
 };
 
 }  // namespace velto::shell

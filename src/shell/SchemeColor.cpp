@@ -10,12 +10,4 @@ QColor schemeColor() {
   return schemeColor(ui::Palette::current());
 }
 
-ColorSource paletteSource(ui::PaletteColor color, qreal opacity) {
-  return [color, opacity] {
-    QColor value = ui::Palette::color(color);
-    value.setAlphaF(value.alphaF() * opacity);
-    return value;
-  };
-}
-
 }  // namespace velto::shell

@@ -11,7 +11,7 @@
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
-#include "ui/ArcSpinner.h"
+#include "ui/Spinner.h"
 #include "ui/Palette.h"
 #include "ui/TextStyles.h"
 #include "workspace/BridgeEvents.h"
@@ -43,7 +43,7 @@ ReactWorkspaceView::ReactWorkspaceView(const EngineSource& engine,
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
   row->addStretch();
-  row->addWidget(new ui::ArcSpinner(
+  row->addWidget(new ui::Spinner(
       {.side = 16,
        .radius = 6,
        .line = 2,

@@ -26,6 +26,7 @@
 #include "inspectors/redline_editor/RedlineEditorWindow.h"
 #include "inspectors/redline_editor/RedlineViewModel.h"
 #include "platform/sim/MemoryClipboard.h"
+#include "ui/Label.h"
 #include "ui/Palette.h"
 
 namespace velto {
@@ -222,7 +223,7 @@ TEST_F(RedlineEditorViewsTest, ALongSummaryIsCutAtTheEnd) {
   edit.replacementText = QString(200, u'x');
   model.setRedlineDocument(RedlineDocument(AttributedText(kText), {edit}, {}));
   ASSERT_EQ(rows().size(), 1);
-  ElidedLabel& summary = rows()[0]->summary();
+  ui::Label& summary = rows()[0]->summary();
   EXPECT_EQ(summary.text(), u"Hello → "_s + QString(200, u'x'));
   EXPECT_TRUE(summary.shownText().startsWith(u"Hello → x"_s));
   EXPECT_TRUE(summary.shownText().endsWith(u"…"_s)) << summary.shownText().toStdString();

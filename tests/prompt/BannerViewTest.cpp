@@ -5,7 +5,7 @@
 #include "SessionFixture.h"
 #include "prompt/transcript/BannerButton.h"
 #include "prompt/transcript/BannerView.h"
-#include "prompt/transcript/CustomProgressView.h"
+#include "ui/Spinner.h"
 
 namespace velto {
 namespace {
@@ -55,7 +55,7 @@ TEST_F(BannerViewTest, FollowsTheSessionThroughAReviewAndAnApply) {
   EXPECT_EQ(banner->statusText(), u"Generating suggestions"_s);
   test::runQueued();  // new children show on the next turn
   ASSERT_TRUE(banner->loadingPill());
-  EXPECT_TRUE(banner->loadingPill()->findChild<CustomProgressView*>()->isAnimating());
+  EXPECT_TRUE(banner->loadingPill()->findChild<ui::Spinner*>()->isAnimating());
   ASSERT_TRUE(settled());
   EXPECT_FALSE(banner->loadingPill());
 

@@ -22,11 +22,10 @@
 #include "prompt/transcript/CurrentStreamingMessageView.h"
 #include "prompt/transcript/ErrorBadgeView.h"
 #include "prompt/transcript/MessageListView.h"
-#include "prompt/transcript/PulsingDotsIndicator.h"
 #include "prompt/transcript/TranscriptModel.h"
 #include "prompt/window/InputView.h"
 #include "prompt/window/PromptFlow.h"
-#include "ui/ArcSpinner.h"
+#include "ui/Spinner.h"
 #include "ui/FloatingWindow.h"
 #include "ui/Palette.h"
 
@@ -138,8 +137,8 @@ class PromptWindowRoadTest : public test::PromptWindowFixture {
   }
 
   template <class W>
-  static bool anyVisible(QWidget& root) {
-    const auto found = root.findChildren<W*>();
+  static bool anyVisible(QWidget& root, const QString& name = {}) {
+    const auto found = root.findChildren<W*>(name);
     return std::any_of(found.begin(), found.end(),
                        [](W* w) { return w->isVisibleTo(w->window()) && w->isVisible(); });
   }
@@ -258,8 +257,8 @@ TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
     ASSERT_TRUE(live) << "the failed request stays in the transcript";
     EXPECT_TRUE(live->error);
     EXPECT_FALSE(live->showsThinkingRow) << "no thinking dots";
-    EXPECT_FALSE(anyVisible<ThinkingIndicator>(view()));
-    EXPECT_FALSE(anyVisible<ui::ArcSpinner>(view())) << "no spinner in the banner";
+    EXPECT_FALSE(anyVisible<ui::Spinner>(view(), u"thinkingDots"_s));
+    EXPECT_FALSE(anyVisible<ui::Spinner>(view())) << "no spinner in the banner";
     EXPECT_TRUE(view().textInput()->isEnabled());
     EXPECT_EQ(view().textInput()->placeholderText(), TextInputSection::kPlaceholder);
     EXPECT_EQ(prompt(), u"Shorter"_s) << "the prompt is back in the editor";

@@ -24,15 +24,14 @@
 #include "prompt/transcript/AppliedEditsBanner.h"
 #include "prompt/transcript/BannerButton.h"
 #include "prompt/transcript/CurrentStreamingMessageView.h"
-#include "prompt/transcript/CustomProgressView.h"
 #include "prompt/transcript/DocumentRefreshBadge.h"
 #include "prompt/transcript/EditStatusView.h"
 #include "prompt/transcript/ErrorBadgeView.h"
 #include "prompt/transcript/MessageView.h"
-#include "prompt/transcript/PulsingDotsIndicator.h"
 #include "prompt/transcript/ThinkingTokensInnerView.h"
 #include "prompt/transcript/TranscriptStyle.h"
 #include "prompt/transcript/TranscriptText.h"
+#include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
 namespace velto {
@@ -147,29 +146,29 @@ TEST(ThinkingTokensInnerView, AStreamAppendsAndFollowsItsNewestLines) {
 }
 
 TEST(PulsingDots, DotsSwellOneAfterAnotherAndStartAgainWhenShown) {
-  const auto& thinking = ThinkingIndicator::kStyle;
-  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(thinking, 0, 0), 0.5);
-  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(thinking, 0, 600), 1.0);
-  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(thinking, 0, 1200), 0.5) << "and back";
-  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(thinking, 2, 400), 0.5) << "0.4 s late";
-  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(thinking, 2, 1000), 1.0);
-  const auto& loading = EditStatusLoadingIndicator::kStyle;
-  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(loading, 1, 100), 0.6);
-  EXPECT_DOUBLE_EQ(PulsingDotsIndicator::dotScale(loading, 1, 700), 1.0);
-  EXPECT_DOUBLE_EQ(CustomProgressView::rotation(250), 90.0);
-  EXPECT_DOUBLE_EQ(CustomProgressView::rotation(1250), 90.0);
+  const auto thinking = ui::Spinner::thinkingDots();
+  EXPECT_DOUBLE_EQ(ui::Spinner::dotScale(thinking, 0, 0), 0.5);
+  EXPECT_DOUBLE_EQ(ui::Spinner::dotScale(thinking, 0, 600), 1.0);
+  EXPECT_DOUBLE_EQ(ui::Spinner::dotScale(thinking, 0, 1200), 0.5) << "and back";
+  EXPECT_DOUBLE_EQ(ui::Spinner::dotScale(thinking, 2, 400), 0.5) << "0.4 s late";
+  EXPECT_DOUBLE_EQ(ui::Spinner::dotScale(thinking, 2, 1000), 1.0);
+  const auto loading = ui::Spinner::editStatusDots();
+  EXPECT_DOUBLE_EQ(ui::Spinner::dotScale(loading, 1, 100), 0.6);
+  EXPECT_DOUBLE_EQ(ui::Spinner::dotScale(loading, 1, 700), 1.0);
+  EXPECT_DOUBLE_EQ(ui::Spinner::rotation(250, ui::Spinner::bannerArc().turn.count()), 90.0);
+  EXPECT_DOUBLE_EQ(ui::Spinner::rotation(1250, ui::Spinner::bannerArc().turn.count()), 90.0);
 
   // Streaming again brings a new indicator, which starts from rest.
   test::FakeScheduler clock;
   ThinkingTokensInnerView view(clock);
   view.setStreaming(true);
-  const QPointer<ThinkingIndicator> before = view.findChild<ThinkingIndicator*>();
+  const QPointer<ui::Spinner> before = view.findChild<ui::Spinner*>(u"thinkingDots"_s);
   ASSERT_TRUE(before);
   view.setStreaming(false);
   EXPECT_FALSE(before) << "the indicator goes with the stream";
-  EXPECT_FALSE(view.findChild<ThinkingIndicator*>());
+  EXPECT_FALSE(view.findChild<ui::Spinner*>(u"thinkingDots"_s));
   view.setStreaming(true);
-  EXPECT_TRUE(view.findChild<ThinkingIndicator*>());
+  EXPECT_TRUE(view.findChild<ui::Spinner*>(u"thinkingDots"_s));
 }
 
 TEST(StatusViews, TextsAsTheUserReadsThem) {
@@ -195,7 +194,7 @@ TEST(StatusViews, TextsAsTheUserReadsThem) {
   EditStatusView status({.pending = 2, .accepted = 1}, true);
   EXPECT_EQ(status.pieces(), (QStringList{u"Making Changes"_s, u"("_s, u"2 pending"_s, u","_s,
                                           u"1 accepted"_s, u")"_s}));
-  EXPECT_TRUE(status.findChild<EditStatusLoadingIndicator*>());
+  EXPECT_TRUE(status.findChild<ui::Spinner*>(u"editStatusDots"_s));
   status.setCounts({.accepted = 3});
   EXPECT_EQ(status.pieces(), (QStringList{u"Making Changes"_s, u"("_s, u"3 accepted"_s, u")"_s}));
 

@@ -4,7 +4,7 @@
 #include "shell/MainWindowView.h"
 #include "shell/RoundedButton.h"
 #include "shell/Surface.h"
-#include "shell/ThemedLabel.h"
+#include "ui/Label.h"
 #include "ui/ImageAssets.h"
 
 namespace velto::shell {
@@ -122,13 +122,13 @@ TEST_F(MainWindowViewTest, SchemeColouredTextsFollowTheAppearance) {
     SCOPED_TRACE(test::nameOf(shown));
     appearance.setAppearance(shown);
     const QColor scheme = shown == Appearance::dark ? QColor(Qt::white) : QColor(Qt::black);
-    EXPECT_EQ(view->findChild<ThemedLabel*>(u"welcomeText"_s)->color(), scheme);
+    EXPECT_EQ(view->findChild<ui::Label*>(u"welcomeText"_s)->color(), scheme);
     EXPECT_EQ(button("signInButton")->textColor(), scheme);
     EXPECT_EQ(button("googleButton")->textColor(), scheme);
     EXPECT_EQ(button("signUpButton")->textColor(), QColor(Qt::white));
     EXPECT_EQ(button("signUpButton")->fillColor(),
               ui::Palette::color(ui::PaletteColor::accentColor, shown));
-    EXPECT_EQ(view->findChild<ThemedLabel*>(u"excitedText"_s)->color(),
+    EXPECT_EQ(view->findChild<ui::Label*>(u"excitedText"_s)->color(),
               ui::Palette::color(ui::PaletteColor::mutedForeground, shown));
     EXPECT_EQ(view->findChild<Surface*>(u"signInPanel"_s)->fillColor(),
               ui::Palette::color(ui::PaletteColor::appBackgroundColor, shown));

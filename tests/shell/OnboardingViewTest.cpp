@@ -5,7 +5,7 @@
 #include "shell/OnboardingViewModel.h"
 #include "shell/PermissionRow.h"
 #include "shell/RoundedButton.h"
-#include "shell/ThemedLabel.h"
+#include "ui/Label.h"
 
 namespace velto::shell {
 namespace {
@@ -246,8 +246,8 @@ TEST_F(OnboardingViewTest, WelcomeTextsFollowTheAppearance) {
   for (const Appearance shown : {Appearance::dark, Appearance::light}) {
     appearance.setAppearance(shown);
     const QColor scheme = shown == Appearance::dark ? QColor(Qt::white) : QColor(Qt::black);
-    EXPECT_EQ(view->findChild<ThemedLabel*>(u"welcomeText"_s)->color(), scheme);
-    EXPECT_EQ(view->findChild<ThemedLabel*>(u"welcomeText2"_s)->color(), scheme);
+    EXPECT_EQ(view->findChild<ui::Label*>(u"welcomeText"_s)->color(), scheme);
+    EXPECT_EQ(view->findChild<ui::Label*>(u"welcomeText2"_s)->color(), scheme);
   }
 }
 

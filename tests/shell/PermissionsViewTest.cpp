@@ -5,7 +5,7 @@
 #include "shell/PermissionRowView.h"
 #include "shell/PermissionsView.h"
 #include "shell/RoundedButton.h"
-#include "shell/ThemedLabel.h"
+#include "ui/Label.h"
 
 namespace velto::shell {
 namespace {

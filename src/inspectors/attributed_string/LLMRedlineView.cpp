@@ -17,8 +17,9 @@
 #include "inspectors/host/EditBadges.h"
 #include "inspectors/host/FilledBox.h"
 #include "inspectors/host/TextParts.h"
-#include "ui/ArcSpinner.h"
+#include "ui/Spinner.h"
 #include "ui/IconRegistry.h"
+#include "ui/Label.h"
 #include "ui/TextStyles.h"
 
 namespace velto {
@@ -32,53 +33,42 @@ namespace {
 
 constexpr int kPadding = 16;
 
-// A symbol and a text in one colour, re-tinted when the appearance changes.
-class SymbolLabel : public QWidget {
+// A symbol and a text in one colour, the kit's two labels side by side.
+class SymbolText : public QWidget {
  public:
-  SymbolLabel(QString icon, const QString& text, const QFont& font, PaletteColor colour,
-              int iconSide = 0)
-      : icon_(std::move(icon)), colour_(colour) {
+  SymbolText(const QString& icon, const QString& text, const QFont& font, PaletteColor colour,
+             int iconSide = 0) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    symbol_ = new QLabel;
-    text_ = plainLabel(text, font);
+    symbol_ = new ui::SymbolLabel(icon, iconSide > 0 ? iconSide : QFontMetrics(font).height(),
+                                  colour);
+    symbol_->setVisible(!icon.isEmpty());
+    text_ = new ui::Label(text, font, colour);
     text_->setObjectName(u"text"_s);
-    side_ = iconSide > 0 ? iconSide : QFontMetrics(font).height();
     row->addWidget(symbol_);
     row->addWidget(text_);
     row->addStretch();
-    retint();
-    Palette::onChange(this, [this](Appearance) { retint(); });
   }
 
-  void set(QString icon, const QString& text, PaletteColor colour) {
-    icon_ = std::move(icon);
-    colour_ = colour;
+  void set(const QString& icon, const QString& text, PaletteColor colour) {
+    symbol_->setName(icon);
+    symbol_->setColor(colour);
+    symbol_->setVisible(!icon.isEmpty());
     text_->setText(text);
-    retint();
+    text_->setColor(colour);
   }
   QString text() const { return text_->text(); }
   QLabel* textLabel() const { return text_; }
 
  private:
-  void retint() {
-    symbol_->setPixmap(ui::IconRegistry::pixmap(icon_, QSize(side_, side_),
-                                                Palette::color(colour_), devicePixelRatioF()));
-    symbol_->setVisible(!icon_.isEmpty());
-    setTextColour(text_, colour_);
-  }
-
-  QString icon_;
-  PaletteColor colour_;
-  QLabel* symbol_;
-  QLabel* text_;
-  int side_;
+  ui::SymbolLabel* symbol_;
+  ui::Label* text_;
 };
 
 // A small turning arc, the send button's face while a turn streams.
-ui::ArcSpinner* makeSendSpinner(QWidget* parent) {
-  return new ui::ArcSpinner(
+ui::Spinner* makeSendSpinner(QWidget* parent) {
+  return new ui::Spinner(
       {.side = 16,
        .radius = 6,
        .line = 2,
@@ -100,7 +90,8 @@ QWidget* section(const char* name, QWidget* title, QWidget* body) {
 }
 
 QLabel* oneLine(const QString& text) {
-  auto* shown = new ElidedLabel(text);
+  auto* shown = new ui::Label(text);
+  shown->setElided(true);
   shown->setFont(ui::monospaced(ui::font(TextStyle::caption)));
   shown->setToolTip(text);
   return shown;
@@ -215,7 +206,7 @@ QWidget* LLMRedlineView::buildHeader() {
   row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   row->addWidget(plainLabel(u"LLM Redline Editor"_s, ui::font(TextStyle::headline)));
   row->addStretch();
-  auto* badge = new SymbolLabel(QString(), QString(), ui::font(TextStyle::caption),
+  auto* badge = new SymbolText(QString(), QString(), ui::font(TextStyle::caption),
                                 PaletteColor::secondaryLabel);
   badge->setObjectName(u"stateBadge"_s);
   stateBadge_ = badge;
@@ -258,7 +249,7 @@ QWidget* LLMRedlineView::buildContent() {
   thinkingLayout->setContentsMargins(8, 8, 8, 8);
   thinkingLayout->addWidget(thinkingText_);
   thinkingSection_ = section("thinkingSection",
-                             new SymbolLabel(u"brain"_s, u"Thinking"_s, caption,
+                             new SymbolText(u"brain"_s, u"Thinking"_s, caption,
                                              PaletteColor::systemOrange),
                              thinkingBox);
 
@@ -271,7 +262,7 @@ QWidget* LLMRedlineView::buildContent() {
   responseLayout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   responseLayout->addWidget(responseText_);
   responseSection_ = section("responseSection",
-                             new SymbolLabel(u"bubble.left.fill"_s, u"LLM Response"_s, caption,
+                             new SymbolText(u"bubble.left.fill"_s, u"LLM Response"_s, caption,
                                              PaletteColor::secondaryLabel),
                              responseBox);
 
@@ -285,7 +276,7 @@ QWidget* LLMRedlineView::buildContent() {
   documentLayout->setContentsMargins(3, 3, 3, 3);
   documentLayout->addWidget(documentView_);
   documentSection_ = section("documentSection",
-                             new SymbolLabel(u"doc.text.fill"_s, u"Document with Redline Edits"_s,
+                             new SymbolText(u"doc.text.fill"_s, u"Document with Redline Edits"_s,
                                              caption, PaletteColor::secondaryLabel),
                              documentBox);
 
@@ -294,7 +285,7 @@ QWidget* LLMRedlineView::buildContent() {
   auto* empty = new QVBoxLayout(emptyState_);
   empty->setContentsMargins(40, 40, 40, 40);
   empty->setSpacing(16);
-  auto* emptyIcon = new SymbolLabel(u"doc.text.magnifyingglass"_s, QString(), caption,
+  auto* emptyIcon = new SymbolText(u"doc.text.magnifyingglass"_s, QString(), caption,
                                     PaletteColor::secondaryLabel, 48);
   auto* emptyTitle = plainLabel(u"No document captured"_s, ui::font(TextStyle::headline));
   auto* emptyHint = plainLabel(captureHintText(), caption);
@@ -315,7 +306,7 @@ QWidget* LLMRedlineView::buildContent() {
   editRows_ = new QVBoxLayout(rowsBox);
   editRows_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   editRows_->setSpacing(8);
-  auto* listTitle = new SymbolLabel(u"list.bullet"_s, QString(), caption,
+  auto* listTitle = new SymbolText(u"list.bullet"_s, QString(), caption,
                                     PaletteColor::secondaryLabel);
   editListTitle_ = listTitle->textLabel();
   editListTitle_->setObjectName(u"editListTitle"_s);
@@ -430,7 +421,7 @@ void LLMRedlineView::refresh() {
 
   const auto badge = stateBadge(state);
   stateBadge_->setVisible(badge.has_value());
-  if (badge) static_cast<SymbolLabel*>(stateBadge_)->set(badge->icon, badge->text, badge->colour);
+  if (badge) static_cast<SymbolText*>(stateBadge_)->set(badge->icon, badge->text, badge->colour);
 
   decisionButtons_->setVisible(hasEdits);
   acceptAll_->setEnabled(!streaming);

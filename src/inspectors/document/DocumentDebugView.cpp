@@ -18,9 +18,10 @@
 #include "inspectors/document/HeadingTreeView.h"
 #include "inspectors/host/CopiedNote.h"
 #include "inspectors/host/TextParts.h"
-#include "shell/ProgressSpinner.h"
+#include "ui/Spinner.h"
 #include "ui/IconRegistry.h"
 #include "ui/Palette.h"
+#include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
 namespace velto {
@@ -136,10 +137,11 @@ QWidget* DocumentDebugView::buildListPane() {
   spinnerPage_ = new QWidget;
   spinnerPage_->setObjectName(u"loading"_s);
   auto* spinnerLayout = new QVBoxLayout(spinnerPage_);
-  auto* spinner = new shell::ProgressSpinner;
+  auto* spinner = new ui::Spinner({.shape = ui::Spinner::Shape::spokes,
+                                   .side = 24,
+                                   .turn = ui::Spinner::kSpokesTurn,
+                                   .color = ui::paletteInk(PaletteColor::secondaryLabel)});
   spinner->setObjectName(u"spinner"_s);
-  spinner->setFixedSize(24, 24);
-  spinner->setColor(shell::paletteSource(PaletteColor::secondaryLabel));
   spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
   emptyPage_ = placeholder(u"No documents found"_s, "noDocuments");
   auto* rows = new QWidget;

@@ -19,18 +19,4 @@ inline void setTextColour(QWidget* widget, ui::PaletteColor colour) {
 // A label of plain text (a document's or the backend's text is never read as HTML) in the font.
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
 
-// A label of plain text cut to one line with an ellipsis at the end (QFontMetrics::elidedText
-// at its width); text() keeps the whole of it. It asks for its whole width but takes any.
-class ElidedLabel : public QLabel {
- public:
-  explicit ElidedLabel(const QString& text = QString(), QWidget* parent = nullptr);
-  QSize minimumSizeHint() const override;
-  QSize sizeHint() const override;
-  // What the label shows at its current width.
-  QString shownText() const;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-};
-
 }  // namespace velto

@@ -59,7 +59,8 @@ EditRowView::EditRowView(TextEdit edit, RedlineViewModel& model, QWidget* parent
   kind->setFixedWidth(kKindWidth);
   row->addWidget(kind);
 
-  summary_ = new ElidedLabel(edit_.summary());
+  summary_ = new ui::Label(edit_.summary());
+  summary_->setElided(true);
   summary_->setObjectName(u"summary"_s);
   summary_->setFont(caption);
   summary_->setToolTip(edit_.summary());

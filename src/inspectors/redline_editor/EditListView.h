@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "chat_model/TextEdit.h"
+#include "ui/Label.h"
 
 class QPushButton;
 class QToolButton;
@@ -11,7 +12,6 @@ class QVBoxLayout;
 
 namespace velto {
 
-class ElidedLabel;
 class RedlineViewModel;
 
 // One edit of the redline editor's list: the decision symbol (a button that steps the decision),
@@ -28,13 +28,13 @@ class EditRowView : public QWidget {
   const TextEdit& edit() const { return edit_; }
   QToolButton& decisionButton() const { return *decision_; }
   QToolButton& deleteButton() const { return *delete_; }
-  ElidedLabel& summary() const { return *summary_; }
+  ui::Label& summary() const { return *summary_; }
 
  private:
   TextEdit edit_;
   QToolButton* decision_;
   QToolButton* delete_;
-  ElidedLabel* summary_;
+  ui::Label* summary_;
 };
 
 // "Edit List:" with Accept All and Reject All (always enabled; with nothing to decide they change

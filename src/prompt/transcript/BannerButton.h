@@ -7,9 +7,9 @@ namespace velto {
 
 namespace ui {
 class KeyboardShortcutIndicator;
-}
-class PaletteLabel;
 class SymbolLabel;
+}  // namespace ui
+class PaletteLabel;
 
 // An action of the status banner: a symbol, a caption and the key hint, without the platform's
 // button chrome. Primary buttons (Apply, Open) are filled; the others are outlined. The key hint
@@ -37,7 +37,7 @@ class BannerButton : public QAbstractButton {
   QString iconName_;
   QStringList keys_;
   bool primary_;
-  SymbolLabel* icon_ = nullptr;
+  ui::SymbolLabel* icon_ = nullptr;
   PaletteLabel* label_ = nullptr;
   ui::KeyboardShortcutIndicator* hint_ = nullptr;
 };

@@ -7,8 +7,8 @@
 
 #include "chat/ChatViewModel.h"
 #include "prompt/transcript/BannerButton.h"
-#include "prompt/transcript/CustomProgressView.h"
 #include "prompt/transcript/TranscriptStyle.h"
+#include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
 namespace velto {
@@ -35,7 +35,7 @@ QWidget* makeLoadingPill(const QString& label, QWidget* parent) {
   auto* row = new QHBoxLayout(pill);
   row->setContentsMargins(6, 5, 6, 5);
   row->setSpacing(6);
-  row->addWidget(new CustomProgressView(pill));
+  row->addWidget(new ui::Spinner(ui::Spinner::bannerArc(), pill));
   // The outline's colour is too faint for text on the bar; the text takes the muted one.
   row->addWidget(new PaletteLabel(label, ui::font(ui::TextStyle::caption),
                                   ui::PaletteColor::mutedForeground, pill));

@@ -14,7 +14,9 @@ namespace velto {
 class BannerButton;
 class ChatViewModel;
 class PaletteLabel;
+namespace ui {
 class SymbolLabel;
+}  // namespace ui
 
 // The 48 px bar between the document and the prompt controls: one line on what the chat session
 // is doing, the one or two actions that fit the moment, and, anywhere else, a click that folds
@@ -62,7 +64,7 @@ class BannerView : public QWidget {
   BannerInputs inputs_;
   QList<BannerAction> actions_;
   PaletteLabel* status_ = nullptr;
-  SymbolLabel* chevron_ = nullptr;
+  ui::SymbolLabel* chevron_ = nullptr;
   QHBoxLayout* actionRow_ = nullptr;
   QList<QWidget*> actionWidgets_;
   QWidget* loading_ = nullptr;

@@ -6,10 +6,10 @@
 
 #include "prompt/transcript/EditStatusView.h"
 #include "prompt/transcript/ErrorBadgeView.h"
-#include "prompt/transcript/PulsingDotsIndicator.h"
 #include "prompt/transcript/ThinkingTokensInnerView.h"
 #include "prompt/transcript/TranscriptBubble.h"
 #include "prompt/transcript/UserPromptView.h"
+#include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
 namespace velto {
@@ -47,7 +47,9 @@ CurrentStreamingMessageView::CurrentStreamingMessageView(Scheduler& scheduler, Q
   waitingLine->setSpacing(6);
   waitingLine->addWidget(new PaletteLabel(tr("Thinking"), ui::fontOfSize(11, QFont::DemiBold),
                                           ui::PaletteColor::secondaryLabel, waiting));
-  waitingLine->addWidget(new ThinkingIndicator(waiting));
+  auto* dots = new ui::Spinner(ui::Spinner::thinkingDots(), waiting);
+  dots->setObjectName(QStringLiteral("thinkingDots"));
+  waitingLine->addWidget(dots);
   waitingLine->addStretch(1);
   waitingRow_ = assistant_->addContent(waiting, 8, 8);
 

@@ -2,8 +2,8 @@
 
 #include <QHBoxLayout>
 
-#include "prompt/transcript/PulsingDotsIndicator.h"
 #include "prompt/transcript/TranscriptStyle.h"
+#include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
 namespace velto {
@@ -37,7 +37,8 @@ bool EditStatusView::isStreaming() const {
 void EditStatusView::setStreaming(bool streaming) {
   if (streaming == isStreaming()) return;
   if (streaming) {
-    indicator_ = new EditStatusLoadingIndicator(this);
+    indicator_ = new ui::Spinner(ui::Spinner::editStatusDots(), this);
+    indicator_->setObjectName(QStringLiteral("editStatusDots"));
     row_->insertWidget(0, indicator_);
   } else {
     delete indicator_;

@@ -9,7 +9,9 @@ class QHBoxLayout;
 
 namespace velto {
 
-class EditStatusLoadingIndicator;
+namespace ui {
+class Spinner;
+}
 class RoundedFrame;
 
 // "Making Changes (2 pending, 1 accepted)" in an outlined pill, after pulsing dots while the
@@ -32,7 +34,7 @@ class EditStatusView : public QWidget {
 
   EditCounts counts_;
   QHBoxLayout* row_ = nullptr;
-  QPointer<EditStatusLoadingIndicator> indicator_;
+  QPointer<ui::Spinner> indicator_;
   RoundedFrame* pill_ = nullptr;
   QHBoxLayout* pieces_ = nullptr;
 };

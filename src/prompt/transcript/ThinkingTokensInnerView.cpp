@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "core/Scheduler.h"
-#include "prompt/transcript/PulsingDotsIndicator.h"
 #include "prompt/transcript/TranscriptStyle.h"
 #include "prompt/transcript/TranscriptText.h"
+#include "ui/Spinner.h"
 #include "ui/Reveal.h"
 #include "ui/TextStyles.h"
 
@@ -91,7 +91,8 @@ void ThinkingTokensInnerView::setStreaming(bool streaming) {
   streaming_ = streaming;
   if (streaming) {
     // A new indicator each time, so its dots start from rest.
-    indicator_ = new ThinkingIndicator(this);
+    indicator_ = new ui::Spinner(ui::Spinner::thinkingDots(), this);
+    indicator_->setObjectName(QStringLiteral("thinkingDots"));
     header_->insertWidget(1, indicator_);
   } else {
     delete indicator_;

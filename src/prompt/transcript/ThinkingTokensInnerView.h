@@ -12,8 +12,10 @@ class QTextCursor;
 namespace velto {
 
 class Scheduler;
+namespace ui {
+class Spinner;
 class SymbolLabel;
-class ThinkingIndicator;
+}  // namespace ui
 
 // The model's thinking text under a "Thinking" header that folds it in and out. The body is a
 // list of lines in a small monospaced box, at most 100 px high; while the text streams, each
@@ -77,8 +79,8 @@ class ThinkingTokensInnerView : public QWidget {
   bool streaming_ = false;
 
   QHBoxLayout* header_ = nullptr;
-  SymbolLabel* chevron_ = nullptr;
-  QPointer<ThinkingIndicator> indicator_;
+  ui::SymbolLabel* chevron_ = nullptr;
+  QPointer<ui::Spinner> indicator_;
   QWidget* body_ = nullptr;
   QPlainTextEdit* lines_ = nullptr;
   QPropertyAnimation* scroll_ = nullptr;

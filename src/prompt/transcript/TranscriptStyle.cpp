@@ -151,20 +151,7 @@ struct PaletteLabel::Wrapped {
 
 PaletteLabel::PaletteLabel(const QString& text, const QFont& font, ui::PaletteColor color,
                            QWidget* parent, qreal opacity)
-    : QLabel(parent), color_(color), opacity_(opacity) {
-  setTextFormat(Qt::PlainText);
-  setForegroundRole(QPalette::WindowText);
-  setText(text);
-  setFont(font);
-  applyColor();
-  ui::Palette::onChange(this, [this](Appearance) { applyColor(); });
-}
-
-void PaletteLabel::setColor(ui::PaletteColor color, qreal opacity) {
-  color_ = color;
-  opacity_ = opacity;
-  applyColor();
-}
+    : ui::Label(text, font, color, parent, opacity) {}
 
 PaletteLabel::~PaletteLabel() = default;
 
@@ -231,7 +218,7 @@ qreal PaletteLabel::heightOf(Piece& piece, int width) const {
 }
 
 int PaletteLabel::heightForWidth(int width) const {
-  if (!wraps_ || text().isEmpty()) return QLabel::heightForWidth(width);
+  if (!wraps_ || text().isEmpty()) return ui::Label::heightForWidth(width);
   const QMargins margins = contentsMargins();
   const int inner = std::max(0, width - margins.left() - margins.right());
   Wrapped& text = wrapped();
@@ -247,12 +234,12 @@ int PaletteLabel::heightForWidth(int width) const {
 }
 
 QString PaletteLabel::shownText() const {
-  if (!wraps_ || text().isEmpty()) return text();
+  if (!wraps_ || text().isEmpty()) return ui::Label::shownText();
   return wrapped().shown;
 }
 
 QSize PaletteLabel::minimumSizeHint() const {
-  if (!wraps_ || text().isEmpty()) return QLabel::minimumSizeHint();
+  if (!wraps_ || text().isEmpty()) return ui::Label::minimumSizeHint();
   // One line high and as narrow as asked: the label's own measures would lay the whole text out
   // at every width it tries (its longest word included, a whole unbroken stream).
   const QMargins margins = contentsMargins();
@@ -261,7 +248,7 @@ QSize PaletteLabel::minimumSizeHint() const {
 }
 
 QSize PaletteLabel::sizeHint() const {
-  if (!wraps_ || text().isEmpty()) return QLabel::sizeHint();
+  if (!wraps_ || text().isEmpty()) return ui::Label::sizeHint();
   // A wrapped text asks for a width of 80 average characters whatever it says, so that the
   // column around it is not measured at a new width each time a streaming text grows. Its
   // height is the one for the width it was last asked about.
@@ -277,7 +264,7 @@ QSize PaletteLabel::sizeHint() const {
 
 void PaletteLabel::paintEvent(QPaintEvent* event) {
   if (!wraps_ || text().isEmpty()) {
-    QLabel::paintEvent(event);
+    ui::Label::paintEvent(event);
     return;
   }
   const QRect area = contentsRect();
@@ -301,37 +288,6 @@ void PaletteLabel::paintEvent(QPaintEvent* event) {
     }
     top += height;
   }
-}
-
-void PaletteLabel::applyColor() {
-  QPalette colours = palette();
-  colours.setColor(QPalette::WindowText, withOpacity(ui::Palette::color(color_), opacity_));
-  setPalette(colours);
-}
-
-SymbolLabel::SymbolLabel(const QString& name, int side, ui::PaletteColor color, QWidget* parent)
-    : QLabel(parent), name_(name), side_(side), color_(color) {
-  setFixedSize(side, side);
-  setAccessibleName(name);
-  render();
-  ui::Palette::onChange(this, [this](Appearance) { render(); });
-}
-
-void SymbolLabel::setName(const QString& name) {
-  if (name == name_) return;
-  name_ = name;
-  setAccessibleName(name);
-  render();
-}
-
-void SymbolLabel::setColor(ui::PaletteColor color) {
-  color_ = color;
-  render();
-}
-
-void SymbolLabel::render() {
-  setPixmap(ui::IconRegistry::pixmap(name_, QSize(side_, side_), ui::Palette::color(color_),
-                                     devicePixelRatioF()));
 }
 
 RoundedFrame::RoundedFrame(Look look, QWidget* parent) : QWidget(parent), look_(look) {}

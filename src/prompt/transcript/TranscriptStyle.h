@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "ui/Label.h"
 #include "ui/Palette.h"
 
 class QTextLayout;
@@ -14,9 +15,8 @@ namespace velto {
 // The building blocks the transcript and the banner draw with. Each takes its colours from the
 // palette when it paints or when the appearance changes, so it follows the desktop.
 
-// A text in one palette colour, shown as plain text: what the backend or the user wrote is never
-// read as markup.
-class PaletteLabel : public QLabel {
+// A label of the kit that can also wrap a long, growing text cheaply.
+class PaletteLabel : public ui::Label {
   Q_OBJECT
 
  public:
@@ -29,7 +29,6 @@ class PaletteLabel : public QLabel {
 
   ~PaletteLabel() override;
 
-  void setColor(ui::PaletteColor color, qreal opacity = 1.0);
   // Wrapped lines, aligned to the leading edge, as wide as the row allows; a word wider than the
   // row breaks where it reaches the edge. A wrapped text is laid out in pieces of whole lines,
   // each once for a width, and painted only where exposed, so an answer of thousands of lines
@@ -43,7 +42,7 @@ class PaletteLabel : public QLabel {
   QSize minimumSizeHint() const override;
   // The text as a wrapped label draws it: each line cut after kLongestShownLine characters, with
   // its length said.
-  QString shownText() const;
+  QString shownText() const override;
   // Takes over what `other` laid out, when this label's text is the other's or continues it (a
   // message whose live entry becomes a completed one): a long text is not laid out again whole.
   void takeLayoutOf(PaletteLabel& other);
@@ -56,7 +55,6 @@ class PaletteLabel : public QLabel {
  private:
   struct Piece;
   struct Wrapped;
-  void applyColor();
   // The wrapped text and what is known of it, brought up to the label's text: kept while the
   // text, font and direction stay, extended at its end when the text only grew there.
   Wrapped& wrapped() const;
@@ -65,31 +63,12 @@ class PaletteLabel : public QLabel {
   // The piece laid out at the width, for painting.
   const QTextLayout& laidOut(Piece& piece, int width) const;
 
-  ui::PaletteColor color_;
-  qreal opacity_;
   bool wraps_ = false;
   mutable std::unique_ptr<Wrapped> wrapped_;
   mutable qsizetype laidOutCharacters_ = 0;
 };
 
-// A symbol of the IconRegistry in one palette colour.
-class SymbolLabel : public QLabel {
-  Q_OBJECT
-
- public:
-  SymbolLabel(const QString& name, int side, ui::PaletteColor color, QWidget* parent = nullptr);
-
-  const QString& name() const { return name_; }
-  void setName(const QString& name);
-  void setColor(ui::PaletteColor color);
-
- private:
-  void render();
-
-  QString name_;
-  int side_;
-  ui::PaletteColor color_;
-};
+using ui::SymbolLabel;
 
 // A rounded rectangle behind its children: a fill, a border, or both, in palette colours.
 class RoundedFrame : public QWidget {
