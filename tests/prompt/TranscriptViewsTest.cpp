@@ -22,7 +22,7 @@
 #include "TextRecordingDevice.h"
 #include "TranscriptTestSupport.h"
 #include "prompt/transcript/AppliedEditsBanner.h"
-#include "prompt/transcript/BannerButton.h"
+#include "ui/Button.h"
 #include "prompt/transcript/CurrentStreamingMessageView.h"
 #include "prompt/transcript/DocumentRefreshBadge.h"
 #include "prompt/transcript/EditStatusView.h"
@@ -226,9 +226,10 @@ TEST(StatusViews, RetryAsksOnEveryPressAndLongErrorsWrap) {
 TEST(StatusViews, ButtonTextsDrawInTheirInk) {
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
     ui::Palette::setCurrent(appearance);
-    const BannerButton refresh(u"arrow.clockwise"_s, u"Refresh"_s, {u"command"_s, u"R"_s}, false);
-    const BannerButton apply(u"arrow.down.document"_s, u"Apply"_s, {u"command"_s, u"return"_s},
-                             true);
+    const ui::Button refresh(ui::Button::Style::banner(false),
+                             {u"arrow.clockwise"_s, u"Refresh"_s, {u"command"_s, u"R"_s}});
+    const ui::Button apply(ui::Button::Style::banner(true),
+                           {u"arrow.down.document"_s, u"Apply"_s, {u"command"_s, u"return"_s}});
     const ErrorBadgeView badge(u"Failed"_s);
     const struct {
       const QWidget* button;
