@@ -22,7 +22,6 @@
 #include "TextRecordingDevice.h"
 #include "TranscriptTestSupport.h"
 #include "prompt/transcript/AppliedEditsBanner.h"
-#include "ui/Button.h"
 #include "prompt/transcript/CurrentStreamingMessageView.h"
 #include "prompt/transcript/DocumentRefreshBadge.h"
 #include "prompt/transcript/EditStatusView.h"
@@ -31,6 +30,7 @@
 #include "prompt/transcript/ThinkingTokensInnerView.h"
 #include "prompt/transcript/TranscriptStyle.h"
 #include "prompt/transcript/TranscriptText.h"
+#include "ui/Button.h"
 #include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
@@ -504,7 +504,8 @@ TEST(TranscriptEntries, AWordWiderThanTheViewBreaksAtItsEdge) {
     text->render(&device);
     EXPECT_GT(device.drawn.size(), 1);
     qreal right = 0;
-    for (const auto& line : device.drawn) right = std::max(right, line.right);
+    for (const auto& line : device.drawn)
+      right = std::max(right, line.right);
     EXPECT_LE(right, text->width() + 0.5) << "no line runs past the right edge";
   }
   // The lines fall where Qt's own mode for this puts them (which measures the rest of a long
