@@ -25,6 +25,19 @@ namespace {
 
 constexpr qreal kDisabledOpacity = 0.5;
 
+// An eased animation of the button's, writing its value to `value` and repainting as it runs.
+QVariantAnimation* easedAnimation(QWidget* button, int ms, qreal* value) {
+  auto* animation = new QVariantAnimation(button);
+  animation->setDuration(ms);
+  animation->setEasingCurve(QEasingCurve::InOutQuad);
+  QObject::connect(animation, &QVariantAnimation::valueChanged, button,
+                   [button, value](const QVariant& now) {
+                     *value = now.toReal();
+                     button->update();
+                   });
+  return animation;
+}
+
 }  // namespace
 
 Button::Style Button::Style::banner(bool primary) {
@@ -50,22 +63,10 @@ Button::Button(Style style, Parts parts, QWidget* parent)
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   if (style_.hoverScale != 1.0) {
     setAttribute(Qt::WA_Hover);
-    hover_ = new QVariantAnimation(this);
-    hover_->setDuration(kHoverMs);
-    hover_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(hover_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-      scale_ = value.toReal();
-      update();
-    });
+    hover_ = easedAnimation(this, kHoverMs, &scale_);
   }
   if (style_.presents) {
-    presence_ = new QVariantAnimation(this);
-    presence_->setDuration(kPresenceMs);
-    presence_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(presence_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-      shown_ = value.toReal();
-      update();
-    });
+    presence_ = easedAnimation(this, kPresenceMs, &shown_);
     connect(presence_, &QVariantAnimation::finished, this, [this] {
       if (!presented_) hide();
     });
