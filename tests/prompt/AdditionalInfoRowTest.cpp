@@ -11,7 +11,7 @@
 #include "pickers_ui/LibraryTreeView.h"
 #include "pickers_ui/TreeView.h"
 #include "prompt/input/AdditionalInfoRow.h"
-#include "prompt/input/ChipButton.h"
+#include "prompt/input/ChipFace.h"
 #include "prompt/input/InputViewModel.h"
 
 namespace velto {
@@ -24,6 +24,11 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using Entry = LibrarySelection::DocumentSelection;
+
+// The chip shows the face: its look and its parts.
+bool shows(const ui::Button* chip, const ChipFace& face) {
+  return chip->look() == face.style() && chip->parts() == face.parts();
+}
 
 QList<Voice> voices(int count) {
   QList<Voice> list;
@@ -42,12 +47,12 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(target, key, modifiers);
 }
 
-void click(ChipButton* chip) {
-  QTest::mouseClick(chip, Qt::LeftButton, {}, chip->chipRect().center());
+void click(ui::Button* chip) {
+  QTest::mouseClick(chip, Qt::LeftButton, {}, chip->faceRect().center());
 }
 
-QRect globalChipRect(ChipButton* chip) {
-  return QRect(chip->mapToGlobal(chip->chipRect().topLeft()), chip->chipRect().size());
+QRect globalChipRect(ui::Button* chip) {
+  return QRect(chip->mapToGlobal(chip->faceRect().topLeft()), chip->faceRect().size());
 }
 
 QRect screenArea() {
@@ -110,13 +115,13 @@ TEST(PickerPopover, PlacedBelowAboveOrInsideTheScreen) {
 // voice chips, drawn 8 px apart; the counts are the selections'.
 TEST_F(AdditionalInfoRowTest, ChipsFollowTheInputViewsState) {
   showAt(false);
-  EXPECT_EQ(row->chips(), (QList<ChipButton*>{row->libraryChip(), row->voiceChip()}));
+  EXPECT_EQ(row->chips(), (QList<ui::Button*>{row->libraryChip(), row->voiceChip()}));
   EXPECT_EQ(row->height(), AdditionalInfoRow::kHeight);
 
   row->setScreenshotURL(QUrl::fromLocalFile(u"/tmp/Screen at 9:05 am.png"_s));
   ASSERT_NE(row->screenshotChip(), nullptr);
   EXPECT_EQ(row->chips().first(), row->screenshotChip());
-  const QList<ChipButton*> chips = row->chips();
+  const QList<ui::Button*> chips = row->chips();
   for (qsizetype index = 1; index < chips.size(); ++index) {
     const QRect left = globalChipRect(chips[index - 1]);
     const QRect right = globalChipRect(chips[index]);
@@ -127,14 +132,14 @@ TEST_F(AdditionalInfoRowTest, ChipsFollowTheInputViewsState) {
   model.setLibrarySelection(
       {{{u"D1"_s, Entry::full()}, {u"D2"_s, Entry::partial({u"h1"_s, u"h2"_s})}}});
   model.setVoiceSelection({{u"voice-001"_s}});
-  EXPECT_EQ(row->libraryChip()->face(), ChipFace::library(true, 2));
-  EXPECT_EQ(row->voiceChip()->face(), ChipFace::voices(true, 1));
+  EXPECT_TRUE(shows(row->libraryChip(), ChipFace::library(true, 2)));
+  EXPECT_TRUE(shows(row->voiceChip(), ChipFace::voices(true, 1)));
 
   // The toggle flips the input view's flag, and back.
   EXPECT_TRUE(model.isScreenshotIncluded());
   click(row->screenshotChip());
   EXPECT_FALSE(model.isScreenshotIncluded());
-  EXPECT_EQ(row->screenshotChip()->face().background, std::nullopt);
+  EXPECT_EQ(row->screenshotChip()->look().fill, std::nullopt);
   click(row->screenshotChip());
   EXPECT_TRUE(model.isScreenshotIncluded());
 
@@ -150,16 +155,16 @@ TEST_F(AdditionalInfoRowTest, AScreenshotThatCouldNotBeSavedIsSaidInItsChip) {
   row->setScreenshotNotSaved(true);
   ASSERT_NE(row->screenshotChip(), nullptr);
   EXPECT_EQ(row->chips().first(), row->screenshotChip());
-  EXPECT_EQ(row->screenshotChip()->face(), ChipFace::screenshotNotSaved());
+  EXPECT_TRUE(shows(row->screenshotChip(), ChipFace::screenshotNotSaved()));
   EXPECT_EQ(row->screenshotChip()->shownCaption(), u"Screenshot not saved"_s);
-  EXPECT_TRUE(row->screenshotChip()->face().hintKeys.isEmpty());
+  EXPECT_TRUE(row->screenshotChip()->parts().keys.isEmpty());
   const bool included = model.isScreenshotIncluded();
   click(row->screenshotChip());
   EXPECT_EQ(model.isScreenshotIncluded(), included);
 
   const QUrl shot = QUrl::fromLocalFile(u"/tmp/Screen at 9:05:00 am.png"_s);
   row->setScreenshotURL(shot);
-  EXPECT_EQ(row->screenshotChip()->face(), ChipFace::screenshot(shot, included));
+  EXPECT_TRUE(shows(row->screenshotChip(), ChipFace::screenshot(shot, included)));
   row->setScreenshotURL(std::nullopt);
   row->setScreenshotNotSaved(false);
   EXPECT_EQ(row->screenshotChip(), nullptr);
@@ -257,7 +262,7 @@ TEST_F(AdditionalInfoRowTest, APickedVoiceCountsAtOnce) {
   press(Qt::Key_Down);
   press(Qt::Key_Space);
   EXPECT_EQ(model.voiceSelection().selectedVoiceIds, (std::set<QString>{u"voice-000"_s}));
-  EXPECT_EQ(row->voiceChip()->face().caption, u"1 Voice"_s);
+  EXPECT_EQ(row->voiceChip()->parts().caption, u"1 Voice"_s);
   press(Qt::Key_Escape);
   ASSERT_EQ(row->voicePopover(), nullptr);
 
@@ -268,7 +273,7 @@ TEST_F(AdditionalInfoRowTest, APickedVoiceCountsAtOnce) {
   press(Qt::Key_Space);
   EXPECT_EQ(model.voiceSelection().selectedVoiceIds,
             (std::set<QString>{u"voice-000"_s, u"voice-001"_s}));
-  EXPECT_EQ(row->voiceChip()->face().caption, u"2 Voices"_s);
+  EXPECT_EQ(row->voiceChip()->parts().caption, u"2 Voices"_s);
 
   // The library picker writes the input view's selection straight through.
   model.setVoicePopoverShown(false);
@@ -278,7 +283,7 @@ TEST_F(AdditionalInfoRowTest, APickedVoiceCountsAtOnce) {
   ASSERT_NE(picker, nullptr);
   picker->model().toggleSelection(library.node(test::nodeId(u"D3"_s)));
   EXPECT_EQ(model.librarySelection().selections.size(), 1u);
-  EXPECT_EQ(row->libraryChip()->face().caption, u"1 Document"_s);
+  EXPECT_EQ(row->libraryChip()->parts().caption, u"1 Document"_s);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "SessionFixture.h"
-#include "prompt/transcript/BannerButton.h"
+#include "ui/Button.h"
 #include "prompt/transcript/BannerView.h"
 #include "ui/Spinner.h"
 
@@ -29,7 +29,7 @@ class BannerViewTest : public test::SessionFixture {
 
   QStringList buttonLabels() const {
     QStringList labels;
-    for (const BannerButton* button : banner->buttons()) {
+    for (const ui::Button* button : banner->buttons()) {
       labels.append(button->text() + (button->isEnabled() ? u""_s : u" (disabled)"_s));
     }
     return labels;
@@ -62,8 +62,8 @@ TEST_F(BannerViewTest, FollowsTheSessionThroughAReviewAndAnApply) {
   // A response with edits: folded, Open; the button unfolds the document.
   EXPECT_EQ(banner->statusText(), u"1 suggestion to review · Review changes"_s);
   EXPECT_EQ(buttonLabels(), QStringList{u"Open"_s});
-  EXPECT_EQ(banner->buttons()[0]->iconName(), u"arrow.down.document"_s);
-  EXPECT_TRUE(banner->buttons()[0]->isPrimary());
+  EXPECT_EQ(banner->buttons()[0]->symbol(), u"arrow.down.document"_s);
+  EXPECT_TRUE(banner->buttons()[0]->isFilled());
   banner->buttons()[0]->click();
   test::runQueued();
   EXPECT_TRUE(expanded);
@@ -71,7 +71,7 @@ TEST_F(BannerViewTest, FollowsTheSessionThroughAReviewAndAnApply) {
   EXPECT_EQ(buttonLabels(), QStringList{u"Apply (disabled)"_s});
 
   // A click on the disabled Apply is not a click on the bar.
-  const BannerButton* apply = banner->buttons()[0];
+  const ui::Button* apply = banner->buttons()[0];
   QTest::mouseClick(banner.get(), Qt::LeftButton, {},
                     apply->mapTo(banner.get(), apply->rect().center()));
   EXPECT_TRUE(expanded);
@@ -85,7 +85,7 @@ TEST_F(BannerViewTest, FollowsTheSessionThroughAReviewAndAnApply) {
   clickBar();
   EXPECT_FALSE(expanded);
   EXPECT_EQ(banner->statusText(), u"1 accepted · 0 rejected · 0 remaining · Review changes"_s);
-  EXPECT_EQ(banner->buttons()[0]->iconName(), u"chevron.up"_s);
+  EXPECT_EQ(banner->buttons()[0]->symbol(), u"chevron.up"_s);
   clickBar();
   EXPECT_TRUE(expanded);
   EXPECT_EQ(expansionWrites, 3);

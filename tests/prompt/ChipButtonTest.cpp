@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "TestSupport.h"
-#include "prompt/input/ChipButton.h"
+#include "prompt/input/ChipFace.h"
 
 namespace velto {
 namespace {
@@ -77,11 +77,13 @@ TEST(ChipButton, FacesByStateAndCount) {
 
 // The caption is drawn as it is ("&" makes no mnemonic) and gives way in the middle.
 TEST(ChipButton, ShowsItsCaptionWholeOrShortenedInTheMiddle) {
-  ChipButton ampersand(ChipFace::screenshot(screenshot(u"R&D.png"_s), true));
+  const ChipFace ampersandFace = ChipFace::screenshot(screenshot(u"R&D.png"_s), true);
+  ui::Button ampersand(ampersandFace.style(), ampersandFace.parts());
   ampersand.resize(ampersand.sizeHint());
   EXPECT_EQ(ampersand.shownCaption(), u"R&D"_s);
 
-  ChipButton chip(ChipFace::screenshot(screenshot(u"Screen at 9:05 am.png"_s), true));
+  const ChipFace chipFace = ChipFace::screenshot(screenshot(u"Screen at 9:05 am.png"_s), true);
+  ui::Button chip(chipFace.style(), chipFace.parts());
   chip.resize(chip.sizeHint());
   EXPECT_EQ(chip.shownCaption(), u"Screen at 9:05 am"_s);
   chip.resize(chip.sizeHint().width() - 40, chip.sizeHint().height());
@@ -96,8 +98,8 @@ TEST(ChipButton, ShowsItsCaptionWholeOrShortenedInTheMiddle) {
 TEST(ChipButton, HoverScalesTheChipWithoutMovingTheLayout) {
   QWidget window;
   auto* layout = new QHBoxLayout(&window);
-  auto* chip = new ChipButton(ChipFace::library(false, 0));
-  auto* after = new ChipButton(ChipFace::voices(false, 0));
+  auto* chip = makeChip(ChipFace::library(false, 0), nullptr);
+  auto* after = makeChip(ChipFace::voices(false, 0), nullptr);
   layout->addWidget(chip);
   layout->addWidget(after);
   layout->addStretch(1);
@@ -110,9 +112,9 @@ TEST(ChipButton, HoverScalesTheChipWithoutMovingTheLayout) {
   QCoreApplication::sendEvent(chip, &enter);
   EXPECT_TRUE(chip->isHovered());
   EXPECT_EQ(chip->scale(), 1.0) << "it grows over time, not at once";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return chip->scale() == ChipButton::kHoverScale; }, 5000));
-  const QRectF chipRect = chip->chipRect();
-  QRectF grown(QPointF(0, 0), chipRect.size() * ChipButton::kHoverScale);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chip->scale() == ui::Button::kHoverScale; }, 5000));
+  const QRectF chipRect = chip->faceRect();
+  QRectF grown(QPointF(0, 0), chipRect.size() * ui::Button::kHoverScale);
   grown.moveCenter(chipRect.center());
   EXPECT_TRUE(QRectF(chip->rect()).contains(grown));
   layout->activate();

@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "capture/CaptureError.h"
 #include "prompt/input/AdditionalInfoRow.h"
-#include "prompt/input/ChipButton.h"
+#include "prompt/input/ChipFace.h"
 #include "prompt/input/InputViewModel.h"
 #include "prompt/review/EditReviewWindow.h"
 #include "prompt/window/InputView.h"
@@ -234,9 +234,10 @@ TEST_F(FloatingWindowControllerTest, AScreenshotThatCouldNotBeSavedIsSaidInTheWi
   notifications.post(notification::kShowFloatingWindow, QVariant(), notSaved);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isShowing(); }, 10000));
   clock.runPending();
-  const ChipButton* chip = controller->inputView()->infoRow()->screenshotChip();
+  const ui::Button* chip = controller->inputView()->infoRow()->screenshotChip();
   ASSERT_NE(chip, nullptr);
-  EXPECT_EQ(chip->face(), ChipFace::screenshotNotSaved());
+  EXPECT_EQ(chip->look(), ChipFace::screenshotNotSaved().style());
+  EXPECT_EQ(chip->parts(), ChipFace::screenshotNotSaved().parts());
   EXPECT_FALSE(controller->inputs().screenshotURL);
 
   ASSERT_NO_FATAL_FAILURE(hotKey());

@@ -14,7 +14,7 @@
 #include "data/VoiceManager.h"
 #include "pickers_ui/TreeView.h"
 #include "prompt/input/AdditionalInfoRow.h"
-#include "prompt/input/ChipButton.h"
+#include "prompt/input/ChipFace.h"
 #include "prompt/input/InputViewModel.h"
 #include "prompt/input/TextInputSection.h"
 #include "prompt/transcript/MessageListView.h"
@@ -365,7 +365,7 @@ TEST_F(InputViewTest, AnOpenPickerShowsWhatArrivesForIt) {
     return names;
   };
 
-  QTest::mouseClick(row->voiceChip(), Qt::LeftButton, {}, row->voiceChip()->chipRect().center());
+  QTest::mouseClick(row->voiceChip(), Qt::LeftButton, {}, row->voiceChip()->faceRect().center());
   ASSERT_NE(row->voicePopover(), nullptr);
   const auto* voices = static_cast<TreeView*>(row->voicePopover()->picker());
   ASSERT_EQ(voices->list(), nullptr) << "nothing loaded yet";
@@ -389,7 +389,7 @@ TEST_F(InputViewTest, AnOpenPickerShowsWhatArrivesForIt) {
   shown.model().setVoicePopoverShown(false);
 
   QTest::mouseClick(row->libraryChip(), Qt::LeftButton, {},
-                    row->libraryChip()->chipRect().center());
+                    row->libraryChip()->faceRect().center());
   ASSERT_NE(row->libraryPopover(), nullptr);
   const auto* library = row->libraryPopover()->picker()->findChild<TreeView*>();
   ASSERT_NE(library, nullptr);

@@ -17,7 +17,7 @@
 #include "prompt/review/EditReviewViewModel.h"
 #include "prompt/review/EditReviewWindow.h"
 #include "prompt/review/InputRedlineView.h"
-#include "prompt/transcript/BannerButton.h"
+#include "ui/Button.h"
 #include "prompt/transcript/BannerView.h"
 #include "prompt/transcript/CurrentStreamingMessageView.h"
 #include "prompt/transcript/ErrorBadgeView.h"
@@ -307,7 +307,7 @@ TEST_F(PromptWindowRoadTest, ThePromptKeepsTheKeysWhenNothingElseNeedsThem) {
   EXPECT_EQ(prompt(), u"thanks"_s);
 
   // Refresh, the banner's button in this state.
-  const QList<BannerButton*> buttons = view().banner()->buttons();
+  const QList<ui::Button*> buttons = view().banner()->buttons();
   ASSERT_FALSE(buttons.isEmpty());
   QTest::mouseClick(buttons.first(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return session()->lastRefreshInfo().has_value(); }, 10000));

@@ -21,7 +21,7 @@
 #include "platform/sim/MemoryClipboard.h"
 #include "platform/sim/SimDesktop.h"
 #include "prompt/input/AdditionalInfoRow.h"
-#include "prompt/input/ChipButton.h"
+#include "prompt/input/ChipFace.h"
 #include "prompt/input/InputViewModel.h"
 #include "prompt/input/TextInputSection.h"
 #include "ui/Palette.h"

@@ -22,7 +22,6 @@
 #include "TextRecordingDevice.h"
 #include "TranscriptTestSupport.h"
 #include "prompt/transcript/AppliedEditsBanner.h"
-#include "prompt/transcript/BannerButton.h"
 #include "prompt/transcript/CurrentStreamingMessageView.h"
 #include "prompt/transcript/DocumentRefreshBadge.h"
 #include "prompt/transcript/EditStatusView.h"
@@ -31,6 +30,7 @@
 #include "prompt/transcript/ThinkingTokensInnerView.h"
 #include "prompt/transcript/TranscriptStyle.h"
 #include "prompt/transcript/TranscriptText.h"
+#include "ui/Button.h"
 #include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
@@ -226,9 +226,10 @@ TEST(StatusViews, RetryAsksOnEveryPressAndLongErrorsWrap) {
 TEST(StatusViews, ButtonTextsDrawInTheirInk) {
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
     ui::Palette::setCurrent(appearance);
-    const BannerButton refresh(u"arrow.clockwise"_s, u"Refresh"_s, {u"command"_s, u"R"_s}, false);
-    const BannerButton apply(u"arrow.down.document"_s, u"Apply"_s, {u"command"_s, u"return"_s},
-                             true);
+    const ui::Button refresh(ui::Button::Style::banner(false),
+                             {u"arrow.clockwise"_s, u"Refresh"_s, {u"command"_s, u"R"_s}});
+    const ui::Button apply(ui::Button::Style::banner(true),
+                           {u"arrow.down.document"_s, u"Apply"_s, {u"command"_s, u"return"_s}});
     const ErrorBadgeView badge(u"Failed"_s);
     const struct {
       const QWidget* button;
@@ -503,7 +504,8 @@ TEST(TranscriptEntries, AWordWiderThanTheViewBreaksAtItsEdge) {
     text->render(&device);
     EXPECT_GT(device.drawn.size(), 1);
     qreal right = 0;
-    for (const auto& line : device.drawn) right = std::max(right, line.right);
+    for (const auto& line : device.drawn)
+      right = std::max(right, line.right);
     EXPECT_LE(right, text->width() + 0.5) << "no line runs past the right edge";
   }
   // The lines fall where Qt's own mode for this puts them (which measures the rest of a long

@@ -7,7 +7,7 @@
 #include "pickers/VoiceNode.h"
 #include "pickers_ui/LibraryTreeView.h"
 #include "pickers_ui/TreeView.h"
-#include "prompt/input/ChipButton.h"
+#include "prompt/input/ChipFace.h"
 #include "prompt/input/InputViewModel.h"
 
 namespace velto {
@@ -20,16 +20,16 @@ AdditionalInfoRow::AdditionalInfoRow(InputViewModel& model, AdditionalInfoSource
       model_(model),
       sources_(std::move(sources)),
       scheduler_(scheduler),
-      libraryChip_(new ChipButton(ChipFace::library(false, 0), this)),
-      voiceChip_(new ChipButton(ChipFace::voices(false, 0), this)) {
+      libraryChip_(makeChip(ChipFace::library(false, 0), this)),
+      voiceChip_(makeChip(ChipFace::voices(false, 0), this)) {
   // A source that was not given offers nothing.
   if (!sources_.voices) sources_.voices = [] { return QList<Voice>{}; };
   if (!sources_.contexts) sources_.contexts = [] { return QList<LibraryContextNode>{}; };
   if (!sources_.documents) sources_.documents = [] { return QList<Document>{}; };
   setFixedHeight(kHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  connect(libraryChip_, &ChipButton::clicked, this, &AdditionalInfoRow::openContextPicker);
-  connect(voiceChip_, &ChipButton::clicked, this, &AdditionalInfoRow::openVoicePicker);
+  connect(libraryChip_, &ui::Button::clicked, this, &AdditionalInfoRow::openContextPicker);
+  connect(voiceChip_, &ui::Button::clicked, this, &AdditionalInfoRow::openVoicePicker);
   connect(&model_, &InputViewModel::isScreenshotIncludedChanged, this,
           &AdditionalInfoRow::updateChips);
   connect(&model_, &InputViewModel::librarySelectionChanged, this, &AdditionalInfoRow::updateChips);
@@ -53,8 +53,8 @@ void AdditionalInfoRow::setScreenshotURL(std::optional<QUrl> url) {
   screenshotURL_ = std::move(url);
   const bool shown = screenshotURL_ || screenshotNotSaved_;
   if (shown && !screenshotChip_) {
-    screenshotChip_ = new ChipButton(ChipFace::screenshotNotSaved(), this);
-    connect(screenshotChip_, &ChipButton::clicked, this, [this] {
+    screenshotChip_ = makeChip(ChipFace::screenshotNotSaved(), this);
+    connect(screenshotChip_, &ui::Button::clicked, this, [this] {
       if (screenshotURL_) model_.setScreenshotIncluded(!model_.isScreenshotIncluded());
     });
     screenshotChip_->show();
@@ -65,8 +65,8 @@ void AdditionalInfoRow::setScreenshotURL(std::optional<QUrl> url) {
   updateChips();
 }
 
-QList<ChipButton*> AdditionalInfoRow::chips() const {
-  QList<ChipButton*> chips;
+QList<ui::Button*> AdditionalInfoRow::chips() const {
+  QList<ui::Button*> chips;
   if (screenshotChip_) chips.append(screenshotChip_);
   chips.append(libraryChip_);
   chips.append(voiceChip_);
@@ -75,22 +75,22 @@ QList<ChipButton*> AdditionalInfoRow::chips() const {
 
 void AdditionalInfoRow::updateChips() {
   if (screenshotChip_) {
-    screenshotChip_->setFace(
-        screenshotURL_ ? ChipFace::screenshot(*screenshotURL_, model_.isScreenshotIncluded())
-                       : ChipFace::screenshotNotSaved());
+    showFace(*screenshotChip_,
+             screenshotURL_ ? ChipFace::screenshot(*screenshotURL_, model_.isScreenshotIncluded())
+                            : ChipFace::screenshotNotSaved());
   }
   // One entry per document, whether the whole document or some of its headings.
   const qsizetype documents = qsizetype(model_.librarySelection().selections.size());
-  libraryChip_->setFace(ChipFace::library(documents > 0, documents));
+  showFace(*libraryChip_, ChipFace::library(documents > 0, documents));
   const qsizetype voices = qsizetype(model_.voiceSelection().selectedVoiceIds.size());
-  voiceChip_->setFace(ChipFace::voices(voices > 0, voices));
+  showFace(*voiceChip_, ChipFace::voices(voices > 0, voices));
   layoutChips();
   updateGeometry();
 }
 
 QSize AdditionalInfoRow::sizeHint() const {
   int width = 0;
-  for (ChipButton* chip : chips()) {
+  for (ui::Button* chip : chips()) {
     width += chip->sizeHint().width() + kSpacing;
   }
   return {std::max(0, width - kSpacing), kHeight};
@@ -104,14 +104,14 @@ void AdditionalInfoRow::resizeEvent(QResizeEvent* event) {
 // The chips keep room around them for their hover scale; the spacing is measured between the
 // chips as drawn, so their rectangles may overlap in that room.
 void AdditionalInfoRow::layoutChips() {
-  const QList<ChipButton*> row = chips();
+  const QList<ui::Button*> row = chips();
   int fixedWidth = 0;
-  for (ChipButton* chip : row) {
+  for (ui::Button* chip : row) {
     if (chip != screenshotChip_) fixedWidth += chip->sizeHint().width();
   }
   int x = 0;
   std::optional<int> previousRoom;
-  for (ChipButton* chip : row) {
+  for (ui::Button* chip : row) {
     const QSize hint = chip->sizeHint();
     const QMargins room = chip->hoverRoom();
     if (previousRoom) x += kSpacing - *previousRoom - room.left();
@@ -196,8 +196,8 @@ PickerPopover* AdditionalInfoRow::makeVoicePopover() {
   return popover;
 }
 
-void AdditionalInfoRow::popUp(PickerPopover* popover, ChipButton* chip) {
-  popover->popUp(chip, chip->chipRect());
+void AdditionalInfoRow::popUp(PickerPopover* popover, ui::Button* chip) {
+  popover->popUp(chip, chip->faceRect());
 }
 
 void AdditionalInfoRow::closePopover(QPointer<PickerPopover>& popover) {

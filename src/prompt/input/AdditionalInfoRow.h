@@ -16,7 +16,10 @@
 
 namespace velto {
 
-class ChipButton;
+namespace ui {
+class Button;
+}  // namespace ui
+
 class InputViewModel;
 
 // What the row offers in its pickers, read each time one opens and when it changed.
@@ -47,10 +50,10 @@ class AdditionalInfoRow : public QWidget {
   void setScreenshotNotSaved(bool notSaved);
 
   // The chips from the leading edge.
-  QList<ChipButton*> chips() const;
-  ChipButton* screenshotChip() const { return screenshotChip_; }
-  ChipButton* libraryChip() const { return libraryChip_; }
-  ChipButton* voiceChip() const { return voiceChip_; }
+  QList<ui::Button*> chips() const;
+  ui::Button* screenshotChip() const { return screenshotChip_; }
+  ui::Button* libraryChip() const { return libraryChip_; }
+  ui::Button* voiceChip() const { return voiceChip_; }
   // The open popovers (none while closed).
   PickerPopover* libraryPopover() const { return libraryPopover_; }
   PickerPopover* voicePopover() const { return voicePopover_; }
@@ -79,7 +82,7 @@ class AdditionalInfoRow : public QWidget {
   void followVoicePopover();
   PickerPopover* makeLibraryPopover();
   PickerPopover* makeVoicePopover();
-  void popUp(PickerPopover* popover, ChipButton* chip);
+  void popUp(PickerPopover* popover, ui::Button* chip);
   static void closePopover(QPointer<PickerPopover>& popover);
   // The pickers of the open popovers.
   LibraryTreePicker& libraryPicker() const;
@@ -92,9 +95,9 @@ class AdditionalInfoRow : public QWidget {
   Scheduler& scheduler_;
   std::optional<QUrl> screenshotURL_;
   bool screenshotNotSaved_ = false;
-  ChipButton* screenshotChip_ = nullptr;
-  ChipButton* libraryChip_;
-  ChipButton* voiceChip_;
+  ui::Button* screenshotChip_ = nullptr;
+  ui::Button* libraryChip_;
+  ui::Button* voiceChip_;
   QPointer<PickerPopover> libraryPopover_;
   QPointer<PickerPopover> voicePopover_;
 };

@@ -2,14 +2,11 @@
 
 #include <QFocusEvent>
 #include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
-#include <QVariantAnimation>
 
 #include "chat/ChatViewModel.h"
 #include "core/AttributedTextFormats.h"
 #include "prompt/input/InputViewModel.h"
-#include "ui/IconRegistry.h"
+#include "ui/Button.h"
 #include "ui/Palette.h"
 #include "ui/TextStyles.h"
 
@@ -23,66 +20,21 @@ namespace {
 
 // The arrow on a rounded primary square. It scales about its centre and fades as it comes and
 // goes; while it is going or gone it takes no clicks.
-class SubmitButton : public QAbstractButton {
- public:
-  explicit SubmitButton(QWidget* parent) : QAbstractButton(parent) {
-    setFixedSize(TextInputSection::kSubmitSide, TextInputSection::kSubmitSide);
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::ArrowCursor);
-    setAccessibleName(u"Submit"_s);
-    presence_ = new QVariantAnimation(this);
-    presence_->setDuration(kFadeMs);
-    presence_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(presence_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-      shown_ = value.toReal();
-      update();
-    });
-    connect(presence_, &QVariantAnimation::finished, this, [this] {
-      if (!presented_) hide();
-    });
-    hide();
-  }
-
-  bool isPresented() const { return presented_; }
-
-  void setPresented(bool presented) {
-    if (presented == presented_) return;
-    presented_ = presented;
-    setAttribute(Qt::WA_TransparentForMouseEvents, !presented);
-    if (presented) show();
-    presence_->stop();
-    presence_->setStartValue(shown_);
-    presence_->setEndValue(presented ? 1.0 : 0.0);
-    presence_->start();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (shown_ <= 0.0) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(shown_);
-    const QPointF centre = QRectF(rect()).center();
-    painter.translate(centre);
-    painter.scale(shown_, shown_);
-    painter.translate(-centre);
-    QPainterPath square;
-    square.addRoundedRect(QRectF(rect()), 4, 4);
-    painter.fillPath(square, Palette::color(PaletteColor::primaryBackground));
-    constexpr int kArrow = 16;
-    const QRect arrow(QPoint(0, 0), QSize(kArrow, kArrow));
-    painter.drawPixmap(arrow.translated(rect().center() - arrow.center()),
-                       ui::IconRegistry::pixmap(u"arrow.right"_s, arrow.size(),
-                                                Palette::color(PaletteColor::primaryForeground),
-                                                devicePixelRatioF()));
-  }
-
- private:
-  static constexpr int kFadeMs = 150;
-  QVariantAnimation* presence_;
-  qreal shown_ = 0.0;
-  bool presented_ = false;
-};
+ui::Button* makeSubmitButton(QWidget* parent) {
+  constexpr int kArrow = 16;
+  constexpr int kInset = (TextInputSection::kSubmitSide - kArrow) / 2;
+  auto* button = new ui::Button({.fill = PaletteColor::primaryBackground,
+                                 .ink = PaletteColor::primaryForeground,
+                                 .padding = {kInset, kInset, kInset, kInset},
+                                 .cursor = Qt::ArrowCursor,
+                                 .drawn = true,
+                                 .symbolSide = kArrow,
+                                 .presents = true},
+                                {.symbol = u"arrow.right"_s}, parent);
+  button->setFixedSize(TextInputSection::kSubmitSide, TextInputSection::kSubmitSide);
+  button->setAccessibleName(u"Submit"_s);
+  return button;
+}
 
 }  // namespace
 
@@ -92,7 +44,7 @@ TextInputSection::TextInputSection(InputViewModel& model, ChatViewModel& chat,
       model_(model),
       chat_(chat),
       onSubmit_(std::move(onSubmit)),
-      submitButton_(new SubmitButton(this)) {
+      submitButton_(makeSubmitButton(this)) {
   QFont font = ui::font(ui::TextStyle::title2);
   font.setWeight(QFont::Normal);
   setFont(font);
@@ -122,7 +74,7 @@ TextInputSection::TextInputSection(InputViewModel& model, ChatViewModel& chat,
 }
 
 bool TextInputSection::isSubmitButtonPresented() const {
-  return static_cast<SubmitButton*>(submitButton_)->isPresented();
+  return static_cast<ui::Button*>(submitButton_)->isPresented();
 }
 
 bool TextInputSection::isProcessing() const {
@@ -182,7 +134,7 @@ void TextInputSection::followPrompt() {
 }
 
 void TextInputSection::updateSubmitButton() {
-  static_cast<SubmitButton*>(submitButton_)
+  static_cast<ui::Button*>(submitButton_)
       ->setPresented(model_.showSubmitButton() && !isProcessing());
 }
 

@@ -6,8 +6,8 @@
 #include <QPainterPath>
 
 #include "chat/ChatViewModel.h"
-#include "prompt/transcript/BannerButton.h"
 #include "prompt/transcript/TranscriptStyle.h"
+#include "ui/Button.h"
 #include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
@@ -86,10 +86,10 @@ QString BannerView::statusText() const {
   return status_->text();
 }
 
-QList<BannerButton*> BannerView::buttons() const {
-  QList<BannerButton*> found;
+QList<ui::Button*> BannerView::buttons() const {
+  QList<ui::Button*> found;
   for (QWidget* widget : actionWidgets_) {
-    if (auto* button = qobject_cast<BannerButton*>(widget)) found.append(button);
+    if (auto* button = qobject_cast<ui::Button*>(widget)) found.append(button);
   }
   return found;
 }
@@ -119,8 +119,8 @@ void BannerView::rebuildActions(const QList<BannerAction>& actions) {
       loading_ = makeLoadingPill(action.label, this);
       actionWidgets_.append(loading_);
     } else {
-      auto* button =
-          new BannerButton(action.iconName, action.label, action.keys, action.primary(), this);
+      auto* button = new ui::Button(ui::Button::Style::banner(action.primary()),
+                                    {action.iconName, action.label, action.keys}, this);
       button->setEnabled(action.enabled);
       connect(button, &QAbstractButton::clicked, this, [this, kind = action.kind] { run(kind); });
       actionWidgets_.append(button);
@@ -169,7 +169,7 @@ void BannerView::mouseReleaseEvent(QMouseEvent* event) {
   }
   // A disabled button passes its clicks on; they are still not the bar's.
   for (QWidget* hit = childAt(event->position().toPoint()); hit; hit = hit->parentWidget()) {
-    if (qobject_cast<BannerButton*>(hit)) return;
+    if (qobject_cast<ui::Button*>(hit)) return;
   }
   if (expansion_.setExpanded && expansion_.isExpanded) {
     expansion_.setExpanded(!expansion_.isExpanded());

@@ -11,10 +11,10 @@ class QHBoxLayout;
 
 namespace velto {
 
-class BannerButton;
 class ChatViewModel;
 class PaletteLabel;
 namespace ui {
+class Button;
 class SymbolLabel;
 }  // namespace ui
 
@@ -41,7 +41,7 @@ class BannerView : public QWidget {
   const BannerInputs& inputs() const { return inputs_; }
   QString statusText() const;
   // The action group's buttons, left to right; none while the loading pill shows.
-  QList<BannerButton*> buttons() const;
+  QList<ui::Button*> buttons() const;
   // The loading pill, while a response is generated.
   QWidget* loadingPill() const { return loading_; }
 
