@@ -14,10 +14,10 @@
 // Exits 1 when a bar is missed: median round trip < 5 ms, < 80 MB and nothing of the engine or
 // GL mapped before the workspace.
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>

@@ -644,8 +644,8 @@ class Bench {
     std::optional<AttributedText> rich;  // the field's content with its formatting
     if (application.exposed) {
       std::optional<AccessibleFieldState> state;
-      test::waitUntil([&] { return (state = stateOf(app_->pid())) && state->text == edited.text(); },
-                      2s);
+      test::waitUntil(
+          [&] { return (state = stateOf(app_->pid())) && state->text == edited.text(); }, 2s);
       outcome.textWrong = !state || state->text != edited.text();
       outcome.caretWrong = !state || state->caret != caret;
       outcome.note = shown(state);
@@ -675,10 +675,10 @@ class Bench {
         const qsizetype at = rich ? rich->text().indexOf(word) : -1;
         return at >= 0 && rich->attributesAt(at).value(attr::bold).toBool();
       };
-      const bool found = rich && rich->text().contains(u"edited"_s) &&
-                         rich->text().contains(u"second"_s);
-      outcome.formattingLost = !found || !bold(u"edited"_s) || bold(u"Grüße"_s) ||
-                               bold(u"second"_s);
+      const bool found =
+          rich && rich->text().contains(u"edited"_s) && rich->text().contains(u"second"_s);
+      outcome.formattingLost =
+          !found || !bold(u"edited"_s) || bold(u"Grüße"_s) || bold(u"second"_s);
       if (outcome.formattingLost) {
         QString runs;
         if (rich) {
@@ -742,7 +742,8 @@ class Bench {
 
   // The document in the field (pasted over everything), the caret at the end of its first line,
   // then as the case says; a reason when the field did not take it.
-  std::optional<QString> prepare(const FieldPreparation& preparation, const ExpectedField& expected) {
+  std::optional<QString> prepare(const FieldPreparation& preparation,
+                                 const ExpectedField& expected) {
     const Application& application = *application_;
     const QString& document = documentOf(application);
     const auto field =
@@ -1171,9 +1172,8 @@ int runBenchmark(const Options& options) {
       tally.writeBacks.push_back(*outcome);
       if (outcome->notDone || outcome->faulty()) {
         std::printf("  %s write-back #%d (%.1f ms): %s: %s\n    its log:\n      %s\n",
-                    qPrintable(name), i + 1, outcome->ms,
-                    outcome->notDone ? "not done" : "wrong", qPrintable(outcome->note),
-                    qPrintable(outcome->log.join(u"\n      "_s)));
+                    qPrintable(name), i + 1, outcome->ms, outcome->notDone ? "not done" : "wrong",
+                    qPrintable(outcome->note), qPrintable(outcome->log.join(u"\n      "_s)));
       }
     }
     for (const auto& [kind, count] : described) {

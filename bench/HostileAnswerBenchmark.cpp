@@ -203,8 +203,8 @@ int main(int argc, char** argv) {
   const HostileAnswer answers[] = {
       errorOf("a 500 with an error message", 500,
               R"({"error":{"code":"E","timestamp":1,"message":")", R"("}})", 100 * kMiB / scale),
-      errorOf("an error event with BELs", 200, "event: error\ndata: {\"message\":\"",
-              "\"}\n\n", velto::StreamLimits::kEventBytes - 64),
+      errorOf("an error event with BELs", 200, "event: error\ndata: {\"message\":\"", "\"}\n\n",
+              velto::StreamLimits::kEventBytes - 64),
       {"without a line feed", "", std::string(4096, 'a'), 2 * kGiB / scale},
       {"data lines without a blank line", "event: message\n", dataLine, kGiB / scale},
       {"one-character thinking deltas", "", "event: thinking\ndata: {\"delta\":\"t\"}\n\n",

@@ -17,7 +17,6 @@
 #include <QJsonObject>
 
 #include "StandInSession.h"
-
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
@@ -58,9 +57,11 @@ RedlineDocument redlineOf(const AttributedText& document, qsizetype count, bool 
   const qsizetype step = text.size() / count;
   for (qsizetype i = 0; i < count; ++i) {
     qsizetype start = i * step;
-    while (start < text.size() && !text[start].isLetter()) ++start;
+    while (start < text.size() && !text[start].isLetter())
+      ++start;
     qsizetype end = start;
-    while (end < text.size() && text[end].isLetter()) ++end;
+    while (end < text.size() && text[end].isLetter())
+      ++end;
     if (end == start || end > (i + 1) * step) continue;
     TextEdit edit;
     edit.type = EditType::replace;
@@ -163,8 +164,8 @@ struct StreamedWindow : bench::StandInSession {
 
   StreamedWindow() : StandInSession(AttributedText(u"Hello wrold\n\nSecond line"_s)) {
     // Connected before the view's own handlers, so the clock starts as the session publishes.
-    for (auto changed : {&ChatViewModel::currentThinkingChanged,
-                         &ChatViewModel::currentMsgToUserChanged}) {
+    for (auto changed :
+         {&ChatViewModel::currentThinkingChanged, &ChatViewModel::currentMsgToUserChanged}) {
       QObject::connect(session.get(), changed, [this] {
         if (published) return;  // a later delta of the same frame
         sincePublished.start();
@@ -180,10 +181,9 @@ struct StreamedWindow : bench::StandInSession {
 
   // Sends a prompt whose answer is these events.
   void send(std::vector<std::string> chunks, std::chrono::milliseconds gap) {
-    standIn.scriptNext("POST", "/api/v1/stream",
-                       {.contentType = "text/event-stream",
-                        .chunks = std::move(chunks),
-                        .chunkGap = gap});
+    standIn.scriptNext(
+        "POST", "/api/v1/stream",
+        {.contentType = "text/event-stream", .chunks = std::move(chunks), .chunkGap = gap});
     inputs.userPrompt = u"Fix the typos"_s;
     session->sendMessage();
   }
@@ -203,7 +203,8 @@ void BM_DeltaPainted(benchmark::State& state) {
   }
   const char* kind = state.range(1) == 0 ? "thinking" : "message";
   std::vector<std::string> deltas;
-  for (int i = 0; i < 3 * kEvents; ++i) deltas.push_back(event(kind, u"word %1 "_s.arg(i)));
+  for (int i = 0; i < 3 * kEvents; ++i)
+    deltas.push_back(event(kind, u"word %1 "_s.arg(i)));
   deltas.push_back("event: done\ndata: {}\n\n");
   window.send(std::move(deltas), std::chrono::milliseconds(20));
   double worst = 0;

@@ -4,12 +4,11 @@
 // loopback stand-in.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 

@@ -55,12 +55,12 @@ struct DesktopPorts {
 };
 
 // The program's shared objects, built once and in dependency order over the settings (a file's
-// of their own, or the whole program's) and the desktop's ports: the account and the backend client, onboarding, the hosted sign-in pages,
-// the library, the capture of the target window, the screenshots, the notification centre, the
-// delegate (links, hot key, login item), the review panel and the prompt window, which opens on
-// "showFloatingWindow". Nothing is sent or read before the event loop runs (the account restores
-// its session on a later turn). The views' delays go through the scheduler (the program's own
-// unless a test hands in another).
+// of their own, or the whole program's) and the desktop's ports: the account and the backend
+// client, onboarding, the hosted sign-in pages, the library, the capture of the target window, the
+// screenshots, the notification centre, the delegate (links, hot key, login item), the review panel
+// and the prompt window, which opens on "showFloatingWindow". Nothing is sent or read before the
+// event loop runs (the account restores its session on a later turn). The views' delays go through
+// the scheduler (the program's own unless a test hands in another).
 class AppServices {
  public:
   explicit AppServices(DesktopPorts desktop,

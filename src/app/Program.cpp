@@ -55,20 +55,19 @@ Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLi
           .installMethods = [this](BridgeDispatcher& bridge) { bridgeMethods_.install(bridge); },
       },
       app_(services_,
-           {.main = {.signIn =
-                         [this] {
-                           return new shell::MainWindowView(services_.account(),
-                                                            services_.signInPages());
-                         },
-                     .workspace =
-                         [this] {
-                           return new ReactWorkspaceView(ports_.webEngine, workspace_, app_);
-                         },
-                     .onboarding =
-                         [this] {
-                           return new shell::OnboardingView(services_.onboarding(),
-                                                            services_.permissionsManager());
-                         }},
+           {.main = {
+                .signIn =
+                    [this] {
+                      return new shell::MainWindowView(services_.account(),
+                                                       services_.signInPages());
+                    },
+                .workspace =
+                    [this] { return new ReactWorkspaceView(ports_.webEngine, workspace_, app_); },
+                .onboarding =
+                    [this] {
+                      return new shell::OnboardingView(services_.onboarding(),
+                                                       services_.permissionsManager());
+                    }},
             .permissions =
                 [this] { return new shell::PermissionsView(services_.permissionsManager()); }},
            {.trayIcon = ui::ImageAssets::icon(u"VeltoMenuBar"_s),

@@ -147,8 +147,7 @@ bool holdsContent(const Clipboard& clipboard) {
 }  // namespace
 
 AccessibilityManager::AccessibilityManager(Clipboard& clipboard, KeySender& keys, FocusProbe& focus,
-                                           QStringList excludedWindowClasses,
-                                           AccessibilityBus* bus)
+                                           QStringList excludedWindowClasses, AccessibilityBus* bus)
     : clipboard_(clipboard),
       keys_(keys),
       focus_(focus),
@@ -360,7 +359,8 @@ void AccessibilityManager::keepRestored(const ClipboardContents& user,
   }
   if (stillToCome == 0 && watch <= 0ms) return;
   if (stillToCome > 0) {
-    Log::write(u"⚠️ AccessibilityManager: A copy is still to come; keeping the user's clipboard over it"_s);
+    Log::write(
+        u"⚠️ AccessibilityManager: A copy is still to come; keeping the user's clipboard over it"_s);
   }
   quint64 window = target_.value_or(0);
   if (!window) {
@@ -432,7 +432,8 @@ AccessibilityManager::captureThroughBus() {
   // An object's text that stands for embedded objects (a rich web field's paragraphs) is not the
   // field's text.
   if (!state || state->text.contains(QChar(0xFFFC))) {
-    Log::write(u"⚠️ AccessibilityManager: The accessibility bus did not give the field's text"_s);
+    Log::write(
+        u"⚠️ AccessibilityManager: The accessibility bus did not give the field's text"_s);
     co_return std::nullopt;
   }
   Log::write(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s);
@@ -440,9 +441,8 @@ AccessibilityManager::captureThroughBus() {
   capture.text = formats::fromPlainText(state->text);
   capture.caretOffset = state->caret;
   const auto& selection = state->selection;
-  const bool caretEndsSelection =
-      !selection || state->caret == selection->location ||
-      state->caret == selection->location + selection->length;
+  const bool caretEndsSelection = !selection || state->caret == selection->location ||
+                                  state->caret == selection->location + selection->length;
   if (caretEndsSelection) capture.selection = selection;
   // An empty field has no formatting to copy (and its copy would never come), nor has a field
   // whose copy offered plain text only.
@@ -458,7 +458,8 @@ AccessibilityManager::captureThroughBus() {
   if (copy.text && !copy.rich) plainFields_.insert(fieldKey);
   const bool restored = co_await bus_->select(*field, state->caret, selection);
   if (!restored) {
-    Log::write(u"⚠️ AccessibilityManager: Could not put the field's caret and selection back"_s);
+    Log::write(
+        u"⚠️ AccessibilityManager: Could not put the field's caret and selection back"_s);
   }
   keepRestored(user);
   if (copy.text && copy.text->length() == state->text.length()) {
@@ -469,11 +470,13 @@ AccessibilityManager::captureThroughBus() {
     };
     const bool same = co_await onWorker(compare);
     if (!same) {
-      Log::write(u"⚠️ AccessibilityManager: The bus's text differs from the copy's; reading the copy's"_s);
+      Log::write(
+          u"⚠️ AccessibilityManager: The bus's text differs from the copy's; reading the copy's"_s);
     }
     capture.text = copy.text;
   } else if (copy.text) {
-    Log::write(u"⚠️ AccessibilityManager: The copy is not the field's text; keeping the plain text"_s);
+    Log::write(
+        u"⚠️ AccessibilityManager: The copy is not the field's text; keeping the plain text"_s);
   }
   co_return capture;
 }
@@ -534,14 +537,15 @@ bool AccessibilityManager::standsForSelection(const QString& text, qsizetype at,
 // (its undo selected it again, and the text beside it is the same): the arrows go back the other
 // way, which gives back the selection they changed, and nothing is returned.
 QCoro::Task<std::optional<TextRange>> AccessibilityManager::selectCopyAgain(QString text,
-                                                                             qsizetype at,
-                                                                             QString copied) {
+                                                                            qsizetype at,
+                                                                            QString copied) {
   const qsizetype length = copied.size();
   const bool before = at >= length && text.mid(at - length, length) == copied;
   if (!before && text.mid(at, length) != copied) co_return std::nullopt;
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, copied);
   int characters = 0;
-  while (graphemes.toNextBoundary() > 0) ++characters;
+  while (graphemes.toNextBoundary() > 0)
+    ++characters;
   if (characters == 0 || characters > kReselectLimit || !stillOnTarget()) co_return std::nullopt;
   const Shortcut arrow = before ? Shortcut::selectLeft : Shortcut::selectRight;
   const Shortcut back = before ? Shortcut::selectRight : Shortcut::selectLeft;
@@ -560,7 +564,8 @@ QCoro::Task<std::optional<TextRange>> AccessibilityManager::selectCopyAgain(QStr
     same = read && QString(*read).remove(u'\r') == QString(copied).remove(u'\r');
   }
   if (same) co_return TextRange{before ? at - length : at, length};
-  Log::write(u"🔍 AccessibilityManager: The text beside the marker is not the selection; moving back"_s);
+  Log::write(
+      u"🔍 AccessibilityManager: The text beside the marker is not the selection; moving back"_s);
   for (int i = 0; i < moved && stillOnTarget(); ++i) {
     const bool pressed = co_await strokeShortcut(keys_, back, 0ms, 0ms);
     if (!pressed) break;
@@ -696,7 +701,8 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
       AttributedText text = co_await onWorker(insert);
       capture.text = std::move(text);
       capture.selection = TextRange{*capture.caretOffset, formatted.length()};
-      Log::write(u"✅ AccessibilityManager: The marker stood for the selection; the text is the marked copy"_s);
+      Log::write(
+          u"✅ AccessibilityManager: The marker stood for the selection; the text is the marked copy"_s);
     } else {
       std::optional<TextRange> reselected;
       if (unmarked.text && selection &&

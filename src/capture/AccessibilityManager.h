@@ -68,9 +68,9 @@ class AccessibilityManager {
     bool sent = false;  // the keys of select all and copy went out
     std::optional<AttributedText> text;
     std::optional<qsizetype> markerAt;  // around the marker: where the text holds it first
-    bool showsMarker = false;  // some form of the copy shows the marker
-    bool rich = false;         // a rich form (RTF, HTML) was on offer
-    bool late = false;         // the copy did not arrive in time and may still come
+    bool showsMarker = false;           // some form of the copy shows the marker
+    bool rich = false;                  // a rich form (RTF, HTML) was on offer
+    bool late = false;                  // the copy did not arrive in time and may still come
   };
 
   // How the marker's paste went.
@@ -93,7 +93,7 @@ class AccessibilityManager {
 
   // What the field copied when it had a selection.
   struct SelectionCopy {
-    QString text;  // empty until decodeSelection()
+    QString text;       // empty until decodeSelection()
     CopiedForms forms;  // its formatted form, read where it is needed
   };
 
@@ -125,8 +125,7 @@ class AccessibilityManager {
   static QCoro::Task<AttributedText> selectionText(SelectionCopy copy);
   static bool mayBeCaretLine(const QString& text, qsizetype at, const QString& copied);
   static bool standsForSelection(const QString& text, qsizetype at, const QString& copied);
-  QCoro::Task<std::optional<TextRange>> selectCopyAgain(QString text, qsizetype at,
-                                                        QString copied);
+  QCoro::Task<std::optional<TextRange>> selectCopyAgain(QString text, qsizetype at, QString copied);
 
   Clipboard& clipboard_;
   KeySender& keys_;

@@ -7,7 +7,8 @@ namespace {
 QString comparable(QString text) {
   text.replace(QChar(0x2028), u'\n');
   text.remove(u'\r');
-  while (text.endsWith(u'\n')) text.chop(1);
+  while (text.endsWith(u'\n'))
+    text.chop(1);
   return text;
 }
 
@@ -39,7 +40,8 @@ void endAsPlainText(AttributedText& text, const QString& plain) {
     --end;
   }
   // A carriage return that went with the last break dropped goes with it.
-  while (end > 0 && end < text.length() && text.text()[end - 1] == u'\r') --end;
+  while (end > 0 && end < text.length() && text.text()[end - 1] == u'\r')
+    --end;
   if (end < text.length()) text.remove(end, text.length() - end);
 }
 

@@ -1,14 +1,14 @@
 #include "capture/TargetWindow.h"
 
+#include <QCoroTimer>
+#include <QElapsedTimer>
+
 #include "capture/CaptureError.h"
 #include "capture/DesktopOperation.h"
 #include "capture/DrivableWindow.h"
 #include "capture/FieldText.h"
 #include "capture/Keystroke.h"
 #include "capture/StoredFocusManager.h"
-#include <QCoroTimer>
-#include <QElapsedTimer>
-
 #include "core/Log.h"
 #include "platform/AccessibilityBus.h"
 #include "platform/FocusProbe.h"
@@ -32,7 +32,6 @@ constexpr auto kPasteReadWait = 1s;
 // How long a field read back on the accessibility bus may take to show the pasted document.
 constexpr auto kLandWait = 2s;
 constexpr auto kLandPoll = 20ms;
-
 
 Error captureError(CaptureError::Kind kind) {
   return CaptureError{kind};
@@ -90,7 +89,8 @@ QCoro::Task<Result<>> TargetWindow::confirmPasted(QString text, std::optional<qs
   const auto field = co_await desktop_.bus->focusedField(stored->pid);
   // A browser's rich field shows its paragraphs as objects of their own: its text is not there.
   if (!field || field->webRich) {
-    Log::write(u"🔵 TargetWindow: The field cannot be read back; the application took the document"_s);
+    Log::write(
+        u"🔵 TargetWindow: The field cannot be read back; the application took the document"_s);
     co_return Result<>{};
   }
   QElapsedTimer waited;

@@ -66,8 +66,7 @@ std::optional<ProposedEdit> ResponseAssembler::proposedEdit(const StreamingEdit&
   if (type == std::end(kEditTypes)) return std::nullopt;
   proposed.type = *type;
   // Anything but "before", or nothing, puts an insert past its block.
-  proposed.position =
-      edit.position == u"before"_s ? InsertPosition::before : InsertPosition::after;
+  proposed.position = edit.position == u"before"_s ? InsertPosition::before : InsertPosition::after;
   return proposed;
 }
 
@@ -111,7 +110,8 @@ ResponseAssembler::Step ResponseAssembler::take(const StreamEvent& event) {
             .outputTokens = usage->outputTokens};
   }
   if (const auto* error = event.as<StreamEvent::Error>()) {
-    return {.kind = Step::Kind::failed, .text = BackendAPIError::serverError(error->message).description()};
+    return {.kind = Step::Kind::failed,
+            .text = BackendAPIError::serverError(error->message).description()};
   }
   done_ = true;
   return {.kind = Step::Kind::done};

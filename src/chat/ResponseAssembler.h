@@ -38,7 +38,8 @@ class ResponseAssembler {
   // A streamed edit as the document model reads it; nothing for an operation it does not know.
   static std::optional<ProposedEdit> proposedEdit(const StreamingEdit& edit);
 
-  static inline const QString kNoResponse = QStringLiteral("No response received. Please try again.");
+  static inline const QString kNoResponse =
+      QStringLiteral("No response received. Please try again.");
 
  private:
   Step placeEdits(const QList<StreamingEdit>& streamed);

@@ -123,22 +123,38 @@ std::optional<QString> onlyStringMember(QByteArrayView bytes, QLatin1StringView 
     unescaped.append(copied, at - copied);
     if (end - at < 2) return std::nullopt;
     switch (at[1]) {
-      case '"': unescaped.append('"'); break;
-      case '\\': unescaped.append('\\'); break;
-      case '/': unescaped.append('/'); break;
-      case 'b': unescaped.append('\b'); break;
-      case 'f': unescaped.append('\f'); break;
-      case 'n': unescaped.append('\n'); break;
-      case 'r': unescaped.append('\r'); break;
-      case 't': unescaped.append('\t'); break;
+      case '"':
+        unescaped.append('"');
+        break;
+      case '\\':
+        unescaped.append('\\');
+        break;
+      case '/':
+        unescaped.append('/');
+        break;
+      case 'b':
+        unescaped.append('\b');
+        break;
+      case 'f':
+        unescaped.append('\f');
+        break;
+      case 'n':
+        unescaped.append('\n');
+        break;
+      case 'r':
+        unescaped.append('\r');
+        break;
+      case 't':
+        unescaped.append('\t');
+        break;
       case 'u': {
         if (end - at < 6) return std::nullopt;
         char32_t codePoint = 0;
         for (int i = 2; i < 6; ++i) {
-          const int digit = at[i] >= '0' && at[i] <= '9'       ? at[i] - '0'
-                            : at[i] >= 'a' && at[i] <= 'f'      ? at[i] - 'a' + 10
-                            : at[i] >= 'A' && at[i] <= 'F'      ? at[i] - 'A' + 10
-                                                                : -1;
+          const int digit = at[i] >= '0' && at[i] <= '9'   ? at[i] - '0'
+                            : at[i] >= 'a' && at[i] <= 'f' ? at[i] - 'a' + 10
+                            : at[i] >= 'A' && at[i] <= 'F' ? at[i] - 'A' + 10
+                                                           : -1;
           if (digit < 0) return std::nullopt;
           codePoint = codePoint * 16 + digit;
         }

@@ -1,9 +1,9 @@
 #include "data/HistoryEndpoints.h"
 
-#include "service/StatusTable.h"
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
 #include "service/BackendAPIError.h"
+#include "service/StatusTable.h"
 
 namespace velto {
 

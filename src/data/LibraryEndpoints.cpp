@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "service/StatusTable.h"
 #include "service/BackendAPIClient.h"
+#include "service/StatusTable.h"
 
 namespace velto {
 

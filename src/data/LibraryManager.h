@@ -57,7 +57,7 @@ class LibraryManager : public QObject {
   QCoro::Task<bool> deleteFolder(QString id);
   // Always the first page of pageSize documents; whether it was loaded, as loadFolders().
   QCoro::Task<bool> loadDocuments(std::optional<QString> folderId, std::optional<QString> search,
-                              DocumentQueryParameters::DocumentOrderBy orderBy);
+                                  DocumentQueryParameters::DocumentOrderBy orderBy);
   // The new document goes to the front of the list and becomes the selected one.
   QCoro::Task<std::optional<Document>> createDocument(ContentMap contentJson,
                                                       std::optional<QString> folderId);

@@ -1,7 +1,7 @@
 #include "data/VoiceEndpoints.h"
 
-#include "service/StatusTable.h"
 #include "service/BackendAPIClient.h"
+#include "service/StatusTable.h"
 
 namespace velto {
 

@@ -8,9 +8,9 @@
 
 #include "core/NotificationNames.h"
 #include "core/Result.h"
-#include "service/UserScope.h"
 #include "data/VoiceEndpoints.h"
 #include "data/VoiceRecords.h"
+#include "service/UserScope.h"
 
 namespace velto {
 

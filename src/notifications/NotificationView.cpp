@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/Spinner.h"
 #include "ui/IconRegistry.h"
 #include "ui/ImageAssets.h"
 #include "ui/Palette.h"
+#include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
 namespace velto {

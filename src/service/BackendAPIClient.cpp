@@ -225,8 +225,8 @@ QCoro::Task<> BackendAPIClient::runStream(CompletionRequest request, RequestLeng
       runStream(request, lengths, std::move(stream), std::pair{sent, std::move(error)});
     };
   }
-  CompletionStreamReader::start(network_->post(http, body), std::move(continuation),
-                                streamLimits_, std::move(again));
+  CompletionStreamReader::start(network_->post(http, body), std::move(continuation), streamLimits_,
+                                std::move(again));
 }
 
 QCoro::Task<Result<UsageLimitData>> BackendAPIClient::fetchUsageLimits() {

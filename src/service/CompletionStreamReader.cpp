@@ -21,8 +21,8 @@ const StatusTable kStream{.rateLimitOn429 = true,
 }  // namespace
 
 void CompletionStreamReader::start(QNetworkReply* reply,
-                                   CompletionStream::Continuation continuation,
-                                   StreamLimits limits, Unauthorized unauthorized) {
+                                   CompletionStream::Continuation continuation, StreamLimits limits,
+                                   Unauthorized unauthorized) {
   // A child of the reply.
   new CompletionStreamReader(reply, std::move(continuation), limits, std::move(unauthorized));
 }
@@ -98,8 +98,10 @@ void CompletionStreamReader::readErrorBody() {
   if (reply_->bytesAvailable() == 0 || errorBody_.size() < errorBodyBytes_) return;
   errorBodyCut_ = true;
   const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  Log::write(u"⚠️ CompletionStreamReader: The body of status %1 is longer than %2 bytes; the "
-             u"request is ended"_s.arg(status).arg(errorBodyBytes_));
+  Log::write(
+      u"⚠️ CompletionStreamReader: The body of status %1 is longer than %2 bytes; the "
+      u"request is ended"_s.arg(status)
+          .arg(errorBodyBytes_));
   endWithStatus();
   reply_->abort();
 }

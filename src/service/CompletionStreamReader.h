@@ -50,7 +50,7 @@ class CompletionStreamReader : public QObject {
   qsizetype errorBodyBytes_;
   qint64 received_ = 0;
   bool tooLarge_ = false;
-  QByteArray errorBody_;  // the body of another status than 200, up to errorBodyBytes_
+  QByteArray errorBody_;       // the body of another status than 200, up to errorBodyBytes_
   bool errorBodyCut_ = false;  // it was longer: the stream has ended, the request is aborted
 };
 

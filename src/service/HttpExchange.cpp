@@ -20,11 +20,13 @@ bool ReplyEnd::await_ready() const noexcept {
 void ReplyEnd::await_suspend(std::coroutine_handle<> waiting) {
   Wait* wait = wait_.get();
   wait->waiting = waiting;
-  QObject::connect(wait->reply.data(), &QNetworkReply::finished, &wait->context,
-                   [wait] { wait->resume(); }, Qt::QueuedConnection);
+  QObject::connect(
+      wait->reply.data(), &QNetworkReply::finished, &wait->context, [wait] { wait->resume(); },
+      Qt::QueuedConnection);
   // Direct: once the reply has gone, nothing else would ever resume the waiter.
-  QObject::connect(wait->reply.data(), &QObject::destroyed, &wait->context,
-                   [wait] { wait->resume(); }, Qt::DirectConnection);
+  QObject::connect(
+      wait->reply.data(), &QObject::destroyed, &wait->context, [wait] { wait->resume(); },
+      Qt::DirectConnection);
 }
 
 void ReplyEnd::Wait::resume() {

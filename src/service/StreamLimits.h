@@ -10,9 +10,9 @@ namespace velto {
 // 200) is read up to errorBodyBytes: a longer one ends the request there, with the status's
 // error read from what came (an error body cut short is no error document, so its fallback).
 struct StreamLimits {
-  static constexpr qsizetype kLineBytes = qsizetype(1) << 20;     // 1 MiB
-  static constexpr qsizetype kEventBytes = qsizetype(1) << 20;    // 1 MiB
-  static constexpr qint64 kAnswerBytes = qint64(64) << 20;        // 64 MiB
+  static constexpr qsizetype kLineBytes = qsizetype(1) << 20;        // 1 MiB
+  static constexpr qsizetype kEventBytes = qsizetype(1) << 20;       // 1 MiB
+  static constexpr qint64 kAnswerBytes = qint64(64) << 20;           // 64 MiB
   static constexpr qsizetype kErrorBodyBytes = qsizetype(64) << 10;  // 64 KiB
 
   qsizetype lineBytes = kLineBytes;

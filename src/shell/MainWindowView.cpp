@@ -80,7 +80,7 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   stack->setSpacing(0);
   // Why the user is here again: the service ended the session they had.
   auto* sessionEnded = new ui::Label(kSessionEndedText, ui::font(ui::TextStyle::body),
-                                       paletteSource(PaletteColor::systemRed));
+                                     paletteSource(PaletteColor::systemRed));
   sessionEnded->setObjectName(QStringLiteral("sessionEndedText"));
   sessionEnded->setAlignment(Qt::AlignHCenter);
   sessionEnded->setWordWrap(true);
@@ -91,7 +91,7 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   stack->addSpacing(kGap);
   auto* excited =
       new ui::Label(tr("We're excited to Velto with you"), ui::font(ui::TextStyle::body),
-                      paletteSource(PaletteColor::mutedForeground));
+                    paletteSource(PaletteColor::mutedForeground));
   excited->setObjectName(QStringLiteral("excitedText"));
   excited->setAlignment(Qt::AlignHCenter);
   stack->addWidget(excited);
@@ -120,7 +120,7 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   stack->addLayout(dividerRow);
 
   auto* orContinue = new ui::Label(tr("or continue with"), ui::font(ui::TextStyle::body),
-                                     paletteSource(PaletteColor::primaryLabel));
+                                   paletteSource(PaletteColor::primaryLabel));
   orContinue->setObjectName(QStringLiteral("orContinueText"));
   orContinue->setAlignment(Qt::AlignHCenter);
   stack->addSpacing(kGap);

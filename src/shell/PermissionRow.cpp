@@ -56,7 +56,7 @@ PermissionRow::PermissionRow(const QString& title, const QString& subtitle,
   auto* first = new QHBoxLayout;
   first->setSpacing(kDefaultSpacing);
   auto* titleLabel = new ui::Label(title, ui::font(ui::TextStyle::title3),
-                                     paletteSource(PaletteColor::primaryLabel));
+                                   paletteSource(PaletteColor::primaryLabel));
   titleLabel->setObjectName(QStringLiteral("title"));
   first->addWidget(titleLabel);
   first->addStretch();
@@ -80,7 +80,7 @@ PermissionRow::PermissionRow(const QString& title, const QString& subtitle,
   auto* second = new QHBoxLayout;
   second->setSpacing(kDefaultSpacing);
   auto* subtitleLabel = new ui::Label(subtitle, ui::font(ui::TextStyle::subheadline),
-                                        paletteSource(PaletteColor::secondaryLabel));
+                                      paletteSource(PaletteColor::secondaryLabel));
   subtitleLabel->setObjectName(QStringLiteral("subtitle"));
   second->addWidget(subtitleLabel, 0, Qt::AlignTop);
   second->addStretch();

@@ -79,11 +79,11 @@ PermissionRowView::PermissionRowView(const QString& title, const QString& descri
   auto* texts = new QVBoxLayout;
   texts->setSpacing(kTextSpacing);
   auto* titleLabel = new ui::Label(title, ui::font(ui::TextStyle::headline),
-                                     paletteSource(PaletteColor::primaryLabel));
+                                   paletteSource(PaletteColor::primaryLabel));
   titleLabel->setObjectName(QStringLiteral("title"));
   texts->addWidget(titleLabel);
   description_ = new ui::Label(description, ui::font(ui::TextStyle::body),
-                                 paletteSource(PaletteColor::secondaryLabel));
+                               paletteSource(PaletteColor::secondaryLabel));
   description_->setObjectName(QStringLiteral("description"));
   QSizePolicy wrapping(QSizePolicy::Expanding, QSizePolicy::Minimum);
   wrapping.setHeightForWidth(true);
@@ -132,7 +132,7 @@ PermissionRowView::PermissionRowView(const QString& title, const QString& descri
   detail->setContentsMargins(kIconFrame + kSpacing, 0, 0, 0);
   detail->setSpacing(kTrailingSpacing);
   detailText_ = new ui::Label({}, ui::font(ui::TextStyle::caption),
-                                paletteSource(PaletteColor::secondaryLabel));
+                              paletteSource(PaletteColor::secondaryLabel));
   detailText_->setObjectName(QStringLiteral("detailText"));
   detailText_->setSizePolicy(wrapping);
   detailText_->setWordWrap(true);

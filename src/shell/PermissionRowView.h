@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "capture/PermissionsManager.h"
-#include "ui/Label.h"
 #include "shell/Surface.h"
+#include "ui/Label.h"
 
 namespace velto::shell {
 

@@ -63,7 +63,7 @@ BusDetail busDetail(AccessibilityBusStatus status, bool enableRefused) {
 }
 
 ui::Label* centred(const QString& text, const QFont& font, ColorSource color,
-                     const QString& objectName) {
+                   const QString& objectName) {
   auto* label = new ui::Label(text, font, std::move(color));
   label->setObjectName(objectName);
   label->setAlignment(Qt::AlignHCenter);
@@ -139,7 +139,7 @@ PermissionsView::PermissionsView(PermissionsManager& permissionsManager, QWidget
                                     QFontInfo(ui::font(ui::TextStyle::title2)).pixelSize() + 3,
                                     paletteSource(PaletteColor::systemGreen)));
   auto* granted = new ui::Label(tr("All permissions granted!"), headline,
-                                  paletteSource(PaletteColor::systemGreen));
+                                paletteSource(PaletteColor::systemGreen));
   granted->setObjectName(QStringLiteral("allGrantedText"));
   noteTitle->addWidget(granted);
   noteTitle->addStretch();

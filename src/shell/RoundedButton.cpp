@@ -69,8 +69,10 @@ void RoundedButton::setPicture(const QString& imageName, QSize size, int spacing
 void RoundedButton::setBusy(bool busy, ColorSource spinnerColor) {
   busy_ = busy;
   if (busy && !spinner_) {
-    spinner_ = new ui::Spinner(
-        {.shape = ui::Spinner::Shape::spokes, .side = kSpinnerSide, .turn = ui::Spinner::kSpokesTurn}, this);
+    spinner_ = new ui::Spinner({.shape = ui::Spinner::Shape::spokes,
+                                .side = kSpinnerSide,
+                                .turn = ui::Spinner::kSpokesTurn},
+                               this);
   }
   if (spinner_) {
     if (spinnerColor) {

@@ -7,9 +7,7 @@
 
 #include "shell/SchemeColor.h"
 
-namespace velto::shell {
-
-}  // namespace velto::shell
+namespace velto::shell {}  // namespace velto::shell
 
 namespace velto::ui {
 class Spinner;

@@ -24,7 +24,8 @@ struct Glyph {
   void line(std::initializer_list<QPointF> points) {
     auto it = points.begin();
     lines.moveTo(*it);
-    for (++it; it != points.end(); ++it) lines.lineTo(*it);
+    for (++it; it != points.end(); ++it)
+      lines.lineTo(*it);
   }
   void circle(QPointF centre, qreal radius) {
     QPainterPath ring;
@@ -197,11 +198,13 @@ const QHash<QString, Painter>& painters() {
       g.line({{8.5, 15}, {12.5, 15}});
     });
     t.insert("text.justify.left", [](Glyph& g) {
-      for (const qreal y : {6.0, 10.0, 14.0}) g.line({{4, y}, {20, y}});
+      for (const qreal y : {6.0, 10.0, 14.0})
+        g.line({{4, y}, {20, y}});
       g.line({{4, 18}, {13, 18}});
     });
     t.insert("text.justify", [](Glyph& g) {
-      for (const qreal y : {6.0, 10.0, 14.0, 18.0}) g.line({{4, y}, {20, y}});
+      for (const qreal y : {6.0, 10.0, 14.0, 18.0})
+        g.line({{4, y}, {20, y}});
     });
     t.insert("text.alignleft", [](Glyph& g) {
       g.line({{4, 6}, {20, 6}});

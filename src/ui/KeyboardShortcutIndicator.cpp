@@ -15,7 +15,8 @@ namespace {
 
 QString controlKeyName() {
   QString text = QKeySequence(Qt::CTRL).toString(QKeySequence::NativeText);
-  while (text.endsWith(QLatin1Char('+'))) text.chop(1);
+  while (text.endsWith(QLatin1Char('+')))
+    text.chop(1);
   return text;
 }
 
@@ -41,7 +42,9 @@ QList<KeyCap> keyCaps(const QStringList& keys) {
 
 KeyboardShortcutIndicator::KeyboardShortcutIndicator(QStringList keys, std::optional<QColor> color,
                                                      QWidget* parent)
-    : QWidget(parent), caps_(keyCaps(keys)), color_(std::move(color)),
+    : QWidget(parent),
+      caps_(keyCaps(keys)),
+      color_(std::move(color)),
       appearance_(Palette::current()) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -1,13 +1,11 @@
 #include "ui/Palette.h"
 
 #include <QApplication>
-#include <QWidget>
-
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-
+#include <QWidget>
 
 namespace velto::ui {
 
@@ -28,8 +26,9 @@ QHash<QString, Pair> load() {
   const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
   for (auto it = root.begin(); it != root.end(); ++it) {
     const QJsonObject values = it.value().toObject();
-    pairs.insert(it.key(), Pair{QColor::fromString(values.value(QLatin1String("light")).toString()),
-                                QColor::fromString(values.value(QLatin1String("dark")).toString())});
+    pairs.insert(it.key(),
+                 Pair{QColor::fromString(values.value(QLatin1String("light")).toString()),
+                      QColor::fromString(values.value(QLatin1String("dark")).toString())});
   }
   return pairs;
 }
@@ -45,32 +44,58 @@ Appearance currentAppearance = Appearance::light;
 
 QString name(PaletteColor color) {
   switch (color) {
-    case PaletteColor::baseBackground: return QStringLiteral("BaseBackground");
-    case PaletteColor::baseForeground: return QStringLiteral("BaseForeground");
-    case PaletteColor::borderOutline: return QStringLiteral("BorderOutline");
-    case PaletteColor::cardBackground: return QStringLiteral("CardBackground");
-    case PaletteColor::iconForeground: return QStringLiteral("IconForeground");
-    case PaletteColor::mutedForeground: return QStringLiteral("MutedForeground");
-    case PaletteColor::popoverBackground: return QStringLiteral("PopoverBackground");
-    case PaletteColor::primaryBackground: return QStringLiteral("PrimaryBackground");
-    case PaletteColor::primaryForeground: return QStringLiteral("PrimaryForeground");
-    case PaletteColor::secondaryBackground: return QStringLiteral("SecondaryBackground");
-    case PaletteColor::secondaryForeground: return QStringLiteral("SecondaryForeground");
-    case PaletteColor::accentColor: return QStringLiteral("AccentColor");
-    case PaletteColor::appBackgroundColor: return QStringLiteral("AppBackgroundColor");
-    case PaletteColor::inputWindow: return QStringLiteral("InputWindow");
-    case PaletteColor::voicePopupHover: return QStringLiteral("VoicePopupHover");
-    case PaletteColor::primaryLabel: return QStringLiteral("PrimaryLabel");
-    case PaletteColor::secondaryLabel: return QStringLiteral("SecondaryLabel");
-    case PaletteColor::textColor: return QStringLiteral("TextColor");
-    case PaletteColor::systemRed: return QStringLiteral("SystemRed");
-    case PaletteColor::systemGreen: return QStringLiteral("SystemGreen");
-    case PaletteColor::systemBlue: return QStringLiteral("SystemBlue");
-    case PaletteColor::systemGray: return QStringLiteral("SystemGray");
-    case PaletteColor::systemOrange: return QStringLiteral("SystemOrange");
-    case PaletteColor::controlBackground: return QStringLiteral("ControlBackground");
-    case PaletteColor::systemPurple: return QStringLiteral("SystemPurple");
-    case PaletteColor::systemPink: return QStringLiteral("SystemPink");
+    case PaletteColor::baseBackground:
+      return QStringLiteral("BaseBackground");
+    case PaletteColor::baseForeground:
+      return QStringLiteral("BaseForeground");
+    case PaletteColor::borderOutline:
+      return QStringLiteral("BorderOutline");
+    case PaletteColor::cardBackground:
+      return QStringLiteral("CardBackground");
+    case PaletteColor::iconForeground:
+      return QStringLiteral("IconForeground");
+    case PaletteColor::mutedForeground:
+      return QStringLiteral("MutedForeground");
+    case PaletteColor::popoverBackground:
+      return QStringLiteral("PopoverBackground");
+    case PaletteColor::primaryBackground:
+      return QStringLiteral("PrimaryBackground");
+    case PaletteColor::primaryForeground:
+      return QStringLiteral("PrimaryForeground");
+    case PaletteColor::secondaryBackground:
+      return QStringLiteral("SecondaryBackground");
+    case PaletteColor::secondaryForeground:
+      return QStringLiteral("SecondaryForeground");
+    case PaletteColor::accentColor:
+      return QStringLiteral("AccentColor");
+    case PaletteColor::appBackgroundColor:
+      return QStringLiteral("AppBackgroundColor");
+    case PaletteColor::inputWindow:
+      return QStringLiteral("InputWindow");
+    case PaletteColor::voicePopupHover:
+      return QStringLiteral("VoicePopupHover");
+    case PaletteColor::primaryLabel:
+      return QStringLiteral("PrimaryLabel");
+    case PaletteColor::secondaryLabel:
+      return QStringLiteral("SecondaryLabel");
+    case PaletteColor::textColor:
+      return QStringLiteral("TextColor");
+    case PaletteColor::systemRed:
+      return QStringLiteral("SystemRed");
+    case PaletteColor::systemGreen:
+      return QStringLiteral("SystemGreen");
+    case PaletteColor::systemBlue:
+      return QStringLiteral("SystemBlue");
+    case PaletteColor::systemGray:
+      return QStringLiteral("SystemGray");
+    case PaletteColor::systemOrange:
+      return QStringLiteral("SystemOrange");
+    case PaletteColor::controlBackground:
+      return QStringLiteral("ControlBackground");
+    case PaletteColor::systemPurple:
+      return QStringLiteral("SystemPurple");
+    case PaletteColor::systemPink:
+      return QStringLiteral("SystemPink");
   }
   return {};
 }

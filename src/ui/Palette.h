@@ -2,9 +2,9 @@
 
 #include <QColor>
 #include <QObject>
-#include <functional>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "core/Color.h"

@@ -10,8 +10,7 @@ constexpr auto kFoldName = "velto-reveal";
 
 int naturalHeight(const QWidget* widget) {
   const int width = widget->width() > 0 ? widget->width() : widget->sizeHint().width();
-  return widget->hasHeightForWidth() ? widget->heightForWidth(width)
-                                     : widget->sizeHint().height();
+  return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
 }
 
 QPropertyAnimation* foldOf(const QWidget* widget) {

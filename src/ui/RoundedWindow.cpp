@@ -1,7 +1,5 @@
 #include "ui/RoundedWindow.h"
 
-#include "ui/Palette.h"
-
 #include <QBitmap>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +8,7 @@
 #include <QWindow>
 
 #include "platform/WindowPlacement.h"
+#include "ui/Palette.h"
 
 namespace velto::ui {
 

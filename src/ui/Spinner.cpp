@@ -106,9 +106,15 @@ void Spinner::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const qint64 elapsed = clock_.isValid() ? clock_.elapsed() : 0;
   switch (style_.shape) {
-    case Shape::arc: paintArc(painter, elapsed); break;
-    case Shape::spokes: paintSpokes(painter, elapsed); break;
-    case Shape::dots: paintDots(painter, elapsed); break;
+    case Shape::arc:
+      paintArc(painter, elapsed);
+      break;
+    case Shape::spokes:
+      paintSpokes(painter, elapsed);
+      break;
+    case Shape::dots:
+      paintDots(painter, elapsed);
+      break;
   }
 }
 

@@ -25,15 +25,15 @@ class Spinner : public QWidget {
     // The widget's square for an arc or spokes (0: the spokes fill whatever size they are
     // given); the diameter of a dot at full size.
     int side = 16;
-    qreal radius = 6;                       // of the ring an arc runs on
-    qreal line = 2;                         // an arc's stroke width
-    qreal sweep = 270;                      // the arc, in degrees
-    std::chrono::milliseconds turn{1000};   // one full turn of an arc or of the spokes
+    qreal radius = 6;                      // of the ring an arc runs on
+    qreal line = 2;                        // an arc's stroke width
+    qreal sweep = 270;                     // the arc, in degrees
+    std::chrono::milliseconds turn{1000};  // one full turn of an arc or of the spokes
     // Read when painted, so it follows the palette; none: the widget's window text for an arc,
     // white for spokes.
     std::function<QColor(const QWidget&)> color;
-    qreal trackAlpha = 0;  // a whole ring under an arc at this alpha; 0 for none
-    int gap = 3;             // between the dots
+    qreal trackAlpha = 0;      // a whole ring under an arc at this alpha; 0 for none
+    int gap = 3;               // between the dots
     qreal restingScale = 0.5;  // of a dot before it swells
     int delayStepMs = 200;     // dot n starts n steps late
   };

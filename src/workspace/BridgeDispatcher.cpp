@@ -26,8 +26,7 @@ void BridgeCall::postEvent(const QString& type, const QJsonValue& payload) const
   if (dispatcher_) dispatcher_->postEvent(type, payload);
 }
 
-BridgeDispatcher::BridgeDispatcher(Outbox& outbox, std::function<void()> onReady,
-                                   QObject* parent)
+BridgeDispatcher::BridgeDispatcher(Outbox& outbox, std::function<void()> onReady, QObject* parent)
     : QObject(parent), outbox_(outbox), onReady_(std::move(onReady)) {}
 
 void BridgeDispatcher::addMethod(const QString& name, Handler handler) {
@@ -36,7 +35,8 @@ void BridgeDispatcher::addMethod(const QString& name, Handler handler) {
 
 QStringList BridgeDispatcher::methodNames() const {
   QStringList names;
-  for (const Method& method : methods_) names.append(method.name);
+  for (const Method& method : methods_)
+    names.append(method.name);
   return names;
 }
 

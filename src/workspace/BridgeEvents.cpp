@@ -60,7 +60,8 @@ void BridgeEvents::usageUpdated() {
 void BridgeEvents::voicesChanged() {
   scheduler_.post(this, [this] {
     QJsonArray voices;
-    for (const Voice& voice : sources_.voices.voices()) voices.append(voiceToDictionary(voice));
+    for (const Voice& voice : sources_.voices.voices())
+      voices.append(voiceToDictionary(voice));
     dispatcher_.postEvent(u"VOICES_CHANGED"_s, voices);
   });
 }

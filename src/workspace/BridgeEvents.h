@@ -1,11 +1,10 @@
 #pragma once
 
-#include "core/NotificationNames.h"
-
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 
+#include "core/NotificationNames.h"
 #include "core/Scheduler.h"
 
 namespace velto {
@@ -15,7 +14,6 @@ class BridgeDispatcher;
 class NotificationCenter;
 class UsageManager;
 class VoiceManager;
-
 
 // The managers whose state the change events carry.
 struct BridgeEventSources {

@@ -178,8 +178,7 @@ QCoro::Task<Result<>> BridgeMethods::handleLibraryGetDocuments(BridgeCall call) 
   }
   LibraryManager& library = services_.library;
   // The manager loads its first page whatever was asked; the page gets back what it asked for.
-  const bool loaded =
-      co_await library.loadDocuments(std::move(folderId), std::move(search), order);
+  const bool loaded = co_await library.loadDocuments(std::move(folderId), std::move(search), order);
   if (!self) co_return Result<>();
   if (!loaded) {
     call.replyError(u"LOAD_FAILED"_s, u"Failed to load documents"_s);

@@ -102,7 +102,8 @@ QJsonObject usageRecord(const std::optional<UsageLimitData>& usage, double perce
 QJsonObject documentPageRecord(const QList<Document>& documents, qint64 limit, qint64 offset,
                                qint64 total) {
   QJsonArray records;
-  for (const Document& document : documents) records.append(documentToDictionary(document));
+  for (const Document& document : documents)
+    records.append(documentToDictionary(document));
   QJsonObject pagination;
   pagination.insert(u"limit"_s, limit);
   pagination.insert(u"offset"_s, offset);

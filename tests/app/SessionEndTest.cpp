@@ -13,9 +13,9 @@
 #include <QTest>
 
 #include "Artifacts.h"
+#include "SimulatedProgram.h"
 #include "StandIn.h"
 #include "TestSupport.h"
-#include "SimulatedProgram.h"
 #include "core/Log.h"
 #include "core/NotificationNames.h"
 #include "shell/MainWindowView.h"
@@ -47,7 +47,7 @@ class SessionEndTest : public testing::TestWithParam<Trigger> {
         toQ(minted.accessToken), toQ(minted.refreshToken), minted.expiresAt,
         AuthUser{QString::fromLatin1(StandIn::kTestUserId), QStringLiteral("test@velto.invalid")}};
     sim.secrets.insert(QStringLiteral("session"),
-                   QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
+                       QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
   }
 
   void TearDown() override {
@@ -66,7 +66,8 @@ class SessionEndTest : public testing::TestWithParam<Trigger> {
 
   void start() {
     sim.start();
-    ended = std::make_unique<QSignalSpy>(&services().account(), &AuthenticationManager::sessionEnded);
+    ended =
+        std::make_unique<QSignalSpy>(&services().account(), &AuthenticationManager::sessionEnded);
   }
 
   AppServices& services() { return sim.services(); }

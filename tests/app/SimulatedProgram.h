@@ -38,8 +38,8 @@ struct SimulatedProgram {
   QString settingsFile() const { return folder.filePath(QStringLiteral("velto.conf")); }
 
   DesktopPorts ports() {
-    return {secrets, browser, clipboard, desktop, desktop, desktop, screen, hotKeys,
-            loginItem, windows, &desktop};
+    return {secrets, browser, clipboard, desktop, desktop, desktop,
+            screen,  hotKeys, loginItem, windows, &desktop};
   }
   ProgramPorts programPorts() {
     return {appearance, updateAlerts, [] {

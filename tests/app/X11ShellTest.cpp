@@ -60,7 +60,8 @@ QString activeWindow() {
   if (id.isEmpty()) return {};
   const QString name =
       run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).trimmed();
-  const QString geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), id});
+  const QString geometry =
+      run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), id});
   return name + u' ' + geometry.section(QStringLiteral("Geometry: "), 1).trimmed();
 }
 
@@ -218,7 +219,9 @@ TEST_F(X11ShellTest, CheckForUpdatesFromTheTrayMenuShowsTheAlertAndDownloadOpens
   ASSERT_TRUE(QTest::qWaitFor(iconDocked, 15000)) << output().toStdString();
   // The first automatic check comes 30 s after the start.
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return output().contains(QStringLiteral("✨ Updater: Velto %1 is available").arg(release)); },
+      [&] {
+        return output().contains(QStringLiteral("✨ Updater: Velto %1 is available").arg(release));
+      },
       60000))
       << output().toStdString();
   QTest::qWait(500);
@@ -228,11 +231,13 @@ TEST_F(X11ShellTest, CheckForUpdatesFromTheTrayMenuShowsTheAlertAndDownloadOpens
   test::clickAt(icon->x(), icon->y());
   QTest::qWait(500);
   // "Open Velto Workspace", then "Check for Updates…".
-  run(QStringLiteral("xdotool"),
-      {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"),
+                                  QStringLiteral("Down"), QStringLiteral("Return")});
   EXPECT_TRUE(QTest::qWaitFor(
-      [] { return activeWindow().startsWith(QStringLiteral("Velto ")) &&
-                  !activeWindow().startsWith(QStringLiteral("Velto 780x")); },
+      [] {
+        return activeWindow().startsWith(QStringLiteral("Velto ")) &&
+               !activeWindow().startsWith(QStringLiteral("Velto 780x"));
+      },
       10000))
       << "the alert did not come to the front: " << activeWindow().toStdString();
   EXPECT_FALSE(windowTree().contains(QStringLiteral("\"Permissions\"")));
@@ -240,11 +245,8 @@ TEST_F(X11ShellTest, CheckForUpdatesFromTheTrayMenuShowsTheAlertAndDownloadOpens
   // "Download" is the alert's default button.
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
   const QString page = toQ(standIn.baseUrl()) + QStringLiteral("/updates/velto-") + release;
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        return program.openedAddresses() == QStringList{page};
-      },
-      10000))
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return program.openedAddresses() == QStringList{page}; }, 10000))
       << "the release's page was not opened";
 }
 

@@ -5,7 +5,6 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
-
 #include <functional>
 
 #include "TestSupport.h"
@@ -56,32 +55,31 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
   const QList<Shortcut> selected{copy, paste, undo, paste, selectAll, copy, undo};
   // An editor's copy of the caret's line could be a selection as well: the text is read from a
   // second copy after the undo, as when the field already holds the marker.
-  const QList<Shortcut> twoCopies{copy,  paste,     undo, paste,     selectAll,
-                                  copy,  undo,      selectAll, copy};
+  const QList<Shortcut> twoCopies{copy, paste, undo, paste, selectAll, copy, undo, selectAll, copy};
   const QList<Shortcut> secondCopy{copy, paste, selectAll, copy, undo, selectAll, copy};
   // An editor whose undo of the paste over the selection leaves the caret after it, nothing
   // selected (AbiWord): the marker goes in after the selection's text, and after the marker's
   // undo the copy's characters are selected again with Shift+Left and copied to check them.
   const auto reselected = [&](int characters) {
     QList<Shortcut> keys{copy, paste, undo, paste, selectAll, copy, undo};
-    for (int i = 0; i < characters; ++i) keys << selectLeft;
+    for (int i = 0; i < characters; ++i)
+      keys << selectLeft;
     return keys << copy;
   };
-  const QList<Shortcut> checkedThenTwoCopies{copy,       paste,      undo,        paste,
-                                             selectAll,  copy,       undo,        selectLeft,
-                                             selectLeft, copy,       selectRight, selectRight,
-                                             selectAll,  copy};
+  const QList<Shortcut> checkedThenTwoCopies{
+      copy,       paste,      undo, paste,       selectAll,   copy,      undo,
+      selectLeft, selectLeft, copy, selectRight, selectRight, selectAll, copy};
   const Case cases[] = {
       {u"Hello", 0, std::nullopt, 0, oneCopy},
       {u"Hello", 2, std::nullopt, 2, oneCopy},
       {u"Hello", 5, std::nullopt, 5, oneCopy},
       {u"", 0, std::nullopt, 0, oneCopy},
-      {u"😀x", 2, std::nullopt, 2, oneCopy},  // the emoji counts two UTF-16 units
+      {u"😀x", 2, std::nullopt, 2, oneCopy},               // the emoji counts two UTF-16 units
       {u"Hello world", 0, TextRange{6, 5}, 6, selected},  // the marker replaces the selection
       {u"Hello world", 0, TextRange{0, 5}, 0, selected},
       {u"abab", 0, TextRange{2, 2}, 2, twoCopies},  // the copy stands next to the marker too
       {u"a\u25CA\u25CAb", 4, std::nullopt, 1, secondCopy},  // an earlier marker wins
-      {u"a\u25CAb", 3, std::nullopt, 3, oneCopy},  // one marker character is no marker
+      {u"a\u25CAb", 3, std::nullopt, 3, oneCopy},           // one marker character is no marker
       {u"Hello world", 0, TextRange{6, 5}, 6, reselected(5), false, true},
       {u"a 😀 b", 0, TextRange{2, 2}, 2, reselected(1), false, true},  // one character
       {u"one\ntwo", 0, TextRange{2, 3}, 2, reselected(3), false, true},
@@ -313,14 +311,30 @@ TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopyIsRead) {
       {QStringLiteral("text/plain"), AccessibilityManager::kMarker.toUtf8()}};
   using enum Shortcut;
   const Case cases[] = {
-      {"HTML, on the bus", true, {}, "✅ Got NSAttributedString from HTML data", {selectAll, copy},
+      {"HTML, on the bus",
+       true,
+       {},
+       "✅ Got NSAttributedString from HTML data",
+       {selectAll, copy},
        kUserClipboard},
-      {"plain text, on the bus", true, plainOnly, "✅ Got NSAttributedString from plain text",
-       {selectAll, copy}, kUserClipboard},
-      {"HTML, with the marker", false, {}, "✅ Got NSAttributedString from HTML data",
-       {copy, paste, selectAll, copy}, marker},
-      {"plain text, with the marker", false, plainOnly,
-       "✅ Got NSAttributedString from plain text", {copy, paste, selectAll, copy}, marker},
+      {"plain text, on the bus",
+       true,
+       plainOnly,
+       "✅ Got NSAttributedString from plain text",
+       {selectAll, copy},
+       kUserClipboard},
+      {"HTML, with the marker",
+       false,
+       {},
+       "✅ Got NSAttributedString from HTML data",
+       {copy, paste, selectAll, copy},
+       marker},
+      {"plain text, with the marker",
+       false,
+       plainOnly,
+       "✅ Got NSAttributedString from plain text",
+       {copy, paste, selectAll, copy},
+       marker},
   };
   desktop.busEnabled = true;
   for (const Case& c : cases) {
@@ -403,8 +417,8 @@ TEST_F(AccessibilityManagerTest, ReadsAnExposedFieldWithoutTypingIntoIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const AttributedText text = QString(c.name) == QStringLiteral("empty") ? AttributedText()
-                                                                            : formatted;
+    const AttributedText text =
+        QString(c.name) == QStringLiteral("empty") ? AttributedText() : formatted;
     SimTextField& field = desktop.open(QStringLiteral("Gedit"), text, c.caret);
     field.selection = c.selection;
     field.exposed = true;
@@ -427,7 +441,8 @@ TEST_F(AccessibilityManagerTest, ReadsAnExposedFieldWithoutTypingIntoIt) {
     EXPECT_EQ(field.selection, c.selection) << "the selection went back";
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
   }
-  EXPECT_TRUE(log.contains(QStringLiteral("✅ AccessibilityManager: Read the field through the accessibility bus")));
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("✅ AccessibilityManager: Read the field through the accessibility bus")));
   EXPECT_FALSE(log.contains(QStringLiteral("🔍 Inserting cursor marker")));
 }
 
@@ -626,7 +641,8 @@ TEST_F(AccessibilityManagerTest, RichTextThatDisagreesWithThePlainTextIsNotTrust
   const auto result = capture();
   ASSERT_TRUE(result.text);
   EXPECT_EQ(result.text->text(), QStringLiteral("a 😀b"));
-  EXPECT_TRUE(log.contains(QStringLiteral("⚠️ AccessibilityManager: The copy's RTF and plain text disagree")));
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("⚠️ AccessibilityManager: The copy's RTF and plain text disagree")));
 }
 
 // AbiWord's RTF ends every copy with a paragraph break, the copy of the marker alone in an empty
@@ -694,8 +710,9 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
   // The selected word stands before the marker, as in an editor whose undo dropped the selection
   // (AbiWord's): selected again with Shift+Left, the copy that checks it finds it is not the
   // selection, and Shift+Right gives the selection back.
-  const QList<Shortcut> checked{selectLeft,  selectLeft,  selectLeft,  selectLeft,  selectLeft, copy,
-                                selectRight, selectRight, selectRight, selectRight, selectRight};
+  const QList<Shortcut> checked{selectLeft,  selectLeft,  selectLeft,  selectLeft,
+                                selectLeft,  copy,        selectRight, selectRight,
+                                selectRight, selectRight, selectRight};
   const QList<Shortcut> markerUndone{copy, paste, undo, paste, selectAll, copy, undo};
   const Case cases[] = {
       {"the marker's clipboard write",
@@ -728,30 +745,14 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
        u"✅ Undo command sent",
        true,
        6},
-      {"undo, tried again, then read again",
-       [&] { desktop.failPress(undo, 2); },
-       markerUndone + checked + QList{selectAll, copy},
-       u"✅ Undo command sent",
-       true,
-       6,
-       true,
+      {"undo, tried again, then read again", [&] { desktop.failPress(undo, 2); },
+       markerUndone + checked + QList{selectAll, copy}, u"✅ Undo command sent", true, 6, true,
        true},
-      {"the second select all",
-       [&] { desktop.failPress(selectAll, 2); },
-       markerUndone + checked,
-       u"❌ Failed to create Cmd+A events",
-       false,
-       6,
-       false,
-       true},
-      {"the second copy",
-       [&] { desktop.failPress(copy, 4); },
-       markerUndone + checked + QList{selectAll},
-       u"❌ Failed to create Cmd+C events",
-       false,
-       6,
-       true,
-       true},
+      {"the second select all", [&] { desktop.failPress(selectAll, 2); }, markerUndone + checked,
+       u"❌ Failed to create Cmd+A events", false, 6, false, true},
+      {"the second copy", [&] { desktop.failPress(copy, 4); },
+       markerUndone + checked + QList{selectAll}, u"❌ Failed to create Cmd+C events", false, 6,
+       true, true},
   };
   const TextRange world{6, 5};
   const TextRange everything{0, 11};
@@ -759,9 +760,9 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
     for (const auto& user : {kUserClipboard, QList<ClipboardRepresentation>()}) {
       SCOPED_TRACE(testing::Message() << c.step << (user.isEmpty() ? ", clipboard unowned" : ""));
       clipboard.offer(user);
-      const AttributedText text(c.readAgain ? QStringLiteral("xworldworld")
-                                            : QStringLiteral("Hello world"),
-                                {{attr::bold, true}});
+      const AttributedText text(
+          c.readAgain ? QStringLiteral("xworldworld") : QStringLiteral("Hello world"),
+          {{attr::bold, true}});
       SimTextField& field = desktop.open(QStringLiteral("Mousepad"), text, 11);
       field.selection = world;
       Log::Capture lines;
@@ -793,7 +794,7 @@ TEST_F(AccessibilityManagerTest, AnUndoThatCannotBeSentKeepsTheMarkerOutOfTheTex
   EXPECT_EQ(result.caretOffset, 2);
   EXPECT_EQ(field.text.text(), QStringLiteral("He\u25CA\u25CAllo"));
   EXPECT_EQ(field.received, (QList<Shortcut>{Shortcut::copy, Shortcut::paste, Shortcut::selectAll,
-                                              Shortcut::copy}));
+                                             Shortcut::copy}));
   EXPECT_TRUE(log.contains(QStringLiteral("❌ Failed to create undo events")));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }

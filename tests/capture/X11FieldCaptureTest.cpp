@@ -65,7 +65,7 @@ struct Application {
   const char* name;
   const char* program;
   std::function<std::unique_ptr<test::DesktopApp>(const QTemporaryDir&)> start;
-  bool exposed;  // its field is read through the accessibility bus
+  bool exposed;       // its field is read through the accessibility bus
   bool rich = false;  // its field keeps formatting: the write-back's bold must show
 };
 
@@ -107,8 +107,9 @@ class X11FieldCapture : public testing::Test {
       EXPECT_EQ(text, expected.text.isEmpty() ? QString() : expected.text);
       EXPECT_EQ(captured->caretOffset, expected.caret);
       EXPECT_EQ(captured->selection, expected.selection);
-      EXPECT_EQ(log_.contains(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s),
-                application.exposed);
+      EXPECT_EQ(
+          log_.contains(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s),
+          application.exposed);
 
       // Whoever serves it now (the user's application, or Velto after putting it back).
       for (const auto& [type, bytes] : kUserClipboard) {
@@ -182,7 +183,8 @@ class X11FieldCapture : public testing::Test {
       test::typeChord({XK_Control_L}, XK_a);
       test::typeChord({XK_Control_L}, XK_v);
       // A browser's paste reads the clipboard more than once: it stays until the reads end.
-      if (test::await(clipboard_.awaitFetch(2s))) test::await(clipboard_.awaitRequestsEnd(80ms, 1s));
+      if (test::await(clipboard_.awaitFetch(2s)))
+        test::await(clipboard_.awaitRequestsEnd(80ms, 1s));
       pasted = field ? test::waitUntil(
                            [&] {
                              const auto state = test::await(bus_.read(*field));
@@ -201,7 +203,8 @@ class X11FieldCapture : public testing::Test {
       test::typeChord({}, XK_End);
     }
     test::typeText(preparation.typed);
-    for (int i = 0; i < preparation.selectedLeft; ++i) test::typeChord({XK_Shift_L}, XK_Left);
+    for (int i = 0; i < preparation.selectedLeft; ++i)
+      test::typeChord({XK_Shift_L}, XK_Left);
     if (preparation.empty) {
       test::typeChord({XK_Control_L}, XK_a);
       test::typeChord({}, XK_Delete);
@@ -212,7 +215,8 @@ class X11FieldCapture : public testing::Test {
 
   // What the capture or the write-back said, for a case that failed.
   void printLog() {
-    for (const QString& line : log_.lines()) std::cout << "  | " << line.toStdString() << '\n';
+    for (const QString& line : log_.lines())
+      std::cout << "  | " << line.toStdString() << '\n';
     std::cout << std::flush;
   }
 
@@ -224,9 +228,7 @@ class X11FieldCapture : public testing::Test {
     return formats::fromHtml(formats::decodeHtml(*html));
   }
 
-  std::optional<AccessibleField> fieldOf(qint64 pid) {
-    return test::await(bus_.focusedField(pid));
-  }
+  std::optional<AccessibleField> fieldOf(qint64 pid) { return test::await(bus_.focusedField(pid)); }
 
   std::optional<AccessibleFieldState> stateOf(qint64 pid) {
     const auto field = fieldOf(pid);
@@ -415,8 +417,9 @@ TEST_F(X11FieldCapture, AnApplicationRunningWhenTheBusIsEnabledTakesTheMarkerUnt
     const auto captured = test::await(target.capture());
     ASSERT_TRUE(captured && captured->text);
     EXPECT_EQ(captured->text->text(), kDocument);
-    EXPECT_EQ(log_.contains(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s),
-              throughBus);
+    EXPECT_EQ(
+        log_.contains(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s),
+        throughBus);
     EXPECT_NE(log_.contains(u"🔍 Inserting cursor marker"_s), throughBus);
   };
 
@@ -437,8 +440,8 @@ TEST_F(X11FieldCapture, AnApplicationRunningWhenTheBusIsEnabledTakesTheMarkerUnt
 
   auto after = start();
   ASSERT_TRUE(after->startAndWaitUntilActive());
-  ASSERT_TRUE(test::waitUntil([&] { return test::await(bus.focusedField(after->pid())).has_value(); },
-                              20s))
+  ASSERT_TRUE(
+      test::waitUntil([&] { return test::await(bus.focusedField(after->pid())).has_value(); }, 20s))
       << "the restarted application never showed its field on the bus";
   SCOPED_TRACE("started after the bus was enabled");
   captures(true);
@@ -446,9 +449,9 @@ TEST_F(X11FieldCapture, AnApplicationRunningWhenTheBusIsEnabledTakesTheMarkerUnt
 
 // A read-only field fetches the document on Ctrl+V and inserts nothing: the write-back says so.
 TEST_F(X11FieldCapture, AWriteBackIntoAReadOnlyFieldFails) {
-  auto app = test::firefox(
-      page(folder_, u"<textarea id=\"field\" readonly>fixed text</textarea>"_s),
-      profile(folder_, u"firefox"_s));
+  auto app =
+      test::firefox(page(folder_, u"<textarea id=\"field\" readonly>fixed text</textarea>"_s),
+                    profile(folder_, u"firefox"_s));
   ASSERT_TRUE(app->startAndWaitUntilActive());
   ASSERT_TRUE(test::waitUntil([&] { return fieldOf(app->pid()).has_value(); }, 20s));
   storedFocus_.storeFocusedElement();

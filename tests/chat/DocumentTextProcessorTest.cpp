@@ -89,8 +89,8 @@ TEST(ConvertStreamingEdits, InsertionsGoBeforeOrPastTheirBlock) {
   for (const Case& c : cases) {
     const AttributedText document(c.document);
     const auto blocks = DocumentTextProcessor::makeTextBlocks(document).blocks;
-    const auto converted = test::convertStreamed(
-        {streamed(u"insert"_s, c.id, u"X"_s, c.position)}, blocks, document, 0);
+    const auto converted = test::convertStreamed({streamed(u"insert"_s, c.id, u"X"_s, c.position)},
+                                                 blocks, document, 0);
     ASSERT_EQ(converted.edits.size(), 1) << c.document.toStdString();
     EXPECT_EQ(converted.edits[0].range, (DocumentRange{c.expected, 0}))
         << (c.document + u" "_s + c.id.value_or(u"none"_s) + u" "_s +

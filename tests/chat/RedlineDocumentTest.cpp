@@ -358,7 +358,8 @@ TEST(RenderRedline, ItsTextDocumentNamesEachCharactersEdit) {
   EXPECT_EQ(editAt(text.indexOf(u"Body"_s)), replace.canonicalId()) << "the removed text";
   EXPECT_EQ(editAt(text.indexOf(u"Corpus"_s)), replace.canonicalId());
   EXPECT_EQ(editAt(text.indexOf(u"Intro"_s)), QString()) << "unchanged text names no edit";
-  EXPECT_EQ(formats::fromTextDocument(*shown).attributesAt(text.indexOf(u"Corpus"_s))
+  EXPECT_EQ(formats::fromTextDocument(*shown)
+                .attributesAt(text.indexOf(u"Corpus"_s))
                 .value(attr::veltoEditId),
             replace.canonicalId());
 }

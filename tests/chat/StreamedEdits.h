@@ -14,8 +14,7 @@ inline DocumentTextProcessor::ConvertedEdits convertStreamed(
   for (const StreamingEdit& edit : streamed) {
     if (auto known = ResponseAssembler::proposedEdit(edit)) proposed.append(*known);
   }
-  return DocumentTextProcessor::convertStreamingEdits(proposed, blocks, document,
-                                                      startOrderIndex);
+  return DocumentTextProcessor::convertStreamingEdits(proposed, blocks, document, startOrderIndex);
 }
 
 }  // namespace velto::test

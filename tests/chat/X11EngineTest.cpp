@@ -12,13 +12,13 @@
 #include "X11TestDesktop.h"
 #include "app/AppServices.h"
 #include "chat/ChatViewModel.h"
-#include "platform/x11/X11Clipboard.h"
-#include "platform/x11/X11FocusProbe.h"
-#include "platform/x11/X11KeySender.h"
 #include "platform/sim/MemoryLoginItemService.h"
 #include "platform/sim/RecordingWindowPlacement.h"
 #include "platform/sim/SimHotKeyService.h"
 #include "platform/sim/SimScreenCapture.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11FocusProbe.h"
+#include "platform/x11/X11KeySender.h"
 #include "platform/x11/X11PermissionProbe.h"
 
 namespace velto {

@@ -1,9 +1,8 @@
 // The bridge's intake of the page's messages: any bytes are checked, never crash, and a message
 // gets at most one answer, carrying the id it came with.
-#include <cstdint>
-
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdint>
 
 #include "core/Json.h"
 #include "core/Log.h"

@@ -1,8 +1,7 @@
 // Backend JSON records from untrusted bytes: decoding must fail cleanly, never crash, and the
 // quick reader must agree with the parser.
-#include <cstdint>
-
 #include <QJsonObject>
+#include <cstdint>
 
 #include "core/Json.h"
 #include "service/APIError.h"

@@ -49,7 +49,8 @@ QJsonObject insertEdit(const char* block, const char* text) {
 
 QJsonArray editList(std::initializer_list<QJsonObject> edits) {
   QJsonArray list;
-  for (const QJsonObject& edit : edits) list.append(edit);
+  for (const QJsonObject& edit : edits)
+    list.append(edit);
   return list;
 }
 
@@ -73,8 +74,7 @@ class AttributedStringDebugViewModelTest : public testing::Test,
   void send(const QString& prompt) {
     model.setUserPrompt(prompt);
     model.sendMessage();
-    if (model.currentStream() &&
-        (streams.empty() || streams.back() != model.currentStream())) {
+    if (model.currentStream() && (streams.empty() || streams.back() != model.currentStream())) {
       streams.push_back(model.currentStream());
     }
   }
@@ -96,7 +96,8 @@ class AttributedStringDebugViewModelTest : public testing::Test,
 
   size_t streamRequests() const {
     size_t count = 0;
-    for (const auto& request : standIn.requests()) count += request.path == test::kStreamPath;
+    for (const auto& request : standIn.requests())
+      count += request.path == test::kStreamPath;
     return count;
   }
 
@@ -140,9 +141,10 @@ TEST_F(AttributedStringDebugViewModelTest, SendsThePromptAsTypedAndOnlyFromIdle)
 TEST_F(AttributedStringDebugViewModelTest, ATurnWithoutEditsEndsIdleWithOneMessage) {
   test::PublishedProperties properties(model);
   EXPECT_TRUE(properties.allNotify());
-  scriptStream(standIn, {sse("thinking", {{"delta", "Let me "}}), sse("thinking", {{"delta", "see"}}),
-                         sse("message", {{"delta", "Looks fine."}}),
-                         sse("usage", {{"inputTokens", 7}, {"outputTokens", 3}}), sse("done", {})});
+  scriptStream(standIn,
+               {sse("thinking", {{"delta", "Let me "}}), sse("thinking", {{"delta", "see"}}),
+                sse("message", {{"delta", "Looks fine."}}),
+                sse("usage", {{"inputTokens", 7}, {"outputTokens", 3}}), sse("done", {})});
   send(u"Check it"_s);
   waitForStreamEnd();
   EXPECT_EQ(model.currentChatState(), ChatState::idle);
@@ -154,12 +156,11 @@ TEST_F(AttributedStringDebugViewModelTest, ATurnWithoutEditsEndsIdleWithOneMessa
   EXPECT_EQ(model.messages()[0].messageToUser, u"Looks fine."_s);
   ASSERT_TRUE(model.currentRedlineDocument());
   EXPECT_TRUE(model.currentRedlineDocument()->edits.isEmpty());
-  EXPECT_EQ(model.currentUsageTokens(),
-            (AttributedStringDebugViewModel::UsageTokens{7, 3}));
+  EXPECT_EQ(model.currentUsageTokens(), (AttributedStringDebugViewModel::UsageTokens{7, 3}));
   EXPECT_TRUE(model.canSendMessage() == false) << "the prompt was emptied";
-  EXPECT_TRUE(properties.readNewValuesOnNotify(
-      {u"userPrompt"_s, u"messages"_s, u"currentThinking"_s, u"currentMsgToUser"_s,
-       u"currentChatState"_s, u"isStreaming"_s}));
+  EXPECT_TRUE(properties.readNewValuesOnNotify({u"userPrompt"_s, u"messages"_s,
+                                                u"currentThinking"_s, u"currentMsgToUser"_s,
+                                                u"currentChatState"_s, u"isStreaming"_s}));
 }
 
 // Two edits events make one list whose order rises across both; accepting all five one by one
@@ -175,7 +176,8 @@ TEST_F(AttributedStringDebugViewModelTest, EditsOfSeveralEventsAreReviewedAndApp
   ASSERT_EQ(model.currentChatState(), ChatState::reviewing);
   const QList<TextEdit> edits = model.currentRedlineDocument()->edits;
   ASSERT_EQ(edits.size(), 5);
-  for (qsizetype i = 0; i < edits.size(); ++i) EXPECT_EQ(edits[i].orderIndex, i);
+  for (qsizetype i = 0; i < edits.size(); ++i)
+    EXPECT_EQ(edits[i].orderIndex, i);
   EXPECT_FALSE(model.canApply());
 
   for (qsizetype i = 0; i < edits.size(); ++i) {
@@ -210,9 +212,10 @@ TEST_F(AttributedStringDebugViewModelTest, EditsOfSeveralEventsAreReviewedAndApp
 // Rejecting everything applies nothing; decisions without a document or for an unknown edit
 // do nothing.
 TEST_F(AttributedStringDebugViewModelTest, ApplyWithEveryEditRejectedKeepsTheText) {
-  scriptStream(standIn, {editsEvent(editList({replaceEdit("<<id:1>>", "One."),
-                                              replaceEdit("<<id:2>>", "Two.")})),
-                         sse("done", {})});
+  scriptStream(
+      standIn,
+      {editsEvent(editList({replaceEdit("<<id:1>>", "One."), replaceEdit("<<id:2>>", "Two.")})),
+       sse("done", {})});
   send(u"Shorten"_s);
   waitForStreamEnd();
   model.acceptEdit(QUuid::createUuid());
@@ -265,10 +268,10 @@ TEST_F(AttributedStringDebugViewModelTest, CancelKeepsThePartialTextAndSilencesT
 // An error event closes the turn: its text follows the message, one message is kept, and
 // nothing read after it changes the review.
 TEST_F(AttributedStringDebugViewModelTest, AnErrorEventClosesTheTurnAndReadingStops) {
-  scriptStream(standIn, {sse("message", {{"delta", "Working"}}),
-                         sse("error", {{"message", "Model overloaded"}}),
-                         editsEvent(editList({replaceEdit("<<id:1>>", "Late.")})),
-                         sse("done", {})});
+  scriptStream(
+      standIn,
+      {sse("message", {{"delta", "Working"}}), sse("error", {{"message", "Model overloaded"}}),
+       editsEvent(editList({replaceEdit("<<id:1>>", "Late.")})), sse("done", {})});
   send(u"Go"_s);
   waitForStreamEnd();
   EXPECT_TRUE(log.lines().contains(u"Streaming error: Model overloaded"_s));
@@ -281,8 +284,9 @@ TEST_F(AttributedStringDebugViewModelTest, AnErrorEventClosesTheTurnAndReadingSt
 
 // A failed request (here the backend's 500) closes the turn with "Error: " and its text.
 TEST_F(AttributedStringDebugViewModelTest, AFailedRequestClosesTheTurn) {
-  standIn.scriptNext("POST", test::kStreamPath,
-                     {.status = 500, .body = R"({"error":"boom"})", .contentType = "application/json"});
+  standIn.scriptNext(
+      "POST", test::kStreamPath,
+      {.status = 500, .body = R"({"error":"boom"})", .contentType = "application/json"});
   send(u"Go"_s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isStreaming(); }, 20000));
   test::runQueued();

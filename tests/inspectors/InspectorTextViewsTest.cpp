@@ -71,10 +71,14 @@ TEST(InspectorTextViews, FormattedTextMarksTheCaretInRed) {
     qsizetype markedAt;  // -1: no marker
   };
   const Case cases[] = {
-      {hello, 0, 0},  {hello, 5, 5},
-      {hello, 6, -1}, {hello, -1, -1},
-      {hello, std::nullopt, -1}, {AttributedText(kEmojiFirst), 2, 2},
-      {AttributedText(kEmojiFirst), 1, 0}, {AttributedText(), 0, 0},
+      {hello, 0, 0},
+      {hello, 5, 5},
+      {hello, 6, -1},
+      {hello, -1, -1},
+      {hello, std::nullopt, -1},
+      {AttributedText(kEmojiFirst), 2, 2},
+      {AttributedText(kEmojiFirst), 1, 0},
+      {AttributedText(), 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.text().toStdString() + " @ " + std::to_string(c.caret.value_or(-99)));
@@ -96,13 +100,15 @@ TEST(InspectorTextViews, FormattedTextMarksTheCaretInRed) {
 // Without a text the placeholder shows and the hint names the keys as the desktop writes them;
 // with one, its text view shows the marked text and replaces its whole document on each set.
 TEST(InspectorTextViews, FormattedViewSwitchesBetweenTextAndPlaceholder) {
-  EXPECT_EQ(captureHintText(), u"Press Ctrl+Shift+I to capture text from the focused application"_s);
+  EXPECT_EQ(captureHintText(),
+            u"Press Ctrl+Shift+I to capture text from the focused application"_s);
   FormattedTextView view;
   view.resize(400, 200);
   view.setContent(std::nullopt, std::nullopt);
   EXPECT_FALSE(view.showsText());
   QStringList texts;
-  for (QLabel* label : view.findChildren<QLabel*>()) texts.append(label->text());
+  for (QLabel* label : view.findChildren<QLabel*>())
+    texts.append(label->text());
   EXPECT_TRUE(texts.contains(u"No content to display"_s));
   EXPECT_TRUE(texts.contains(captureHintText()));
 
@@ -192,7 +198,8 @@ TEST(InspectorTextViews, AttributeExtraction) {
       {attr::alignment, int(Alignment::center), u"2"_s},
       {attr::bold, true, u"true"_s},
       {attr::link, u"https://example.com"_s, u"https://example.com"_s},
-      {attr::foreground, QVariant::fromValue(Color::rgba(QColor(127, 0, 255))), u"R:127 G:0 B:255"_s},
+      {attr::foreground, QVariant::fromValue(Color::rgba(QColor(127, 0, 255))),
+       u"R:127 G:0 B:255"_s},
       {attr::foreground, QVariant::fromValue(Color::named(Color::Named::red)),
        u"red R:255 G:59 B:48"_s},
   };
@@ -237,9 +244,10 @@ TEST(InspectorTextViews, SavesPictures) {
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
     Palette::setCurrent(appearance);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(test::saveArtifact(window->grab().toImage(),
-                                   appearance == Appearance::dark ? u"inspector-text-views-dark"_s
-                                                                  : u"inspector-text-views-light"_s));
+    EXPECT_TRUE(
+        test::saveArtifact(window->grab().toImage(), appearance == Appearance::dark
+                                                         ? u"inspector-text-views-dark"_s
+                                                         : u"inspector-text-views-light"_s));
   }
   Palette::setCurrent(Appearance::light);
 }

@@ -73,8 +73,8 @@ class LLMRedlineViewTest : public testing::Test, protected test::RedlineModelSer
     scriptStream(standIn, {editsEvent(oneReplace()), sse("done", {})});
     model.setUserPrompt(u"Edit"_s);
     model.sendMessage();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model.currentChatState() == ChatState::reviewing; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model.currentChatState() == ChatState::reviewing; }, 20000));
   }
 
   QWidget* part(const char* name) {
@@ -102,8 +102,8 @@ class LLMRedlineViewTest : public testing::Test, protected test::RedlineModelSer
   QString snapshot() {
     const auto flag = [](bool on) { return on ? u'1' : u'0'; };
     QString line = badgeText() + u" | "_s;
-    for (const char* name : {"thinkingSection", "responseSection", "documentSection",
-                             "emptyState", "editList", "decisionButtons"}) {
+    for (const char* name : {"thinkingSection", "responseSection", "documentSection", "emptyState",
+                             "editList", "decisionButtons"}) {
       line += flag(shown(name));
     }
     line += u" | "_s;
@@ -148,8 +148,8 @@ TEST_F(LLMRedlineViewTest, FollowsTheModelsState) {
   EXPECT_EQ(snapshot(), u"(none) | 001000 | 0111001"_s) << "text and a prompt";
   EXPECT_EQ(view.findChild<AttributedTextView*>(u"redline"_s)->toPlainText(), kText);
 
-  scriptStream(standIn, {sse("thinking", {{"delta", "Reading"}}), editsEvent(oneReplace()),
-                         sse("done", {})},
+  scriptStream(standIn,
+               {sse("thinking", {{"delta", "Reading"}}), editsEvent(oneReplace()), sse("done", {})},
                1);
   QTest::keyClick(view.findChild<QLineEdit*>(u"prompt"_s), Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentThinking().has_value(); }, 20000));
@@ -160,8 +160,7 @@ TEST_F(LLMRedlineViewTest, FollowsTheModelsState) {
       QTest::qWaitFor([&] { return model.currentChatState() == ChatState::reviewing; }, 20000));
   EXPECT_EQ(snapshot(), u"Review Edits | 001011 | 0110001"_s) << "reviewing";
   EXPECT_EQ(view.findChild<QLabel*>(u"editListTitle"_s)->text(), u"Edit Details (1)"_s);
-  EXPECT_FALSE(view.findChild<QLineEdit*>(u"prompt"_s)->text().isEmpty() &&
-               model.canSendMessage());
+  EXPECT_FALSE(view.findChild<QLineEdit*>(u"prompt"_s)->text().isEmpty() && model.canSendMessage());
   saveLightAndDark(u"llm-redline-reviewing"_s);
 
   QTest::mouseClick(button(u"Accept All"_s), Qt::LeftButton);

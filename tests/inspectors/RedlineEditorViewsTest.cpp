@@ -72,9 +72,9 @@ class RedlineEditorViewsTest : public testing::Test {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
       Palette::setCurrent(appearance);
       QCoreApplication::processEvents();
-      EXPECT_TRUE(test::saveArtifact(
-          shown->grab().toImage(),
-          name + (appearance == Appearance::dark ? u"-dark"_s : u"-light"_s)));
+      EXPECT_TRUE(
+          test::saveArtifact(shown->grab().toImage(),
+                             name + (appearance == Appearance::dark ? u"-dark"_s : u"-light"_s)));
     }
     Palette::setCurrent(Appearance::light);
   }
@@ -82,7 +82,8 @@ class RedlineEditorViewsTest : public testing::Test {
   MemoryClipboard clipboard;
   test::FakeScheduler scheduler;
   // The content in its window, as the editor opens it.
-  RedlineEditorWindow* content = new RedlineEditorWindow(AttributedText(kText), clipboard, scheduler);
+  RedlineEditorWindow* content =
+      new RedlineEditorWindow(AttributedText(kText), clipboard, scheduler);
   std::unique_ptr<QWidget> frame{makeDeveloperWindow(content, RedlineEditorWindow::title(),
                                                      RedlineEditorWindow::kContentSize)};
   RedlineEditorWindow& window = *content;
@@ -194,7 +195,8 @@ TEST_F(RedlineEditorViewsTest, RowsDeleteAndToggleTheirOwnEditAndUndoWalksBack) 
   EXPECT_EQ(rows()[0]->edit().id, edits[0].id);
   EXPECT_EQ(rows()[1]->edit().id, edits[2].id);
 
-  for (int i = 0; i < 3; ++i) click(&rows()[1]->decisionButton());
+  for (int i = 0; i < 3; ++i)
+    click(&rows()[1]->decisionButton());
   EXPECT_TRUE(model.edits()[1].pending());
   EXPECT_EQ(model.redlineDocument()->undoStack.size(), 3);
   EXPECT_TRUE(model.edits()[0].pending()) << "the first edit is untouched";
@@ -238,8 +240,8 @@ TEST_F(RedlineEditorViewsTest, CountsFinalTextAndCopies) {
   const struct {
     QString word;
     std::optional<bool> decision;
-  } decided[] = {{u"one "_s, true}, {u"two "_s, false}, {u"three "_s, std::nullopt},
-                 {u"four"_s, true}};
+  } decided[] = {
+      {u"one "_s, true}, {u"two "_s, false}, {u"three "_s, std::nullopt}, {u"four"_s, true}};
   for (const auto& d : decided) {
     TextEdit edit;
     edit.type = EditType::remove;
@@ -390,8 +392,8 @@ TEST(RedlineEditorText, ReadsTheFileOrFallsBackToTheSample) {
       {write(u"d"_s, "\xef\xbb\xbfno extension"), u"no extension"_s, {}},
       {folder.filePath(u"missing.txt"_s), std::nullopt, u"no such file"_s},
       {folder.path(), std::nullopt, u"not a regular file"_s},
-      {write(u"big.txt"_s, QByteArray(RedlineEditorText::kMaximumFileSize + 1, 'a')),
-       std::nullopt, u"larger than 1 MiB"_s},
+      {write(u"big.txt"_s, QByteArray(RedlineEditorText::kMaximumFileSize + 1, 'a')), std::nullopt,
+       u"larger than 1 MiB"_s},
       {write(u"latin1.txt"_s, "caf\xe9"), std::nullopt, u"not UTF-8"_s},
       {write(u"bad.rtf"_s, "not rtf"), std::nullopt, u"RTF"_s},
   };

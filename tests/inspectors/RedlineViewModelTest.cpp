@@ -64,9 +64,12 @@ TEST(RedlineViewModel, CountsEachDecision) {
   };
   for (const Case c : {Case{0, 0, 0}, Case{2, 1, 1}, Case{0, 3, 0}, Case{1, 0, 4}}) {
     QList<TextEdit> edits;
-    for (int i = 0; i < c.pending; ++i) edits.append(decided(std::nullopt));
-    for (int i = 0; i < c.accepted; ++i) edits.append(decided(true));
-    for (int i = 0; i < c.rejected; ++i) edits.append(decided(false));
+    for (int i = 0; i < c.pending; ++i)
+      edits.append(decided(std::nullopt));
+    for (int i = 0; i < c.accepted; ++i)
+      edits.append(decided(true));
+    for (int i = 0; i < c.rejected; ++i)
+      edits.append(decided(false));
     RedlineViewModel model(documentWith(kText, edits));
     EXPECT_EQ(model.acceptedCount(), c.accepted);
     EXPECT_EQ(model.rejectedCount(), c.rejected);
@@ -77,8 +80,8 @@ TEST(RedlineViewModel, CountsEachDecision) {
 
 // Accept All and Reject All record nothing: Undo keeps what it had and cannot take them back.
 TEST(RedlineViewModel, AcceptAllAndRejectAllLeaveTheUndoHistoryAlone) {
-  RedlineViewModel model(documentWith(kText, {decided(std::nullopt), decided(true),
-                                              decided(false)}));
+  RedlineViewModel model(
+      documentWith(kText, {decided(std::nullopt), decided(true), decided(false)}));
   model.toggleEdit(model.edits()[0].id);  // pending → accepted, one entry
   model.toggleEdit(model.edits()[0].id);  // accepted → rejected, two entries
   const auto history = model.redlineDocument()->undoStack;
@@ -112,9 +115,9 @@ TEST(RedlineViewModel, FindsTheSearchTextForRemoveAndReplace) {
       {kText, u"world"_s, DocumentRange{6, 5}},
       {kText, u"World"_s, std::nullopt},
       {u"the cat and the dog"_s, u"the"_s, DocumentRange{0, 3}},
-      {u"a café"_s, u"cafe\u0301"_s, DocumentRange{2, 4}},        // decomposed finds composed
-      {u"a cafe\u0301!"_s, u"café"_s, DocumentRange{2, 5}},       // and the other way round
-      {u"a cafe\u0301"_s, u"cafe"_s, std::nullopt},               // not half of "é"
+      {u"a café"_s, u"cafe\u0301"_s, DocumentRange{2, 4}},   // decomposed finds composed
+      {u"a cafe\u0301!"_s, u"café"_s, DocumentRange{2, 5}},  // and the other way round
+      {u"a cafe\u0301"_s, u"cafe"_s, std::nullopt},          // not half of "é"
       {u"a cafe\u0301"_s, u"\u0301"_s, std::nullopt},
       {u"😀 x 😀"_s, u"x 😀"_s, DocumentRange{3, 4}},
       {u"one\r\ntwo"_s, u"\r\ntwo"_s, DocumentRange{3, 5}},
@@ -220,14 +223,9 @@ TEST(RedlineViewModel, AnInsertGoesInAtTheTypedCharacter) {
     std::optional<qsizetype> location;
   };
   const Case cases[] = {
-      {kText, 11, 11},
-      {kText, 0, 0},
-      {u"😀a"_s, 1, 2},
-      {u"e\u0301x"_s, 1, 2},
-      {u"a\r\nb"_s, 2, 3},
-      {kText, 12, std::nullopt},
-      {kText, -1, std::nullopt},
-      {QString(), 0, 0},
+      {kText, 11, 11},           {kText, 0, 0},       {u"😀a"_s, 1, 2},
+      {u"e\u0301x"_s, 1, 2},     {u"a\r\nb"_s, 2, 3}, {kText, 12, std::nullopt},
+      {kText, -1, std::nullopt}, {QString(), 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.text + u" @ "_s + QString::number(c.position)).toStdString());
@@ -270,7 +268,8 @@ TEST(RedlineViewModel, TogglesAndDeletesByIdAndUndoesInOrder) {
   EXPECT_EQ(model.edits().size(), 2);
   EXPECT_EQ(model.redlineDocument()->undoStack.size(), 1);
 
-  for (int i = 0; i < 3; ++i) model.toggleEdit(edits[2].id);
+  for (int i = 0; i < 3; ++i)
+    model.toggleEdit(edits[2].id);
   EXPECT_TRUE(model.edits()[1].pending()) << "three steps come back to pending";
   EXPECT_EQ(model.redlineDocument()->undoStack.size(), 4);
   model.undoLastToggle();
@@ -298,9 +297,9 @@ TEST(RedlineViewModel, TheSameRemoveTwiceAcceptedRemovesTheWordOnce) {
   Log::Capture log;
   EXPECT_EQ(model.redlineDocument()->finalAttributedText().text(), u"Hello"_s);
   EXPECT_FALSE(model.redlineDocument()->renderRedline().text().isEmpty());
-  EXPECT_TRUE(std::any_of(log.lines().cbegin(), log.lines().cend(),
-                          [](const QString& line) { return line.startsWith(u"⚠️"_s); }))
-      << log.lines().join(u'\n').toStdString();
+  EXPECT_TRUE(std::any_of(log.lines().cbegin(), log.lines().cend(), [](const QString& line) {
+    return line.startsWith(u"⚠️"_s);
+  })) << log.lines().join(u'\n').toStdString();
 }
 
 }  // namespace

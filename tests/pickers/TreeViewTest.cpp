@@ -87,7 +87,8 @@ QStringList drawnTexts(const TreePickerRow& row, const QRect& rect) {
   TreeRowView().paint(&painter, option, rows.index(0, 0));
   painter.end();
   QStringList texts;
-  for (const auto& drawn : device.drawn) texts.append(drawn.text);
+  for (const auto& drawn : device.drawn)
+    texts.append(drawn.text);
   return texts;
 }
 

@@ -66,10 +66,9 @@ class PortalAppearanceMonitorTest : public testing::Test {
     if (!portalBus_.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
       GTEST_SKIP() << "a desktop portal already runs on this bus";
     }
-    ASSERT_TRUE(portalBus_.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                          &portal_,
-                                          QDBusConnection::ExportAllSlots |
-                                              QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(portalBus_.registerObject(
+        QStringLiteral("/org/freedesktop/portal/desktop"), &portal_,
+        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
   }
   void TearDown() override {
     portalBus_.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
@@ -126,9 +125,8 @@ TEST(PortalAppearanceMonitor, ReadsTheSchemeValue) {
     std::optional<Appearance> appearance;
   };
   const Case cases[] = {
-      {1u, Appearance::dark},    {2u, Appearance::light}, {0u, std::nullopt},
-      {7u, std::nullopt},        {nested, Appearance::dark},
-      {QStringLiteral("dark"), std::nullopt},
+      {1u, Appearance::dark}, {2u, Appearance::light},    {0u, std::nullopt},
+      {7u, std::nullopt},     {nested, Appearance::dark}, {QStringLiteral("dark"), std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PortalAppearanceMonitor::fromScheme(c.value), c.appearance) << c.value.typeName();

@@ -17,14 +17,17 @@ TEST(AtSpiText, ConvertsEachApplicationsOffsets) {
     const char* counting;
     QString given;
     int characterCount;
-    QList<int> offsets;          // the application's offsets: before a, emoji, b, after b
-    QList<qsizetype> expected;   // the same places in UTF-16 units of kText
+    QList<int> offsets;         // the application's offsets: before a, emoji, b, after b
+    QList<qsizetype> expected;  // the same places in UTF-16 units of kText
   };
   const QList<Case> cases{
       {"code points (GTK, Chromium)", kText, 3, {0, 1, 2, 3}, {0, 1, 3, 4}},
       {"UTF-16 units (Qt)", kText, 4, {0, 1, 3, 4}, {0, 1, 3, 4}},
-      {"UTF-16 units with padding (Firefox)", QStringLiteral("a\U0001F600\uFEFFb"), 4,
-       {0, 1, 3, 4}, {0, 1, 3, 4}},
+      {"UTF-16 units with padding (Firefox)",
+       QStringLiteral("a\U0001F600\uFEFFb"),
+       4,
+       {0, 1, 3, 4},
+       {0, 1, 3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.counting);

@@ -105,7 +105,8 @@ TEST(X11HotKeyService, NamesAShortcutAnotherClientHolds) {
   X11HotKeyService hotKeys;
   const auto taken = hotKeys.registerHotKey(hotKey, [] {});
   ASSERT_FALSE(taken);
-  EXPECT_EQ(taken.error().description(), QStringLiteral("Ctrl+Alt+U is in use by another application"));
+  EXPECT_EQ(taken.error().description(),
+            QStringLiteral("Ctrl+Alt+U is in use by another application"));
   XCloseDisplay(other);
 
   // Once the other client lets go, it can be taken.

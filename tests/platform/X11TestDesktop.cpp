@@ -258,10 +258,12 @@ QString copiedFieldText(X11Clipboard& clipboard) {
 }
 
 void typeChord(const QList<unsigned long>& modifiers, unsigned long keysym) {
-  for (const unsigned long modifier : modifiers) fakeKey(modifier, true);
+  for (const unsigned long modifier : modifiers)
+    fakeKey(modifier, true);
   fakeKey(keysym, true);
   fakeKey(keysym, false);
-  for (const unsigned long modifier : modifiers) fakeKey(modifier, false);
+  for (const unsigned long modifier : modifiers)
+    fakeKey(modifier, false);
 }
 
 void typeText(const QString& text) {

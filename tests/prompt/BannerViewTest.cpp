@@ -3,8 +3,8 @@
 #include <QTest>
 
 #include "SessionFixture.h"
-#include "ui/Button.h"
 #include "prompt/transcript/BannerView.h"
+#include "ui/Button.h"
 #include "ui/Spinner.h"
 
 namespace velto {

@@ -149,8 +149,7 @@ TEST_F(EditReviewViewTest, AReasonTooLongToLayOutIsCutWithItsLength) {
   setReason(0, reason);
   EditReviewViewModel model(session);
   EditReviewView view(model);
-  EXPECT_EQ(text(view, "reason"),
-            reason.first(kLongestShownLine) + u" … (30,000 characters)"_s);
+  EXPECT_EQ(text(view, "reason"), reason.first(kLongestShownLine) + u" … (30,000 characters)"_s);
 }
 
 // The buttons do what the keys do, through the prompt window's flow: Accept decides and moves

@@ -95,7 +95,8 @@ TEST_F(FloatingWindowControllerTest, WithoutAStoredFieldTheWindowOpensWithNoDocu
   EXPECT_TRUE(field.received.isEmpty()) << "no key goes anywhere";
   EXPECT_TRUE(controller->window()->isVisible());
   EXPECT_TRUE(controller->inputView()->model().showsEmptyDocumentNote());
-  EXPECT_EQ(controller->inputView()->model().topSpacerHeight(), InputViewModel::kSpacerAboveEmptyNote);
+  EXPECT_EQ(controller->inputView()->model().topSpacerHeight(),
+            InputViewModel::kSpacerAboveEmptyNote);
 }
 
 TEST_F(FloatingWindowControllerTest, OverItsOwnWindowTheOpenPromptComesForwardWithItsSession) {
@@ -133,8 +134,8 @@ TEST_F(FloatingWindowControllerTest, EachHotKeyMakesANewWindowAndSessionThatTheP
   controller->inputView()->model().submitPrompt();
   clock.runPending();
   const auto session = controller->chatViewModel();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; },
-                              10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; }, 10000));
   clock.runPending();
   ASSERT_TRUE(review->window());
   EXPECT_TRUE(review->window()->isVisible());
@@ -165,8 +166,8 @@ TEST_F(FloatingWindowControllerTest, ClosingTwiceWarnsTheSessionAndItsStreamGoOn
   script(replacing(1, "The cat"), 0);
   controller->handlePrompt(u"Fix it"_s, false, {}, {});
   clock.runPending();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; },
-                              10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; }, 10000));
 
   controller->closeWindow();
   EXPECT_FALSE(controller->window());
@@ -175,8 +176,8 @@ TEST_F(FloatingWindowControllerTest, ClosingTwiceWarnsTheSessionAndItsStreamGoOn
   EXPECT_TRUE(log.contains(u"⚠️ FloatingWindowController: No window to close"_s));
 
   standIn.releaseHeld();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; },
-                              10000))
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; }, 10000))
       << "the stream goes on after its window closed";
   clock.runPending();
   EXPECT_FALSE(review->viewModel()) << "the panel no longer follows the closed window's session";
@@ -193,8 +194,9 @@ TEST_F(FloatingWindowControllerTest, ASubmitGoesOutOnTheNextTurnAndKeepsTheChose
   selection.selections[created->id] = LibrarySelection::DocumentSelection::full();
   script(replacing(1, "The cat"));
   controller->handlePrompt(u"Fix it"_s, true, {u"v1"_s, u"v2"_s}, selection);
-  EXPECT_TRUE(log.contains(u"🔵 FloatingWindowController: handlePrompt called with: Fix it, "
-                           u"includeScreenshot: true, voiceIds: [\"v1\", \"v2\"]"_s));
+  EXPECT_TRUE(
+      log.contains(u"🔵 FloatingWindowController: handlePrompt called with: Fix it, "
+                   u"includeScreenshot: true, voiceIds: [\"v1\", \"v2\"]"_s));
   EXPECT_EQ(requestsTo("POST", "/api/v1/stream"), 0u) << "nothing before the next turn";
   clock.runPending();
   const PromptInputs& inputs = controller->inputs();
@@ -204,8 +206,8 @@ TEST_F(FloatingWindowControllerTest, ASubmitGoesOutOnTheNextTurnAndKeepsTheChose
   EXPECT_EQ(inputs.librarySelection, selection);
   ASSERT_TRUE(inputs.libraryContext);
   const auto session = controller->chatViewModel();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; },
-                              10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; }, 10000));
   EXPECT_EQ(requestsTo("POST", "/api/v1/stream"), 1u);
   EXPECT_TRUE(controller->window()) << "the window stays open";
 }

@@ -173,8 +173,9 @@ TEST_F(MessageListViewTest, RetryAsksForTheFailedRequestAgain) {
 // line of the transcript is: the window lays out its first characters only.
 TEST_F(MessageListViewTest, AnErrorFromTheBackendIsShownCutAndWithoutControlCharacters) {
   build();
-  const std::string body = R"({"error":{"code":"E","timestamp":1,"message":"Model\u0000 down\u001b[2J\r\n)" +
-                           std::string(30'000, 'x') + R"("}})";
+  const std::string body =
+      R"({"error":{"code":"E","timestamp":1,"message":"Model\u0000 down\u001b[2J\r\n)" +
+      std::string(30'000, 'x') + R"("}})";
   standIn.scriptNext("POST", "/api/v1/stream", {.status = 500, .body = body});
   send(u"Once more"_s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentError().has_value(); }, 10000));

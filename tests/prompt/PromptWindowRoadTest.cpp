@@ -17,7 +17,6 @@
 #include "prompt/review/EditReviewViewModel.h"
 #include "prompt/review/EditReviewWindow.h"
 #include "prompt/review/InputRedlineView.h"
-#include "ui/Button.h"
 #include "prompt/transcript/BannerView.h"
 #include "prompt/transcript/CurrentStreamingMessageView.h"
 #include "prompt/transcript/ErrorBadgeView.h"
@@ -25,9 +24,10 @@
 #include "prompt/transcript/TranscriptModel.h"
 #include "prompt/window/InputView.h"
 #include "prompt/window/PromptFlow.h"
-#include "ui/Spinner.h"
+#include "ui/Button.h"
 #include "ui/FloatingWindow.h"
 #include "ui/Palette.h"
+#include "ui/Spinner.h"
 
 namespace velto {
 namespace {

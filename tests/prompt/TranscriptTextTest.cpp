@@ -99,7 +99,8 @@ TEST(TranscriptText, AnErrorIsShownWithoutControlCharactersAndCut) {
   };
   EXPECT_EQ(cutLineNote(10'001), u" … (10,001 characters)"_s);
   for (const auto& [error, shown] : cases) {
-    EXPECT_EQ(shownError(error), shown) << error.first(std::min<qsizetype>(error.size(), 40)).toStdString();
+    EXPECT_EQ(shownError(error), shown)
+        << error.first(std::min<qsizetype>(error.size(), 40)).toStdString();
   }
 }
 

@@ -43,10 +43,12 @@ using standin::StandIn;
 
 // Presses and releases a key, with the modifiers held around it.
 void stroke(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
-  for (unsigned long modifier : modifiers) test::fakeKey(modifier, true);
+  for (unsigned long modifier : modifiers)
+    test::fakeKey(modifier, true);
   test::fakeKey(keysym, true);
   test::fakeKey(keysym, false);
-  for (unsigned long modifier : modifiers) test::fakeKey(modifier, false);
+  for (unsigned long modifier : modifiers)
+    test::fakeKey(modifier, false);
   QTest::qWait(30);
 }
 
@@ -118,7 +120,8 @@ class X11PromptRoadTest : public test::AccountFixture {
   void TearDown() override {
     if (services) {
       if (auto session = services->promptWindow().chatViewModel()) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return session->currentChatState() != ChatState::thinking; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return session->currentChatState() != ChatState::thinking; }, 10000));
       }
       EXPECT_TRUE(QTest::qWaitFor([&] { return !services->promptWindow().isShowing(); }, 10000));
     }
@@ -155,8 +158,8 @@ class X11PromptRoadTest : public test::AccountFixture {
                      [&] { times.capturedMs = double(clock.nsecsElapsed()) / 1e6; });
     clock.start();
     services->notifications().post(notification::kShowFloatingWindow);
-    const bool ended = QTest::qWaitFor(
-        [&] { return times.exposedMs >= 0 && times.capturedMs >= 0; }, 10000);
+    const bool ended =
+        QTest::qWaitFor([&] { return times.exposedMs >= 0 && times.capturedMs >= 0; }, 10000);
     EXPECT_TRUE(ended) << "exposed after " << times.exposedMs << " ms, captured after "
                        << times.capturedMs << " ms";
     return times;
@@ -171,9 +174,7 @@ class X11PromptRoadTest : public test::AccountFixture {
     }
     ui::Palette::setCurrent(Appearance::light);
   }
-  static QImage screenImage() {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-  }
+  static QImage screenImage() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 
   void writeFigures(const QString& name, const QString& text) {
     QFile out(test::artifactPath(name));
@@ -224,7 +225,9 @@ TEST_F(X11PromptRoadTest, FromTheHotKeyToTheTextWrittenBack) {
   saveBoth([&] { return controller().window()->grab().toImage(); }, u"road-prompt-review"_s);
   saveBoth(screenImage, u"road-screen"_s);
 
-  const auto decision = [&](qsizetype i) { return session->currentRedlineDocument()->edits[i].isAccepted; };
+  const auto decision = [&](qsizetype i) {
+    return session->currentRedlineDocument()->edits[i].isAccepted;
+  };
   stroke(XK_space);
   ASSERT_TRUE(test::waitUntil([&] { return decision(0) == true; })) << "Space accepts";
   ASSERT_TRUE(test::waitUntil([&] { return session->currentEditIndex() == 1; }));
@@ -261,9 +264,9 @@ TEST_F(X11PromptRoadTest, FromTheHotKeyToTheTextWrittenBack) {
         stroke(XK_a, {XK_Control_L});
         stroke(XK_c, {XK_Control_L});
         QTest::qWait(200);
-        content = QString::fromUtf8(
-                      test::readClipboardOutside(u"text/plain"_s).value_or(QByteArray()))
-                      .replace(u"\r\n"_s, u"\n"_s);
+        content =
+            QString::fromUtf8(test::readClipboardOutside(u"text/plain"_s).value_or(QByteArray()))
+                .replace(u"\r\n"_s, u"\n"_s);
         return content.startsWith(u"The cat sat on the mat."_s);
       },
       std::chrono::seconds(15)))
@@ -310,9 +313,9 @@ TEST_F(X11PromptRoadTest, AfterARefreshTheTypingGoesOnInThePrompt) {
         stroke(XK_a, {XK_Control_L});
         stroke(XK_c, {XK_Control_L});
         QTest::qWait(200);
-        content = QString::fromUtf8(
-                      test::readClipboardOutside(u"text/plain"_s).value_or(QByteArray()))
-                      .replace(u"\r\n"_s, u"\n"_s);
+        content =
+            QString::fromUtf8(test::readClipboardOutside(u"text/plain"_s).value_or(QByteArray()))
+                .replace(u"\r\n"_s, u"\n"_s);
         return !content.isEmpty();
       },
       std::chrono::seconds(15)));
@@ -333,7 +336,8 @@ TEST_F(X11PromptRoadTest, AClickOnAnEditLeavesTheReviewKeysOnTheReview) {
   stroke(XK_Return);
   ASSERT_TRUE(test::waitUntil([&] { return session->currentChatState() == ChatState::reviewing; }));
   EditReviewWindowController& review = services->editReview();
-  ASSERT_TRUE(test::waitUntil([&] { return review.window() && review.window()->isActiveWindow(); }));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return review.window() && review.window()->isActiveWindow(); }));
   const qsizetype edits = session->currentRedlineDocument()->edits.size();
   ASSERT_GE(edits, 2);
 

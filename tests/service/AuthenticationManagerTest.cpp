@@ -90,8 +90,7 @@ TEST_F(AuthenticationManagerTest, TheRestoredStateIsAnnouncedOnce) {
     SCOPED_TRACE(stored ? "a stored session" : "none stored");
     if (stored) storeSession(StandIn::kTestUserId, 1h, QStringLiteral("test@velto.invalid"));
     log.clear();
-    AuthenticationManager account({toQ(standIn.baseUrl()), toQ(standIn.anonKey())}, store,
-                                  browser);
+    AuthenticationManager account({toQ(standIn.baseUrl()), toQ(standIn.anonKey())}, store, browser);
     QSignalSpy announced(&account, &AuthenticationManager::isAuthenticatedChanged);
     QSignalSpy restored(&account, &AuthenticationManager::sessionRestored);
     ASSERT_TRUE(restored.wait(10000));

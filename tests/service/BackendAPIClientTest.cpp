@@ -206,9 +206,10 @@ TEST_F(BackendAPIClientTest, PassesTransportFailuresOnUnchanged) {
 // A request still in flight when its client goes ends at once, cancelled: nothing waits for ever
 // on an answer that can no longer come.
 TEST_F(BackendAPIClientTest, ARequestInFlightWhenTheClientGoesEndsCancelled) {
-  standIn.scriptNext("GET", kUsagePath, {.status = 200, .body = "{}", .delay = std::chrono::seconds(20)});
-  auto going = std::make_unique<BackendAPIClient>(QUrl(QString::fromStdString(standIn.apiBaseUrl())),
-                                                  tokens);
+  standIn.scriptNext("GET", kUsagePath,
+                     {.status = 200, .body = "{}", .delay = std::chrono::seconds(20)});
+  auto going = std::make_unique<BackendAPIClient>(
+      QUrl(QString::fromStdString(standIn.apiBaseUrl())), tokens);
   std::optional<Result<UsageLimitData>> usage;
   auto waiting = going->fetchUsageLimits().then(
       [&usage](Result<UsageLimitData> outcome) { usage = std::move(outcome); });

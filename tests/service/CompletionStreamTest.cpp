@@ -265,9 +265,10 @@ TEST_F(CompletionStreamTest, AnErrorBodyPastItsLimitIsNotRead) {
     standIn.scriptNext("POST", kStreamPath, {.status = 500, .body = bodyOf(c.length)});
     const auto outcome = run({.userPrompt = "p", .userContext = "c"});
     EXPECT_EQ(failureOf(outcome), c.failure);
-    EXPECT_EQ(log.contains(u"⚠️ CompletionStreamReader: The body of status 500 is longer than 200 "
-                           u"bytes; the request is ended"_s),
-              c.cut);
+    EXPECT_EQ(
+        log.contains(u"⚠️ CompletionStreamReader: The body of status 500 is longer than 200 "
+                     u"bytes; the request is ended"_s),
+        c.cut);
   }
 }
 

@@ -138,7 +138,8 @@ TEST_F(HostedAuthClientTest, ARenewalInFlightWhenTheClientGoesEndsCancelled) {
       << "the renewal is still waiting for its answer";
   for (const Result<AuthSession>& outcome : outcomes) {
     ASSERT_FALSE(outcome);
-    ASSERT_TRUE(outcome.error().is<TransportError>()) << outcome.error().description().toStdString();
+    ASSERT_TRUE(outcome.error().is<TransportError>())
+        << outcome.error().description().toStdString();
     EXPECT_EQ(outcome.error().as<TransportError>()->code, QNetworkReply::OperationCanceledError);
   }
   ASSERT_TRUE(stored());

@@ -4,8 +4,8 @@
 #include "shell/MainWindowView.h"
 #include "shell/RoundedButton.h"
 #include "shell/Surface.h"
-#include "ui/Label.h"
 #include "ui/ImageAssets.h"
+#include "ui/Label.h"
 
 namespace velto::shell {
 namespace {

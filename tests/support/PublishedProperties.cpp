@@ -86,7 +86,8 @@ testing::AssertionResult PublishedProperties::settled() {
     if (!announced && now != watch.atStep) {
       faults.append(nameOf(watch) + u" changed unannounced"_s);
     } else if (announced && watch.reads.last() != now) {
-      faults.append(nameOf(watch) + u": the last notice read another value than the one now held"_s);
+      faults.append(nameOf(watch) +
+                    u": the last notice read another value than the one now held"_s);
     }
     watch.atStep = now;
     watch.stepReads = watch.reads.size();

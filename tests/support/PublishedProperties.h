@@ -40,7 +40,7 @@ class PublishedProperties : public QObject {
     QMetaProperty property;
     QVariant initial;
     QVariantList reads;
-    QVariant atStep;         // the value when the current step began
+    QVariant atStep;          // the value when the current step began
     qsizetype stepReads = 0;  // reads before the current step
     std::unique_ptr<QSignalSpy> signal;
   };

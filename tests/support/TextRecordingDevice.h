@@ -63,8 +63,7 @@ class TextRecordingDevice : public QPaintDevice {
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawTextItem(const QPointF& at, const QTextItem& item) override {
       const QTransform transform = painter()->combinedTransform();
-      device_.drawn.append(
-          {item.text(), transform.map(at + QPointF(item.width(), 0)).x()});
+      device_.drawn.append({item.text(), transform.map(at + QPointF(item.width(), 0)).x()});
     }
     Type type() const override { return User; }
 

@@ -89,15 +89,15 @@ TEST(IconRegistry, ContactSheet) {
     for (int i = 0; i < int(IconRegistry::kNames.size()); ++i) {
       const QRect cell((i % kColumns) * kCellWidth, (i / kColumns) * kCell, kCellWidth, kCell);
       const QString name = QString::fromLatin1(IconRegistry::kNames[i]);
-      painter.drawPixmap(cell.center().x() - kIcon / 2, cell.top() + 18,
-                         IconRegistry::pixmap(
-                             name, {kIcon, kIcon},
-                             Palette::color(PaletteColor::iconForeground, appearance)));
+      painter.drawPixmap(
+          cell.center().x() - kIcon / 2, cell.top() + 18,
+          IconRegistry::pixmap(name, {kIcon, kIcon},
+                               Palette::color(PaletteColor::iconForeground, appearance)));
       painter.drawText(cell.adjusted(2, 0, -2, -12), Qt::AlignHCenter | Qt::AlignBottom, name);
     }
     painter.end();
-    const QString file = QStringLiteral("icons-%1.png")
-                             .arg(appearance == Appearance::dark ? "dark" : "light");
+    const QString file =
+        QStringLiteral("icons-%1.png").arg(appearance == Appearance::dark ? "dark" : "light");
     EXPECT_TRUE(sheet.save(test::artifactPath(file)));
   }
 }

@@ -13,7 +13,8 @@
 namespace velto::ui {
 
 void PrintTo(const KeyCap& cap, std::ostream* out) {
-  *out << (cap.icon.isEmpty() ? "text " + cap.text.toStdString() : "icon " + cap.icon.toStdString());
+  *out << (cap.icon.isEmpty() ? "text " + cap.text.toStdString()
+                              : "icon " + cap.icon.toStdString());
 }
 
 namespace {
@@ -94,8 +95,7 @@ TEST(KeyboardShortcutIndicator, LaysOutOneElementPerKeyInItsColour) {
 // A few hints on a card, light and dark, for a person to look at.
 TEST(KeyboardShortcutIndicator, Screenshot) {
   const QList<QStringList> shortcuts = {
-      {"command", "return"}, {"command", "shift", "d"}, {"arrow.up.arrow.down"}, {"esc"},
-      {"space"},
+      {"command", "return"}, {"command", "shift", "d"}, {"arrow.up.arrow.down"}, {"esc"}, {"space"},
   };
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
     Palette::setCurrent(appearance);
@@ -105,12 +105,14 @@ TEST(KeyboardShortcutIndicator, Screenshot) {
     colours.setColor(QPalette::Window, Palette::color(PaletteColor::cardBackground, appearance));
     card.setPalette(colours);
     auto* column = new QVBoxLayout(&card);
-    for (const QStringList& keys : shortcuts) column->addWidget(new KeyboardShortcutIndicator(keys));
+    for (const QStringList& keys : shortcuts)
+      column->addWidget(new KeyboardShortcutIndicator(keys));
     card.adjustSize();
     const QImage shot = card.grab().toImage();
     EXPECT_GT(shot.width(), 0);
-    EXPECT_TRUE(shot.save(test::artifactPath(
-        QStringLiteral("key-hints-%1.png").arg(appearance == Appearance::dark ? "dark" : "light"))));
+    EXPECT_TRUE(
+        shot.save(test::artifactPath(QStringLiteral("key-hints-%1.png")
+                                         .arg(appearance == Appearance::dark ? "dark" : "light"))));
   }
   Palette::setCurrent(Appearance::light);
 }

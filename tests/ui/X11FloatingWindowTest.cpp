@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QTest>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -43,7 +43,8 @@ QList<unsigned long> property(QWidget& window, const char* name, Atom type) {
       data && format == 32) {
     // Xlib hands 32-bit items over as longs, sign-extended.
     const auto* longs = reinterpret_cast<const unsigned long*>(data);
-    for (unsigned long i = 0; i < items; ++i) values << (longs[i] & 0xFFFFFFFFUL);
+    for (unsigned long i = 0; i < items; ++i)
+      values << (longs[i] & 0xFFFFFFFFUL);
   }
   if (data) XFree(data);
   return values;
@@ -61,7 +62,8 @@ bool isSticky(QWidget& window) {
 class WindowManagerRequests {
  public:
   WindowManagerRequests() : connection_(XOpenDisplay(DisplayString(display()))) {
-    if (connection_) XSelectInput(connection_, DefaultRootWindow(connection_), SubstructureNotifyMask);
+    if (connection_)
+      XSelectInput(connection_, DefaultRootWindow(connection_), SubstructureNotifyMask);
     if (connection_) XSync(connection_, False);
   }
   ~WindowManagerRequests() {
@@ -101,8 +103,7 @@ std::string describe(QWidget& window) {
   }
   const auto desktop = property(window, "_NET_WM_DESKTOP", XA_CARDINAL);
   return QStringLiteral("_NET_WM_DESKTOP %1, _NET_WM_STATE %2")
-      .arg(desktop.isEmpty() ? u"none"_s : QString::number(desktop.first(), 16),
-           states.join(u' '))
+      .arg(desktop.isEmpty() ? u"none"_s : QString::number(desktop.first(), 16), states.join(u' '))
       .toStdString();
 }
 
@@ -140,13 +141,14 @@ TEST_F(X11FloatingWindowTest, AsksTheWindowManagerForAMappedWindow) {
   mapped.resize(200, 100);
   mapped.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&mapped));
-  ASSERT_TRUE(test::waitUntil([&] { return !property(mapped, "_NET_WM_DESKTOP", XA_CARDINAL).isEmpty(); }));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return !property(mapped, "_NET_WM_DESKTOP", XA_CARDINAL).isEmpty(); }));
   ASSERT_FALSE(isOnAllDesktops(mapped)) << describe(mapped);
 
   ASSERT_TRUE(placement_.setOnAllDesktops(mapped.windowHandle()));
   const Window window = mapped.winId();
-  EXPECT_TRUE(test::waitUntil(
-      [&] { return requests.received(window, "_NET_WM_DESKTOP", {0xFFFFFFFFL}); }));
+  EXPECT_TRUE(
+      test::waitUntil([&] { return requests.received(window, "_NET_WM_DESKTOP", {0xFFFFFFFFL}); }));
   EXPECT_TRUE(test::waitUntil([&] {
     return requests.received(window, "_NET_WM_STATE",
                              {1, static_cast<long>(atom("_NET_WM_STATE_STICKY"))});

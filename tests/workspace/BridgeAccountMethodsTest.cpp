@@ -4,8 +4,8 @@
 #include <QTest>
 #include <limits>
 
-#include "core/NotificationNames.h"
 #include "BridgeMethodsFixture.h"
+#include "core/NotificationNames.h"
 #include "workspace/ExternalLinks.h"
 
 namespace velto {

@@ -89,7 +89,8 @@ TEST_F(BridgeDispatcherTest, TakesRequestsAndTheReadySignalAndDropsTheRest) {
        {u"Bridge request: echo with id: r2"_s}},
       {"an unknown name, echoed as sent",
        R"({"method":"Echo ","id":"r3"})",
-       {compact(R"({"id":"r3","error":{"code":"UNKNOWN_METHOD","message":"Unknown method: Echo "}})")},
+       {compact(
+           R"({"id":"r3","error":{"code":"UNKNOWN_METHOD","message":"Unknown method: Echo "}})")},
        0,
        {u"Bridge request: Echo  with id: r3"_s}},
   };
@@ -119,9 +120,8 @@ TEST_F(BridgeDispatcherTest, AnswersEachRequestOnItsOwnAsItsWorkEnds) {
 
   emit gate.opened();
   ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.messages.size() == 2; }, 10000));
-  EXPECT_EQ(outbox.messages,
-            (QStringList{compact(R"({"id":"second","result":{"params":[1]}})"),
-                         compact(R"({"id":"first","result":"slow done"})")}));
+  EXPECT_EQ(outbox.messages, (QStringList{compact(R"({"id":"second","result":{"params":[1]}})"),
+                                          compact(R"({"id":"first","result":"slow done"})")}));
 }
 
 TEST_F(BridgeDispatcherTest, AFailedMethodIsAnInternalErrorUnlessItHasAnswered) {
@@ -138,10 +138,9 @@ TEST_F(BridgeDispatcherTest, AFailedMethodIsAnInternalErrorUnlessItHasAnswered) 
 
   receive(R"({"method":"fails","id":"a"})");
   receive(R"({"method":"repliesThenFails","id":"b"})");
-  EXPECT_EQ(outbox.messages,
-            (QStringList{compact(R"({"id":"a","error":{"code":"INTERNAL_ERROR",)"
-                                 R"("message":"The library is not reachable."}})"),
-                         compact(R"({"id":"b","result":null})")}));
+  EXPECT_EQ(outbox.messages, (QStringList{compact(R"({"id":"a","error":{"code":"INTERNAL_ERROR",)"
+                                                  R"("message":"The library is not reachable."}})"),
+                                          compact(R"({"id":"b","result":null})")}));
 }
 
 TEST_F(BridgeDispatcherTest, AnswersAfterTheDispatcherHasGoneAreDropped) {

@@ -63,8 +63,7 @@ TEST_F(BridgeEventsTest, TellsThePageOfTheAccountAndTheUsage) {
   ASSERT_NE(pageId, QString::fromStdString(userId));
   // No display name: the e-mail stands in.
   EXPECT_EQ(eventFor(notification::kAuthStateChanged),
-            compact(R"({"type":"AUTH_STATE_CHANGED","payload":{"id":")" +
-                    pageId.toUtf8() +
+            compact(R"({"type":"AUTH_STATE_CHANGED","payload":{"id":")" + pageId.toUtf8() +
                     R"(","email":"writer@example.com","displayName":"writer@example.com"}})"));
 
   EXPECT_EQ(eventFor(notification::kUsageUpdated),
@@ -100,20 +99,21 @@ TEST_F(BridgeEventsTest, AReplyGoesOutBeforeTheEventsItsWorkCaused) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.messages.size() == 4; }, 10000));
   test::runQueued();
   const QByteArray user = QByteArray::fromStdString(userId);
-  EXPECT_EQ(outbox.messages,
-            (QStringList{
-                compact(R"({"id":"v1","result":"voices"})"),
-                compact(R"({"type":"VOICES_CHANGED","payload":[{"id":"voice-1","userId":")" + user +
-                        R"(","voiceGroupId":"g1","version":2,"createdAt":"2024-01-01T00:00:00.000000Z",)"
-                        R"("updatedAt":"2024-01-01T00:00:00.000000Z",)"
-                        R"("rawData":{"name":"Warm","formal":false},"voiceBuilderId":"b1",)"
-                        R"("deletedAt":null}]})"),
-                compact(R"({"id":"b1","result":"builders"})"),
-                compact(R"({"type":"BUILDERS_CHANGED","payload":[{"id":"b1","userId":")" + user +
-                        R"(","createdAt":"2024-01-01T00:00:00.000000Z",)"
-                        R"("updatedAt":"2024-06-01T00:00:00.000000Z","deletedAt":null,)"
-                        R"("rawData":null}]})"),
-            }));
+  EXPECT_EQ(
+      outbox.messages,
+      (QStringList{
+          compact(R"({"id":"v1","result":"voices"})"),
+          compact(R"({"type":"VOICES_CHANGED","payload":[{"id":"voice-1","userId":")" + user +
+                  R"(","voiceGroupId":"g1","version":2,"createdAt":"2024-01-01T00:00:00.000000Z",)"
+                  R"("updatedAt":"2024-01-01T00:00:00.000000Z",)"
+                  R"("rawData":{"name":"Warm","formal":false},"voiceBuilderId":"b1",)"
+                  R"("deletedAt":null}]})"),
+          compact(R"({"id":"b1","result":"builders"})"),
+          compact(R"({"type":"BUILDERS_CHANGED","payload":[{"id":"b1","userId":")" + user +
+                  R"(","createdAt":"2024-01-01T00:00:00.000000Z",)"
+                  R"("updatedAt":"2024-06-01T00:00:00.000000Z","deletedAt":null,)"
+                  R"("rawData":null}]})"),
+      }));
 }
 
 TEST_F(BridgeEventsTest, EventsOfAStoreThatHasGoneAreDropped) {

@@ -367,7 +367,8 @@ TEST_F(BridgeLibraryMethodsTest, AFailingManagerGivesTheFixedTextOnly) {
 
   // A failed load is told as one, not as the list the manager still holds.
   standIn.scriptNext("GET", "/api/v1/folders", {.status = 500, .body = refusal});
-  EXPECT_EQ(resultOf(u"library.getFolders"_s), QJsonValue(u"LOAD_FAILED: Failed to load folders"_s));
+  EXPECT_EQ(resultOf(u"library.getFolders"_s),
+            QJsonValue(u"LOAD_FAILED: Failed to load folders"_s));
   EXPECT_EQ(library->folders().size(), 2) << "the manager keeps what it held";
   standIn.scriptNext("GET", "/api/v1/documents", {.status = 500, .body = refusal});
   EXPECT_EQ(resultOf(u"library.getDocuments"_s, "{}"),

@@ -19,25 +19,34 @@ QString text(const QJsonObject& record) {
 }
 
 Folder folder(std::optional<QString> deletedAt) {
-  return {u"f1"_s, u"u1"_s, u"Notes"_s, u"2024-05-01T10:20:30.123456Z"_s, u"2024-05-02"_s,
-          std::move(deletedAt)};
+  return {u"f1"_s,         u"u1"_s,
+          u"Notes"_s,      u"2024-05-01T10:20:30.123456Z"_s,
+          u"2024-05-02"_s, std::move(deletedAt)};
 }
 
 Document document(std::optional<QString> folderId, std::optional<FolderInfo> info) {
   QJsonObject content;
   content.insert(u"type"_s, u"doc"_s);
-  return {u"d1"_s, u"u1"_s, std::move(folderId), content, u"Draft"_s, u"c"_s, u"u"_s,
-          std::nullopt, std::move(info)};
+  return {u"d1"_s, u"u1"_s, std::move(folderId), content,        u"Draft"_s,
+          u"c"_s,  u"u"_s,  std::nullopt,        std::move(info)};
 }
 
 VeltoHistoryEntry entry(QDateTime timestamp) {
-  return {QUuid(u"6f1c2d3e-4b5a-4c6d-8e7f-9a0b1c2d3e4f"_s), std::move(timestamp), u"Shorter"_s,
-          u"Short."_s, u"context"_s, 1.5, std::nullopt};
+  return {QUuid(u"6f1c2d3e-4b5a-4c6d-8e7f-9a0b1c2d3e4f"_s),
+          std::move(timestamp),
+          u"Shorter"_s,
+          u"Short."_s,
+          u"context"_s,
+          1.5,
+          std::nullopt};
 }
 
 TEST(PageRecordsTest, EveryKeyIsWrittenAndAbsentValuesAreNull) {
-  const RawData raw{{u"name"_s, u"Warm"_s}, {u"n"_s, qint64{3}},     {u"x"_s, 0.5},
-                    {u"on"_s, true},        {u"tags"_s, QStringList{u"a"_s}}};
+  const RawData raw{{u"name"_s, u"Warm"_s},
+                    {u"n"_s, qint64{3}},
+                    {u"x"_s, 0.5},
+                    {u"on"_s, true},
+                    {u"tags"_s, QStringList{u"a"_s}}};
   const QTimeZone berlin("Europe/Berlin");
   struct Case {
     const char* name;
@@ -81,8 +90,8 @@ TEST(PageRecordsTest, EveryKeyIsWrittenAndAbsentValuesAreNull) {
       {"no e-mail and no name", userRecord(u""_s, std::nullopt, std::nullopt),
        R"({"id":"","email":"","displayName":""})"},
       {"a history entry in another zone, with milliseconds",
-       historyEntryToDictionary(
-           entry(QDateTime(QDate(2025, 3, 1), QTime(15, 5, 9, 876), berlin)), u"U1"_s),
+       historyEntryToDictionary(entry(QDateTime(QDate(2025, 3, 1), QTime(15, 5, 9, 876), berlin)),
+                                u"U1"_s),
        R"({"id":"6F1C2D3E-4B5A-4C6D-8E7F-9A0B1C2D3E4F","userId":"U1","veltoInput":"Shorter",
            "generatedText":"Short.","dateGenerated":"2025-03-01T14:05:09Z"})"},
       {"a history entry in the UTC zone",
@@ -90,8 +99,7 @@ TEST(PageRecordsTest, EveryKeyIsWrittenAndAbsentValuesAreNull) {
            entry(QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9), QTimeZone::utc())), u""_s),
        R"({"id":"6F1C2D3E-4B5A-4C6D-8E7F-9A0B1C2D3E4F","userId":"","veltoInput":"Shorter",
            "generatedText":"Short.","dateGenerated":"2025-03-01T14:05:09Z"})"},
-      {"a page of documents",
-       documentPageRecord({document(std::nullopt, std::nullopt)}, 5, 40, 41),
+      {"a page of documents", documentPageRecord({document(std::nullopt, std::nullopt)}, 5, 40, 41),
        R"({"documents":[{"id":"d1","userId":"u1","name":"Draft","contentJson":{"type":"doc"},
            "createdAt":"c","updatedAt":"u","folderId":null,"deletedAt":null,"folder":null}],
            "pagination":{"limit":5,"offset":40,"total":41}})"},
@@ -107,7 +115,8 @@ TEST(PageRecordsTest, EveryKeyIsWrittenAndAbsentValuesAreNull) {
 TEST(PageRecordsTest, TheUnlimitedQuotaGoesOutExactly) {
   const QJsonObject record =
       usageRecord(UsageLimitData{9007199254740990, 9007199254740991, 1}, 1.0 / 9007199254740991);
-  EXPECT_TRUE(text(record).contains(uR"("limit":9007199254740991)"_s)) << text(record).toStdString();
+  EXPECT_TRUE(text(record).contains(uR"("limit":9007199254740991)"_s))
+      << text(record).toStdString();
 }
 
 TEST(PageRecordsTest, TheUserIdIsAnUpperCaseUuidOrAFailure) {

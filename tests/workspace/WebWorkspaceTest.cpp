@@ -7,11 +7,11 @@
 #include <QTest>
 #include <memory>
 
-#include "core/NotificationNames.h"
 #include "AccountFixture.h"
 #include "Artifacts.h"
 #include "TestSupport.h"
 #include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "data/VoiceManager.h"
 #include "platform/sim/SimAppearanceMonitor.h"
 #include "service/UsageManager.h"
@@ -101,15 +101,16 @@ class WebWorkspaceTest : public test::AccountFixture {
 
   // Shows the workspace and waits until its page has loaded.
   void showWorkspace(const WorkspaceServices& with) {
-    view = std::make_unique<ReactWorkspaceView>([this] { return Result<WebPageFactory*>(engine.get()); },
-                                                with, windows);
+    view = std::make_unique<ReactWorkspaceView>(
+        [this] { return Result<WebPageFactory*>(engine.get()); }, with, windows);
     view->resize(900, 500);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   }
   void showLoadedWorkspace() {
     showWorkspace(services());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(u"WebView finished loading"_s); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return log.contains(u"WebView finished loading"_s); }, 20000));
   }
 
   WebPage& page() { return view->webViewStore()->webView(); }
@@ -158,8 +159,10 @@ TEST_F(WebWorkspaceTest, ThePageKeepsInStepWithTheAppearance) {
   // The page's ready signal is answered once; the message sent while it loaded is lost.
   ASSERT_TRUE(waitForReceived(1));
   EXPECT_EQ(received(), u"["_s + kDark + u"]"_s);
-  EXPECT_EQ(evaluate(u"return typeof window.__INITIAL_DARK_MODE__ + ' ' + window.__INITIAL_DARK_MODE__;"_s),
-            u"boolean true"_s);
+  EXPECT_EQ(
+      evaluate(
+          u"return typeof window.__INITIAL_DARK_MODE__ + ' ' + window.__INITIAL_DARK_MODE__;"_s),
+      u"boolean true"_s);
 
   appearance.setAppearance(Appearance::light);
   ASSERT_TRUE(waitForReceived(2));
@@ -168,10 +171,12 @@ TEST_F(WebWorkspaceTest, ThePageKeepsInStepWithTheAppearance) {
   EXPECT_EQ(received(), u"["_s + kDark + u","_s + kLight + u","_s + kDark + u"]"_s);
 
   // The body cannot scroll.
-  EXPECT_EQ(evaluate(u"const body = getComputedStyle(document.body);\n"
-                     "const html = getComputedStyle(document.documentElement);\n"
-                     "return [body.overflow, body.marginTop, body.paddingLeft, html.overflow].join(' ');"_s),
-            u"hidden 0px 0px hidden"_s);
+  EXPECT_EQ(
+      evaluate(
+          u"const body = getComputedStyle(document.body);\n"
+          "const html = getComputedStyle(document.documentElement);\n"
+          "return [body.overflow, body.marginTop, body.paddingLeft, html.overflow].join(' ');"_s),
+      u"hidden 0px 0px hidden"_s);
 
   // Nothing white: the transparent page shows the workspace's background, light and dark.
   for (const Appearance look : {Appearance::dark, Appearance::light}) {
@@ -185,8 +190,8 @@ TEST_F(WebWorkspaceTest, ThePageKeepsInStepWithTheAppearance) {
         },
         10000))
         << "at the centre: " << shot.pixelColor(450, 250).name().toStdString();
-    test::saveArtifact(shot, look == Appearance::dark ? u"workspace-page-dark"_s
-                                                      : u"workspace-page-light"_s);
+    test::saveArtifact(
+        shot, look == Appearance::dark ? u"workspace-page-dark"_s : u"workspace-page-light"_s);
   }
   // What the page paints does show (the picture above is the page's, not only the widget's).
   evaluate(u"document.body.style.background = 'rgb(200, 30, 30)';"_s);
@@ -198,10 +203,12 @@ TEST_F(WebWorkspaceTest, ThePageKeepsInStepWithTheAppearance) {
 TEST_F(WebWorkspaceTest, ThePageStaysOnTheAppAndItsBridgeAnswers) {
   showLoadedWorkspace();
   ASSERT_TRUE(waitForReceived(1));
-  post(u"{method: 'app.echo', id: 'e1', params: {big: 9007199254740991, text: '</script>\\u2028'}}"_s);
+  post(
+      u"{method: 'app.echo', id: 'e1', params: {big: 9007199254740991, text: '</script>\\u2028'}}"_s);
   ASSERT_TRUE(waitForReceived(2));
-  EXPECT_EQ(evaluate(u"return JSON.stringify(window.__received[1]);"_s),
-            u"{\"id\":\"e1\",\"result\":{\"big\":9007199254740991,\"text\":\"</script>\u2028\"}}"_s);
+  EXPECT_EQ(
+      evaluate(u"return JSON.stringify(window.__received[1]);"_s),
+      u"{\"id\":\"e1\",\"result\":{\"big\":9007199254740991,\"text\":\"</script>\u2028\"}}"_s);
 
   // No file can be read, and no remote document shown.
   EXPECT_EQ(evaluate(u"try {\n"
@@ -231,13 +238,14 @@ TEST_F(WebWorkspaceTest, AnotherDocumentIsNeitherHeardNorAnswered) {
   showLoadedWorkspace();
   ASSERT_TRUE(waitForReceived(1));
   post(u"{method: 'app.slow', id: 's1'}"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(u"Bridge request: app.slow with id: s1"_s); },
-                              10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return log.contains(u"Bridge request: app.slow with id: s1"_s); }, 10000));
 
   const qsizetype loaded = log.lines().count(u"WebView finished loading"_s);
-  page().setHtml(u"<script>window.webkit.messageHandlers.veltoBridge.postMessage("
-                 "{method: 'app.echo', id: 'f1'});</script>"_s,
-                 QUrl(u"https://example.com/"_s));
+  page().setHtml(
+      u"<script>window.webkit.messageHandlers.veltoBridge.postMessage("
+      "{method: 'app.echo', id: 'f1'});</script>"_s,
+      QUrl(u"https://example.com/"_s));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return log.lines().count(u"WebView finished loading"_s) > loaded; }, 20000));
   emit gate.opened();
@@ -258,17 +266,20 @@ TEST_F(WebWorkspaceTest, LinksAndWindowsThePageOpensGoToTheBrowser) {
   const qsizetype windowsBefore = QApplication::topLevelWidgets().size();
   // Without a click the engine opens nothing.
   evaluate(u"window.open('https://example.com/unasked');"_s);
-  evaluate(u"function place(element, top) {\n"
-           "  element.style.cssText = 'position: fixed; left: 10px; width: 100px; height: 30px; top: ' + top + 'px';\n"
-           "  document.body.appendChild(element);\n"
-           "}\n"
-           "const mail = document.createElement('a');\n"
-           "mail.href = 'mailto:a@example.com';\n"
-           "mail.textContent = 'mail';\n"
-           "place(mail, 10);\n"
-           "const opener = document.createElement('div');\n"
-           "opener.addEventListener('click', function () { window.open('https://example.com/asked'); });\n"
-           "place(opener, 100);"_s);
+  evaluate(
+      u"function place(element, top) {\n"
+      "  element.style.cssText = 'position: fixed; left: 10px; width: 100px; height: 30px; top: ' "
+      "+ top + 'px';\n"
+      "  document.body.appendChild(element);\n"
+      "}\n"
+      "const mail = document.createElement('a');\n"
+      "mail.href = 'mailto:a@example.com';\n"
+      "mail.textContent = 'mail';\n"
+      "place(mail, 10);\n"
+      "const opener = document.createElement('div');\n"
+      "opener.addEventListener('click', function () { window.open('https://example.com/asked'); "
+      "});\n"
+      "place(opener, 100);"_s);
   QWidget* surface = page().widget()->focusProxy();
   ASSERT_NE(surface, nullptr);
   QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));

@@ -190,9 +190,8 @@ TEST_F(WorkspaceViewTest, TheLoadingStateIsOnTheScreenBeforeTheEngineStarts) {
     QPointer<ReactWorkspaceView> view;
     const auto source = [&]() -> Result<WebPageFactory*> {
       // What the window system shows of the window at the moment the engine is asked for.
-      onScreen = view && view->isVisible()
-                     ? view->screen()->grabWindow(window.winId()).toImage()
-                     : QImage();
+      onScreen = view && view->isVisible() ? view->screen()->grabWindow(window.winId()).toImage()
+                                           : QImage();
       return &engine;
     };
     view = new ReactWorkspaceView(source, services(), windows);

@@ -18,8 +18,9 @@ namespace velto::standin {
 
 // The hosted auth service and its REST table: token (refresh, PKCE), user, logout, authorize
 // and rest/v1/user_details; and its web pages, /login and /signup, forms of e-mail address and
-// password that end in the callback link rizoder://auth#access_token=…&refresh_token=…. Its state shares the stand-in's one mutex; every member locks it
-// itself, so none may be called with the mutex held.
+// password that end in the callback link rizoder://auth#access_token=…&refresh_token=…. Its state
+// shares the stand-in's one mutex; every member locks it itself, so none may be called with the
+// mutex held.
 class AuthStandIn {
  public:
   // Adds one endpoint through the stand-in, which records and scripts it.

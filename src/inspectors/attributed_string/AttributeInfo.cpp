@@ -52,8 +52,8 @@ bool isEnumKey(const QString& key) {
 
 QString decimalText(double value) {
   QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-  const bool plainInteger = std::ranges::all_of(
-      text, [](QChar c) { return c.isDigit() || c == u'-'; });
+  const bool plainInteger =
+      std::ranges::all_of(text, [](QChar c) { return c.isDigit() || c == u'-'; });
   if (plainInteger) text += u".0"_s;
   return text;
 }

@@ -45,8 +45,8 @@ QWidget* entry(const AttributeInfo& row) {
   column->addLayout(header);
 
   auto* valueBox = new FilledBox(PaletteColor::controlBackground, 1, 4);
-  auto* value = label(row.value, ui::monospaced(ui::font(TextStyle::caption)),
-                      PaletteColor::textColor);
+  auto* value =
+      label(row.value, ui::monospaced(ui::font(TextStyle::caption)), PaletteColor::textColor);
   value->setObjectName(u"value"_s);
   value->setWordWrap(true);
   auto* valueLayout = new QVBoxLayout(valueBox);
@@ -86,7 +86,8 @@ void AttributesListView::rebuild() {
     delete item->widget();
     delete item;
   }
-  for (const AttributeInfo& row : std::as_const(attributes_)) entries_->addWidget(entry(row));
+  for (const AttributeInfo& row : std::as_const(attributes_))
+    entries_->addWidget(entry(row));
 }
 
 }  // namespace velto

@@ -17,9 +17,9 @@
 #include "inspectors/host/EditBadges.h"
 #include "inspectors/host/FilledBox.h"
 #include "inspectors/host/TextParts.h"
-#include "ui/Spinner.h"
 #include "ui/IconRegistry.h"
 #include "ui/Label.h"
+#include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
 namespace velto {
@@ -41,8 +41,8 @@ class SymbolText : public QWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    symbol_ = new ui::SymbolLabel(icon, iconSide > 0 ? iconSide : QFontMetrics(font).height(),
-                                  colour);
+    symbol_ =
+        new ui::SymbolLabel(icon, iconSide > 0 ? iconSide : QFontMetrics(font).height(), colour);
     symbol_->setVisible(!icon.isEmpty());
     text_ = new ui::Label(text, font, colour);
     text_->setObjectName(u"text"_s);
@@ -178,8 +178,7 @@ std::optional<LLMRedlineView::StateBadge> LLMRedlineView::stateBadge(ChatState s
     case ChatState::reviewing:
       return StateBadge{u"Review Edits"_s, u"eye.circle.fill"_s, PaletteColor::systemPurple};
     case ChatState::reviewed:
-      return StateBadge{u"Ready to Apply"_s, u"checkmark.circle.fill"_s,
-                        PaletteColor::systemGreen};
+      return StateBadge{u"Ready to Apply"_s, u"checkmark.circle.fill"_s, PaletteColor::systemGreen};
   }
   return std::nullopt;
 }
@@ -207,7 +206,7 @@ QWidget* LLMRedlineView::buildHeader() {
   row->addWidget(plainLabel(u"LLM Redline Editor"_s, ui::font(TextStyle::headline)));
   row->addStretch();
   auto* badge = new SymbolText(QString(), QString(), ui::font(TextStyle::caption),
-                                PaletteColor::secondaryLabel);
+                               PaletteColor::secondaryLabel);
   badge->setObjectName(u"stateBadge"_s);
   stateBadge_ = badge;
   row->addWidget(stateBadge_);
@@ -248,10 +247,9 @@ QWidget* LLMRedlineView::buildContent() {
   auto* thinkingLayout = new QVBoxLayout(thinkingBox);
   thinkingLayout->setContentsMargins(8, 8, 8, 8);
   thinkingLayout->addWidget(thinkingText_);
-  thinkingSection_ = section("thinkingSection",
-                             new SymbolText(u"brain"_s, u"Thinking"_s, caption,
-                                             PaletteColor::systemOrange),
-                             thinkingBox);
+  thinkingSection_ = section(
+      "thinkingSection",
+      new SymbolText(u"brain"_s, u"Thinking"_s, caption, PaletteColor::systemOrange), thinkingBox);
 
   auto* responseBox = new FilledBox(PaletteColor::controlBackground, 1, 8);
   responseText_ = plainLabel(QString(), ui::font(TextStyle::body));
@@ -263,7 +261,7 @@ QWidget* LLMRedlineView::buildContent() {
   responseLayout->addWidget(responseText_);
   responseSection_ = section("responseSection",
                              new SymbolText(u"bubble.left.fill"_s, u"LLM Response"_s, caption,
-                                             PaletteColor::secondaryLabel),
+                                            PaletteColor::secondaryLabel),
                              responseBox);
 
   auto* documentBox = new FilledBox(PaletteColor::baseBackground, 1, 8);
@@ -277,7 +275,7 @@ QWidget* LLMRedlineView::buildContent() {
   documentLayout->addWidget(documentView_);
   documentSection_ = section("documentSection",
                              new SymbolText(u"doc.text.fill"_s, u"Document with Redline Edits"_s,
-                                             caption, PaletteColor::secondaryLabel),
+                                            caption, PaletteColor::secondaryLabel),
                              documentBox);
 
   emptyState_ = new QWidget;
@@ -286,7 +284,7 @@ QWidget* LLMRedlineView::buildContent() {
   empty->setContentsMargins(40, 40, 40, 40);
   empty->setSpacing(16);
   auto* emptyIcon = new SymbolText(u"doc.text.magnifyingglass"_s, QString(), caption,
-                                    PaletteColor::secondaryLabel, 48);
+                                   PaletteColor::secondaryLabel, 48);
   auto* emptyTitle = plainLabel(u"No document captured"_s, ui::font(TextStyle::headline));
   auto* emptyHint = plainLabel(captureHintText(), caption);
   empty->addWidget(emptyIcon, 0, Qt::AlignHCenter);
@@ -306,8 +304,8 @@ QWidget* LLMRedlineView::buildContent() {
   editRows_ = new QVBoxLayout(rowsBox);
   editRows_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   editRows_->setSpacing(8);
-  auto* listTitle = new SymbolText(u"list.bullet"_s, QString(), caption,
-                                    PaletteColor::secondaryLabel);
+  auto* listTitle =
+      new SymbolText(u"list.bullet"_s, QString(), caption, PaletteColor::secondaryLabel);
   editListTitle_ = listTitle->textLabel();
   editListTitle_->setObjectName(u"editListTitle"_s);
   editList_ = section("editList", listTitle, rowsBox);
@@ -437,7 +435,8 @@ void LLMRedlineView::refresh() {
   emptyState_->setVisible(!document && !model.attributedString());
   editList_->setVisible(hasEdits);
   editListTitle_->setText(u"Edit Details (%1)"_s.arg(hasEdits ? document->edits.size() : 0));
-  for (LLMEditRowView* row : rows()) row->toggleButton().setEnabled(!streaming);
+  for (LLMEditRowView* row : rows())
+    row->toggleButton().setEnabled(!streaming);
 
   includeScreenshot_->setEnabled(!streaming);
   if (includeScreenshot_->isChecked() != model.includeScreenshot()) {
@@ -451,8 +450,7 @@ void LLMRedlineView::refresh() {
   send_->setIcon(streaming ? QIcon() : ui::IconRegistry::icon(u"paperplane.fill"_s));
   // Also while a turn waits without a stream (one that ended without done): else nothing
   // would bring the tab back to idle.
-  cancel_->setVisible(streaming || state == ChatState::composing ||
-                      state == ChatState::thinking);
+  cancel_->setVisible(streaming || state == ChatState::composing || state == ChatState::thinking);
 }
 
 void LLMRedlineView::refreshRows() {

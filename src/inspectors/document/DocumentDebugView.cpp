@@ -18,7 +18,6 @@
 #include "inspectors/document/HeadingTreeView.h"
 #include "inspectors/host/CopiedNote.h"
 #include "inspectors/host/TextParts.h"
-#include "ui/Spinner.h"
 #include "ui/IconRegistry.h"
 #include "ui/Palette.h"
 #include "ui/Spinner.h"

@@ -32,9 +32,8 @@ QString DeveloperMenu::itemTitle(DeveloperInspector inspector) {
 }
 
 DeveloperMenu::DeveloperMenu(NotificationCenter& notifications, QObject* parent) : QObject(parent) {
-  connectItem(DeveloperInspector::streaming, [&notifications] {
-    notifications.post(notification::kShowStreamingDebugWindow);
-  });
+  connectItem(DeveloperInspector::streaming,
+              [&notifications] { notifications.post(notification::kShowStreamingDebugWindow); });
 }
 
 void DeveloperMenu::connectItem(DeveloperInspector inspector, std::function<void()> action) {

@@ -76,7 +76,8 @@ EditCreatorView::EditCreatorView(RedlineViewModel& model, QWidget* parent)
   cancel_->setObjectName(u"cancel"_s);
   create_ = new QPushButton(u"Create Edit"_s);
   create_->setObjectName(u"createEdit"_s);
-  for (QPushButton* button : {cancel_, create_}) button->setAutoDefault(false);
+  for (QPushButton* button : {cancel_, create_})
+    button->setAutoDefault(false);
   buttons->addWidget(cancel_);
   buttons->addStretch();
   buttons->addWidget(create_);

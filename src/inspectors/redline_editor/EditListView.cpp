@@ -27,8 +27,8 @@ QToolButton* symbolButton(const QString& symbol, PaletteColor colour, int side) 
   auto* button = new QToolButton;
   button->setAutoRaise(true);
   button->setIconSize(QSize(side, side));
-  button->setIcon(QIcon(ui::IconRegistry::pixmap(symbol, QSize(side, side),
-                                                 Palette::color(colour), 2.0)));
+  button->setIcon(
+      QIcon(ui::IconRegistry::pixmap(symbol, QSize(side, side), Palette::color(colour), 2.0)));
   button->setProperty("symbol", symbol);
   button->setCursor(Qt::PointingHandCursor);
   return button;

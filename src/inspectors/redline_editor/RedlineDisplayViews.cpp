@@ -31,9 +31,8 @@ namespace {
 QLabel* secondaryLabel(const QString& text, TextStyle style) {
   QLabel* label = plainLabel(text, ui::font(style));
   setTextColour(label, PaletteColor::secondaryLabel);
-  Palette::onChange(label, [label](Appearance) {
-    setTextColour(label, PaletteColor::secondaryLabel);
-  });
+  Palette::onChange(label,
+                    [label](Appearance) { setTextColour(label, PaletteColor::secondaryLabel); });
   return label;
 }
 
@@ -107,7 +106,8 @@ RedlineHeaderView::RedlineHeaderView(RedlineViewModel& model, QWidget* parent)
   showFinal_->setObjectName(u"showFinal"_s);
   auto* create = new QPushButton(u"Create Edit"_s);
   create->setObjectName(u"openCreator"_s);
-  for (QPushButton* button : {undo_, create}) button->setAutoDefault(false);
+  for (QPushButton* button : {undo_, create})
+    button->setAutoDefault(false);
   row->addWidget(undo_);
   row->addWidget(showOriginal_);
   row->addWidget(showFinal_);
@@ -188,8 +188,8 @@ OriginalTextView::OriginalTextView(Clipboard& clipboard, Scheduler& scheduler, Q
 FinalTextView::FinalTextView(Clipboard& clipboard, Scheduler& scheduler, QWidget* parent)
     : RedlineTextPanel(
           u"Final Text (After Accepting Edits):"_s,
-          [](const RedlineDocument& document) { return document.finalAttributedText(); },
-          clipboard, scheduler, parent) {
+          [](const RedlineDocument& document) { return document.finalAttributedText(); }, clipboard,
+          scheduler, parent) {
   setObjectName(u"finalText"_s);
 }
 
@@ -216,9 +216,9 @@ RedlineContentView::RedlineContentView(RedlineViewModel& model, Clipboard& clipb
   QVBoxLayout* column = panelColumn(this);
   auto* header = new QHBoxLayout;
   header->addWidget(secondaryLabel(u"Redline View:"_s, TextStyle::caption));
-  QLabel* legend = secondaryLabel(
-      u"(Red strikethrough = Remove, Green underline = Add, Red underline = Keep)"_s,
-      TextStyle::caption2);
+  QLabel* legend =
+      secondaryLabel(u"(Red strikethrough = Remove, Green underline = Add, Red underline = Keep)"_s,
+                     TextStyle::caption2);
   legend->setObjectName(u"legend"_s);
   header->addWidget(legend);
   header->addStretch();

@@ -77,8 +77,9 @@ RedlineEditorText RedlineEditorText::read(const std::optional<QString>& file) {
   auto text = readFile(*file);
   if (text) return {.text = *std::move(text), .problem = std::nullopt};
   return {.text = sample(),
-          .problem = u"velto: --dev-redline-text: \"%1\" is not used (%2); the redline editor "
-                     "shows its sample text"_s.arg(*file, text.error())};
+          .problem =
+              u"velto: --dev-redline-text: \"%1\" is not used (%2); the redline editor "
+              "shows its sample text"_s.arg(*file, text.error())};
 }
 
 QString RedlineEditorWindow::title() {

@@ -4,7 +4,6 @@
 
 namespace velto {
 
-
 FakeWebPage::FakeWebPage(WebPageOptions options)
     : options_(std::move(options)), widget_(new QWidget()) {
   widget_->setObjectName(QStringLiteral("fake-web-page"));

@@ -79,7 +79,7 @@ QCoro::Task<bool> MemoryClipboard::awaitFetch(std::chrono::milliseconds timeout)
   const quint64 owners = ownerChanges_;
   const auto settled = [this, owners] { return fetched_ || ownerChanges_ > owners; };
   const bool done = co_await fetches_.until(settled, timeout);
-  co_return done && fetched_;
+  co_return done&& fetched_;
 }
 
 QCoro::Task<bool> MemoryClipboard::awaitOwnerChange(quint64 after,
@@ -109,8 +109,7 @@ void MemoryClipboard::noteFetched() {
   fetches_.check();
 }
 
-void MemoryClipboard::offer(const QList<ClipboardRepresentation>& representations,
-                            quint64 window) {
+void MemoryClipboard::offer(const QList<ClipboardRepresentation>& representations, quint64 window) {
   offerUnreported(representations, window);
   if (!representations.isEmpty()) noteOwnerChange();
 }

@@ -44,8 +44,7 @@ class MemoryClipboard final : public Clipboard {
   // the desktop reports the new owner at once. Not one of writes().
   void offer(const QList<ClipboardRepresentation>& representations, quint64 window = 0);
   // The same without the report, which noteOwnerChange() gives later, if ever.
-  void offerUnreported(const QList<ClipboardRepresentation>& representations,
-                       quint64 window = 0);
+  void offerUnreported(const QList<ClipboardRepresentation>& representations, quint64 window = 0);
   // The desktop reports that another application took the clipboard.
   void noteOwnerChange();
   // The next write (a restore or a clear is one too) is refused, as when another application

@@ -252,7 +252,8 @@ void SimDesktop::paste(SimTextField& field) {
 }
 
 void SimDesktop::type(SimTextField& field, const QString& text) {
-  for (const QChar character : text) insert(field, AttributedText(QString(character)));
+  for (const QChar character : text)
+    insert(field, AttributedText(QString(character)));
 }
 
 void SimDesktop::insert(SimTextField& field, const AttributedText& pasted) {
@@ -272,7 +273,7 @@ void SimDesktop::insert(SimTextField& field, const AttributedText& pasted) {
   field.text.insert(at, pasted);
   field.caret = at + pasted.length();
   joinable = oneCharacter && character != u'\n' ? std::optional(Joinable{field.caret, character})
-                                                 : std::nullopt;
+                                                : std::nullopt;
 }
 
 std::optional<FocusedElement> SimDesktop::focusedElement() {

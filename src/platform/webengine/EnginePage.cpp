@@ -23,7 +23,8 @@ namespace {
 
 // After qwebchannel.js: window.webkit.messageHandlers.veltoBridge.postMessage(value) sends the
 // value's JSON text to the endpoint, holding messages back until the channel is up.
-const QString kShim = uR"JS(
+const QString kShim =
+    uR"JS(
 (function () {
   'use strict';
   if (typeof qt === 'undefined' || !qt.webChannelTransport) return;
@@ -59,9 +60,12 @@ QString wrapped(const QString& source) {
 
 QWebEngineScript::InjectionPoint injectionPoint(WebUserScript::Injection injection) {
   switch (injection) {
-    case WebUserScript::Injection::documentCreation: return QWebEngineScript::DocumentCreation;
-    case WebUserScript::Injection::documentReady: return QWebEngineScript::DocumentReady;
-    case WebUserScript::Injection::deferred: return QWebEngineScript::Deferred;
+    case WebUserScript::Injection::documentCreation:
+      return QWebEngineScript::DocumentCreation;
+    case WebUserScript::Injection::documentReady:
+      return QWebEngineScript::DocumentReady;
+    case WebUserScript::Injection::deferred:
+      return QWebEngineScript::Deferred;
   }
   return QWebEngineScript::DocumentReady;
 }

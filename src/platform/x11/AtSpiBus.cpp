@@ -150,10 +150,8 @@ struct FieldLook {
 
 QCoro::Task<FieldLook> lookAt(QDBusConnection bus, Object object, bool newlyFound = true) {
   const QDBusPendingCall askStates = send(bus, method(object, kAccessible, u"GetState"_s));
-  const QDBusPendingCall askInterfaces =
-      send(bus, method(object, kAccessible, u"GetInterfaces"_s));
-  const QDBusPendingCall askAttributes =
-      send(bus, method(object, kAccessible, u"GetAttributes"_s));
+  const QDBusPendingCall askInterfaces = send(bus, method(object, kAccessible, u"GetInterfaces"_s));
+  const QDBusPendingCall askAttributes = send(bus, method(object, kAccessible, u"GetAttributes"_s));
   const QDBusMessage stateReply = co_await answer(askStates);
   const QDBusMessage interfaces = co_await answer(askInterfaces);
   const QDBusMessage attributes = co_await answer(askAttributes);
@@ -271,8 +269,8 @@ QCoro::Task<RawState> readRaw(QDBusConnection bus, Object field) {
   if (!answered(count) || !answered(text) || !answered(caret) || !answered(selections)) {
     co_return state;
   }
-  state.text = AtSpiText(text.arguments().at(0).toString(),
-                         unwrap(count.arguments().at(0)).toInt());
+  state.text =
+      AtSpiText(text.arguments().at(0).toString(), unwrap(count.arguments().at(0)).toInt());
   state.caret = unwrap(caret.arguments().at(0)).toInt();
   state.selections = selections.arguments().at(0).toInt();
   if (state.selections > 0) {
@@ -395,14 +393,13 @@ QCoro::Task<std::optional<QDBusConnection>> AtSpiBus::connection() {
     fields_.clear();
   }
   if (!session_.isConnected()) co_return std::nullopt;
-  const QDBusMessage ask = QDBusMessage::createMethodCall(kLauncher, kLauncherPath, kLauncher,
-                                                          u"GetAddress"_s);
+  const QDBusMessage ask =
+      QDBusMessage::createMethodCall(kLauncher, kLauncherPath, kLauncher, u"GetAddress"_s);
   const QDBusMessage reply = co_await call(session_, ask);
   if (!answered(reply)) co_return std::nullopt;
   static int connections = 0;
   busName_ = u"velto-accessibility-%1"_s.arg(++connections);
-  QDBusConnection bus =
-      QDBusConnection::connectToBus(reply.arguments().at(0).toString(), busName_);
+  QDBusConnection bus = QDBusConnection::connectToBus(reply.arguments().at(0).toString(), busName_);
   if (!bus.isConnected()) {
     QDBusConnection::disconnectFromBus(busName_);
     co_return std::nullopt;
@@ -517,7 +514,7 @@ QCoro::Task<bool> AtSpiBus::select(AccessibleField field, qsizetype caret,
     };
     const RawState after = co_await settle(bus, object, placed);
     const auto state = fieldState(after);
-    co_return state && placed(*state);
+    co_return state&& placed(*state);
   }
   const int start = text.fromUtf16(selection->location);
   const int end = text.fromUtf16(selection->location + selection->length);
@@ -542,7 +539,7 @@ QCoro::Task<bool> AtSpiBus::select(AccessibleField field, qsizetype caret,
       state = fieldState(after);
     }
   }
-  co_return state && selected(*state);
+  co_return state&& selected(*state);
 }
 
 }  // namespace velto

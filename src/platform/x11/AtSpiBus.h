@@ -32,7 +32,7 @@ class AtSpiBus final : public AccessibilityBus {
   QDBusConnection session_;
   std::optional<QDBusConnection> bus_;
   QString busName_;
-  QHash<QString, qint64> processes_;  // application's bus name → its process
+  QHash<QString, qint64> processes_;       // application's bus name → its process
   QHash<qint64, AccessibleField> fields_;  // process → the field found last
 };
 

@@ -39,8 +39,8 @@ AtSpiText::AtSpiText(const QString& given, int characterCount) {
     return;
   }
   text_ = given;
-  countsCodePoints_ = hasPairs && characterCount != given.size() &&
-                      characterCount == codePointCount(given);
+  countsCodePoints_ =
+      hasPairs && characterCount != given.size() && characterCount == codePointCount(given);
 }
 
 qsizetype AtSpiText::toUtf16(int offset) const {

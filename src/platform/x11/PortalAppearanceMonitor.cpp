@@ -40,8 +40,7 @@ void PortalAppearanceMonitor::read(const QString& method) {
     const QDBusPendingReply<QDBusVariant> reply = *watcher;
     if (reply.isError()) {
       // Portals before version 2 only have the deprecated Read.
-      if (method == QLatin1String("ReadOne") &&
-          reply.error().type() == QDBusError::UnknownMethod) {
+      if (method == QLatin1String("ReadOne") && reply.error().type() == QDBusError::UnknownMethod) {
         read(QStringLiteral("Read"));
         return;
       }
@@ -79,7 +78,8 @@ std::optional<Appearance> PortalAppearanceMonitor::fromScheme(const QVariant& va
   QVariant inner = value;
   // Read answers a variant inside the variant; a reply may also carry it unmarshalled.
   for (int depth = 0; depth < 4; ++depth) {
-    if (inner.canConvert<QDBusVariant>() && inner.metaType() == QMetaType::fromType<QDBusVariant>()) {
+    if (inner.canConvert<QDBusVariant>() &&
+        inner.metaType() == QMetaType::fromType<QDBusVariant>()) {
       inner = inner.value<QDBusVariant>().variant();
     } else if (inner.metaType() == QMetaType::fromType<QDBusArgument>()) {
       QDBusVariant unwrapped;

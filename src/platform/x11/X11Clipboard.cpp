@@ -205,7 +205,8 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
         if (kept && !kept->until.hasExpired() &&
             (kept->window == 0 || clientOf(kept->window) == clientOf(notify->owner))) {
           // Put back on a later turn, not while Qt handles the new owner.
-          QMetaObject::invokeMethod(this, [this] { putBack(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this, [this] { putBack(); }, Qt::QueuedConnection);
         } else if (kept && kept->until.hasExpired()) {
           kept.reset();
         }
@@ -359,7 +360,7 @@ QCoro::Task<bool> X11Clipboard::awaitFetch(std::chrono::milliseconds timeout) {
   const quint64 owners = ownerChanges();
   const auto settled = [this, owners] { return wasFetched() || ownerChanges() > owners; };
   const bool done = co_await events_->fetches.until(settled, timeout);
-  co_return done && wasFetched();
+  co_return done&& wasFetched();
 }
 
 QCoro::Task<bool> X11Clipboard::awaitRequestsEnd(std::chrono::milliseconds quiet,

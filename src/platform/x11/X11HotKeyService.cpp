@@ -20,24 +20,42 @@ KeySym keySymbolOf(Qt::Key key) {
   // Qt's codes of the Latin-1 keys are their characters, as are X's key symbols.
   if (key >= 0x20 && key <= 0xff) return static_cast<KeySym>(key);
   switch (key) {
-    case Qt::Key_Escape: return XK_Escape;
-    case Qt::Key_Tab: return XK_Tab;
-    case Qt::Key_Backspace: return XK_BackSpace;
-    case Qt::Key_Return: return XK_Return;
-    case Qt::Key_Enter: return XK_KP_Enter;
-    case Qt::Key_Insert: return XK_Insert;
-    case Qt::Key_Delete: return XK_Delete;
-    case Qt::Key_Pause: return XK_Pause;
-    case Qt::Key_Print: return XK_Print;
-    case Qt::Key_Home: return XK_Home;
-    case Qt::Key_End: return XK_End;
-    case Qt::Key_Left: return XK_Left;
-    case Qt::Key_Up: return XK_Up;
-    case Qt::Key_Right: return XK_Right;
-    case Qt::Key_Down: return XK_Down;
-    case Qt::Key_PageUp: return XK_Prior;
-    case Qt::Key_PageDown: return XK_Next;
-    default: return 0;
+    case Qt::Key_Escape:
+      return XK_Escape;
+    case Qt::Key_Tab:
+      return XK_Tab;
+    case Qt::Key_Backspace:
+      return XK_BackSpace;
+    case Qt::Key_Return:
+      return XK_Return;
+    case Qt::Key_Enter:
+      return XK_KP_Enter;
+    case Qt::Key_Insert:
+      return XK_Insert;
+    case Qt::Key_Delete:
+      return XK_Delete;
+    case Qt::Key_Pause:
+      return XK_Pause;
+    case Qt::Key_Print:
+      return XK_Print;
+    case Qt::Key_Home:
+      return XK_Home;
+    case Qt::Key_End:
+      return XK_End;
+    case Qt::Key_Left:
+      return XK_Left;
+    case Qt::Key_Up:
+      return XK_Up;
+    case Qt::Key_Right:
+      return XK_Right;
+    case Qt::Key_Down:
+      return XK_Down;
+    case Qt::Key_PageUp:
+      return XK_Prior;
+    case Qt::Key_PageDown:
+      return XK_Next;
+    default:
+      return 0;
   }
 }
 

@@ -44,7 +44,7 @@ KeySym letterOf(Shortcut shortcut) {
 
 KeySym modifierOf(Shortcut shortcut) {
   return shortcut == Shortcut::selectLeft || shortcut == Shortcut::selectRight ? XK_Shift_L
-                                                                                : XK_Control_L;
+                                                                               : XK_Control_L;
 }
 
 bool hasXTest(Display* display) {

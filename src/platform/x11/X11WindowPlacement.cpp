@@ -12,8 +12,8 @@ namespace velto {
 namespace {
 
 constexpr unsigned long kAllDesktops = 0xFFFFFFFF;
-constexpr long kStateAdd = 1;      // _NET_WM_STATE_ADD
-constexpr long kSourcePager = 2;   // a request the user made, not a guess of the application
+constexpr long kStateAdd = 1;     // _NET_WM_STATE_ADD
+constexpr long kSourcePager = 2;  // a request the user made, not a guess of the application
 
 void sendToWindowManager(Display* display, Window window, Atom message,
                          std::initializer_list<long> data) {
@@ -23,7 +23,8 @@ void sendToWindowManager(Display* display, Window window, Atom message,
   event.xclient.message_type = message;
   event.xclient.format = 32;
   int index = 0;
-  for (const long item : data) event.xclient.data.l[index++] = item;
+  for (const long item : data)
+    event.xclient.data.l[index++] = item;
   XSendEvent(display, DefaultRootWindow(display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
@@ -54,8 +55,7 @@ bool X11WindowPlacement::setOnAllDesktops(QWindow* qwindow) {
     }
   } else {
     // The window manager owns the properties of a mapped window: it is asked instead.
-    sendToWindowManager(display, window, desktop,
-                        {static_cast<long>(kAllDesktops), kSourcePager});
+    sendToWindowManager(display, window, desktop, {static_cast<long>(kAllDesktops), kSourcePager});
     sendToWindowManager(display, window, state,
                         {kStateAdd, static_cast<long>(sticky), 0, kSourcePager});
   }

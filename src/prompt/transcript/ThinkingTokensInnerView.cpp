@@ -14,8 +14,8 @@
 #include "core/Scheduler.h"
 #include "prompt/transcript/TranscriptStyle.h"
 #include "prompt/transcript/TranscriptText.h"
-#include "ui/Spinner.h"
 #include "ui/Reveal.h"
+#include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
 namespace velto {

@@ -71,7 +71,7 @@ class ThinkingTokensInnerView : public QWidget {
 
   Scheduler& scheduler_;
   QString thinking_;
-  QString shown_;  // the text in the line list
+  QString shown_;                 // the text in the line list
   qsizetype lastLineLength_ = 0;  // of the last line of shown_
   int noteStart_ = -1;            // where the last line's length note starts, once it is cut
   bool expanded_ = false;

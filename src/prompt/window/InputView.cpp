@@ -86,8 +86,9 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
   connect(chat, &ChatViewModel::messagesChanged, this, [this] { updateDocumentSection(); });
   connect(chat, &ChatViewModel::currentChatStateChanged, this, [this] { updateDocumentSection(); });
   connect(chat, &ChatViewModel::lastRefreshInfoChanged, this, [this] { updateRefreshBadge(); });
-  connect(&library_, &LibraryManager::foldersChanged, this,
-          [this] { if (appeared_) updateLibraryContextNodes(); });
+  connect(&library_, &LibraryManager::foldersChanged, this, [this] {
+    if (appeared_) updateLibraryContextNodes();
+  });
   connect(&voices_, &VoiceManager::voicesChanged, row_, &AdditionalInfoRow::refreshVoicePicker);
   connect(&library_, &LibraryManager::documentsChanged, this, [this] {
     if (!appeared_) return;
