@@ -5,8 +5,8 @@
 
 #include "service/AuthenticationManager.h"
 #include "shell/PictureView.h"
-#include "shell/RoundedButton.h"
 #include "shell/Surface.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextStyles.h"
 
@@ -28,6 +28,23 @@ constexpr int kDividerInset = 24;
 
 ColorSource scheme() {
   return [] { return schemeColor(); };
+}
+
+// The bordered look of the panel's buttons; "Sign up" fills its face instead.
+ui::Button::Style bordered() {
+  ui::Button::Style style =
+      ui::Button::Style::window(ui::font(ui::TextStyle::body), kButtonRadius, schemeTint());
+  style.stroke = PaletteColor::systemGray;
+  style.strokeWidth = kBorderWidth;
+  return style;
+}
+
+ui::Button* makeButton(const QString& objectName, ui::Button::Style style,
+                       ui::Button::Parts parts) {
+  auto* button = new ui::Button(std::move(style), std::move(parts));
+  button->setObjectName(objectName);
+  button->setFixedSize(MainWindowView::kButtonSize);
+  return button;
 }
 
 }  // namespace
@@ -96,17 +113,19 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   excited->setAlignment(Qt::AlignHCenter);
   stack->addWidget(excited);
 
-  RoundedButton* signUp = makeButton(QStringLiteral("signUpButton"), tr("Sign up"));
-  signUp->setFill(paletteSource(PaletteColor::accentColor));
-  signUp->setTextColor([] { return QColor(Qt::white); });
-  signUp->setBorder({}, 0);
-  connect(signUp, &RoundedButton::clicked, this,
+  ui::Button::Style filled = ui::Button::Style::window(ui::font(ui::TextStyle::body), kButtonRadius,
+                                                       ui::Tint::fixed(Qt::white));
+  filled.fill = PaletteColor::accentColor;
+  ui::Button* signUp =
+      makeButton(QStringLiteral("signUpButton"), filled, {.caption = tr("Sign up")});
+  connect(signUp, &ui::Button::clicked, this,
           [this] { openAuthPage(HostedSignInPages::Page::signUp); });
   stack->addSpacing(kGap);
   stack->addWidget(signUp);
 
-  RoundedButton* signIn = makeButton(QStringLiteral("signInButton"), tr("Sign in"));
-  connect(signIn, &RoundedButton::clicked, this,
+  ui::Button* signIn =
+      makeButton(QStringLiteral("signInButton"), bordered(), {.caption = tr("Sign in")});
+  connect(signIn, &ui::Button::clicked, this,
           [this] { openAuthPage(HostedSignInPages::Page::signIn); });
   stack->addSpacing(kGap);
   stack->addWidget(signIn);
@@ -126,9 +145,13 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   stack->addSpacing(kGap);
   stack->addWidget(orContinue);
 
-  RoundedButton* google = makeButton(QStringLiteral("googleButton"), tr("Continue with Google"));
-  google->setPicture(QStringLiteral("GoogleImage"), kGoogleImageSize, kGoogleImageSpacing);
-  connect(google, &RoundedButton::clicked, this, &MainWindowView::signInWithGoogle);
+  ui::Button::Style withPicture = bordered();
+  withPicture.pictureSize = kGoogleImageSize;
+  withPicture.spacing = kGoogleImageSpacing;
+  ui::Button* google =
+      makeButton(QStringLiteral("googleButton"), withPicture,
+                 {.picture = QStringLiteral("GoogleImage"), .caption = tr("Continue with Google")});
+  connect(google, &ui::Button::clicked, this, &MainWindowView::signInWithGoogle);
   stack->addSpacing(kGap);
   stack->addWidget(google);
   panels->addWidget(right);
@@ -138,18 +161,6 @@ void MainWindowView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A window that is shown gives the focus to its first button unless something holds it.
   if (!window()->focusWidget()) setFocus(Qt::OtherFocusReason);
-}
-
-RoundedButton* MainWindowView::makeButton(const QString& objectName, const QString& text) {
-  auto* button = new RoundedButton(text);
-  button->setObjectName(objectName);
-  button->setFixedSize(kButtonSize);
-  button->setRadius(kButtonRadius);
-  button->setFont(ui::font(ui::TextStyle::body));
-  // The bordered look; "Sign up" fills its face instead.
-  button->setTextColor(scheme());
-  button->setBorder(paletteSource(PaletteColor::systemGray), kBorderWidth);
-  return button;
 }
 
 void MainWindowView::signInWithGoogle() {

@@ -10,8 +10,6 @@ class AuthenticationManager;
 
 namespace shell {
 
-class RoundedButton;
-
 // The welcome screen while nobody is signed in: two panels of 390 × 640, the welcome and the
 // logo on the left, and on the right the three ways in. "Sign up" and "Sign in" open the hosted
 // pages in the browser (the sign-in completes through the callback link); "Continue with Google"
@@ -40,8 +38,6 @@ class MainWindowView : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  RoundedButton* makeButton(const QString& objectName, const QString& text);
-
   AuthenticationManager& authenticationManager_;
   HostedSignInPages& signInPages_;
 };

@@ -7,8 +7,8 @@
 #include "service/OnboardingManager.h"
 #include "shell/PermissionRow.h"
 #include "shell/PictureView.h"
-#include "shell/RoundedButton.h"
 #include "shell/Surface.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextStyles.h"
 
@@ -28,6 +28,14 @@ constexpr int kRowsTop = 80;
 constexpr int kNextBottom = 48;
 constexpr int kNextRadius = 8;
 constexpr int kNextFontSize = 16;
+
+// Filled in the accent colour once the permissions are in, in grey until then.
+ui::Button::Style nextStyle(bool ready) {
+  ui::Button::Style style = ui::Button::Style::window(ui::fontOfSize(kNextFontSize, QFont::Medium),
+                                                      kNextRadius, ui::Tint::fixed(Qt::white));
+  style.fill = ready ? PaletteColor::accentColor : PaletteColor::systemGray;
+  return style;
+}
 
 }  // namespace
 
@@ -105,13 +113,10 @@ OnboardingView::OnboardingView(OnboardingManager& onboardingManager,
   column->addLayout(rowsGroup);
   column->addStretch();
 
-  next_ = new RoundedButton(tr("Next"));
+  next_ = new ui::Button(nextStyle(false), {.caption = tr("Next")});
   next_->setObjectName(QStringLiteral("nextButton"));
   next_->setFixedSize(kNextSize);
-  next_->setRadius(kNextRadius);
-  next_->setFont(ui::fontOfSize(kNextFontSize, QFont::Medium));
-  next_->setTextColor([] { return QColor(Qt::white); });
-  connect(next_, &RoundedButton::clicked, this, [this] { completeOnboarding(); });
+  connect(next_, &ui::Button::clicked, this, [this] { completeOnboarding(); });
   auto* nextRow = new QVBoxLayout;
   nextRow->setContentsMargins(0, 0, 0, kNextBottom);
   nextRow->addWidget(next_, 0, Qt::AlignHCenter);
@@ -137,9 +142,8 @@ void OnboardingView::render() {
   }
   const bool ready = shown.nextState() == OnboardingViewModel::NextState::ready;
   next_->setEnabled(ready);
-  next_->setFill(paletteSource(ready ? PaletteColor::accentColor : PaletteColor::systemGray));
-  next_->setBusy(shown.nextState() == OnboardingViewModel::NextState::completing,
-                 [] { return QColor(Qt::white); });
+  next_->setLook(nextStyle(ready), next_->parts());
+  next_->setBusy(shown.nextState() == OnboardingViewModel::NextState::completing);
 }
 
 void OnboardingView::setLoading(bool loading) {

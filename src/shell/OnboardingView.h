@@ -6,6 +6,10 @@
 
 #include "shell/OnboardingViewModel.h"
 
+namespace velto::ui {
+class Button;
+}  // namespace velto::ui
+
 namespace velto {
 
 class OnboardingManager;
@@ -14,7 +18,6 @@ class PermissionsManager;
 namespace shell {
 
 class PermissionRow;
-class RoundedButton;
 
 // The main window's content while a signed-in user has not finished onboarding: a welcome on
 // the left and, on the right, a row per permission and Next, which is offered once both are
@@ -31,7 +34,7 @@ class OnboardingView : public QWidget {
   OnboardingViewModel model() const;
 
   PermissionRow* row(int index) const { return rows_.at(index); }
-  RoundedButton* nextButton() const { return next_; }
+  ui::Button* nextButton() const { return next_; }
 
   static constexpr QSize kSize{780, 580};
   static constexpr int kWelcomeWidth = 260;
@@ -50,7 +53,7 @@ class OnboardingView : public QWidget {
   PermissionsManager& permissionsManager_;
   bool isLoading_ = false;
   std::array<PermissionRow*, 2> rows_{};
-  RoundedButton* next_ = nullptr;
+  ui::Button* next_ = nullptr;
 };
 
 }  // namespace shell

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "shell/IconView.h"
-#include "shell/RoundedButton.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextStyles.h"
 
@@ -64,14 +64,13 @@ PermissionRow::PermissionRow(const QString& title, const QString& subtitle,
       badge(QStringLiteral("checkmark.circle.fill"), paletteSource(PaletteColor::systemGreen),
             tr("Granted"), QStringLiteral("granted"));
   first->addWidget(granted_);
-  allow_ = new RoundedButton(tr("Allow"));
+  ui::Button::Style filled = ui::Button::Style::window(ui::fontOfSize(kButtonFontSize),
+                                                       kButtonRadius, ui::Tint::fixed(Qt::white));
+  filled.fill = PaletteColor::accentColor;
+  allow_ = new ui::Button(filled, {.caption = tr("Allow")});
   allow_->setObjectName(QStringLiteral("allowButton"));
   allow_->setFixedSize(kButtonSize);
-  allow_->setRadius(kButtonRadius);
-  allow_->setFont(ui::fontOfSize(kButtonFontSize));
-  allow_->setFill(paletteSource(PaletteColor::accentColor));
-  allow_->setTextColor([] { return QColor(Qt::white); });
-  connect(allow_, &RoundedButton::clicked, this, [action = std::move(onGrantPermission)] {
+  connect(allow_, &ui::Button::clicked, this, [action = std::move(onGrantPermission)] {
     if (action) action();
   });
   first->addWidget(allow_);
@@ -89,14 +88,13 @@ PermissionRow::PermissionRow(const QString& title, const QString& subtitle,
   auto* requiredStack = new QVBoxLayout(required_);
   requiredStack->setContentsMargins(0, 0, 0, 0);
   requiredStack->setSpacing(kRequiredSpacing);
-  openSettings_ = new RoundedButton(tr("Open Settings"));
+  ui::Button::Style bordered = ui::Button::Style::window(ui::fontOfSize(kButtonFontSize),
+                                                         kButtonRadius, PaletteColor::primaryLabel);
+  bordered.stroke = ui::Tint(PaletteColor::systemGray, 0.5);
+  openSettings_ = new ui::Button(bordered, {.caption = tr("Open Settings")});
   openSettings_->setObjectName(QStringLiteral("openSettingsButton"));
   openSettings_->setFixedSize(kButtonSize);
-  openSettings_->setRadius(kButtonRadius);
-  openSettings_->setFont(ui::fontOfSize(kButtonFontSize));
-  openSettings_->setTextColor(paletteSource(PaletteColor::primaryLabel));
-  openSettings_->setBorder(paletteSource(PaletteColor::systemGray, 0.5), 1.0);
-  connect(openSettings_, &RoundedButton::clicked, this, [action = std::move(onOpenSettings)] {
+  connect(openSettings_, &ui::Button::clicked, this, [action = std::move(onOpenSettings)] {
     if (action) action();
   });
   requiredStack->addWidget(openSettings_, 0, Qt::AlignHCenter);

@@ -7,10 +7,13 @@
 
 #include "capture/PermissionsManager.h"
 
+namespace velto::ui {
+class Button;
+}  // namespace velto::ui
+
 namespace velto::shell {
 
 class IconView;
-class RoundedButton;
 
 // One permission of the onboarding view: its title with, at the right, "Granted" or the Allow
 // button; below, its subtitle and, while not granted, Open Settings above "Required". Title and
@@ -29,8 +32,8 @@ class PermissionRow : public QWidget {
   PermissionStatus permissionStatus() const { return permissionStatus_; }
   std::optional<PermissionType> permissionType() const { return permissionType_; }
 
-  RoundedButton* allowButton() const { return allow_; }
-  RoundedButton* openSettingsButton() const { return openSettings_; }
+  ui::Button* allowButton() const { return allow_; }
+  ui::Button* openSettingsButton() const { return openSettings_; }
 
   static constexpr QSize kButtonSize{100, 28};
 
@@ -38,9 +41,9 @@ class PermissionRow : public QWidget {
   std::optional<PermissionType> permissionType_;
   PermissionStatus permissionStatus_;
   QWidget* granted_ = nullptr;
-  RoundedButton* allow_ = nullptr;
+  ui::Button* allow_ = nullptr;
   QWidget* required_ = nullptr;
-  RoundedButton* openSettings_ = nullptr;
+  ui::Button* openSettings_ = nullptr;
 };
 
 }  // namespace velto::shell

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "shell/IconView.h"
-#include "shell/RoundedButton.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextStyles.h"
 
@@ -31,19 +31,18 @@ int pixelSize(const QFont& font) {
 }
 
 // The small bordered buttons of the card; prominent ones are filled with the accent colour.
-RoundedButton* smallButton(const QString& text, bool prominent, const QString& objectName) {
-  auto* button = new RoundedButton(text);
-  button->setObjectName(objectName);
-  button->setFont(ui::font(ui::TextStyle::subheadline));
-  button->setRadius(kSmallButtonRadius);
+ui::Button* smallButton(const QString& text, bool prominent, const QString& objectName) {
+  ui::Button::Style style = ui::Button::Style::window(
+      ui::font(ui::TextStyle::subheadline), kSmallButtonRadius,
+      prominent ? ui::Tint::fixed(Qt::white) : ui::Tint(PaletteColor::primaryLabel));
   if (prominent) {
-    button->setFill(paletteSource(PaletteColor::accentColor));
-    button->setTextColor([] { return QColor(Qt::white); });
+    style.fill = PaletteColor::accentColor;
   } else {
-    button->setFill(paletteSource(PaletteColor::secondaryBackground));
-    button->setTextColor(paletteSource(PaletteColor::primaryLabel));
-    button->setBorder(paletteSource(PaletteColor::borderOutline), 1.0);
+    style.fill = PaletteColor::secondaryBackground;
+    style.stroke = PaletteColor::borderOutline;
   }
+  auto* button = new ui::Button(style, {.caption = text});
+  button->setObjectName(objectName);
   button->setFixedSize(button->sizeHint().width(), kSmallButtonHeight);
   return button;
 }
@@ -113,12 +112,12 @@ PermissionRowView::PermissionRowView(const QString& title, const QString& descri
   buttonRow->setContentsMargins(0, 0, 0, 0);
   buttonRow->setSpacing(kTrailingSpacing);
   grant_ = smallButton(tr("Grant Permission"), true, QStringLiteral("grantButton"));
-  connect(grant_, &RoundedButton::clicked, this, [action = std::move(onRequestPermission)] {
+  connect(grant_, &ui::Button::clicked, this, [action = std::move(onRequestPermission)] {
     if (action) action();
   });
   buttonRow->addWidget(grant_);
   openSettings_ = smallButton(tr("Open Settings"), false, QStringLiteral("openSettingsButton"));
-  connect(openSettings_, &RoundedButton::clicked, this, [action = std::move(onOpenSettings)] {
+  connect(openSettings_, &ui::Button::clicked, this, [action = std::move(onOpenSettings)] {
     if (action) action();
   });
   buttonRow->addWidget(openSettings_);
@@ -138,7 +137,7 @@ PermissionRowView::PermissionRowView(const QString& title, const QString& descri
   detailText_->setWordWrap(true);
   detail->addWidget(detailText_);
   detailButton_ = smallButton({}, false, QStringLiteral("detailButton"));
-  connect(detailButton_, &RoundedButton::clicked, this, [this] {
+  connect(detailButton_, &ui::Button::clicked, this, [this] {
     if (detailAction_) detailAction_();
   });
   detail->addWidget(detailButton_, 0, Qt::AlignLeft);
@@ -151,8 +150,8 @@ PermissionRowView::PermissionRowView(const QString& title, const QString& descri
 void PermissionRowView::setDetail(const QString& text, const QString& actionTitle, Action action) {
   detailText_->setText(text);
   detailAction_ = std::move(action);
-  if (detailButton_->text() != actionTitle) {
-    detailButton_->setText(actionTitle);
+  if (detailButton_->parts().caption != actionTitle) {
+    detailButton_->setCaption(actionTitle);
     detailButton_->setFixedSize(detailButton_->sizeHint().width(), kSmallButtonHeight);
   }
   detailButton_->setVisible(!actionTitle.isEmpty());

@@ -7,10 +7,13 @@
 #include "shell/Surface.h"
 #include "ui/Label.h"
 
+namespace velto::ui {
+class Button;
+}  // namespace velto::ui
+
 namespace velto::shell {
 
 class IconView;
-class RoundedButton;
 
 // One permission's card in the permissions window: its symbol, title and description (which
 // wraps, so a long one makes the card taller), and at the right a badge ("Granted" in green,
@@ -40,11 +43,11 @@ class PermissionRowView : public Surface {
   IconView* badgeIcon() const { return badgeIcon_; }
   ui::Label* badgeText() const { return badgeText_; }
   ui::Label* descriptionLabel() const { return description_; }
-  RoundedButton* grantButton() const { return grant_; }
-  RoundedButton* openSettingsButton() const { return openSettings_; }
+  ui::Button* grantButton() const { return grant_; }
+  ui::Button* openSettingsButton() const { return openSettings_; }
   QWidget* detailView() const { return detail_; }
   ui::Label* detailLabel() const { return detailText_; }
-  RoundedButton* detailButton() const { return detailButton_; }
+  ui::Button* detailButton() const { return detailButton_; }
 
  private:
   PermissionStatus status_;
@@ -53,11 +56,11 @@ class PermissionRowView : public Surface {
   IconView* badgeIcon_ = nullptr;
   ui::Label* badgeText_ = nullptr;
   QWidget* buttons_ = nullptr;
-  RoundedButton* grant_ = nullptr;
-  RoundedButton* openSettings_ = nullptr;
+  ui::Button* grant_ = nullptr;
+  ui::Button* openSettings_ = nullptr;
   QWidget* detail_ = nullptr;
   ui::Label* detailText_ = nullptr;
-  RoundedButton* detailButton_ = nullptr;
+  ui::Button* detailButton_ = nullptr;
   Action detailAction_;
 };
 

@@ -3,7 +3,11 @@
 namespace velto::shell {
 
 QColor schemeColor(Appearance appearance) {
-  return appearance == Appearance::dark ? QColor(Qt::white) : QColor(Qt::black);
+  return schemeTint().value(appearance);
+}
+
+ui::Tint schemeTint() {
+  return {QColor(Qt::black), QColor(Qt::white)};
 }
 
 QColor schemeColor() {

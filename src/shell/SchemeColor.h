@@ -15,5 +15,6 @@ using ui::paletteSource;
 // The colour of the welcome texts: white in the dark appearance, black in the light one.
 QColor schemeColor(Appearance appearance);
 QColor schemeColor();
+ui::Tint schemeTint();
 
 }  // namespace velto::shell

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -13,8 +14,10 @@
 #include <cmath>
 
 #include "ui/IconRegistry.h"
+#include "ui/ImageAssets.h"
 #include "ui/KeyboardShortcutIndicator.h"
 #include "ui/Label.h"
+#include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
 namespace velto::ui {
@@ -24,6 +27,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qreal kDisabledOpacity = 0.5;
+constexpr qreal kFocusRingWidth = 2.0;
+// A face that fills its widget sets a caption wider than it smaller, down to this size, keeping
+// this far from its edges.
+constexpr int kSmallestPixelSize = 9;
+constexpr int kCaptionInset = 6;
+// The spokes of a busy face: a 24 px indicator drawn at 0.8 of its size.
+constexpr int kBusySide = 19;
 
 // An eased animation of the button's, writing its value to `value` and repainting as it runs.
 QVariantAnimation* easedAnimation(QWidget* button, int ms, qreal* value) {
@@ -56,6 +66,20 @@ Button::Style Button::Style::outlined() {
           .focus = Qt::StrongFocus};
 }
 
+Button::Style Button::Style::window(const QFont& font, qreal radius, Tint ink) {
+  return {.radius = radius,
+          .ink = std::move(ink),
+          .padding = {10, 4, 10, 4},
+          // Reached by Tab only: a click presses it without moving the focus, so the ring shows
+          // where the keyboard is.
+          .focus = Qt::TabFocus,
+          .captionFont = font,
+          .drawn = true,
+          .fillsWidget = true,
+          .veiled = true,
+          .focusRing = true};
+}
+
 Button::Button(Style style, Parts parts, QWidget* parent)
     : QAbstractButton(parent), style_(style), parts_(std::move(parts)) {
   setCursor(style_.cursor);
@@ -77,40 +101,66 @@ Button::Button(Style style, Parts parts, QWidget* parent)
     setAccessibleName(parts_.caption);
     return;
   }
-  setText(parts_.caption);
   // The texts inside take the window's roles, so they draw in the colours they are given.
   setBackgroundRole(QPalette::Window);
-  const QFont caption = ui::font(TextStyle::caption);
   row_ = new QHBoxLayout(this);
-  row_->setContentsMargins(style_.padding);
-  row_->setSpacing(style_.spacing);
-  if (!parts_.symbol.isEmpty()) {
-    const int side = style_.symbolSide > 0 ? style_.symbolSide : QFontInfo(caption).pixelSize();
-    row_->addWidget(
-        new SymbolLabel(parts_.symbol, side, style_.symbolInk.value_or(style_.ink), this));
-  }
-  if (!parts_.caption.isEmpty()) {
-    row_->addWidget(new Label(parts_.caption, caption, style_.ink, this));
-  }
-  rebuildHint();
-  if (!parts_.keys.isEmpty()) Palette::onChange(this, [this](Appearance) { rebuildHint(); });
+  buildRow();
+  Palette::onChange(this, [this](Appearance) { rebuildHint(); });
 }
 
 void Button::setLook(Style style, Parts parts) {
-  Q_ASSERT(style_.drawn && style.drawn);
+  Q_ASSERT(style_.drawn == style.drawn);
   if (style == style_ && parts == parts_) return;
-  style_ = style;
+  style_ = std::move(style);
   parts_ = std::move(parts);
-  setAccessibleName(parts_.caption);
+  setCursor(style_.cursor);
+  setFocusPolicy(style_.focus);
+  if (style_.drawn) {
+    setAccessibleName(parts_.caption);
+  } else {
+    buildRow();
+  }
   updateGeometry();
   update();
+}
+
+void Button::setCaption(const QString& caption) {
+  Parts parts = parts_;
+  parts.caption = caption;
+  setLook(style_, std::move(parts));
+}
+
+// Lays the parts out as labels, replacing those there were.
+void Button::buildRow() {
+  while (QLayoutItem* item = row_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  hint_ = nullptr;
+  setText(parts_.caption);
+  const QFont caption = style_.captionFont.value_or(ui::font(TextStyle::caption));
+  row_->setContentsMargins(style_.padding);
+  row_->setSpacing(style_.spacing);
+  const auto addSymbol = [&] {
+    if (parts_.symbol.isEmpty()) return;
+    const int side = style_.symbolSide > 0 ? style_.symbolSide : QFontInfo(caption).pixelSize();
+    row_->addWidget(
+        new SymbolLabel(parts_.symbol, side, style_.symbolInk.value_or(style_.ink), this));
+  };
+  if (!style_.symbolLast) addSymbol();
+  if (!parts_.caption.isEmpty()) {
+    row_->addWidget(new Label(
+        parts_.caption, caption, [ink = style_.ink] { return ink.value(); }, this));
+  }
+  if (style_.symbolLast) addSymbol();
+  rebuildHint();
 }
 
 void Button::rebuildHint() {
   if (!parts_.keys.isEmpty()) {
     delete hint_;
-    hint_ = new KeyboardShortcutIndicator(
-        parts_.keys, Palette::color(style_.hintInk.value_or(style_.ink)), this);
+    hint_ = new KeyboardShortcutIndicator(parts_.keys, style_.hintInk.value_or(style_.ink).value(),
+                                          this);
     row_->addWidget(hint_);
   }
   for (QWidget* child : findChildren<QWidget*>()) {
@@ -133,8 +183,7 @@ struct Button::Metrics {
 
 Button::Metrics Button::metrics() const {
   Metrics m;
-  m.caption = ui::font(TextStyle::caption);
-  if (style_.captionWeight) m.caption.setWeight(*style_.captionWeight);
+  m.caption = style_.captionFont.value_or(ui::font(TextStyle::caption));
   m.hint = ui::font(TextStyle::caption2);
   const QFontMetrics caption(m.caption);
   const QFontMetrics hint(m.hint);
@@ -148,8 +197,9 @@ Button::Metrics Button::metrics() const {
     m.hintWidth += cap.icon.isEmpty() ? hint.horizontalAdvance(cap.text) : m.hintIconSide;
   }
   m.contentHeight =
-      std::max({parts_.symbol.isEmpty() ? 0 : m.symbolSide, m.hasCaption ? caption.height() : 0,
-                m.caps.isEmpty() ? 0 : hint.height()});
+      std::max({parts_.symbol.isEmpty() ? 0 : m.symbolSide,
+                parts_.picture.isEmpty() ? 0 : style_.pictureSize.height(),
+                m.hasCaption ? caption.height() : 0, m.caps.isEmpty() ? 0 : hint.height()});
   return m;
 }
 
@@ -157,9 +207,16 @@ QSize Button::faceSize(int captionWidth) const {
   const Metrics m = metrics();
   const QMargins& padding = style_.padding;
   int width = padding.left() + padding.right();
-  if (!parts_.symbol.isEmpty()) width += m.symbolSide;
-  if (m.hasCaption) width += (parts_.symbol.isEmpty() ? 0 : style_.spacing) + captionWidth;
-  if (m.hintWidth > 0) width += style_.spacing + m.hintWidth;
+  bool first = true;
+  const auto add = [&](int partWidth) {
+    if (!first) width += style_.spacing;
+    first = false;
+    width += partWidth;
+  };
+  if (!parts_.symbol.isEmpty()) add(m.symbolSide);
+  if (!parts_.picture.isEmpty()) add(style_.pictureSize.width());
+  if (m.hasCaption) add(captionWidth);
+  if (m.hintWidth > 0) add(m.hintWidth);
   return {width, padding.top() + padding.bottom() + m.contentHeight};
 }
 
@@ -184,14 +241,13 @@ QSize Button::sizeHint() const {
 QSize Button::minimumSizeHint() const {
   if (!style_.drawn) return QAbstractButton::minimumSizeHint();
   // The caption may shrink to its ellipsis.
-  QFont caption = ui::font(TextStyle::caption);
-  if (style_.captionWeight) caption.setWeight(*style_.captionWeight);
+  const QFont caption = style_.captionFont.value_or(ui::font(TextStyle::caption));
   const QSize face = faceSize(QFontMetrics(caption).horizontalAdvance(u"…"_s));
   return face.grownBy(hoverMargins(face));
 }
 
 QRect Button::faceRect() const {
-  if (!style_.drawn) return rect();
+  if (!style_.drawn || style_.fillsWidget) return rect();
   const QSize natural = faceSize(metrics().captionWidth);
   const QMargins margins = hoverMargins(natural);
   const int width = std::min(natural.width(), this->width() - margins.left() - margins.right());
@@ -202,11 +258,24 @@ QRect Button::faceRect() const {
 }
 
 QString Button::shownCaption() const {
-  if (!style_.drawn) return parts_.caption;
+  if (!style_.drawn || style_.fillsWidget) return parts_.caption;
   const Metrics m = metrics();
   const int room = faceRect().width() - faceSize(0).width();
   if (room >= m.captionWidth) return parts_.caption;
   return QFontMetrics(m.caption).elidedText(parts_.caption, Qt::ElideMiddle, std::max(0, room));
+}
+
+QFont Button::shownCaptionFont() const {
+  QFont font = style_.captionFont.value_or(ui::font(TextStyle::caption));
+  if (!style_.fillsWidget) return font;
+  const int picture = parts_.picture.isEmpty() ? 0 : style_.pictureSize.width() + style_.spacing;
+  const int room = width() - 2 * kCaptionInset - picture;
+  int pixelSize = QFontInfo(font).pixelSize();
+  while (QFontMetrics(font).horizontalAdvance(parts_.caption) > room &&
+         pixelSize > kSmallestPixelSize) {
+    font.setPixelSize(--pixelSize);
+  }
+  return font;
 }
 
 void Button::paintEvent(QPaintEvent*) {
@@ -216,13 +285,42 @@ void Button::paintEvent(QPaintEvent*) {
     paintDrawn(painter);
     return;
   }
+  const QPainterPath outline = outlineOf(rect());
+  paintFill(painter, outline);
+  paintBorder(painter, rect(), outline);
+}
+
+QPainterPath Button::outlineOf(const QRectF& face) const {
+  // A border lies inside the outline's edge.
   const qreal inset = style_.stroke ? style_.strokeWidth / 2 : 0;
-  QPainterPath face;
-  face.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), style_.radius,
-                      style_.radius);
-  if (style_.fill) painter.fillPath(face, Palette::color(*style_.fill));
+  QPainterPath outline;
+  outline.addRoundedRect(face.adjusted(inset, inset, -inset, -inset), style_.radius, style_.radius);
+  return outline;
+}
+
+void Button::paintFill(QPainter& painter, const QPainterPath& outline) {
+  if (style_.fill) painter.fillPath(outline, style_.fill->value());
+  if (style_.veiled && isEnabled() && (isDown() || isHovered_)) {
+    QColor veil = Palette::current() == Appearance::dark ? QColor(Qt::white) : QColor(Qt::black);
+    veil.setAlphaF(isDown() ? 0.14 : 0.06);
+    painter.fillPath(outline, veil);
+  }
+}
+
+void Button::paintBorder(QPainter& painter, const QRectF& face, const QPainterPath& outline) {
   if (style_.stroke) {
-    painter.strokePath(face, QPen(Palette::color(*style_.stroke), style_.strokeWidth));
+    painter.strokePath(outline, QPen(style_.stroke->value(), style_.strokeWidth));
+  }
+  if (style_.focusRing && hasFocus()) {
+    // On a face of the accent colour the ring is drawn inside in white; elsewhere in the accent.
+    const QColor fill = style_.fill ? style_.fill->value() : QColor(Qt::transparent);
+    const QColor accent = Palette::color(PaletteColor::accentColor);
+    const bool onAccent = fill.alpha() > 0 && fill.rgb() == accent.rgb();
+    const qreal inset = onAccent ? 2.5 : kFocusRingWidth / 2;
+    QPainterPath ring;
+    ring.addRoundedRect(face.adjusted(inset, inset, -inset, -inset), style_.radius - inset,
+                        style_.radius - inset);
+    painter.strokePath(ring, QPen(onAccent ? QColor(Qt::white) : accent, kFocusRingWidth));
   }
 }
 
@@ -233,21 +331,34 @@ void Button::paintDrawn(QPainter& painter) {
     painter.setOpacity(shown_);
     scale = shown_;
   }
-  const Metrics m = metrics();
   const QRectF face = faceRect();
   const QPointF centre = face.center();
   painter.translate(centre);
   painter.scale(scale, scale);
   painter.translate(-centre);
 
-  const qreal inset = style_.stroke ? style_.strokeWidth / 2 : 0;
-  QPainterPath outline;
-  outline.addRoundedRect(face.adjusted(inset, inset, -inset, -inset), style_.radius, style_.radius);
-  if (style_.fill) painter.fillPath(outline, Palette::color(*style_.fill));
-  painter.save();
-  if (style_.clipped) painter.setClipPath(outline);
+  const QPainterPath outline = outlineOf(face);
+  paintFill(painter, outline);
+  if (!busy_) {
+    painter.save();
+    if (style_.clipped) painter.setClipPath(outline);
+    paintParts(painter, face);
+    painter.restore();
+  }
+  paintBorder(painter, face, outline);
+}
 
+void Button::paintParts(QPainter& painter, const QRectF& face) {
+  const Metrics m = metrics();
+  const QFont captionFont = shownCaptionFont();
+  const QString caption = shownCaption();
   qreal x = face.left() + style_.padding.left();
+  if (style_.fillsWidget) {
+    const int captionWidth = QFontMetrics(captionFont).horizontalAdvance(caption);
+    const QMargins& padding = style_.padding;
+    x = face.center().x() -
+        (faceSize(captionWidth).width() - padding.left() - padding.right()) / 2.0;
+  }
   const qreal middle = face.center().y();
   const auto drawIcon = [&](const QString& name, int side, const QColor& colour) {
     const QRectF target(x, middle - side / 2.0, side, side);
@@ -264,34 +375,48 @@ void Button::paintDrawn(QPainter& painter) {
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     x += width;
   };
+  const auto drawSymbol = [&] {
+    drawIcon(parts_.symbol, m.symbolSide, style_.symbolInk.value_or(style_.ink).value());
+  };
 
-  if (!parts_.symbol.isEmpty()) {
-    drawIcon(parts_.symbol, m.symbolSide, Palette::color(style_.symbolInk.value_or(style_.ink)));
+  bool first = true;
+  const auto space = [&] {
+    if (!first) x += style_.spacing;
+    first = false;
+  };
+  if (!parts_.symbol.isEmpty() && !style_.symbolLast) {
+    space();
+    drawSymbol();
+  }
+  if (!parts_.picture.isEmpty()) {
+    space();
+    const QSize size = style_.pictureSize;
+    ImageAssets::paint(painter, parts_.picture,
+                       QRectF(x, middle - size.height() / 2.0, size.width(), size.height()),
+                       Palette::current());
+    x += size.width();
   }
   if (m.hasCaption) {
-    if (!parts_.symbol.isEmpty()) x += style_.spacing;
-    drawText(shownCaption(), m.caption, Palette::color(style_.ink));
+    space();
+    drawText(caption, captionFont, style_.ink.value());
+  }
+  if (!parts_.symbol.isEmpty() && style_.symbolLast) {
+    space();
+    drawSymbol();
   }
   if (!m.caps.isEmpty()) {
-    x += style_.spacing;
-    const QColor hint = Palette::color(style_.hintInk.value_or(style_.ink));
-    bool first = true;
+    space();
+    const QColor hint = style_.hintInk.value_or(style_.ink).value();
+    bool firstCap = true;
     for (const KeyCap& cap : m.caps) {
-      if (!first) x += KeyboardShortcutIndicator::kSpacing;
-      first = false;
+      if (!firstCap) x += KeyboardShortcutIndicator::kSpacing;
+      firstCap = false;
       if (cap.icon.isEmpty()) {
         drawText(cap.text, m.hint, hint);
       } else {
         drawIcon(cap.icon, m.hintIconSide, hint);
       }
     }
-  }
-  painter.restore();
-  if (style_.stroke) {
-    // The border lies inside the outline's edge.
-    painter.setPen(QPen(Palette::color(*style_.stroke), style_.strokeWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(outline);
   }
 }
 
@@ -320,11 +445,46 @@ void Button::leaveEvent(QEvent* event) {
 void Button::setHovered(bool hovered) {
   if (hovered == isHovered_) return;
   isHovered_ = hovered;
+  if (style_.veiled) update();
   if (!hover_) return;
   hover_->stop();
   hover_->setStartValue(scale_);
   hover_->setEndValue(hovered ? style_.hoverScale : 1.0);
   hover_->start();
+}
+
+void Button::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (style_.focusRing && enter && !event->isAutoRepeat()) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
+}
+
+void Button::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  placeSpinner();
+}
+
+void Button::setBusy(bool busy, std::optional<Tint> spinner) {
+  Q_ASSERT(style_.drawn);
+  busy_ = busy;
+  if (busy && !spinner_) {
+    spinner_ = new Spinner(
+        {.shape = Spinner::Shape::spokes, .side = kBusySide, .turn = Spinner::kSpokesTurn}, this);
+  }
+  if (spinner_) {
+    const Tint tint = spinner.value_or(style_.ink);
+    spinner_->setColor([tint](const QWidget&) { return tint.value(); });
+    placeSpinner();
+    spinner_->setVisible(busy);
+  }
+  update();
+}
+
+void Button::placeSpinner() {
+  if (spinner_) spinner_->move((width() - kBusySide) / 2, (height() - kBusySide) / 2);
 }
 
 void Button::setPresented(bool presented) {

@@ -10,15 +10,17 @@
 
 class QHBoxLayout;
 class QPainter;
+class QPainterPath;
 class QVariantAnimation;
 
 namespace velto::ui {
 
 class KeyboardShortcutIndicator;
+class Spinner;
 
-// A self-painted button: a rounded face (a fill, a border inside its edge, or both, in palette
-// colours) with a row of parts on it (a symbol, a caption, a key hint). Its whole face takes the
-// click; the parts take none. A key hint is a drawing only: the window handles the keys.
+// A self-painted button: a rounded face (a fill, a border inside its edge, or both, in tints)
+// with a row of parts on it (a symbol, a picture, a caption, a key hint). Its whole face takes
+// the click; the parts take none. A key hint is a drawing only: the window handles the keys.
 //
 // The parts are either laid out as labels (the texts draw in their ink, never in the button text
 // colour a button's background role would hand its children), or drawn by the button itself
@@ -31,11 +33,11 @@ class Button : public QAbstractButton {
  public:
   // How the button looks and takes the keyboard.
   struct Style {
-    std::optional<PaletteColor> fill;  // none: clear
-    std::optional<PaletteColor> stroke;
+    std::optional<Tint> fill;  // none: clear
+    std::optional<Tint> stroke;
     qreal strokeWidth = 1;
     qreal radius = 4;
-    PaletteColor ink = PaletteColor::secondaryForeground;
+    Tint ink = PaletteColor::secondaryForeground;
     QMargins padding{6, 5, 6, 5};
     int spacing = 6;
     // Drawn at half opacity while disabled.
@@ -43,18 +45,28 @@ class Button : public QAbstractButton {
     // No focus: a click acts and leaves the keys where they were (typing never goes to it).
     Qt::FocusPolicy focus = Qt::NoFocus;
     Qt::CursorShape cursor = Qt::PointingHandCursor;
+    int symbolSide = 0;                // 0: the caption font's pixel size
+    bool symbolLast = false;           // the symbol follows the caption
+    std::optional<Tint> symbolInk;     // none: the ink
+    std::optional<Tint> hintInk;       // none: the ink
+    std::optional<QFont> captionFont;  // none: the caption style's
 
     // Drawn parts only.
     bool drawn = false;
-    int symbolSide = 0;                          // 0: the caption font's pixel size
-    std::optional<PaletteColor> symbolInk;       // none: the ink
-    std::optional<PaletteColor> hintInk;         // none: the ink
-    std::optional<QFont::Weight> captionWeight;  // none: the caption style's
-    bool clipped = false;                        // the parts are cut at the face's outline
-    qreal hoverScale = 1.0;                      // hovered, the face grows to this about its centre
+    QSize pictureSize;       // the picture's, on the face
+    bool clipped = false;    // the parts are cut at the face's outline
+    qreal hoverScale = 1.0;  // hovered, the face grows to this about its centre
     // Comes and goes by setPresented, scaling about its centre and fading as it does; hidden and
     // taking no clicks until presented, and again while it goes.
     bool presents = false;
+    // The face is the whole widget, its parts centred on it; a caption wider than the face is set
+    // smaller, down to 9 px, rather than cut.
+    bool fillsWidget = false;
+    // Hovered or pressed, the face darkens a little (lightens in the dark appearance).
+    bool veiled = false;
+    // Focused, a ring in the accent colour shows it (white and inside on a face of the accent
+    // colour), and Enter presses it as Space does.
+    bool focusRing = false;
 
     bool operator==(const Style&) const = default;
 
@@ -62,11 +74,16 @@ class Button : public QAbstractButton {
     static Style banner(bool primary);
     // Outlined, a little lower than the banner's (Retry beside an error).
     static Style outlined();
+    // The windows' buttons (sign-in, onboarding, permissions): a face of a fixed size the layout
+    // gives it, in `font`, reached by Tab and pressed by Space or Enter. Clear until given a
+    // fill or a border.
+    static Style window(const QFont& font, qreal radius, Tint ink);
   };
 
   // What the button shows, left to right; an empty part is left out.
   struct Parts {
-    QString symbol;  // of the IconRegistry, as tall as the caption font's pixel size
+    QString symbol;   // of the IconRegistry, tinted
+    QString picture;  // of the ImageAssets, in its own colours (drawn only)
     QString caption;
     QStringList keys;
 
@@ -85,8 +102,13 @@ class Button : public QAbstractButton {
   const QStringList& keys() const { return parts_.keys; }
   bool isFilled() const { return style_.fill.has_value(); }
 
-  // A drawn button takes another look and other parts.
+  // Takes another look and other parts.
   void setLook(Style style, Parts parts);
+  void setCaption(const QString& caption);
+
+  // A drawn button shows a spinner (in that tint, else its ink) in place of its parts while busy.
+  void setBusy(bool busy, std::optional<Tint> spinner = {});
+  bool isBusy() const { return busy_; }
 
   bool isHovered() const { return isHovered_; }
   // The scale the face is drawn at now (between 1 and the hover scale while it grows).
@@ -108,6 +130,8 @@ class Button : public QAbstractButton {
   void changeEvent(QEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Metrics;
@@ -115,8 +139,15 @@ class Button : public QAbstractButton {
   QSize faceSize(int captionWidth) const;
   QMargins hoverMargins(QSize face) const;
   void setHovered(bool hovered);
+  QFont shownCaptionFont() const;
+  QPainterPath outlineOf(const QRectF& face) const;
+  void paintFill(QPainter& painter, const QPainterPath& outline);
+  void paintBorder(QPainter& painter, const QRectF& face, const QPainterPath& outline);
   void paintDrawn(QPainter& painter);
+  void paintParts(QPainter& painter, const QRectF& face);
+  void buildRow();
   void rebuildHint();
+  void placeSpinner();
 
   Style style_;
   Parts parts_;
@@ -128,6 +159,8 @@ class Button : public QAbstractButton {
   bool presented_ = false;
   qreal shown_ = 0.0;
   QVariantAnimation* presence_ = nullptr;
+  bool busy_ = false;
+  Spinner* spinner_ = nullptr;
 };
 
 }  // namespace velto::ui

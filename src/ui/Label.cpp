@@ -83,8 +83,8 @@ void Label::paintEvent(QPaintEvent* event) {
   painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 
-SymbolLabel::SymbolLabel(const QString& name, int side, PaletteColor color, QWidget* parent)
-    : QLabel(parent), name_(name), side_(side), color_(color) {
+SymbolLabel::SymbolLabel(const QString& name, int side, Tint color, QWidget* parent)
+    : QLabel(parent), name_(name), side_(side), color_(std::move(color)) {
   setFixedSize(side, side);
   setAccessibleName(name);
   render();
@@ -98,14 +98,13 @@ void SymbolLabel::setName(const QString& name) {
   render();
 }
 
-void SymbolLabel::setColor(PaletteColor color) {
-  color_ = color;
+void SymbolLabel::setColor(Tint color) {
+  color_ = std::move(color);
   render();
 }
 
 void SymbolLabel::render() {
-  setPixmap(IconRegistry::pixmap(name_, QSize(side_, side_), Palette::color(color_),
-                                 devicePixelRatioF()));
+  setPixmap(IconRegistry::pixmap(name_, QSize(side_, side_), color_.value(), devicePixelRatioF()));
 }
 
 }  // namespace velto::ui

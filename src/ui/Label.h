@@ -52,23 +52,23 @@ class Label : public QLabel {
   bool elided_ = false;
 };
 
-// A symbol of the IconRegistry in one palette colour, re-tinted when the appearance changes.
+// A symbol of the IconRegistry in one tint, re-tinted when the appearance changes.
 class SymbolLabel : public QLabel {
   Q_OBJECT
 
  public:
-  SymbolLabel(const QString& name, int side, PaletteColor color, QWidget* parent = nullptr);
+  SymbolLabel(const QString& name, int side, Tint color, QWidget* parent = nullptr);
 
   const QString& name() const { return name_; }
   void setName(const QString& name);
-  void setColor(PaletteColor color);
+  void setColor(Tint color);
 
  private:
   void render();
 
   QString name_;
   int side_;
-  PaletteColor color_;
+  Tint color_;
 };
 
 }  // namespace velto::ui

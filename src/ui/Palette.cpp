@@ -113,6 +113,13 @@ QColor Palette::color(PaletteColor color, Appearance appearance) {
   return appearance == Appearance::dark ? it->dark : it->light;
 }
 
+QColor Tint::value(Appearance appearance) const {
+  if (!color_) return appearance == Appearance::dark ? dark_ : light_;
+  QColor value = Palette::color(*color_, appearance);
+  value.setAlphaF(value.alphaF() * opacity_);
+  return value;
+}
+
 Appearance Palette::current() {
   return currentAppearance;
 }

@@ -84,4 +84,27 @@ class Palette {
   static constexpr const char* kResource = ":/velto/palette.json";
 };
 
+// A colour that follows the appearance: a palette colour (at an opacity), or a value of its own
+// in each appearance. A value type, so looks that hold it compare.
+class Tint {
+ public:
+  Tint(PaletteColor color, qreal opacity = 1.0)
+      : color_(color), opacity_(opacity) {}  // NOLINT: a palette colour is a tint
+  Tint(QColor light, QColor dark) : light_(light), dark_(dark) {}
+  // The same in both appearances.
+  static Tint fixed(QColor value) { return {value, value}; }
+
+  QColor value(Appearance appearance) const;
+  // In the appearance the views currently follow.
+  QColor value() const { return value(Palette::current()); }
+
+  bool operator==(const Tint&) const = default;
+
+ private:
+  std::optional<PaletteColor> color_;
+  qreal opacity_ = 1.0;
+  QColor light_;
+  QColor dark_;
+};
+
 }  // namespace velto::ui

@@ -20,7 +20,7 @@
 #include "service/HostedSignInPages.h"
 #include "service/OnboardingManager.h"
 #include "shell/MainWindowView.h"
-#include "shell/RoundedButton.h"
+#include "ui/Button.h"
 #include "ui/Palette.h"
 
 namespace velto {
@@ -202,8 +202,7 @@ TEST_F(ShellTest, TheSignInViewOpensWithNoButtonFocused) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   QWidget* focused = QApplication::focusWidget();
   ASSERT_NE(focused, nullptr);
-  EXPECT_EQ(qobject_cast<shell::RoundedButton*>(focused), nullptr)
-      << focused->objectName().toStdString();
+  EXPECT_EQ(qobject_cast<ui::Button*>(focused), nullptr) << focused->objectName().toStdString();
   QTest::keyClick(focused, Qt::Key_Space);
   QTest::qWait(50);
   EXPECT_TRUE(browser.requestedUrls().isEmpty());

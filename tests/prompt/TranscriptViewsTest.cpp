@@ -226,10 +226,12 @@ TEST(StatusViews, RetryAsksOnEveryPressAndLongErrorsWrap) {
 TEST(StatusViews, ButtonTextsDrawInTheirInk) {
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
     ui::Palette::setCurrent(appearance);
-    const ui::Button refresh(ui::Button::Style::banner(false),
-                             {u"arrow.clockwise"_s, u"Refresh"_s, {u"command"_s, u"R"_s}});
-    const ui::Button apply(ui::Button::Style::banner(true),
-                           {u"arrow.down.document"_s, u"Apply"_s, {u"command"_s, u"return"_s}});
+    const ui::Button refresh(
+        ui::Button::Style::banner(false),
+        {.symbol = u"arrow.clockwise"_s, .caption = u"Refresh"_s, .keys = {u"command"_s, u"R"_s}});
+    const ui::Button apply(ui::Button::Style::banner(true), {.symbol = u"arrow.down.document"_s,
+                                                             .caption = u"Apply"_s,
+                                                             .keys = {u"command"_s, u"return"_s}});
     const ErrorBadgeView badge(u"Failed"_s);
     const struct {
       const QWidget* button;

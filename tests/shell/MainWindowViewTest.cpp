@@ -2,8 +2,8 @@
 
 #include "ShellFixture.h"
 #include "shell/MainWindowView.h"
-#include "shell/RoundedButton.h"
 #include "shell/Surface.h"
+#include "ui/Button.h"
 #include "ui/ImageAssets.h"
 #include "ui/Label.h"
 
@@ -25,8 +25,8 @@ class MainWindowViewTest : public test::ShellFixture {
     ShellFixture::TearDown();
   }
 
-  RoundedButton* button(const char* name) const {
-    auto* found = view->findChild<RoundedButton*>(QLatin1String(name));
+  ui::Button* button(const char* name) const {
+    auto* found = view->findChild<ui::Button*>(QLatin1String(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
@@ -56,7 +56,7 @@ TEST_F(MainWindowViewTest, IsTwoPanelsOf390WithThreeButtonsOf294By36) {
   EXPECT_EQ(view->findChild<QWidget*>(u"signInPanel"_s)->geometry(), QRect(390, 0, 390, 640));
   int previousBottom = 0;
   for (const char* name : {"signUpButton", "signInButton", "googleButton"}) {
-    RoundedButton* face = button(name);
+    ui::Button* face = button(name);
     EXPECT_EQ(face->size(), QSize(294, 36)) << name;
     const QRect inWindow(face->mapTo(view.get(), QPoint()), face->size());
     EXPECT_EQ(inWindow.left(), 390 + (390 - 294) / 2) << name << " is centred in its panel";
@@ -67,7 +67,7 @@ TEST_F(MainWindowViewTest, IsTwoPanelsOf390WithThreeButtonsOf294By36) {
   const QWidget* welcome = view->findChild<QWidget*>(u"welcomeText"_s);
   EXPECT_EQ(welcome->mapTo(view.get(), QPoint()).x(), 48);
   EXPECT_EQ(view->findChild<Surface*>(u"divider"_s)->width(), 294 - 2 * 24);
-  EXPECT_EQ(button("googleButton")->picture(), u"GoogleImage"_s);
+  EXPECT_EQ(button("googleButton")->parts().picture, u"GoogleImage"_s);
 }
 
 // Each face takes a click anywhere on it, not only on its text: a press near a corner opens the
@@ -123,10 +123,10 @@ TEST_F(MainWindowViewTest, SchemeColouredTextsFollowTheAppearance) {
     appearance.setAppearance(shown);
     const QColor scheme = shown == Appearance::dark ? QColor(Qt::white) : QColor(Qt::black);
     EXPECT_EQ(view->findChild<ui::Label*>(u"welcomeText"_s)->color(), scheme);
-    EXPECT_EQ(button("signInButton")->textColor(), scheme);
-    EXPECT_EQ(button("googleButton")->textColor(), scheme);
-    EXPECT_EQ(button("signUpButton")->textColor(), QColor(Qt::white));
-    EXPECT_EQ(button("signUpButton")->fillColor(),
+    EXPECT_EQ(button("signInButton")->look().ink.value(), scheme);
+    EXPECT_EQ(button("googleButton")->look().ink.value(), scheme);
+    EXPECT_EQ(button("signUpButton")->look().ink.value(), QColor(Qt::white));
+    EXPECT_EQ(button("signUpButton")->look().fill->value(),
               ui::Palette::color(ui::PaletteColor::accentColor, shown));
     EXPECT_EQ(view->findChild<ui::Label*>(u"excitedText"_s)->color(),
               ui::Palette::color(ui::PaletteColor::mutedForeground, shown));

@@ -4,7 +4,7 @@
 #include "shell/OnboardingView.h"
 #include "shell/OnboardingViewModel.h"
 #include "shell/PermissionRow.h"
-#include "shell/RoundedButton.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 
 namespace velto::shell {
@@ -70,11 +70,11 @@ class OnboardingViewTest : public test::ShellFixture {
   }
 
   void expectNext(NextState state) {
-    RoundedButton* next = view->nextButton();
+    ui::Button* next = view->nextButton();
     EXPECT_EQ(view->model().nextState(), state);
     EXPECT_EQ(next->isEnabled(), state == NextState::ready);
     EXPECT_EQ(next->isBusy(), state == NextState::completing);
-    EXPECT_EQ(next->fillColor(),
+    EXPECT_EQ(next->look().fill->value(),
               ui::Palette::color(state == NextState::ready ? ui::PaletteColor::accentColor
                                                            : ui::PaletteColor::systemGray));
   }
@@ -91,7 +91,7 @@ TEST_F(OnboardingViewTest, IsAWelcomeOf260AndThePermissionsWithNextOf120By44) {
   EXPECT_EQ(view->findChild<QWidget*>(u"welcomePanel"_s)->geometry(), QRect(0, 0, 260, 580));
   EXPECT_EQ(view->findChild<QWidget*>(u"permissionsPanel"_s)->geometry(), QRect(260, 0, 520, 580));
   EXPECT_EQ(view->findChild<QWidget*>(u"logo"_s)->size(), QSize(80, 80));
-  RoundedButton* next = view->nextButton();
+  ui::Button* next = view->nextButton();
   EXPECT_EQ(next->size(), QSize(120, 44));
   const QRect nextInView(next->mapTo(view.get(), QPoint()), next->size());
   EXPECT_EQ(nextInView.bottom() + 1, 580 - 48);
@@ -232,7 +232,7 @@ TEST_F(OnboardingViewTest, AFailedCompletionGoesBackToReadyOrWaiting) {
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
     expectNext(lostMeanwhile ? NextState::waitingForPermissions : NextState::ready);
-    EXPECT_EQ(view->nextButton()->text(), u"Next"_s);
+    EXPECT_EQ(view->nextButton()->parts().caption, u"Next"_s);
     EXPECT_TRUE(onboarding->error().has_value());
     EXPECT_FALSE(onboarding->hasCompletedOnboarding());
   }

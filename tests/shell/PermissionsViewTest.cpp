@@ -4,7 +4,7 @@
 #include "shell/IconView.h"
 #include "shell/PermissionRowView.h"
 #include "shell/PermissionsView.h"
-#include "shell/RoundedButton.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 
 namespace velto::shell {
@@ -41,7 +41,7 @@ class PermissionsViewTest : public test::ShellFixture {
     EXPECT_EQ(card.detailLabel()->text(), text);
     EXPECT_EQ(card.detailButton()->isVisibleTo(&card), offersEnable);
     if (offersEnable) {
-      EXPECT_EQ(card.detailButton()->text(), u"Let applications expose text fields"_s);
+      EXPECT_EQ(card.detailButton()->parts().caption, u"Let applications expose text fields"_s);
     }
     EXPECT_FALSE(view->card(1)->detailView()->isVisibleTo(view->card(1)));
   }

@@ -67,6 +67,8 @@ ChipFace ChipFace::voices(bool hasSelectedVoices, qsizetype selectedCount) {
 ui::Button::Style ChipFace::style() const {
   // The icon stands as tall as a caption line, as the key hints' icons do.
   const int iconSide = QFontMetrics(ui::font(ui::TextStyle::caption)).height();
+  QFont medium = ui::font(ui::TextStyle::caption);
+  medium.setWeight(QFont::Medium);
   return {.fill = background,
           .stroke = border,
           .radius = kRadius,
@@ -74,11 +76,11 @@ ui::Button::Style ChipFace::style() const {
           .padding = {kPadding, kPadding, kPadding, kPadding},
           .spacing = spacing,
           .cursor = Qt::ArrowCursor,
-          .drawn = true,
           .symbolSide = iconSide,
           .symbolInk = PaletteColor::iconForeground,
           .hintInk = hintColor,
-          .captionWeight = QFont::Medium,
+          .captionFont = medium,
+          .drawn = true,
           .clipped = clipped,
           .hoverScale = ui::Button::kHoverScale};
 }

@@ -27,8 +27,8 @@ ui::Button* makeSubmitButton(QWidget* parent) {
                                  .ink = PaletteColor::primaryForeground,
                                  .padding = {kInset, kInset, kInset, kInset},
                                  .cursor = Qt::ArrowCursor,
-                                 .drawn = true,
                                  .symbolSide = kArrow,
+                                 .drawn = true,
                                  .presents = true},
                                 {.symbol = u"arrow.right"_s}, parent);
   button->setFixedSize(TextInputSection::kSubmitSide, TextInputSection::kSubmitSide);

@@ -13,6 +13,7 @@
 #include "chat/ChatViewModel.h"
 #include "chat_model/ShownLine.h"
 #include "prompt/review/EditReviewViewModel.h"
+#include "ui/Button.h"
 #include "ui/IconRegistry.h"
 #include "ui/KeyboardShortcutIndicator.h"
 #include "ui/Palette.h"
@@ -31,108 +32,34 @@ namespace {
 constexpr int kPadding = 12;
 constexpr int kContentWidth = EditReviewView::kWidth - 2 * kPadding;
 
-// One piece of a button's or a hint's label: a text, a symbol or key caps.
-struct Piece {
-  enum class Kind { text, icon, keys } kind;
-  QString text;  // the text, or the symbol's name
-  QStringList keys;
-  TextStyle style = TextStyle::caption;
-};
-
-Piece text(QString value, TextStyle style = TextStyle::caption) {
-  return {Piece::Kind::text, std::move(value), {}, style};
-}
-Piece icon(QString name, TextStyle style = TextStyle::caption) {
-  return {Piece::Kind::icon, std::move(name), {}, style};
-}
-Piece keys(QStringList names) {
-  return {Piece::Kind::keys, {}, std::move(names), TextStyle::caption2};
-}
-
 void setInk(QWidget* widget, const QColor& ink) {
   QPalette colours = widget->palette();
   colours.setColor(QPalette::WindowText, ink);
   widget->setPalette(colours);
 }
 
-QLabel* iconLabel(const QString& name, int side, const QColor& ink, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setPixmap(
-      ui::IconRegistry::pixmap(name, QSize(side, side), ink, parent->devicePixelRatioF()));
-  label->setAccessibleName(name);
-  return label;
+// The panel's small buttons: a rounded face (radius 4), filled or outlined, around a row of
+// parts in one ink. The panel's keys are its own, never a focused button's.
+ui::Button::Style panelButton(ui::Tint ink, std::optional<ui::Tint> fill,
+                              std::optional<ui::Tint> stroke, QMargins padding, int spacing,
+                              TextStyle symbolSize = TextStyle::caption) {
+  return {.fill = std::move(fill),
+          .stroke = std::move(stroke),
+          .ink = std::move(ink),
+          .padding = padding,
+          .spacing = spacing,
+          .symbolSide = QFontMetrics(ui::font(symbolSize)).height(),
+          .symbolLast = true};
 }
 
-// Replaces the row's widgets by the pieces, all in one colour.
-void fillRow(QHBoxLayout* row, const QList<Piece>& pieces, const QColor& ink, QWidget* owner) {
-  while (QLayoutItem* item = row->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  for (const Piece& piece : pieces) {
-    QWidget* widget = nullptr;
-    switch (piece.kind) {
-      case Piece::Kind::text: {
-        auto* label = new QLabel(piece.text, owner);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(ui::font(piece.style));
-        setInk(label, ink);
-        widget = label;
-        break;
-      }
-      case Piece::Kind::icon:
-        widget = iconLabel(piece.text, QFontMetrics(ui::font(piece.style)).height(), ink, owner);
-        break;
-      case Piece::Kind::keys:
-        widget = new ui::KeyboardShortcutIndicator(piece.keys, ink, owner);
-        break;
-    }
-    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Inside a button the text would take the button's text colour (and the key caps' labels
-    // too, which follow the background role), not the colour given here.
-    widget->setBackgroundRole(QPalette::Window);
-    row->addWidget(widget, 0, Qt::AlignVCenter);
-  }
+// Apply: filled, its ink readable on the primary fill when it can be clicked.
+ui::Button::Style applyStyle(bool enabled) {
+  ui::Button::Style style =
+      panelButton(enabled ? PaletteColor::primaryForeground : PaletteColor::secondaryForeground,
+                  PaletteColor::primaryBackground, std::nullopt, QMargins(6, 5, 6, 5), 6);
+  style.symbolLast = false;
+  return style;
 }
-
-// A small button drawn as a rounded rectangle (radius 4), filled or outlined, around a row of
-// pieces in one colour.
-class PanelButton : public QAbstractButton {
- public:
-  PanelButton(QList<Piece> pieces, QMargins padding, int spacing, QWidget* parent)
-      : QAbstractButton(parent), pieces_(std::move(pieces)) {
-    row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(padding);
-    row_->setSpacing(spacing);
-    setFocusPolicy(Qt::NoFocus);  // the panel's keys are its own, never a focused button's
-    setCursor(Qt::PointingHandCursor);
-  }
-
-  void setColours(const QColor& ink, std::optional<QColor> fill, std::optional<QColor> stroke) {
-    fill_ = std::move(fill);
-    stroke_ = std::move(stroke);
-    fillRow(row_, pieces_, ink, this);
-    update();
-  }
-
-  QSize sizeHint() const override { return row_->totalSizeHint(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    if (fill_) painter.fillPath(shape, *fill_);
-    if (stroke_) painter.strokePath(shape, QPen(*stroke_, 1));
-  }
-
- private:
-  QList<Piece> pieces_;
-  QHBoxLayout* row_ = nullptr;
-  std::optional<QColor> fill_;
-  std::optional<QColor> stroke_;
-};
 
 // A key hint: its title and its keys in an outlined box.
 class Hint : public QWidget {
@@ -154,7 +81,12 @@ class Hint : public QWidget {
 
   void applyColours() {
     setInk(label_, Palette::color(PaletteColor::mutedForeground));
-    fillRow(boxRow_, {keys(keys_)}, Palette::color(PaletteColor::iconForeground), box_);
+    delete caps_;
+    caps_ = new ui::KeyboardShortcutIndicator(keys_, Palette::color(PaletteColor::iconForeground),
+                                              box_);
+    caps_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    caps_->setBackgroundRole(QPalette::Window);
+    boxRow_->addWidget(caps_, 0, Qt::AlignVCenter);
   }
 
  protected:
@@ -174,6 +106,7 @@ class Hint : public QWidget {
   QLabel* label_ = nullptr;
   QWidget* box_ = nullptr;
   QHBoxLayout* boxRow_ = nullptr;
+  QWidget* caps_ = nullptr;
 };
 
 // The reason of the current edit: as tall as its text, scrolling only when the panel has reached
@@ -226,9 +159,11 @@ EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
   summary->addWidget(summaryMessage_);
   auto* applyRow = new QHBoxLayout;
   applyRow->addStretch();
-  auto* apply = new PanelButton(
-      {icon(u"arrow.down.document"_s), text(tr("Apply")), keys({u"command"_s, u"return"_s})},
-      QMargins(6, 5, 6, 5), 6, summary_);
+  auto* apply = new ui::Button(applyStyle(false),
+                               {.symbol = u"arrow.down.document"_s,
+                                .caption = tr("Apply"),
+                                .keys = {u"command"_s, u"return"_s}},
+                               summary_);
   apply->setObjectName(u"apply"_s);
   connect(apply, &QAbstractButton::clicked, this,
           [this] { viewModel_.request(ReviewIntent::apply); });
@@ -275,22 +210,28 @@ EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
   decision_->setObjectName(u"decision"_s);
   decision_->setFont(ui::font(TextStyle::caption));
   actions->addWidget(decision_);
-  auto* undo = new PanelButton({text(tr("Undo")), icon(u"delete.left"_s, TextStyle::caption2)},
-                               QMargins(8, 4, 8, 4), 2, actionRow_);
+  const PaletteColor secondary = PaletteColor::secondaryForeground;
+  const PaletteColor border = PaletteColor::borderOutline;
+  auto* undo = new ui::Button(
+      panelButton(secondary, std::nullopt, border, QMargins(8, 4, 8, 4), 2, TextStyle::caption2),
+      {.symbol = u"delete.left"_s, .caption = tr("Undo")}, actionRow_);
   undo->setObjectName(u"undo"_s);
   connect(undo, &QAbstractButton::clicked, this,
           [this] { viewModel_.request(ReviewIntent::undo); });
   undoButton_ = undo;
   actions->addWidget(undo);
-  auto* reject = new PanelButton({text(tr("Reject")), icon(u"delete.left"_s)}, QMargins(6, 4, 6, 4),
-                                 4, actionRow_);
+  auto* reject =
+      new ui::Button(panelButton(secondary, std::nullopt, border, QMargins(6, 4, 6, 4), 4),
+                     {.symbol = u"delete.left"_s, .caption = tr("Reject")}, actionRow_);
   reject->setObjectName(u"reject"_s);
   connect(reject, &QAbstractButton::clicked, this,
           [this] { viewModel_.request(ReviewIntent::reject); });
   rejectButton_ = reject;
   actions->addWidget(reject);
   auto* accept =
-      new PanelButton({text(tr("Accept")), icon(u"space"_s)}, QMargins(6, 4, 6, 4), 4, actionRow_);
+      new ui::Button(panelButton(PaletteColor::primaryForeground, PaletteColor::primaryBackground,
+                                 std::nullopt, QMargins(6, 4, 6, 4), 4),
+                     {.symbol = u"space"_s, .caption = tr("Accept")}, actionRow_);
   accept->setObjectName(u"accept"_s);
   connect(accept, &QAbstractButton::clicked, this,
           [this] { viewModel_.request(ReviewIntent::accept); });
@@ -351,11 +292,6 @@ void EditReviewView::applyColours() {
   QPalette line = divider->palette();
   line.setColor(QPalette::Window, border);
   divider->setPalette(line);
-  static_cast<PanelButton*>(undoButton_)->setColours(secondary, std::nullopt, border);
-  static_cast<PanelButton*>(rejectButton_)->setColours(secondary, std::nullopt, border);
-  static_cast<PanelButton*>(acceptButton_)
-      ->setColours(Palette::color(PaletteColor::primaryForeground),
-                   Palette::color(PaletteColor::primaryBackground), std::nullopt);
   for (QWidget* hint : std::as_const(hints_))
     static_cast<Hint*>(hint)->applyColours();
   refresh();
@@ -378,11 +314,7 @@ void EditReviewView::refresh() {
             ? tr("Accept at least 1 suggestion to apply changes")
             : tr("Apply %1 changes directly to %2").arg(accepted).arg(viewModel_.sourceAppName()));
     applyButton_->setEnabled(accepted >= 1);
-    // Readable on the primary fill when it can be clicked; white in the light appearance.
-    const QColor ink = Palette::color(accepted < 1 ? PaletteColor::secondaryForeground
-                                                   : PaletteColor::primaryForeground);
-    static_cast<PanelButton*>(applyButton_)
-        ->setColours(ink, Palette::color(PaletteColor::primaryBackground), std::nullopt);
+    applyButton_->setLook(applyStyle(accepted >= 1), applyButton_->parts());
     position_->setText(accepted < 1 ? tr("Review") : tr("Complete"));
   } else {
     position_->setText(

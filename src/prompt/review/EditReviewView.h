@@ -6,6 +6,10 @@
 class QLabel;
 class QScrollArea;
 
+namespace velto::ui {
+class Button;
+}  // namespace velto::ui
+
 namespace velto {
 
 class EditReviewViewModel;
@@ -42,7 +46,7 @@ class EditReviewView : public QWidget {
   bool focusedOnce_ = false;
   QWidget* summary_ = nullptr;
   QLabel* summaryMessage_ = nullptr;
-  QWidget* applyButton_ = nullptr;
+  ui::Button* applyButton_ = nullptr;
   QWidget* noEdits_ = nullptr;
   QScrollArea* reasonArea_ = nullptr;
   QLabel* reason_ = nullptr;

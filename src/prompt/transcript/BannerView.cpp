@@ -119,8 +119,9 @@ void BannerView::rebuildActions(const QList<BannerAction>& actions) {
       loading_ = makeLoadingPill(action.label, this);
       actionWidgets_.append(loading_);
     } else {
-      auto* button = new ui::Button(ui::Button::Style::banner(action.primary()),
-                                    {action.iconName, action.label, action.keys}, this);
+      auto* button = new ui::Button(
+          ui::Button::Style::banner(action.primary()),
+          {.symbol = action.iconName, .caption = action.label, .keys = action.keys}, this);
       button->setEnabled(action.enabled);
       connect(button, &QAbstractButton::clicked, this, [this, kind = action.kind] { run(kind); });
       actionWidgets_.append(button);
