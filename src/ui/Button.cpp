@@ -74,10 +74,10 @@ Button::Style Button::Style::window(const QFont& font, qreal radius, Tint ink) {
           // where the keyboard is.
           .focus = Qt::TabFocus,
           .captionFont = font,
-          .drawn = true,
-          .fillsWidget = true,
           .veiled = true,
-          .focusRing = true};
+          .focusRing = true,
+          .drawn = true,
+          .fillsWidget = true};
 }
 
 Button::Button(Style style, Parts parts, QWidget* parent)

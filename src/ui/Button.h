@@ -50,6 +50,11 @@ class Button : public QAbstractButton {
     std::optional<Tint> symbolInk;     // none: the ink
     std::optional<Tint> hintInk;       // none: the ink
     std::optional<QFont> captionFont;  // none: the caption style's
+    // Hovered or pressed, the face darkens a little (lightens in the dark appearance).
+    bool veiled = false;
+    // Focused, a ring in the accent colour shows it (white and inside on a face of the accent
+    // colour), and Enter presses it as Space does.
+    bool focusRing = false;
 
     // Drawn parts only.
     bool drawn = false;
@@ -62,11 +67,6 @@ class Button : public QAbstractButton {
     // The face is the whole widget, its parts centred on it; a caption wider than the face is set
     // smaller, down to 9 px, rather than cut.
     bool fillsWidget = false;
-    // Hovered or pressed, the face darkens a little (lightens in the dark appearance).
-    bool veiled = false;
-    // Focused, a ring in the accent colour shows it (white and inside on a face of the accent
-    // colour), and Enter presses it as Space does.
-    bool focusRing = false;
 
     bool operator==(const Style&) const = default;
 
