@@ -138,19 +138,17 @@ void Button::buildRow() {
   }
   hint_ = nullptr;
   setText(parts_.caption);
-  const QFont caption = style_.captionFont.value_or(ui::font(TextStyle::caption));
   row_->setContentsMargins(style_.padding);
   row_->setSpacing(style_.spacing);
   const auto addSymbol = [&] {
     if (parts_.symbol.isEmpty()) return;
-    const int side = style_.symbolSide > 0 ? style_.symbolSide : QFontInfo(caption).pixelSize();
     row_->addWidget(
-        new SymbolLabel(parts_.symbol, side, style_.symbolInk.value_or(style_.ink), this));
+        new SymbolLabel(parts_.symbol, symbolSide(), style_.symbolInk.value_or(style_.ink), this));
   };
   if (!style_.symbolLast) addSymbol();
   if (!parts_.caption.isEmpty()) {
     row_->addWidget(new Label(
-        parts_.caption, caption, [ink = style_.ink] { return ink.value(); }, this));
+        parts_.caption, captionFont(), [ink = style_.ink] { return ink.value(); }, this));
   }
   if (style_.symbolLast) addSymbol();
   rebuildHint();
@@ -168,6 +166,14 @@ void Button::rebuildHint() {
   }
 }
 
+QFont Button::captionFont() const {
+  return style_.captionFont.value_or(ui::font(TextStyle::caption));
+}
+
+int Button::symbolSide() const {
+  return style_.symbolSide > 0 ? style_.symbolSide : QFontInfo(captionFont()).pixelSize();
+}
+
 // The sizes of the drawn parts in their fonts.
 struct Button::Metrics {
   QFont caption;
@@ -183,11 +189,11 @@ struct Button::Metrics {
 
 Button::Metrics Button::metrics() const {
   Metrics m;
-  m.caption = style_.captionFont.value_or(ui::font(TextStyle::caption));
+  m.caption = captionFont();
   m.hint = ui::font(TextStyle::caption2);
   const QFontMetrics caption(m.caption);
   const QFontMetrics hint(m.hint);
-  m.symbolSide = style_.symbolSide > 0 ? style_.symbolSide : QFontInfo(m.caption).pixelSize();
+  m.symbolSide = symbolSide();
   m.hasCaption = !parts_.caption.isEmpty() || !parts_.keys.isEmpty();
   m.captionWidth = caption.horizontalAdvance(parts_.caption);
   m.caps = keyCaps(parts_.keys);
@@ -241,8 +247,7 @@ QSize Button::sizeHint() const {
 QSize Button::minimumSizeHint() const {
   if (!style_.drawn) return QAbstractButton::minimumSizeHint();
   // The caption may shrink to its ellipsis.
-  const QFont caption = style_.captionFont.value_or(ui::font(TextStyle::caption));
-  const QSize face = faceSize(QFontMetrics(caption).horizontalAdvance(u"…"_s));
+  const QSize face = faceSize(QFontMetrics(captionFont()).horizontalAdvance(u"…"_s));
   return face.grownBy(hoverMargins(face));
 }
 
@@ -266,7 +271,7 @@ QString Button::shownCaption() const {
 }
 
 QFont Button::shownCaptionFont() const {
-  QFont font = style_.captionFont.value_or(ui::font(TextStyle::caption));
+  QFont font = captionFont();
   if (!style_.fillsWidget) return font;
   const int picture = parts_.picture.isEmpty() ? 0 : style_.pictureSize.width() + style_.spacing;
   const int room = width() - 2 * kCaptionInset - picture;

@@ -135,6 +135,8 @@ class Button : public QAbstractButton {
 
  private:
   struct Metrics;
+  QFont captionFont() const;  // the style's, or the caption style
+  int symbolSide() const;
   Metrics metrics() const;
   QSize faceSize(int captionWidth) const;
   QMargins hoverMargins(QSize face) const;

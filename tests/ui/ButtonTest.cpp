@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
 
 #include "TestSupport.h"
 #include "ui/Button.h"
