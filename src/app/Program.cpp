@@ -73,7 +73,8 @@ Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLi
            {.trayIcon = ui::ImageAssets::icon(u"VeltoMenuBar"_s),
             .background = commandLine_.background,
             .trayWait = options.trayWait,
-            .quit = std::move(options.quit)}),
+            .quit = std::move(options.quit),
+            .exitNow = std::move(options.exitNow)}),
       streamingInspector_(services_.notifications(), services_.account(), services_.backend()),
       developerMenu_(services_.notifications()),
       attributedStringInspector_(

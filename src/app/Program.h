@@ -55,6 +55,8 @@ class Program {
     std::chrono::milliseconds trayWait{10000};
     // What "Quit Velto Completely" does once the workspace has saved.
     std::function<void()> quit = [] { QCoreApplication::quit(); };
+    // What a second termination signal does (VeltoApp::Options::exitNow).
+    std::function<void(int code)> exitNow = VeltoApp::Options{}.exitNow;
   };
 
   Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLine, Scheduler& scheduler,

@@ -6,11 +6,15 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <cstring>
 
 #include "app/AppServices.h"
+#include "core/Log.h"
 #include "workspace/ReactWorkspaceView.h"
 
 namespace velto {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -152,9 +156,59 @@ QCoro::Task<Result<>> VeltoApp::signOut() {
 }
 
 QCoro::Task<> VeltoApp::quit() {
+  return leave(LeaveReason::quit);
+}
+
+void VeltoApp::quitOnSignal(int signal) {
+  const char* abbreviation = sigabbrev_np(signal);
+  const QString name = abbreviation ? u"SIG"_s + QString::fromLatin1(abbreviation)
+                                    : u"Signal "_s + QString::number(signal);
+  if (signalled_) {
+    Log::write(u"🛑 VeltoApp: %1 while quitting; ending at once"_s.arg(name));
+    options_.exitNow(128 + signal);
+    return;
+  }
+  signalled_ = true;
+  Log::write(u"🛑 VeltoApp: %1; quitting"_s.arg(name));
+  endRequested_ = true;
+  if (!quitting_) leave(LeaveReason::ending);
+}
+
+void VeltoApp::quitForSessionEnd() {
+  Log::write(u"🛑 VeltoApp: The desktop session is ending; quitting"_s);
+  endRequested_ = true;
+  if (!quitting_) leave(LeaveReason::ending);
+}
+
+QCoro::Task<> VeltoApp::leave(LeaveReason reason) {
+  if (quitting_) co_return;
+  quitting_ = true;
   QPointer<VeltoApp> self(this);
-  const bool goOn = co_await leaveWorkspace(LeaveReason::quit);
-  if (self && goOn) options_.quit();
+  // A capture or write-back in flight ends first: its own clean-up undoes the marker and puts the
+  // user's clipboard back. The guard is then kept, so that no other starts before the end.
+  if (DesktopOperation::isRunning()) {
+    Log::write(u"⏳ VeltoApp: Waiting for the desktop operation to put the field back"_s);
+  }
+  std::optional<DesktopOperation> operation =
+      co_await DesktopOperation::awaitTurn(kDesktopOperationWait);
+  if (!self) co_return;
+  if (!operation) {
+    Log::write(
+        u"⚠️ VeltoApp: The desktop operation did not end in time; quitting without its "
+        u"clean-up "
+        u"(the field may keep the marker, the clipboard Velto's copy)"_s);
+  }
+  bool goOn = co_await leaveWorkspace(reason);
+  if (!self) co_return;
+  // A signal or the session's end that came while the user was asked ends Velto all the same.
+  if (!goOn && endRequested_) goOn = true;
+  if (!goOn) {
+    quitting_ = false;
+    co_return;
+  }
+  if (operation) lastOperation_.emplace(std::move(*operation));
+  Log::write(u"👋 VeltoApp: Quitting"_s);
+  options_.quit();
 }
 
 QWidget* VeltoApp::window(const QString& id) const {

@@ -6,11 +6,15 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/AppMenu.h"
 #include "app/MainWindow.h"
+#include "capture/DesktopOperation.h"
 #include "workspace/UnsavedChangesDialog.h"
 #include "workspace/WindowOpener.h"
 
@@ -36,7 +40,16 @@ class VeltoApp : public QObject, public WindowOpener {
     std::chrono::milliseconds trayWait{10000};
     // What "Quit Velto Completely" does once the workspace has saved.
     std::function<void()> quit = [] { QCoreApplication::quit(); };
+    // Ends the process at once with the code, without the way out (a second signal).
+    std::function<void(int code)> exitNow = [](int code) {
+      std::fflush(nullptr);
+      std::_Exit(code);
+    };
   };
+
+  // How long the way out waits for a capture or a write-back in flight to put the field and the
+  // clipboard back (its own bounds end it well before).
+  static constexpr std::chrono::milliseconds kDesktopOperationWait{10000};
 
   VeltoApp(AppServices& services, Views views, Options options, QObject* parent = nullptr);
   ~VeltoApp() override;
@@ -52,13 +65,21 @@ class VeltoApp : public QObject, public WindowOpener {
   // The tray's and the page's Sign Out, and Quit: each saves the workspace first.
   // A sign-out the user gave up to stay succeeds and changes nothing.
   QCoro::Task<Result<>> signOut();
+  // The one way out, taken by Quit, a termination signal and the desktop session's end: a
+  // capture or write-back in flight first puts the field and the clipboard back (none starts
+  // after), then the workspace saves, then Options::quit. Only Quit may ask (the user may stay);
+  // on a signal or the session's end nobody is asked, and what could not be saved is logged by
+  // name. A second signal while on the way ends the process at once with 128 + its number.
   QCoro::Task<> quit();
+  void quitOnSignal(int signal);
+  void quitForSessionEnd();
 
   AppMenu& menu() { return *menu_; }
   bool hasTrayIcon() const { return tray_ != nullptr; }
   bool hasMenuBar() const { return menuBarUsed_; }
 
  private:
+  QCoro::Task<> leave(LeaveReason reason);
   void takeTray();
   void tellShortcutUnavailable(const QString& reason);
   void useMenuBar();
@@ -73,6 +94,12 @@ class VeltoApp : public QObject, public WindowOpener {
   QPointer<QWidget> permissionsWindow_;
   QTimer trayWait_;
   bool menuBarUsed_ = false;
+  bool quitting_ = false;
+  // Velto must end: no window asks, and a second signal ends it at once.
+  bool endRequested_ = false;
+  bool signalled_ = false;
+  // Held from the end of the desktop's last operation until the process ends.
+  std::optional<DesktopOperation> lastOperation_;
 };
 
 }  // namespace velto

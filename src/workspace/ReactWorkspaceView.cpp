@@ -129,6 +129,12 @@ QCoro::Task<bool> ReactWorkspaceView::saveBeforeLeaving(LeaveReason reason) {
   Log::write(u"Unsaved changes before leaving the workspace: "_s +
              QString::number(outcome.unsaved.size()) +
              (outcome.answered ? QString() : u" (the page did not answer)"_s));
+  if (reason == LeaveReason::ending) {
+    // Nobody is there to answer a window: the names say what is lost, never the text.
+    for (const UnsavedDocument& document : outcome.unsaved)
+      Log::detail(u"Not saved: "_s + document.name);
+    co_return true;
+  }
   // Shown over the main window while it is there, else on its own.
   QWidget* over = isVisible() ? window() : nullptr;
   auto* dialog = new UnsavedChangesDialog(reason, outcome.unsaved, outcome.answered, over);

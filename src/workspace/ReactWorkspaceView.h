@@ -49,9 +49,10 @@ class ReactWorkspaceView : public QWidget {
 
   // Before the workspace goes: the page saves every change it has not saved yet, and the view
   // waits for its answer (at most kSaveBeforeLeavingLimit). When something could not be saved,
-  // UnsavedChangesDialog says so and shows its text to copy. True: go on; false: the user chose
-  // to stay. Once the user has chosen to go without them, the view is not asked again. The view
-  // must be kept until this ends.
+  // UnsavedChangesDialog says so and shows its text to copy (when `ending`, the log names the
+  // documents instead, and the view goes on). True: go on; false: the user chose to stay. Once the
+  // user has chosen to go without them, the view is not asked again. The view must be kept until
+  // this ends.
   QCoro::Task<bool> saveBeforeLeaving(LeaveReason reason);
 
  protected:

@@ -11,9 +11,10 @@ class QPushButton;
 
 namespace velto {
 
-// Why the workspace goes: the user signs out or quits (and may stay instead), or the session has
-// already ended (nothing can be saved any more).
-enum class LeaveReason { signOut, quit, sessionEnded };
+// Why the workspace goes: the user signs out or quits (and may stay instead), the session has
+// already ended (nothing can be saved any more), or Velto is ending without anyone to ask (a
+// termination signal, the desktop session's end: no window may wait for an answer).
+enum class LeaveReason { signOut, quit, sessionEnded, ending };
 
 // Says that changes in the workspace could not be saved and shows their text to copy. When the
 // user may stay, "Stay" (the default, also Escape) rejects and "Sign Out Anyway" or "Quit Anyway"

@@ -20,7 +20,8 @@
 namespace velto::test {
 
 // The program as `main` builds it, over a simulated desktop, with its settings in a private
-// folder. The desktop has no web engine: the workspace shows that it could not be started.
+// folder. Unless given one, the desktop has no web engine: the workspace shows that it could not
+// be started.
 struct SimulatedProgram {
   QTemporaryDir folder;
   MemorySecretStore secrets;
@@ -34,14 +35,20 @@ struct SimulatedProgram {
   SimAppearanceMonitor appearance;
   RecordingUpdateUserDriver updateAlerts;
   std::unique_ptr<Program> program;
+  // Keys that reach the desktop through another sender first (none: straight to the desktop).
+  KeySender* keys = nullptr;
+  // The workspace's engine (none: the desktop has no web engine).
+  std::function<Result<WebPageFactory*>()> webEngine;
 
   QString settingsFile() const { return folder.filePath(QStringLiteral("velto.conf")); }
 
   DesktopPorts ports() {
-    return {secrets, browser, clipboard, desktop, desktop, desktop,
+    KeySender& sender = keys ? *keys : static_cast<KeySender&>(desktop);
+    return {secrets, browser, clipboard, sender,  desktop, desktop,
             screen,  hotKeys, loginItem, windows, &desktop};
   }
   ProgramPorts programPorts() {
+    if (webEngine) return {appearance, updateAlerts, webEngine};
     return {appearance, updateAlerts, [] {
               return Result<WebPageFactory*>(
                   fail(WebEngineModuleError{QStringLiteral("No web engine in this test")}));

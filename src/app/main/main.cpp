@@ -2,6 +2,7 @@
 // real desktop.
 #include <QApplication>
 #include <QCoroTask>
+#include <QSessionManager>
 #include <cstdio>
 
 #include "app/Program.h"
@@ -13,6 +14,7 @@
 #include "platform/x11/DesktopUrlOpener.h"
 #include "platform/x11/KeychainSecretStore.h"
 #include "platform/x11/PortalAppearanceMonitor.h"
+#include "platform/x11/TerminationSignals.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
 #include "platform/x11/X11HotKeyService.h"
@@ -90,6 +92,12 @@ int main(int argc, char** argv) {
                    loginItem, windowPlacement, &accessibilityBus},
                   {appearance, updateAlerts, [&webEngine] { return webEngine.factory(); }},
                   *commandLine, QtScheduler::shared());
+  // A termination signal and the session manager's request to end take Quit's way out.
+  TerminationSignals terminations;
+  QObject::connect(&terminations, &TerminationSignals::received, &program.app(),
+                   &VeltoApp::quitOnSignal);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &program.app(),
+                   [&program](QSessionManager&) { program.app().quitForSessionEnd(); });
   program.start(&intake);
   return QApplication::exec();
 }

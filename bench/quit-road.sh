@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# How long the way out takes with a capture in flight: the real program on a private Xvfb with
+# openbox, Mousepad in front with its accessibility off (the capture takes the marker road), a
+# word typed and the user's clipboard held by xclip; Ctrl+Shift+Y through xdotool, SIGTERM after
+# a delay, then the time from the signal to the process's end (it waits for the capture's
+# clean-up, saves nothing: no workspace is open). The same without a hot key for comparison.
+# Each run checks the exit code (0) and Mousepad's text afterwards (the typed word, no marker).
+# Release build: cmake --preset release && cmake --build --preset release --target velto
+# Usage: bench/quit-road.sh [path/to/velto] [runs] [delay after the hot key, s]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+velto=${1:-build/release/src/app/velto}
+runs=${2:-10}
+delay=${3:-0.3}
+[ -x "$velto" ] || { echo "no $velto: build the release preset first" >&2; exit 1; }
+if [ -z "${VELTO_BENCH_BUS:-}" ]; then
+  exec env VELTO_BENCH_BUS=1 dbus-run-session -- "$0" "$@"
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velto-quit-XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+ms_now() { date +%s%N | cut -b1-13; }
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+# One run: Velto, then Mousepad over it with a word typed, the user's clipboard; the hot key when
+# asked; SIGTERM; prints the milliseconds from the signal to the end.
+run() {
+  local hotkey=$1 home="$work/home$RANDOM"
+  mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
+  HOME="$home" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
+    XDG_DATA_HOME="$home/data" "$velto" >"$home/out" 2>&1 &
+  local pid=$!
+  for _ in $(seq 200); do grep -q "Login item enabled" "$home/out" && break; sleep 0.05; done
+  printf 'Dear Ann,\nthe plan stays.' >"$home/letter.txt"
+  NO_AT_BRIDGE=1 mousepad --disable-server --line 1 --column 9 "$home/letter.txt" \
+    >/dev/null 2>&1 &
+  local editor=$!
+  for _ in $(seq 200); do
+    [[ $(xdotool getactivewindow getwindowname 2>/dev/null) == *letter.txt* ]] && break
+    sleep 0.05
+  done
+  xdotool type --delay 20 ' hello'
+  printf "the user's own text" | xclip -selection clipboard -i
+  [ "$hotkey" = yes ] && { xdotool key ctrl+shift+y; sleep "$delay"; }
+  local start
+  start=$(ms_now)
+  kill -TERM "$pid"
+  local code=0
+  wait "$pid" || code=$?
+  local took=$(( $(ms_now) - start ))
+  sleep 0.3
+  xdotool key ctrl+a ctrl+c
+  sleep 0.3
+  local text
+  text=$(xclip -selection clipboard -o 2>/dev/null || true)
+  kill "$editor" 2>/dev/null || true
+  wait "$editor" 2>/dev/null || true
+  if [ "$code" != 0 ] || [[ $text != $'Dear Ann, hello\nthe plan stays.' ]]; then
+    echo "run failed: exit $code, text: $text" >&2
+    sed 's/^/  | /' "$home/out" >&2
+    return 1
+  fi
+  echo "$took"
+}
+
+for hotkey in yes no; do
+  times=()
+  for _ in $(seq "$runs"); do times+=("$(run "$hotkey")"); done
+  label=$([ "$hotkey" = yes ] && echo "capture in flight (${delay} s after the hot key)" \
+    || echo "no capture")
+  echo "$label: SIGTERM to exit, ms: ${times[*]}; median $(printf '%s\n' "${times[@]}" | median)"
+done

@@ -1,0 +1,159 @@
+// The program over the simulated desktop with the real web engine: a termination signal right
+// after typing in a library document saves the edit before Velto ends (the editor would have
+// waited another second), with nobody asked; a save that fails is logged by the document's name.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QJsonDocument>
+#include <QTest>
+#include <csignal>
+
+#include "SimulatedProgram.h"
+#include "StandIn.h"
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "platform/x11/TerminationSignals.h"
+#include "workspace/ReactWorkspaceView.h"
+#include "workspace/WebViewStore.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using standin::StandIn;
+
+QString toQ(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+const std::string kLibrary = R"("documents":[
+  {"id":"d-plan","updated_at":"2025-03-01T10:00:00.000000Z",
+   "content_json":{"type":"doc","content":[
+     {"type":"heading","attrs":{"level":1},"content":[{"type":"text","text":"Launch plan"}]},
+     {"type":"paragraph","content":[{"type":"text","text":"Ship it soon"}]}]}}])";
+
+class QuitRoadWebTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Settings settings(sim.settingsFile());
+    settings.setValue(Settings::kAuthProjectUrl, toQ(standIn.baseUrl()));
+    settings.setValue(Settings::kAuthAnonKey, toQ(standIn.anonKey()));
+    settings.setValue(Settings::kAuthSignInSite, toQ(standIn.baseUrl()));
+    settings.setValue(Settings::kBackendBaseUrl, toQ(standIn.apiBaseUrl()));
+    const std::string userId = standIn.createUser({.email = "writer@example.com"});
+    standIn.seed(R"({"users":{")" + userId + R"(":{)" + kLibrary + "}}}");
+    standIn.setOnboardingCompleted(userId, true);
+    const auto minted = standIn.mintSession(userId);
+    const AuthSession session{toQ(minted.accessToken), toQ(minted.refreshToken), minted.expiresAt,
+                              AuthUser{toQ(userId), u"writer@example.com"_s}};
+    sim.secrets.insert(u"session"_s, QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
+    sim.webEngine = [this] { return module.factory(); };
+  }
+
+  void TearDown() override {
+    sim.program.reset();
+    test::runQueued();
+  }
+
+  // Starts the program as `main` does, its termination signals watched, and opens the document
+  // in the workspace.
+  void startAndOpenTheDocument() {
+    Program::Options options;
+    options.quit = [this] {
+      ++quits;
+      savedWhenEnded = lastPatch();
+    };
+    options.exitNow = [this](int code) { exitCodes.append(code); };
+    Program& program = sim.start({}, std::move(options));
+    program.start(nullptr);
+    QObject::connect(&terminations, &TerminationSignals::received, &program.app(),
+                     &VeltoApp::quitOnSignal);
+    ASSERT_TRUE(terminations.isWatching());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page() != nullptr; }, 30000)) << "no workspace";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return log.contains(u"WebView finished loading"_s); }, 30000));
+    ASSERT_TRUE(waitFor(u"document.querySelector('.document-row[data-row=\"d-plan\"]')"_s));
+    evaluate(u"document.querySelector('.document-row[data-row=\"d-plan\"]').click();"_s);
+    ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content')?.isContentEditable"_s));
+    evaluate(u"document.querySelector('.editor-content').focus();"_s);
+  }
+
+  // Types into the document; the test goes on at once, well within the second the editor waits.
+  void type(const QString& keys) {
+    QTest::keyClicks(page()->widget()->focusProxy(), keys);
+    ASSERT_TRUE(waitFor(
+        u"document.querySelector('.editor-content').textContent.includes('%1')"_s.arg(keys)));
+  }
+
+  WebPage* page() {
+    auto* window = qobject_cast<MainWindow*>(sim.program->app().window(u"main-window"_s));
+    auto* view = window ? qobject_cast<ReactWorkspaceView*>(window->content()) : nullptr;
+    return view && view->webViewStore() ? &view->webViewStore()->webView() : nullptr;
+  }
+
+  QVariant evaluate(const QString& body) {
+    auto result = std::make_shared<std::optional<WebScriptResult>>();
+    page()->runScript(body, [result](const WebScriptResult& answer) { *result = answer; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 10000)) << "no answer";
+    return result->has_value() ? (*result)->value : QVariant();
+  }
+
+  bool waitFor(const QString& expression) {
+    return QTest::qWaitFor(
+        [&] {
+          return evaluate(u"try { return Boolean("_s + expression +
+                          u"); } catch { return false; }"_s)
+              .toBool();
+        },
+        15000);
+  }
+
+  QString lastPatch() const {
+    std::string body;
+    for (const auto& request : standIn.requests()) {
+      if (request.method == "PATCH" && request.path == "/api/v1/documents/d-plan")
+        body = request.body;
+    }
+    return QString::fromStdString(body);
+  }
+
+  StandIn standIn;
+  test::SimulatedProgram sim;
+  WebEngineModule module{{QStringLiteral(VELTO_WEBENGINE_MODULE_FILE)}};
+  TerminationSignals terminations;
+  Log::Capture log;
+  int quits = 0;
+  QList<int> exitCodes;
+  QString savedWhenEnded;
+};
+
+TEST_F(QuitRoadWebTest, ASignalRightAfterTypingSavesTheEditBeforeVeltoEnds) {
+  ASSERT_NO_FATAL_FAILURE(startAndOpenTheDocument());
+  ASSERT_NO_FATAL_FAILURE(type(u" SIGNALLED"_s));
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000));
+  EXPECT_TRUE(savedWhenEnded.contains(u" SIGNALLED"_s)) << savedWhenEnded.toStdString();
+  EXPECT_TRUE(exitCodes.isEmpty());
+  EXPECT_TRUE(log.contains(u"🛑 VeltoApp: SIGTERM; quitting"_s));
+}
+
+// Nobody is asked: the document's name goes to the log, never its text, and Velto ends.
+TEST_F(QuitRoadWebTest, ASaveThatFailsIsLoggedByNameAndVeltoEndsAllTheSame) {
+  ASSERT_NO_FATAL_FAILURE(startAndOpenTheDocument());
+  // Every try within the limit fails.
+  for (int i = 0; i < 5; ++i)
+    standIn.scriptNext("PATCH", "/api/v1/documents/d-plan", {.status = 500});
+  ASSERT_NO_FATAL_FAILURE(type(u" LOST"_s));
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000));
+  EXPECT_TRUE(exitCodes.isEmpty());
+  EXPECT_TRUE(log.contains(u"  - Not saved: Launch plan"_s))
+      << log.lines().join(u'\n').toStdString();
+  for (const QString& line : log.lines())
+    EXPECT_FALSE(line.contains(u"LOST"_s)) << line.toStdString();
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    EXPECT_FALSE(widget->isVisible() && qobject_cast<QDialog*>(widget)) << "a window asks";
+}
+
+}  // namespace
+}  // namespace velto

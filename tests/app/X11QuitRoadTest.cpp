@@ -1,0 +1,190 @@
+// The real program on the X display, ended by a signal during a capture with the marker: Mousepad
+// with its accessibility off (its field is not on the bus) holds a typed word and the user's own
+// clipboard is another application's; Ctrl+Shift+Y through XTest, then SIGTERM. Velto ends with
+// 0, the document is as the user left it (a probe key lands at the caret, nothing selected) and the
+// user's clipboard is back, served by its owner or kept by the clipboard manager. A second signal
+// on the way ends Velto at once with 128 + its number.
+#include <signal.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ProgramHome.h"
+#include "StandIn.h"
+#include "TestSupport.h"
+#include "X11TestDesktop.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11FocusProbe.h"
+
+// After the Qt headers: Xlib's macros clash with Qt's names.
+#include <X11/keysym.h>
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+const QString kDocument = u"Dear Ann,\nthe plan stays."_s;
+const QString kTyped = u" hello"_s;
+
+// Our clipboard manager (tests/platform/ClipboardManager.cpp): it keeps what an application that
+// quits owned.
+class ClipboardManager {
+ public:
+  ClipboardManager() { process_.start(QStringLiteral(VELTO_CLIPBOARD_MANAGER), {}); }
+  ~ClipboardManager() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(5000)) process_.kill();
+    process_.waitForFinished(5000);
+  }
+  testing::AssertionResult ready() {
+    if (line() == "ready") return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the clipboard manager did not start";
+  }
+  // What it saved by target, once an application that quit handed it over; empty when none did.
+  QMap<QByteArray, QByteArray> saved() {
+    QMap<QByteArray, QByteArray> saved;
+    if (!process_.canReadLine() && !process_.waitForReadyRead(1000)) return saved;
+    for (QByteArray answer = line(); answer.startsWith("saved "); answer = line()) {
+      const QList<QByteArray> parts = answer.split(' ');
+      saved.insert(parts.value(1), QByteArray::fromBase64(parts.value(2)));
+    }
+    return saved;
+  }
+
+ private:
+  QByteArray line() {
+    while (!process_.canReadLine()) {
+      if (!process_.waitForReadyRead(10000)) return {};
+    }
+    return process_.readLine().trimmed();
+  }
+  QProcess process_;
+};
+
+class X11QuitRoadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(u"mousepad"_s).isEmpty()) GTEST_SKIP() << "no mousepad";
+    ASSERT_TRUE(manager.ready());
+  }
+
+  void TearDown() override {
+    if (velto.state() != QProcess::NotRunning) {
+      velto.kill();
+      velto.waitForFinished(5000);
+    }
+    if (editor) editor->stop();
+  }
+
+  // Velto with its main window (no tray here), then Mousepad in front of it, the caret after the
+  // first line and a word typed there, and the user's clipboard another application's.
+  void prepare() {
+    velto.setProcessEnvironment(program.environment);
+    velto.start(QStringLiteral(VELTO_PROGRAM), {});
+    ASSERT_TRUE(velto.waitForStarted(5000));
+    ASSERT_TRUE(outputShows(u"Login item enabled successfully"_s)) << output().toStdString();
+    QFile file(folder.filePath(u"letter.txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kDocument.toUtf8());
+    file.close();
+    editor = test::mousepad(file.fileName(), 1, 9);
+    editor->setEnvironment(u"NO_AT_BRIDGE"_s, u"1"_s);
+    ASSERT_TRUE(editor->startAndWaitUntilActive());
+    test::typeText(kTyped);
+    owner = std::make_unique<test::ClipboardOwnerApp>(folder, test::kUserClipboard);
+    ASSERT_TRUE(owner->takesClipboard());
+  }
+
+  void pressHotKey() { test::typeChord({XK_Control_L, XK_Shift_L}, XK_y); }
+
+  void signal(int number) { ASSERT_EQ(::kill(pid_t(velto.processId()), number), 0); }
+
+  // Velto's exit code once it has ended by itself; nothing when it was killed by a signal.
+  std::optional<int> exitCode() {
+    EXPECT_TRUE(velto.waitForFinished(30000)) << "Velto did not end";
+    output();
+    if (velto.exitStatus() != QProcess::NormalExit) return std::nullopt;
+    return velto.exitCode();
+  }
+
+  // The field holds the document with the word typed, the caret after it and nothing selected:
+  // a probe key goes in at the caret.
+  void expectTheDocumentAsLeft() {
+    ASSERT_TRUE(probe.activate(editor->window()));
+    ASSERT_TRUE(test::waitUntil([&] { return editor->isActive(); }));
+    test::typeText(u"x"_s);
+    QString expected = kDocument;
+    expected.insert(9, kTyped + u'x');
+    EXPECT_EQ(test::copiedFieldText(clipboard), expected);
+  }
+
+  // The user's own clipboard: still served by its owner, or, once Velto had put it back and
+  // quit, kept by the clipboard manager.
+  void expectTheUsersClipboard() {
+    const QMap<QByteArray, QByteArray> saved = manager.saved();
+    for (const auto& [type, bytes] : test::kUserClipboard) {
+      if (saved.isEmpty()) {
+        EXPECT_EQ(test::readClipboardOutside(type), bytes) << type.toStdString();
+      } else {
+        EXPECT_EQ(saved.value(type.toUtf8()), bytes) << type.toStdString();
+      }
+    }
+  }
+
+  QString output() {
+    collected += QString::fromUtf8(velto.readAllStandardOutput());
+    collected += QString::fromUtf8(velto.readAllStandardError());
+    return collected;
+  }
+  bool outputShows(const QString& line) {
+    return QTest::qWaitFor([&] { return output().contains(line); }, 30000);
+  }
+
+  QTemporaryDir folder;
+  standin::StandIn standIn;
+  test::ProgramHome program{standIn};
+  ClipboardManager manager;
+  X11Clipboard clipboard;
+  X11FocusProbe probe;
+  QProcess velto;
+  QString collected;
+  std::unique_ptr<test::DesktopApp> editor;
+  std::unique_ptr<test::ClipboardOwnerApp> owner;
+};
+
+// 0.3 s after the hot key the marker was in the document and the whole text selected; 0.6 s
+// after it the clipboard was left empty.
+TEST_F(X11QuitRoadTest, SIGTERMDuringACaptureLeavesTheDocumentAndTheClipboardAsTheyWere) {
+  for (const auto after : {300ms, 600ms}) {
+    SCOPED_TRACE(std::to_string(after.count()) + " ms after the hot key");
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    pressHotKey();
+    QTest::qWait(int(after.count()));  // the moment the signal comes, not a wait for an outcome
+    signal(SIGTERM);
+    EXPECT_EQ(exitCode(), 0) << output().toStdString();
+    expectTheDocumentAsLeft();
+    expectTheUsersClipboard();
+    if (HasFailure()) std::cout << output().toStdString();
+    editor->stop();
+    owner.reset();
+    collected.clear();
+  }
+}
+
+TEST_F(X11QuitRoadTest, ASecondSignalWhileQuittingEndsAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(prepare());
+  pressHotKey();
+  QTest::qWait(300);
+  signal(SIGTERM);
+  signal(SIGINT);
+  EXPECT_EQ(exitCode(), 128 + SIGINT) << output().toStdString();
+  EXPECT_TRUE(output().contains(u"🛑 VeltoApp: SIGINT while quitting; ending at once"_s));
+}
+
+}  // namespace
+}  // namespace velto
