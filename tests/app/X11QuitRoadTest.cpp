@@ -87,7 +87,8 @@ class X11QuitRoadTest : public testing::Test {
     velto.setProcessEnvironment(program.environment);
     velto.start(QStringLiteral(VELTO_PROGRAM), {});
     ASSERT_TRUE(velto.waitForStarted(5000));
-    ASSERT_TRUE(outputShows(u"Login item enabled successfully"_s)) << output().toStdString();
+    // Once the hot key is registered.
+    ASSERT_TRUE(outputShows(u"AppDelegate: Login item"_s)) << output().toStdString();
     QFile file(folder.filePath(u"letter.txt"_s));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(kDocument.toUtf8());
@@ -157,18 +158,36 @@ class X11QuitRoadTest : public testing::Test {
   std::unique_ptr<test::ClipboardOwnerApp> owner;
 };
 
-// 0.3 s after the hot key the marker was in the document and the whole text selected; 0.6 s
-// after it the clipboard was left empty.
+// In the optimised build 0.3 s after the hot key the marker was in the document and the whole
+// text selected, 0.6 s after it the clipboard was left empty; the slower sanitized build reaches
+// the capture later, so the moments the capture's log shows are in the table too.
 TEST_F(X11QuitRoadTest, SIGTERMDuringACaptureLeavesTheDocumentAndTheClipboardAsTheyWere) {
-  for (const auto after : {300ms, 600ms}) {
-    SCOPED_TRACE(std::to_string(after.count()) + " ms after the hot key");
+  struct Moment {
+    const char* name;
+    std::chrono::milliseconds after{0};  // after the hot key
+    QString line;                        // or as soon as Velto's log shows it
+  };
+  const Moment moments[] = {
+      {"0.3 s after the hot key", 300ms, {}},
+      {"0.6 s after the hot key", 600ms, {}},
+      {"as the marker goes in", 0ms, u"🔍 Inserting cursor marker"_s},
+      {"as the marked text is copied", 0ms, u"🔍 Selecting all text with Cmd+A"_s},
+      {"as the marker is undone", 0ms, u"🔍 Undoing marker insertion"_s},
+  };
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.name);
     ASSERT_NO_FATAL_FAILURE(prepare());
     pressHotKey();
-    QTest::qWait(int(after.count()));  // the moment the signal comes, not a wait for an outcome
+    // The moment the signal comes, not a wait for an outcome.
+    if (moment.line.isEmpty())
+      QTest::qWait(int(moment.after.count()));
+    else
+      ASSERT_TRUE(outputShows(moment.line)) << output().toStdString();
     signal(SIGTERM);
     EXPECT_EQ(exitCode(), 0) << output().toStdString();
-    expectTheDocumentAsLeft();
+    // The clipboard first: the probe's copy takes it.
     expectTheUsersClipboard();
+    expectTheDocumentAsLeft();
     if (HasFailure()) std::cout << output().toStdString();
     editor->stop();
     owner.reset();
