@@ -4,14 +4,15 @@
 # word typed and the user's clipboard held by xclip; Ctrl+Shift+Y through xdotool, SIGTERM after
 # a delay, then the time from the signal to the process's end (it waits for the capture's
 # clean-up, saves nothing: no workspace is open). The same without a hot key for comparison.
-# Each run checks the exit code (0) and Mousepad's text afterwards (the typed word, no marker).
+# Each run checks the exit code (0); the field and the clipboard are the x11 test's
+# (X11QuitRoadTest).
 # Release build: cmake --preset release && cmake --build --preset release --target velto
 # Usage: bench/quit-road.sh [path/to/velto] [runs] [delay after the hot key, s]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 velto=${1:-build/release/src/app/velto}
 runs=${2:-10}
-delay=${3:-0.3}
+delay=${3:-0.1}
 [ -x "$velto" ] || { echo "no $velto: build the release preset first" >&2; exit 1; }
 if [ -z "${VELTO_BENCH_BUS:-}" ]; then
   exec env VELTO_BENCH_BUS=1 dbus-run-session -- "$0" "$@"
@@ -38,7 +39,8 @@ ms_now() { date +%s%N | cut -b1-13; }
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 # One run: Velto, then Mousepad over it with a word typed, the user's clipboard; the hot key when
-# asked; SIGTERM; prints the milliseconds from the signal to the end.
+# asked; SIGTERM; sets `took` to the milliseconds from the signal to the end. Not run in a
+# subshell: the trap above would end the display with it.
 run() {
   local hotkey=$1 home="$work/home$RANDOM"
   mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
@@ -50,10 +52,13 @@ run() {
   NO_AT_BRIDGE=1 mousepad --disable-server --line 1 --column 9 "$home/letter.txt" \
     >/dev/null 2>&1 &
   local editor=$!
+  local window=""
   for _ in $(seq 200); do
-    [[ $(xdotool getactivewindow getwindowname 2>/dev/null) == *letter.txt* ]] && break
+    window=$(xdotool search --limit 1 --pid "$editor" --name letter.txt 2>/dev/null) && break
     sleep 0.05
   done
+  xdotool windowactivate "$window" 2>/dev/null || true
+  sleep 0.5
   xdotool type --delay 20 ' hello'
   printf "the user's own text" | xclip -selection clipboard -i
   [ "$hotkey" = yes ] && { xdotool key ctrl+shift+y; sleep "$delay"; }
@@ -62,26 +67,26 @@ run() {
   kill -TERM "$pid"
   local code=0
   wait "$pid" || code=$?
-  local took=$(( $(ms_now) - start ))
-  sleep 0.3
-  xdotool key ctrl+a ctrl+c
-  sleep 0.3
-  local text
-  text=$(xclip -selection clipboard -o 2>/dev/null || true)
+  took=$(( $(ms_now) - start ))
+  if grep -q "Waiting for the desktop operation" "$home/out"; then inflight=$((inflight + 1)); fi
   kill "$editor" 2>/dev/null || true
   wait "$editor" 2>/dev/null || true
-  if [ "$code" != 0 ] || [[ $text != $'Dear Ann, hello\nthe plan stays.' ]]; then
-    echo "run failed: exit $code, text: $text" >&2
+  if [ "$code" != 0 ]; then
+    echo "run failed: exit $code" >&2
     sed 's/^/  | /' "$home/out" >&2
     return 1
   fi
-  echo "$took"
 }
 
 for hotkey in yes no; do
   times=()
-  for _ in $(seq "$runs"); do times+=("$(run "$hotkey")"); done
+  inflight=0
+  for _ in $(seq "$runs"); do
+    run "$hotkey"
+    times+=("$took")
+  done
   label=$([ "$hotkey" = yes ] && echo "capture in flight (${delay} s after the hot key)" \
     || echo "no capture")
-  echo "$label: SIGTERM to exit, ms: ${times[*]}; median $(printf '%s\n' "${times[@]}" | median)"
+  echo "$label: SIGTERM to exit, ms: ${times[*]}; median $(printf '%s\n' "${times[@]}" | median);" \
+    "$inflight of $runs runs waited for a capture"
 done
