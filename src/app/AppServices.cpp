@@ -1,5 +1,7 @@
 #include "app/AppServices.h"
 
+#include <utility>
+
 #include "core/Scheduler.h"
 
 namespace velto {
@@ -39,11 +41,15 @@ AppServices::AppServices(DesktopPorts desktop, const QString* settingsFile, Sett
       editReview_(scheduler, desktop_.focus, desktop_.windows),
       promptWindow_({notifications_, scheduler, desktop_.focus, desktop_.windows, storedFocus_,
                      targetWindow_, backend_, library_, voices_, editReview_}) {
-  // Without a session the prompt window can do nothing more: it closes rather than wait.
-  QObject::connect(&account_, &AuthenticationManager::sessionEnded, &promptWindow_, [this] {
-    editReview_.orderOut();
-    promptWindow_.closeWindow();
-  });
+  // The prompt's session is its user's: when the user signs out, or the service ends the
+  // session, the window closes rather than wait, and the answer still running ends.
+  QObject::connect(
+      &account_, &AuthenticationManager::signedInUserChanged, &promptWindow_,
+      [this, user = account_.signedInUserId()](const std::optional<QString>& now) mutable {
+        if (!std::exchange(user, now)) return;
+        editReview_.orderOut();
+        promptWindow_.endSession();
+      });
 }
 
 // The prompt window goes before the panel that follows its session.

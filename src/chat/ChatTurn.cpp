@@ -27,6 +27,10 @@ QCoro::Task<> sendStatus(BackendAPIClient& backend, QString dbId, QString status
 ChatTurn::ChatTurn(BackendAPIClient& backend, Options options)
     : backend_(backend), options_(options) {}
 
+ChatTurn::~ChatTurn() {
+  stop();
+}
+
 bool ChatTurn::canSend(ChatState state) const {
   if (state == ChatState::idle) return true;
   return !options_.sendsOnlyFromIdle &&
@@ -91,12 +95,10 @@ void ChatTurn::take(const StreamEvent& event, const Handlers& handlers) {
       usage_ = UsageTokens{step.inputTokens, step.outputTokens};
       break;
     case Kind::failed:
+      // The backend gave up on this answer: what came before it is not a whole response.
       Log::write(u"Streaming error: "_s + step.text);
-      if (options_.errorClosesTurn) {
-        handlers.failed(step.text);
-        return;
-      }
-      break;
+      handlers.failed(step.text);
+      return;
     default:
       break;
   }
@@ -104,7 +106,7 @@ void ChatTurn::take(const StreamEvent& event, const Handlers& handlers) {
 }
 
 void ChatTurn::end(const std::optional<Error>& error, const Handlers& handlers) {
-  if (!error && options_.errorClosesTurn) {
+  if (!error && options_.openWithoutDone) {
     if (handlers.stopped) handlers.stopped();
     return;
   }

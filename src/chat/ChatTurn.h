@@ -28,7 +28,8 @@ class CompletionStream;
 // the steps change; the turn decides which stream is still read and how it ends.
 //
 // A turn is begun, then read from the stream of its request; every begin() and stop() ends the
-// reading of the turn before it, so nothing an older stream still delivers reaches the owner.
+// reading of the turn before it and its request (the connection closed), so nothing an older
+// stream still delivers reaches the owner.
 class ChatTurn {
  public:
   // Where the inspector's turn differs from the session's.
@@ -37,10 +38,9 @@ class ChatTurn {
     bool sendsOnlyFromIdle = false;
     // The voices, the library's context and the chat session id go with a request.
     bool sendsVoicesAndLibrary = true;
-    // An error event ends the turn as a failed request does, and a stream that stops without
-    // done leaves the turn open (until it is stopped). Else an error event is only a step (the
-    // response may still end well) and a stream that stops without done fails the request.
-    bool errorClosesTurn = false;
+    // A stream that stops without done leaves the turn open (until it is stopped). Else it fails
+    // the request.
+    bool openWithoutDone = false;
     // Apply changes only the owner's own copy of the text: no decision is reported to the
     // backend. Else each decided edit that carries the server's id is reported.
     bool appliesToOwnTextOnly = false;
@@ -54,18 +54,22 @@ class ChatTurn {
 
   // What the owner hears of the stream it reads. Each is called for the current turn only.
   struct Handlers {
-    // A step of the response, in order; done included, and an error event unless it closes the
-    // turn. Edits and usage are recorded in the turn before.
+    // A step of the response, in order, done included. Edits and usage are recorded in the turn
+    // before.
     std::function<void(const ResponseAssembler::Step&)> step;
-    // The turn has failed: an error event that closes it, a failed request, or a response that
-    // ended without done (see Options::errorClosesTurn); the description of what failed. The
-    // owner closes the turn.
+    // The turn has failed: an error event, a failed request, or a response that ended without
+    // done (see Options::openWithoutDone); the description of what failed. The owner closes the
+    // turn, which ends its request.
     std::function<void(const QString&)> failed;
-    // The stream stopped without done and the turn stays open (errorClosesTurn only).
+    // The stream stopped without done and the turn stays open (openWithoutDone only).
     std::function<void()> stopped;
   };
 
   ChatTurn(BackendAPIClient& backend, Options options);
+  // A request the turn still reads ends with it.
+  ~ChatTurn();
+  ChatTurn(const ChatTurn&) = delete;
+  ChatTurn& operator=(const ChatTurn&) = delete;
 
   const Options& options() const { return options_; }
 
@@ -94,7 +98,7 @@ class ChatTurn {
   // what they hold) go with the stream's end or the turn's stop.
   void send(quint64 generation, ComposedRequest composed, QObject* context, Handlers handlers);
 
-  // No more of the stream is read; the turn itself stays as it is.
+  // No more of the stream is read and its request ends; the turn itself stays as it is.
   void stop();
   // Stopped, and the response and its edits dropped.
   void close();

@@ -260,14 +260,16 @@ void ChatViewModel::applyStep(const ResponseAssembler::Step& step) {
     case Kind::usage:
       break;  // recorded in the turn
     case Kind::failed:
-      // An error event within the stream: shown, and cleared should the response still end well.
-      setError(step.text);
-      break;
+      break;  // ends the request: see failRequest()
     case Kind::done:
       setError(std::nullopt);
       finishResponse();
       break;
   }
+}
+
+void ChatViewModel::stopRequest() {
+  turn_.stop();
 }
 
 // The request is over: its stream is dropped (a later event or its finish changes nothing), the

@@ -48,7 +48,8 @@ struct PromptInputs {
 
 // The chat session of one prompt window: the captured document, the conversation, the one
 // streaming request, and the redline under review. Made with create(): a running stream holds
-// its session until the stream ends, even after its window is gone.
+// its session until the stream ends, even after its window is gone, unless the session is left
+// for good (stopRequest()).
 //
 // Its published state is a set of properties, each announced after it is stored; what a view
 // asks of it are invokable methods (apply and refresh are coroutines, called directly).
@@ -150,6 +151,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
 
   Q_INVOKABLE void sendMessage();
   Q_INVOKABLE void retryLastMessage();
+  // The session is left for good (its window replaced, its user gone): a running request ends
+  // at once, its connection closed, and nothing more of it reaches the session.
+  void stopRequest();
 
   // Review decisions: recorded on the redline under review and reported to the backend when
   // the edit carries the server's id (not awaited; a failure is only logged).
@@ -178,9 +182,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void currentThinkingChanged(const std::optional<QString>& thinking);
   void currentMsgToUserChanged(const std::optional<QString>& message);
   void currentChatStateChanged(velto::ChatState state);
-  // A request ended without a response to review or read (an error, a stream that broke off, an
-  // answer with neither edits nor text): the session is idle again with the error published, and
-  // the prompt it was sent with is handed back.
+  // A request ended without a response to review or read (an error, an error event, a stream that
+  // broke off, an answer with neither edits nor text): the session is idle again with the error
+  // published, and the prompt it was sent with is handed back.
   void requestFailed(const QString& prompt);
   void currentRedlineDocumentChanged();
   void currentEditIndexChanged(qsizetype index);

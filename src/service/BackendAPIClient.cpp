@@ -208,6 +208,11 @@ QCoro::Task<> BackendAPIClient::runStream(CompletionRequest request, RequestLeng
     }
     token = *authorized;
   }
+  // The consumer stopped while the token was fetched: nothing goes out.
+  if (continuation.isStopped()) {
+    continuation.finish(TransportError::cancelled());
+    co_return;
+  }
   QNetworkRequest http = buildRequest(u"/stream"_s, token, true);
   http.setRawHeader("Accept", "text/event-stream");
   // Uncompressed: Qt inflates a compressed body on this thread as it arrives, a whole block at a

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "core/Json.h"
 #include "core/Log.h"
@@ -70,9 +71,21 @@ void CompletionStream::Continuation::finish(std::optional<Error> error) const {
   stream_->scheduleDelivery();
 }
 
+void CompletionStream::Continuation::onStop(std::function<void()> end) const {
+  if (stream_->stopped_) {
+    end();
+    return;
+  }
+  stream_->endRequest_ = std::move(end);
+}
+
 void CompletionStream::stop() {
+  if (stopped_) return;
   stopped_ = true;
   buffer_.clear();
+  // An answer nobody reads would hold its connection until the backend closes it, and the
+  // network opens only a few to one host.
+  if (auto end = std::exchange(endRequest_, nullptr)) end();
 }
 
 void CompletionStream::scheduleDelivery() {

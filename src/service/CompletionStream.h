@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,11 @@ class CompletionStream : public QObject, public std::enable_shared_from_this<Com
    public:
     void yield(StreamEvent event) const;
     void finish(std::optional<Error> error = std::nullopt) const;
+    // Whether the consumer has stopped listening: a request not sent yet is not sent.
+    bool isStopped() const { return stream_->stopped_; }
+    // What ends the request that is running now (the last one set), called once when the
+    // consumer stops; at once when it already has.
+    void onStop(std::function<void()> end) const;
 
    private:
     friend class CompletionStream;
@@ -36,8 +42,8 @@ class CompletionStream : public QObject, public std::enable_shared_from_this<Com
 
   static std::pair<std::shared_ptr<CompletionStream>, Continuation> create();
 
-  // The consumer stops listening: nothing more is delivered. The request itself runs on until
-  // the backend closes it; what it yields is dropped.
+  // The consumer stops listening: nothing more is delivered, and the request ends at once (its
+  // connection closed), whether it has started or not.
   void stop();
 
   bool isFinished() const { return finished_; }
@@ -57,6 +63,7 @@ class CompletionStream : public QObject, public std::enable_shared_from_this<Com
   bool finishDelivered_ = false;
   bool deliveryScheduled_ = false;
   bool stopped_ = false;
+  std::function<void()> endRequest_;
   qsizetype droppedControls_ = 0;
 };
 

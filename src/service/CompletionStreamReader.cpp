@@ -1,6 +1,7 @@
 #include "service/CompletionStreamReader.h"
 
 #include <QNetworkReply>
+#include <QPointer>
 
 #include "core/Log.h"
 #include "service/BackendAPIError.h"
@@ -50,6 +51,10 @@ CompletionStreamReader::CompletionStreamReader(QNetworkReply* reply,
           [this] { reply_->setReadBufferSize(kReadBufferBytes); });
   connect(reply, &QNetworkReply::readyRead, this, &CompletionStreamReader::readAvailable);
   connect(reply, &QNetworkReply::finished, this, &CompletionStreamReader::finish);
+  // A consumer that stops ends the request: the reply is aborted, which finishes it.
+  continuation_.onStop([reply = QPointer<QNetworkReply>(reply)] {
+    if (reply) reply->abort();
+  });
 }
 
 bool CompletionStreamReader::isEventStream() const {

@@ -15,8 +15,8 @@ namespace velto {
 
 // Reads the response of one completion request into its stream: a 200 body line by line as it
 // arrives, through the SSE parser; any other status as one error, from the first
-// StreamLimits::errorBodyBytes of its body. It lives as long as the reply
-// and runs to the end of the body even when the consumer has stopped listening. A body that goes
+// StreamLimits::errorBodyBytes of its body. It lives as long as the reply; a consumer that stops
+// listening aborts the request. A body that goes
 // past one of its limits ends the stream with AnswerTooLargeError at once: the reader frees what
 // it holds and aborts the request.
 class CompletionStreamReader : public QObject {

@@ -159,32 +159,33 @@ TEST_F(ChatViewModelTest, EditsThatDoNotConvertAreCountedAndTheCounterGrows) {
 }
 
 TEST_F(ChatViewModelTest, ErrorsAndEmptyResponses) {
-  // An error event followed by done: the error clears.
-  script({sse("error", {{"message", "Model busy"}}), sse("message", {{"delta", "ok"}}),
-          sse("done", {})});
+  // An error event fails the request, whatever comes after it: the error stays, and so does the
+  // text before it. No message is kept, the session is idle, and the prompt is handed back.
+  QSignalSpy failed(session.get(), &ChatViewModel::requestFailed);
+  script({sse("message", {{"delta", "Half"}}), sse("error", {{"message", "Model busy"}}),
+          sse("message", {{"delta", " more"}}), sse("done", {})});
   send(u"One"_s);
   ASSERT_TRUE(settled());
   EXPECT_TRUE(log.contains(u"Streaming error: Model busy"_s));
-  EXPECT_EQ(session->currentError(), std::nullopt);
+  EXPECT_EQ(session->currentError(), u"Model busy"_s);
+  EXPECT_EQ(session->currentMsgToUser(), u"Half"_s);
   EXPECT_EQ(session->currentChatState(), ChatState::idle);
-  EXPECT_TRUE(log.contains(
-      u"ℹ️ ChatViewModel: Response completed without edits - informational response"_s));
+  EXPECT_TRUE(session->messages().isEmpty());
+  ASSERT_EQ(failed.size(), 1);
+  EXPECT_EQ(failed.takeFirst().at(0).toString(), u"One"_s);
 
-  // Done with nothing at all, or with empty texts: a failure. No message is kept, the session is
-  // idle with the error, and the prompt is handed back.
-  QSignalSpy failed(session.get(), &ChatViewModel::requestFailed);
+  // Done with nothing at all, or with empty texts: a failure too.
   script({sse("done", {})});
   send(u"Two"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentError().has_value(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == 1; }, 10000));
   EXPECT_EQ(session->currentError(), u"No response received. Please try again."_s);
   EXPECT_EQ(session->currentChatState(), ChatState::idle);
-  EXPECT_EQ(session->messages().size(), 1);
-  ASSERT_EQ(failed.size(), 1);
+  EXPECT_TRUE(session->messages().isEmpty());
   EXPECT_EQ(failed.takeFirst().at(0).toString(), u"Two"_s);
   script({sse("thinking", {{"delta", ""}}), sse("message", {{"delta", ""}}), sse("done", {})});
   send(u"Two again"_s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == 1; }, 10000));
-  EXPECT_EQ(session->messages().size(), 1);
+  EXPECT_TRUE(session->messages().isEmpty());
 
   // A stream that ends without done: the request has failed, and the session is idle again.
   script({sse("message", {{"delta", "partial"}})});

@@ -242,6 +242,23 @@ TEST_F(StreamingDebugViewModelTest, AReplacedRequestChangesNothing) {
   }
 }
 
+// The inspector going away ends the answer it was reading: its connection closes at once.
+TEST_F(StreamingDebugViewModelTest, TheRequestEndsWithTheModel) {
+  standIn.scriptNext("POST", test::kStreamPath,
+                     {.contentType = "text/event-stream",
+                      .chunks = {sse("message", {{"delta", "partial"}})},
+                      .chunkGap = 20ms,
+                      .endless = true});
+  model->startStream();
+  ASSERT_TRUE(waitForLine(u"[MESSAGE] +7 chars"_s));
+  const auto stream = model->currentStream();
+  EXPECT_EQ(standIn.openAnswers(), 1);
+  model.reset();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return standIn.openAnswers() == 0; }, 10000))
+      << "the answer's connection is still open";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stream->isFinished(); }, 10000));
+}
+
 // The check records whether a token came; a failure's text stays after a later success.
 TEST_F(StreamingDebugViewModelTest, AuthenticationCheckFailsThenSucceeds) {
   signOut();

@@ -230,6 +230,8 @@ TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
     const char* name;
     std::function<void()> arrange;
     bool reachesServer;
+    std::optional<QString> error = std::nullopt;
+    std::optional<QString> message = std::nullopt;  // the text of the answer that stays shown
   };
   const Case cases[] = {
       {"server error",
@@ -241,6 +243,14 @@ TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
       {"only done", [this] { script({sse("done", {})}); }, true},
       {"context over the limit",
        [this] { session()->setInitialDocument(AttributedText(QString(60000, u'x'))); }, false},
+      // What the backend sends after its error event is no part of the answer.
+      {"error event after a delta",
+       [this] {
+         script({sse("message", {{"delta", "Half an"}}),
+                 sse("error", {{"message", "The model is overloaded"}}),
+                 sse("message", {{"delta", " answer"}}), sse("done", {})});
+       },
+       true, u"The model is overloaded"_s, u"Half an"_s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,6 +266,10 @@ TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
     const auto live = liveEntry(TranscriptSnapshot::of(*session()));
     ASSERT_TRUE(live) << "the failed request stays in the transcript";
     EXPECT_TRUE(live->error);
+    if (c.error) {
+      EXPECT_EQ(session()->currentError(), *c.error);
+    }
+    EXPECT_EQ(live->message, c.message);
     EXPECT_FALSE(live->showsThinkingRow) << "no thinking dots";
     EXPECT_FALSE(anyVisible<ui::Spinner>(view(), u"thinkingDots"_s));
     EXPECT_FALSE(anyVisible<ui::Spinner>(view())) << "no spinner in the banner";
@@ -268,6 +282,10 @@ TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
     const auto badges = entry->findChildren<ErrorBadgeView*>();
     ASSERT_EQ(badges.size(), 1);
     EXPECT_TRUE(badges.first()->isVisible());
+    if (c.message) {
+      EXPECT_TRUE(entry->messageLabel()->isVisible());
+      EXPECT_EQ(entry->messageLabel()->text(), *c.message);
+    }
 
     if (c.reachesServer) {
       const QString file =

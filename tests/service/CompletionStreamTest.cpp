@@ -305,22 +305,32 @@ TEST_F(CompletionStreamTest, DeliversTheFirstEventBeforeTheRestIsSent) {
   EXPECT_FALSE(outcome.error);
 }
 
-TEST_F(CompletionStreamTest, AStoppedConsumerHearsNothingMore) {
-  standIn.scriptNext(
-      "POST", kStreamPath,
-      {.contentType = "text/event-stream",
-       .chunks = {"event: message\ndata: {\"delta\":\"a\"}\n\n",
-                  "event: message\ndata: {\"delta\":\"b\"}\n\nevent: done\ndata: {}\n\n"},
-       .holdBeforeChunk = 1});
+// A consumer that stops hears nothing more, and its request ends at once: a running answer's
+// connection closes; a request not sent yet is never sent.
+TEST_F(CompletionStreamTest, AStoppedConsumerEndsItsRequest) {
+  standIn.scriptNext("POST", kStreamPath,
+                     {.contentType = "text/event-stream",
+                      .chunks = {"event: message\ndata: {\"delta\":\"a\"}\n\n"},
+                      .chunkGap = std::chrono::milliseconds(20),
+                      .endless = true});
   test::StreamRecorder recorder(client.createStream({.userPrompt = "p", .userContext = "c"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.outcome().events.isEmpty(); }, 10000));
+  EXPECT_EQ(standIn.openAnswers(), 1);
   recorder.stream().stop();
-  standIn.releaseHeld();
-  // The request runs to its end; whatever its end would deliver is queued by then.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return standIn.openAnswers() == 0; }, 10000))
+      << "the answer's connection is still open";
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.stream().isFinished(); }, 10000));
   test::runQueued();
   EXPECT_EQ(recorder.outcome().events.size(), 1);
   EXPECT_FALSE(recorder.outcome().finished);
+
+  const size_t sent = standIn.requests().size();
+  test::StreamRecorder early(client.createStream({.userPrompt = "p", .userContext = "c"}));
+  early.stream().stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return early.stream().isFinished(); }, 10000));
+  test::runQueued();
+  EXPECT_EQ(standIn.requests().size(), sent);
+  EXPECT_FALSE(early.outcome().finished);
 }
 
 // What Qt prints meanwhile: on a terminal, a user would see it.

@@ -92,6 +92,8 @@ struct StandIn::Impl {
   std::map<std::string, std::string> editStatuses;
   std::map<std::string, bool> onboardingCompleted;
   int releases = 0;
+  int openAnswers = 0;
+  int mostOpenAnswers = 0;
 
   AuthStandIn auth;  // shares the mutex
   LibraryStandIn library{mutex};
@@ -105,13 +107,32 @@ struct StandIn::Impl {
     stopping.wait_for(lock, delay, [this] { return stopped; });
   }
 
+  struct Streamed {
+    std::vector<std::string> chunks;
+    std::chrono::milliseconds gap{0};
+    std::optional<size_t> holdBefore;
+    bool dropAfter = false;
+    bool endless = false;
+  };
+
   // Sends the body as these chunks, gap apart, waiting before holdBefore for releaseHeld().
-  void streamChunks(httplib::Response& res, const std::string& contentType,
-                    std::vector<std::string> chunks, std::chrono::milliseconds gap,
-                    std::optional<size_t> holdBefore, bool dropAfter) {
+  // A completion answer counts as open until its connection is done with.
+  void streamChunks(const httplib::Request& req, httplib::Response& res,
+                    const std::string& contentType, Streamed body) {
+    const bool answer = req.method == "POST" && req.path == "/api/v1/stream";
+    if (answer) {
+      std::lock_guard lock(mutex);
+      mostOpenAnswers = std::max(mostOpenAnswers, ++openAnswers);
+    }
+    const auto released = [this, answer](bool) {
+      if (!answer) return;
+      std::lock_guard lock(mutex);
+      --openAnswers;
+    };
     res.set_chunked_content_provider(
-        contentType, [this, chunks = std::move(chunks), gap, holdBefore, dropAfter](
-                         size_t, httplib::DataSink& sink) {
+        contentType,
+        [this, chunks = std::move(body.chunks), gap = body.gap, holdBefore = body.holdBefore,
+         dropAfter = body.dropAfter, endless = body.endless](size_t, httplib::DataSink& sink) {
           for (size_t i = 0; i < chunks.size(); ++i) {
             if (i > 0) pause(gap);
             if (holdBefore == i) {
@@ -127,10 +148,21 @@ struct StandIn::Impl {
               return false;
             }
           }
+          // A write to a connection the client has closed fails, at the latest the second.
+          while (endless) {
+            pause(std::max(gap, std::chrono::milliseconds(10)));
+            {
+              std::lock_guard lock(mutex);
+              if (stopped) return false;
+            }
+            static constexpr char kComment[] = ": waiting\n";
+            if (!sink.write(kComment, sizeof kComment - 1)) return false;
+          }
           if (dropAfter) return false;
           sink.done();
           return true;
-        });
+        },
+        released);
   }
 
   // Records the request and answers with the next scripted response, if one is waiting.
@@ -156,8 +188,9 @@ struct StandIn::Impl {
     for (const auto& [name, value] : scripted->headers)
       res.set_header(name, value);
     if (!scripted->chunks.empty()) {
-      streamChunks(res, scripted->contentType, std::move(scripted->chunks), scripted->chunkGap,
-                   scripted->holdBeforeChunk, scripted->dropAfterChunks);
+      streamChunks(req, res, scripted->contentType,
+                   {std::move(scripted->chunks), scripted->chunkGap, scripted->holdBeforeChunk,
+                    scripted->dropAfterChunks, scripted->endless});
     } else if (scripted->dropConnection) {
       res.set_content_provider(scripted->body.size() + 64, scripted->contentType,
                                [](size_t, size_t, httplib::DataSink&) { return false; });
@@ -350,7 +383,7 @@ void StandIn::Impl::completionStream(const std::string& user, const httplib::Req
   events.push_back(sseEvent("usage", {{"inputTokens", (prompt.size() + context.size()) / 4 + 1},
                                       {"outputTokens", outputLength / 4 + 1}}));
   events.push_back(sseEvent("done", QJsonObject{}));
-  streamChunks(res, "text/event-stream", std::move(events), options.eventGap, std::nullopt, false);
+  streamChunks(req, res, "text/event-stream", {std::move(events), options.eventGap});
 }
 
 StandIn::StandIn() : StandIn(Options{}) {}
@@ -430,6 +463,16 @@ std::vector<RecordedRequest> StandIn::requests() const {
 void StandIn::clearRequests() {
   std::lock_guard lock(impl_->mutex);
   impl_->requests.clear();
+}
+
+int StandIn::openAnswers() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->openAnswers;
+}
+
+int StandIn::mostOpenAnswers() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->mostOpenAnswers;
 }
 
 void StandIn::seed(const std::string& seedJson) {

@@ -36,6 +36,9 @@ struct ScriptedResponse {
   std::chrono::milliseconds chunkGap{0};
   std::optional<size_t> holdBeforeChunk;
   bool dropAfterChunks = false;  // close the connection after the chunks, the body unfinished
+  // After the chunks, a comment line every chunkGap (10 ms at least) until the client closes
+  // the connection: an answer that never ends.
+  bool endless = false;
 };
 
 struct UsageState {
@@ -95,6 +98,11 @@ class StandIn {
 
   std::vector<RecordedRequest> requests() const;
   void clearRequests();
+
+  // Completion answers (POST /api/v1/stream with a streamed body) whose connection is open now,
+  // and the most that were open at once since the start.
+  int openAnswers() const;
+  int mostOpenAnswers() const;
 
   // Adds library, voice and history records from a JSON text of the form
   // {"users": {"<user id>": {"folders": [...], "documents": [...], "voices": [...],

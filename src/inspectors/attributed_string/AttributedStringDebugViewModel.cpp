@@ -19,7 +19,7 @@ AttributedStringDebugViewModel::AttributedStringDebugViewModel(BackendAPIClient&
       screenshots_(screenshots),
       turn_(backend, ChatTurn::Options{.sendsOnlyFromIdle = true,
                                        .sendsVoicesAndLibrary = false,
-                                       .errorClosesTurn = true,
+                                       .openWithoutDone = true,
                                        .appliesToOwnTextOnly = true}) {}
 
 AttributedStringDebugViewModel::~AttributedStringDebugViewModel() {

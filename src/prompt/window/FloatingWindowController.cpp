@@ -48,6 +48,7 @@ FloatingWindowController::FloatingWindowController(PromptWindowServices services
 FloatingWindowController::~FloatingWindowController() {
   flow_.reset();
   delete window_.data();
+  if (chatViewModel_) chatViewModel_->stopRequest();
 }
 
 void FloatingWindowController::showWindow(const notification::ShowFloatingWindow& request) {
@@ -148,6 +149,8 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
     inputView_ = nullptr;
   }
   flow_.reset();
+  // Nobody can see the answer of the session replaced any more.
+  if (chatViewModel_) chatViewModel_->stopRequest();
   const QPointer<FloatingWindowController> self(this);
   const auto activateVelto = [self] {
     if (self) self->activateWindow();
@@ -212,6 +215,16 @@ void FloatingWindowController::closeWindow() {
     flow_.release()->deleteLater();
   }
   Log::write(u"🔵 FloatingWindowController: Window closed"_s);
+}
+
+void FloatingWindowController::endSession() {
+  if (window_) closeWindow();
+  if (!chatViewModel_) return;
+  Log::write(u"🔵 FloatingWindowController: Session ended"_s);
+  chatViewModel_->stopRequest();
+  chatViewModel_.reset();
+  currentAttributedString_.reset();
+  currentCursorPosition_.reset();
 }
 
 void FloatingWindowController::handlePrompt(const QString& prompt, bool includeScreenshot,

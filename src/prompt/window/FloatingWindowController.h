@@ -52,7 +52,8 @@ struct PromptWindowServices {
 // showing an InputView near the lower right of the primary screen, shows it without taking the
 // focus, reads the field's document while the field keeps the focus, and then brings the window
 // forward; the review panel follows the new session. Escape (the flow's closeRequested) and
-// closeWindow() close the window (the session's running stream goes on). The prompt
+// closeWindow() close the window (the session's running stream goes on); the next show, and
+// endSession(), end the session's request. The prompt
 // view's submit becomes a request of the session.
 //
 // It owns the prompt inputs the sessions read and write: the prompt, the voices, whether the
@@ -70,6 +71,9 @@ class FloatingWindowController : public QObject {
   // the screenshot chip says.
   void showWindow(const notification::ShowFloatingWindow& request);
   void closeWindow();
+  // The user the session was for has left: the window closes, and the session goes with its
+  // running request.
+  void endSession();
   void handlePrompt(const QString& prompt, bool includeScreenshot, const QStringList& voiceIds,
                     const LibrarySelection& librarySelection);
 
