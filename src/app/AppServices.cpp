@@ -24,7 +24,7 @@ AppServices::AppServices(DesktopPorts desktop, const QString* settingsFile, Sett
       account_({settings_.authProjectUrl(), settings_.authAnonKey()}, desktop_.secrets,
                desktop_.browser),
       backend_(settings_.backendBaseUrl(), account_),
-      onboarding_(backend_, account_),
+      onboarding_(backend_, account_, scheduler),
       signInPages_(settings_.authSignInSite(), desktop_.browser),
       library_(backend_, account_),
       voices_(backend_, account_, notifications_),

@@ -8,7 +8,9 @@
 
 #include "service/AuthenticationManager.h"
 #include "service/OnboardingManager.h"
+#include "ui/Label.h"
 #include "ui/Palette.h"
+#include "ui/TextStyles.h"
 #include "workspace/ReactWorkspaceView.h"
 
 namespace velto {
@@ -25,8 +27,11 @@ QCoro::Task<> releaseWorkspace(QPointer<ReactWorkspaceView> workspace) {
 }  // namespace
 
 MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingCompleted,
-                    bool restoringSession) {
-  if (restoringSession || (signedIn && onboardingLoading)) return MainRoute::loading;
+                    bool restoringSession, bool onboardingLoadFailed) {
+  if (restoringSession) return MainRoute::loading;
+  // A retry that is loading stays on the failure, which it may end.
+  if (signedIn && onboardingLoadFailed) return MainRoute::unreachable;
+  if (signedIn && onboardingLoading) return MainRoute::loading;
   if (!signedIn) return MainRoute::signIn;
   if (onboardingCompleted) return MainRoute::workspace;
   return MainRoute::onboarding;
@@ -52,6 +57,7 @@ MainWindow::MainWindow(AuthenticationManager& account, OnboardingManager& onboar
   connect(&onboarding_, &OnboardingManager::isLoadingChanged, this, &MainWindow::follow);
   connect(&onboarding_, &OnboardingManager::hasCompletedOnboardingChanged, this,
           &MainWindow::follow);
+  connect(&onboarding_, &OnboardingManager::loadFailedChanged, this, &MainWindow::follow);
   connect(&account_, &AuthenticationManager::sessionNotStored, this,
           &MainWindow::tellSessionNotStored);
   connect(&account_, &AuthenticationManager::isAuthenticatedChanged, this, [this](bool signedIn) {
@@ -95,10 +101,51 @@ QWidget* MainWindow::makeLoadingView() {
   return view;
 }
 
+QWidget* MainWindow::makeUnreachableView() {
+  auto* view = new QWidget;
+  view->setObjectName(QStringLiteral("serviceUnreachable"));
+  view->setMinimumWidth(kUnreachableWidth);
+  view->setAutoFillBackground(true);
+  const auto paint = [view] {
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, ui::Palette::color(ui::PaletteColor::appBackgroundColor));
+    view->setPalette(palette);
+  };
+  paint();
+  ui::Palette::onChange(view, [paint](Appearance) { paint(); });
+  auto* column = new QVBoxLayout(view);
+  column->setContentsMargins(40, 40, 40, 40);
+  column->addStretch();
+  auto* title = new ui::Label(tr("Velto can't reach the server."), ui::font(ui::TextStyle::title3),
+                              ui::PaletteColor::primaryLabel, view);
+  // Why, as the last failed load said it; a retry under way keeps it.
+  auto* reason =
+      new ui::Label(onboarding_.error().value_or(QString()), ui::font(ui::TextStyle::body),
+                    ui::PaletteColor::secondaryLabel, view);
+  reason->setObjectName(QStringLiteral("unreachableReason"));
+  reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  connect(&onboarding_, &OnboardingManager::errorChanged, reason,
+          [reason](const std::optional<QString>& error) {
+            if (error) reason->setText(*error);
+          });
+  auto* next =
+      new ui::Label(tr("Velto keeps trying, and goes on by itself as soon as the server answers."),
+                    ui::font(ui::TextStyle::body), ui::PaletteColor::secondaryLabel, view);
+  for (ui::Label* label : {title, reason, next}) {
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    column->addWidget(label);
+  }
+  column->insertSpacing(2, 8);
+  column->insertSpacing(4, 16);
+  column->addStretch();
+  return view;
+}
+
 void MainWindow::follow() {
-  const MainRoute next =
-      mainRoute(account_.isAuthenticated(), onboarding_.isLoading(),
-                onboarding_.hasCompletedOnboarding(), account_.isRestoringSession());
+  const MainRoute next = mainRoute(account_.isAuthenticated(), onboarding_.isLoading(),
+                                   onboarding_.hasCompletedOnboarding(),
+                                   account_.isRestoringSession(), onboarding_.loadFailed());
   if (routed_ && next == route_ && content_) return;
   routed_ = true;
   route_ = next;
@@ -117,6 +164,9 @@ void MainWindow::follow() {
   switch (next) {
     case MainRoute::loading:
       content_ = makeLoadingView();
+      break;
+    case MainRoute::unreachable:
+      content_ = makeUnreachableView();
       break;
     case MainRoute::signIn:
       content_ = make(views_.signIn);

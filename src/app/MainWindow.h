@@ -13,15 +13,16 @@ class OnboardingManager;
 
 // What the main window shows: the first that applies, in this order.
 enum class MainRoute {
-  loading,     // the stored session not read yet, or signed in with the onboarding status
-               // still loading
-  signIn,      // signed out
-  workspace,   // onboarding completed
-  onboarding,  // signed in, status loaded, onboarding not completed
+  loading,      // the stored session not read yet, or signed in with the onboarding status
+                // still loading
+  signIn,       // signed out
+  unreachable,  // signed in, the onboarding status could not be loaded (and is tried again)
+  workspace,    // onboarding completed
+  onboarding,   // signed in, status loaded, onboarding not completed
 };
 
 MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingCompleted,
-                    bool restoringSession = false);
+                    bool restoringSession = false, bool onboardingLoadFailed = false);
 
 // The window "Velto" (identifier "main-window"). It follows the account and onboarding state
 // at all times, building the view of its route when the route changes and deleting the one it
@@ -29,7 +30,9 @@ MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingComple
 // it on only once the account has published all of it (the user and the onboarding load it
 // starts), so no route shows for a moment on the way. The sign-in and onboarding views keep their
 // own size; the workspace can be resized down to 800 × 400. A menu bar comes on top of those
-// sizes. A sign-in the account could not store is told once, in a notice over the window.
+// sizes. A sign-in the account could not store is told once, in a notice over the window. While
+// the onboarding status cannot be loaded the window says that the server cannot be reached, with
+// the reason, and moves on by itself once a retry loads it.
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -58,7 +61,10 @@ class MainWindow : public QWidget {
   void follow();
   void tellSessionNotStored(const QString& reason);
   QWidget* makeLoadingView();
+  QWidget* makeUnreachableView();
   void fitToRoute();
+
+  static constexpr int kUnreachableWidth = 520;
 
   AuthenticationManager& account_;
   OnboardingManager& onboarding_;

@@ -167,6 +167,7 @@ QCoro::Task<Result<BackendResponse>> BackendAPIClient::send(BackendRequest reque
       reply = co_await exchangeWith(request, *renewed);
     }
   }
+  noteAnswer(reply);
   if (!reply) {
     co_return fail(reply.error());
   }
@@ -174,6 +175,15 @@ QCoro::Task<Result<BackendResponse>> BackendAPIClient::send(BackendRequest reque
     co_return fail(BackendAPIError::invalidResponse());
   }
   co_return BackendResponse{reply->statusCode, reply->body};
+}
+
+void BackendAPIClient::noteAnswer(const Result<HttpReply>& reply) {
+  if (!reply || reply->statusCode >= 500) {
+    failing_ = true;
+  } else if (reply->statusCode >= 200 && reply->statusCode < 300 &&
+             std::exchange(failing_, false)) {
+    emit answeredAgain();
+  }
 }
 
 std::shared_ptr<CompletionStream> BackendAPIClient::createStream(

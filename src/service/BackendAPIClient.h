@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <chrono>
@@ -60,7 +61,9 @@ struct BackendResponse {
 // token, 60 s time-out, no redirects) and maps each endpoint's statuses to BackendAPIError. A
 // request the backend refuses with 401 goes out once more with the token of the renewed
 // session; when the session cannot be renewed, the 401 stands (and the account has ended it).
-class BackendAPIClient {
+class BackendAPIClient : public QObject {
+  Q_OBJECT
+
  public:
   BackendAPIClient(QUrl baseUrl, TokenProvider& tokens);
   ~BackendAPIClient();
@@ -89,7 +92,13 @@ class BackendAPIClient {
   // session and sends the request once more.
   QCoro::Task<Result<BackendResponse>> send(BackendRequest request);
 
+ signals:
+  // A request succeeded (2xx) after one that could not reach the backend or that the backend
+  // failed (5xx): work that failed meanwhile may try again now.
+  void answeredAgain();
+
  private:
+  void noteAnswer(const Result<HttpReply>& reply);
   QCoro::Task<Result<QString>> authorize();
   QNetworkRequest buildRequest(const QString& path, const QString& token, bool hasJsonBody) const;
   QCoro::Task<Result<HttpReply>> exchangeWith(const BackendRequest& request, const QString& token);
@@ -104,6 +113,7 @@ class BackendAPIClient {
   StreamLimits streamLimits_;
   TokenProvider& tokens_;
   std::unique_ptr<QNetworkAccessManager> network_;
+  bool failing_ = false;  // the last request that ended could not reach the backend, or got a 5xx
 };
 
 }  // namespace velto

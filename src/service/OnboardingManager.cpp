@@ -48,10 +48,15 @@ QJsonObject UpdateOnboardingRequest::toJson() const {
   return {{kCompletedKey, hasCompletedOnboarding}};
 }
 
-OnboardingManager::OnboardingManager(BackendAPIClient& backend, AuthenticationManager& account)
-    : backend_(backend), user_(account, this, [this] { clearUserState(); }) {
+OnboardingManager::OnboardingManager(BackendAPIClient& backend, AuthenticationManager& account,
+                                     Scheduler& scheduler)
+    : backend_(backend),
+      account_(account),
+      scheduler_(scheduler),
+      user_(account, this, [this] { clearUserState(); }) {
   connect(&account, &AuthenticationManager::signedInUserChanged, this,
           &OnboardingManager::signedInUserChanged);
+  connect(&backend, &BackendAPIClient::answeredAgain, this, &OnboardingManager::retryNow);
   // Signed out there is nothing to load (a load would only fail): the sign-in loads it.
   QTimer::singleShot(0, this, [this, &account] {
     if (account.signedInUserId()) {
@@ -66,6 +71,9 @@ OnboardingManager::OnboardingManager(BackendAPIClient& backend, AuthenticationMa
 void OnboardingManager::clearUserState() {
   setHasCompletedOnboarding(false);
   setError(std::nullopt);
+  ++retryRound_;
+  retryPause_ = std::chrono::milliseconds(0);
+  setLoadFailed(false);
 }
 
 void OnboardingManager::signedInUserChanged(const std::optional<QString>& userId) {
@@ -83,6 +91,7 @@ void OnboardingManager::signedInUserChanged(const std::optional<QString>& userId
 
 QCoro::Task<> OnboardingManager::loadOnboardingState() {
   const auto ticket = user_.ticket();
+  ++retryRound_;  // a retry still scheduled is this load
   setLoading(true);
   setError(std::nullopt);
 
@@ -92,11 +101,15 @@ QCoro::Task<> OnboardingManager::loadOnboardingState() {
     co_return;
   }
   bool answered = false;
+  bool failed = false;
   if (ticket.current()) {
     const auto decoded = decodeResponse<OnboardingStatusResponse>(response, kLoad);
     answered = decoded.has_value();
+    failed = !answered;
     publishLoad(decoded ? Result<bool>(decoded->data.hasCompletedOnboarding)
                         : Result<bool>(fail(decoded.error())));
+    // Before the load ends, so that nobody reads the flag as the user's answer.
+    if (failed) setLoadFailed(true);
   }
   // A user who signed in during the load still needs their flag unless this answer is theirs:
   // with the ticket still current, nobody else was signed in since the load began.
@@ -104,7 +117,31 @@ QCoro::Task<> OnboardingManager::loadOnboardingState() {
     loadOnboardingState();
   } else {
     setLoading(false);
+    // After the load has ended, so that nobody sees it loading for a moment on the way.
+    if (answered) {
+      retryPause_ = std::chrono::milliseconds(0);
+      setLoadFailed(false);
+    } else if (failed) {
+      retryLater();
+    }
   }
+}
+
+void OnboardingManager::retryLater() {
+  retryPause_ = retryPause_ == std::chrono::milliseconds(0)
+                    ? kFirstRetryPause
+                    : std::min(retryPause_ * 2, kLongestRetryPause);
+  Log::write(u"🔄 OnboardingManager: loading the onboarding state again in %1 s"_s.arg(
+      double(retryPause_.count()) / 1000));
+  const quint64 round = ++retryRound_;
+  scheduler_.postDelayed(this, retryPause_, [this, round] {
+    if (round == retryRound_) retryNow();
+  });
+}
+
+void OnboardingManager::retryNow() {
+  if (!loadFailed_ || isLoading_ || !account_.signedInUserId()) return;
+  loadOnboardingState();
 }
 
 void OnboardingManager::publishLoad(const Result<bool>& completed) {
@@ -150,6 +187,10 @@ void OnboardingManager::setLoading(bool value) {
 
 void OnboardingManager::setError(std::optional<QString> value) {
   publish(this, error_, std::move(value), &OnboardingManager::errorChanged);
+}
+
+void OnboardingManager::setLoadFailed(bool value) {
+  publish(this, loadFailed_, value, &OnboardingManager::loadFailedChanged);
 }
 
 }  // namespace velto

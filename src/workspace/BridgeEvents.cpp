@@ -7,6 +7,7 @@
 #include "core/NotificationCenter.h"
 #include "data/VoiceManager.h"
 #include "service/AuthenticationManager.h"
+#include "service/BackendAPIClient.h"
 #include "service/UsageManager.h"
 #include "workspace/BridgeDispatcher.h"
 #include "workspace/PageRecords.h"
@@ -26,6 +27,13 @@ BridgeEvents::BridgeEvents(BridgeDispatcher& dispatcher, NotificationCenter& not
                         [this](const Notification&) { voicesChanged(); });
   notifications.observe(kVoiceBuildersChangedNotification, this,
                         [this](const Notification&) { voiceBuildersChanged(); });
+  if (sources.backend) {
+    connect(sources.backend, &BackendAPIClient::answeredAgain, this, [this] {
+      scheduler_.post(this, [this] {
+        dispatcher_.postEvent(u"BACKEND_ANSWERED_AGAIN"_s, QJsonValue(QJsonValue::Null));
+      });
+    });
+  }
 }
 
 void BridgeEvents::authStateChanged() {

@@ -10,6 +10,7 @@
 namespace velto {
 
 class AuthenticationManager;
+class BackendAPIClient;
 class BridgeDispatcher;
 class NotificationCenter;
 class UsageManager;
@@ -20,13 +21,17 @@ struct BridgeEventSources {
   AuthenticationManager& account;
   UsageManager& usage;
   VoiceManager& voices;
+  // Tells the page when the backend answers again after a failure ("BACKEND_ANSWERED_AGAIN").
+  BackendAPIClient* backend = nullptr;
 };
 
 // Turns four notifications into events for the page: "AuthStateChanged" → "AUTH_STATE_CHANGED"
 // (the user record, or null), "UsageUpdated" → "USAGE_UPDATED", "VoicesChanged" →
 // "VOICES_CHANGED" and "VoiceBuildersChanged" → "BUILDERS_CHANGED" (the current lists). Each event
 // is built from the managers' state on a later turn of the event loop, so the reply of a request
-// whose work changed a list goes out before the event that the change caused.
+// whose work changed a list goes out before the event that the change caused. The backend's
+// answer after a failure goes to the page as "BACKEND_ANSWERED_AGAIN" (no payload), so that work
+// it could not do meanwhile (a save) tries again at once.
 class BridgeEvents : public QObject {
   Q_OBJECT
 

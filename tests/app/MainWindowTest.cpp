@@ -33,16 +33,24 @@ TEST(MainRoute, ShowsTheFirstRouteThatApplies) {
   struct Case {
     bool signedIn, loading, completed;
     MainRoute route;
+    bool loadFailed = false;
   };
   const std::vector<Case> cases{
-      {true, true, false, MainRoute::loading},     {true, true, true, MainRoute::loading},
-      {false, true, false, MainRoute::signIn},     {false, true, true, MainRoute::signIn},
-      {false, false, true, MainRoute::signIn},     {true, false, true, MainRoute::workspace},
+      {true, true, false, MainRoute::loading},
+      {true, true, true, MainRoute::loading},
+      {false, true, false, MainRoute::signIn},
+      {false, true, true, MainRoute::signIn},
+      {false, false, true, MainRoute::signIn},
+      {true, false, true, MainRoute::workspace},
       {true, false, false, MainRoute::onboarding},
+      // A status that could not be loaded is no answer, also while a retry loads it.
+      {true, false, false, MainRoute::unreachable, true},
+      {true, true, false, MainRoute::unreachable, true},
+      {false, false, false, MainRoute::signIn, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(mainRoute(c.signedIn, c.loading, c.completed), c.route)
-        << c.signedIn << c.loading << c.completed;
+    EXPECT_EQ(mainRoute(c.signedIn, c.loading, c.completed, false, c.loadFailed), c.route)
+        << c.signedIn << c.loading << c.completed << c.loadFailed;
   }
 }
 

@@ -72,6 +72,9 @@ class AccountFixture : public testing::Test {
   std::unique_ptr<AuthenticationManager> account;
   std::unique_ptr<BackendAPIClient> backend;
   std::unique_ptr<QSignalSpy> restored;
+  // Where the backend client sends its requests: the stand-in's API unless a test sets another
+  // address (a gate in front of it) before launchAccount().
+  QString backendBaseUrl;
 
   // The account starts restoring the stored session on the next turn of the event loop.
   void launchAccount() {
@@ -79,7 +82,9 @@ class AccountFixture : public testing::Test {
         AuthenticationManager::Configuration{toQ(standIn.baseUrl()), toQ(standIn.anonKey())}, store,
         browser);
     restored = std::make_unique<QSignalSpy>(account.get(), &AuthenticationManager::sessionRestored);
-    backend = std::make_unique<BackendAPIClient>(QUrl(toQ(standIn.apiBaseUrl())), *account);
+    const QString backendUrl =
+        backendBaseUrl.isEmpty() ? toQ(standIn.apiBaseUrl()) : backendBaseUrl;
+    backend = std::make_unique<BackendAPIClient>(QUrl(backendUrl), *account);
   }
 };
 

@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 
 #include "AccountFixture.h"
+#include "FakeScheduler.h"
+#include "ServiceGate.h"
 #include "TestSupport.h"
 #include "core/Json.h"
 #include "service/BackendAPIError.h"
@@ -19,7 +21,7 @@ class OnboardingManagerTest : public test::AccountFixture {
   // Launches the account with the manager, which loads on creation, and waits until both settle.
   void launch() {
     launchAccount();
-    onboarding = std::make_unique<OnboardingManager>(*backend, *account);
+    onboarding = std::make_unique<OnboardingManager>(*backend, *account, scheduler);
     loading = std::make_unique<QSignalSpy>(onboarding.get(), &OnboardingManager::isLoadingChanged);
     waitUntilRestored();
     waitUntilLoaded(*onboarding);
@@ -30,6 +32,7 @@ class OnboardingManagerTest : public test::AccountFixture {
         << "the onboarding state did not load";
   }
 
+  test::FakeScheduler scheduler;
   std::unique_ptr<OnboardingManager> onboarding;
   std::unique_ptr<QSignalSpy> loading;
 };
@@ -85,6 +88,8 @@ TEST_F(OnboardingManagerTest, AFailedLoadClearsTheFlagAndPublishesTheError) {
   };
   for (const auto& [response, expected] : cases) {
     ASSERT_TRUE(test::await(onboarding->updateOnboardingStatus(true)));
+    // The backend's answer after the last case's failure loads the status again at once.
+    waitUntilLoaded(*onboarding);
     standIn.scriptNext("GET", kPath, response);
     // A 401 goes out once more with the renewed session; refused again, it stands.
     if (response.status == 401) standIn.scriptNext("GET", kPath, response);
@@ -95,6 +100,52 @@ TEST_F(OnboardingManagerTest, AFailedLoadClearsTheFlagAndPublishesTheError) {
     EXPECT_TRUE(log.contains(QStringLiteral("❌ Error loading onboarding state: ") +
                              QString::fromUtf8(expected)));
   }
+}
+
+// A backend out of reach leaves the status unknown, not "not onboarded", and it is loaded again
+// after pauses that double up to a minute, at once when another request reaches the backend, and
+// no more once the user has left.
+TEST_F(OnboardingManagerTest, AStatusThatCouldNotBeLoadedIsLoadedAgainUntilItComes) {
+  using std::chrono::milliseconds, std::chrono::seconds;
+  standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
+  storeSession(StandIn::kTestUserId);
+  test::ServiceGate gate(quint16(standIn.port()));
+  gate.shut();
+  backendBaseUrl = gate.baseUrl() + QStringLiteral("/api/v1");
+  launch();
+  EXPECT_TRUE(onboarding->loadFailed());
+  EXPECT_EQ(onboarding->error(), QStringLiteral("Connection refused"));
+  for (const int pause : {1, 2, 4, 8, 16, 32, 60, 60}) {
+    scheduler.advance(seconds(pause) - milliseconds(1));
+    EXPECT_FALSE(onboarding->isLoading()) << "before " << pause << " s";
+    scheduler.advance(milliseconds(1));
+    EXPECT_TRUE(onboarding->isLoading()) << "after " << pause << " s";
+    waitUntilLoaded(*onboarding);
+    EXPECT_TRUE(onboarding->loadFailed());
+  }
+
+  ASSERT_TRUE(gate.open());
+  const auto usage = test::await(backend->fetchUsageLimits());
+  ASSERT_TRUE(usage);
+  EXPECT_TRUE(onboarding->isLoading()) << "the backend's answer starts a load at once";
+  waitUntilLoaded(*onboarding);
+  EXPECT_FALSE(onboarding->loadFailed());
+  EXPECT_TRUE(onboarding->hasCompletedOnboarding());
+  EXPECT_EQ(onboarding->error(), std::nullopt);
+  scheduler.advance(seconds(120));
+  EXPECT_FALSE(onboarding->isLoading()) << "nothing is left to retry";
+  EXPECT_EQ(requestsTo("GET", kPath), 1u);
+
+  // A user who leaves takes the retries along.
+  gate.shut();
+  signOut();
+  signIn(StandIn::kTestUserId);
+  waitUntilLoaded(*onboarding);
+  ASSERT_TRUE(onboarding->loadFailed());
+  signOut();
+  EXPECT_FALSE(onboarding->loadFailed());
+  scheduler.advance(seconds(120));
+  EXPECT_FALSE(onboarding->isLoading());
 }
 
 TEST_F(OnboardingManagerTest, StoresTheFlagAndMapsItsFailures) {

@@ -26,7 +26,7 @@ TEST_F(PresentationContractTest, TheAccountAndItsManagersPublishEachValueOnceSto
   // Each manager with the properties the steps below change.
   const std::pair<QObject*, QStringList> managers[] = {
       {account.get(), {"isAuthenticated", "userEmail", "userDisplayName", "signedInUserId"}},
-      {&onboarding, {"hasCompletedOnboarding", "isLoading", "error"}},
+      {&onboarding, {"hasCompletedOnboarding", "isLoading", "error", "loadFailed"}},
       {&usage, {"usageData", "isLoading", "error", "usagePercentage", "planName", "usageText"}},
   };
   std::vector<std::unique_ptr<test::PublishedProperties>> watched;

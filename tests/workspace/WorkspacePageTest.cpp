@@ -16,6 +16,7 @@
 
 #include "Artifacts.h"
 #include "BridgeMethodsFixture.h"
+#include "ServiceGate.h"
 #include "TestSupport.h"
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
@@ -100,7 +101,8 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
     const auto factory = module.factory();
     ASSERT_TRUE(factory) << factory.error().description().toStdString();
 
-    WorkspaceServices services{appearance, notifications, browser, {*account, *usage, *voices}};
+    WorkspaceServices services{
+        appearance, notifications, browser, {*account, *usage, *voices, backend.get()}};
     services.installMethods = [this](BridgeDispatcher& bridge) { methods->install(bridge); };
     view = std::make_unique<ReactWorkspaceView>(
         [factory] { return Result<WebPageFactory*>(*factory); }, services, windows);
@@ -289,6 +291,32 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
     const auto document = test::await(probe.getDocument(id));
     if (!document) return std::nullopt;
     return documentToDictionary(*document);
+  }
+
+  // The page's timers of 2 s to a minute (a failed save's retries) wait until __runHeld() runs
+  // them (window.__held() counts them; window.__heldDelays lists each one's delay); shorter and
+  // longer ones (the editor's 1 s, the bridge's 90 s) run as they are.
+  void holdPageTimers() {
+    evaluate(
+        uR"(
+    const held = new Map();
+    let lastId = 1e9;
+    const realSet = window.setTimeout.bind(window);
+    const realClear = window.clearTimeout.bind(window);
+    window.__heldDelays = [];
+    window.setTimeout = (fn, ms, ...args) => {
+      if (!(ms >= 2000 && ms <= 60000)) return realSet(fn, ms, ...args);
+      held.set(++lastId, fn);
+      window.__heldDelays.push(ms);
+      return lastId;
+    };
+    window.clearTimeout = (id) => { if (!held.delete(id)) realClear(id); };
+    window.__held = () => held.size;
+    window.__runHeld = () => {
+      const due = [...held.values()];
+      held.clear();
+      due.forEach((fn) => fn());
+    };)"_s);
   }
 
   void screenshot(const QString& name) { test::saveArtifact(view->grab().toImage(), name); }
@@ -934,6 +962,8 @@ TEST_F(WorkspacePageTest, EveryWayOutSavesWhatWasJustTyped) {
 TEST_F(WorkspacePageTest, AFailedSaveBeforeQuittingIsSaidAndTheUserMayStay) {
   launch(kLibrary);
   ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  // Only the way out saves here: the failed save's own retries wait.
+  holdPageTimers();
   ASSERT_NO_FATAL_FAILURE(typeInto(u"d-plan"_s, u" LOST"_s));
   for (const Appearance look : {Appearance::light, Appearance::dark}) {
     const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
@@ -970,6 +1000,69 @@ TEST_F(WorkspacePageTest, AFailedSaveBeforeQuittingIsSaidAndTheUserMayStay) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 5000));
   EXPECT_TRUE(**answer);
   EXPECT_TRUE(test::await(view->saveBeforeLeaving(LeaveReason::quit)));
+}
+
+// The backend out of reach while the user types: the save fails and says so, and is tried again
+// on its own, after pauses that grow up to a minute (the page's clock is held here, so the test
+// runs each pause's work itself), or at once when another request reaches the backend again.
+// Either way the text is saved and the status says "Saved" with no key pressed; Quit meanwhile
+// saves it at once.
+TEST_F(WorkspacePageTest, AFailedSaveIsRetriedOnItsOwnOnceTheBackendIsBack) {
+  test::ServiceGate gate(quint16(standIn.port()));
+  backendBaseUrl = gate.baseUrl() + u"/api/v1"_s;
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  holdPageTimers();
+  const QString failed =
+      u"document.querySelector('.save-status').textContent.includes(\"Couldn't save.\")"_s;
+  const QString saved = u"document.querySelector('.save-status').textContent === 'Saved'"_s;
+  const auto patchesWith = [&](const QString& keys) {
+    size_t count = 0;
+    for (const auto& request : standIn.requests()) {
+      count += request.method == "PATCH" && QString::fromStdString(request.body).contains(keys);
+    }
+    return count;
+  };
+
+  // By the pauses alone.
+  ASSERT_NO_FATAL_FAILURE(typeInto(u"d-plan"_s, u" OFFLINE"_s));
+  gate.shut();
+  ASSERT_TRUE(waitFor(failed));
+  for (int retry = 1; retry < 8; ++retry) {
+    ASSERT_TRUE(waitFor(u"window.__heldDelays.length === %1"_s.arg(retry))) << retry;
+    evaluate(u"window.__runHeld();"_s);
+    ASSERT_TRUE(waitFor(u"window.__heldDelays.length === %1 && "_s.arg(retry + 1) + failed))
+        << retry;
+  }
+  EXPECT_EQ(evaluate(u"return window.__heldDelays.join(' ');"_s).toString(),
+            u"2000 4000 8000 16000 32000 60000 60000 60000"_s);
+  EXPECT_EQ(patchesWith(u" OFFLINE"_s), 0u);
+  ASSERT_TRUE(gate.open());
+  evaluate(u"window.__runHeld();"_s);
+  ASSERT_TRUE(waitFor(saved));
+  EXPECT_TRUE(storedText(u"d-plan"_s).contains(u" OFFLINE"_s))
+      << storedText(u"d-plan"_s).toStdString();
+
+  // At once when another request is answered.
+  ASSERT_NO_FATAL_FAILURE(typeInto(u"d-plan"_s, u" AGAIN"_s));
+  gate.shut();
+  ASSERT_TRUE(waitFor(failed));
+  ASSERT_TRUE(waitFor(u"window.__held() === 1"_s));
+  ASSERT_TRUE(gate.open());
+  test::await(usage->fetchUsage());
+  ASSERT_TRUE(waitFor(saved));
+  EXPECT_TRUE(storedText(u"d-plan"_s).contains(u" AGAIN"_s));
+  EXPECT_EQ(patchesWith(u" AGAIN"_s), 1u);
+  EXPECT_EQ(evaluate(u"return window.__held();"_s).toInt(), 0) << "no retry is left waiting";
+
+  // Quit tries once more, without waiting for the pause.
+  ASSERT_NO_FATAL_FAILURE(typeInto(u"d-plan"_s, u" QUIT"_s));
+  gate.shut();
+  ASSERT_TRUE(waitFor(failed));
+  ASSERT_TRUE(gate.open());
+  EXPECT_TRUE(test::await(view->saveBeforeLeaving(LeaveReason::quit)));
+  EXPECT_EQ(unsavedDialog(), nullptr);
+  EXPECT_TRUE(storedText(u"d-plan"_s).contains(u" QUIT"_s));
 }
 
 // A session that ends under the workspace (the backend refused it) leaves the typed text to copy

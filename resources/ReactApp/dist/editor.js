@@ -1,10 +1,13 @@
 // The document editor: one library document at a time, edited in place and saved one second
-// after the last change and whenever it is left. A document it cannot edit without losing
-// something is shown read-only.
+// after the last change and whenever it is left. A save that fails is tried again on its own,
+// after growing pauses and at once when the backend answers again. A document it cannot edit
+// without losing something is shown read-only.
 import { documentText, isEditable, readDocument, renderDocument, sameJson } from './content.js';
 import { button, el, errorState, loadingState, notify } from './ui.js';
 
 const SAVE_DELAY_MS = 1000;
+const FIRST_RETRY_MS = 2000;
+const LONGEST_RETRY_MS = 60_000;
 const READ_ONLY_NOTICE =
   "This document uses formatting the workspace can't edit yet. It's shown read-only so nothing is lost.";
 
@@ -22,6 +25,8 @@ export function createEditor(container, bridge, library) {
   let session = null;
   // Documents left with a change not yet saved: their save is under way or failed.
   const unsavedLeft = new Set();
+  // Documents whose last save failed, each with its retry due.
+  const failing = new Set();
 
   const title = el('h2', { class: 'editor-title' });
   const status = el('span', { class: 'save-status', role: 'status', 'aria-live': 'polite' });
@@ -114,10 +119,36 @@ export function createEditor(container, bridge, library) {
     if (session) library.onMove(session.record, folderSelect.value || null);
   });
 
+  // The next try of a failed save, after a pause twice the last (the first FIRST_RETRY_MS).
+  function retryLater(target) {
+    clearTimeout(target.retryTimer);
+    target.retryPause = Math.min(target.retryPause ? target.retryPause * 2 : FIRST_RETRY_MS,
+                                 LONGEST_RETRY_MS);
+    target.retryTimer = setTimeout(() => save(target), target.retryPause);
+    failing.add(target);
+  }
+
+  function stopRetrying(target) {
+    clearTimeout(target.retryTimer);
+    target.retryTimer = null;
+    target.retryPause = 0;
+    failing.delete(target);
+    target.dismissNotice?.();
+    target.dismissNotice = null;
+  }
+
+  bridge.on('BACKEND_ANSWERED_AGAIN', () => {
+    for (const target of [...failing]) {
+      if (!target.inFlight) save(target);
+    }
+  });
+
   // Saves what the session holds now; a change made while a save is under way is saved after it.
   function save(target) {
     clearTimeout(target.timer);
     target.timer = null;
+    clearTimeout(target.retryTimer);
+    target.retryTimer = null;
     if (target.inFlight) {
       target.again = true;
       return target.inFlight;
@@ -125,6 +156,7 @@ export function createEditor(container, bridge, library) {
     const contentJson = contentOf(target);
     if (sameJson(contentJson, target.saved)) {
       unsavedLeft.delete(target);
+      stopRetrying(target);
       if (target === session && target.changed) showStatus('saved');
       return Promise.resolve();
     }
@@ -134,6 +166,7 @@ export function createEditor(container, bridge, library) {
                                      { id: target.record.id, contentJson })
       .then((record) => {
         target.saved = contentJson;
+        stopRetrying(target);
         if (sameJson(contentOf(target), contentJson)) unsavedLeft.delete(target);
         if (record) {
           target.record = record;
@@ -146,12 +179,17 @@ export function createEditor(container, bridge, library) {
       }, () => {
         if (target === session) {
           showStatus('failed');
-        } else {
-          notify(`Couldn't save “${documentName(target.record)}”.`, {
-            error: true, actionLabel: 'Retry', action: () => save(target),
+        } else if (!target.dismissNotice) {
+          // Once: the retries that follow say nothing new.
+          target.dismissNotice = notify(`Couldn't save “${documentName(target.record)}”.`, {
+            error: true, actionLabel: 'Retry', action: () => {
+              target.dismissNotice = null;
+              save(target);
+            },
           });
         }
         target.again = false;
+        if (!target.removed) retryLater(target);
       })
       .finally(() => {
         target.inFlight = null;
@@ -260,7 +298,8 @@ export function createEditor(container, bridge, library) {
       }
       this.leave();
       session = { record, saved: null, timer: null, inFlight: null, again: false, changed: false,
-                  editable: false, attached: false };
+                  editable: false, attached: false, retryTimer: null, retryPause: 0,
+                  dismissNotice: null, removed: false };
       document.execCommand('defaultParagraphSeparator', false, 'p');
       load(record.id, { focus });
     },
@@ -288,7 +327,14 @@ export function createEditor(container, bridge, library) {
       for (const left of unsavedLeft) {
         if (left.record.id === id) unsavedLeft.delete(left);
       }
+      for (const target of [...failing]) {
+        if (target.record.id === id) {
+          target.removed = true;
+          stopRetrying(target);
+        }
+      }
       if (session?.record.id !== id) return;
+      session.removed = true;
       clearTimeout(session.timer);
       session = null;
       container.replaceChildren(placeholder);
