@@ -20,7 +20,7 @@ void bringForward(QWidget* window) {
 }
 
 void showUnasked(QWidget* window) {
-  // A modal window is made the transient of Velto's other windows and given the focus.
+  // A modal window (a message box is one unless told) would block Velto's other windows.
   if (!window->isVisible()) window->setWindowModality(Qt::NonModal);
   setActivatesWhenShown(window, false);
   window->show();

@@ -66,9 +66,9 @@ void MessageBoxUserDriver::show(const UpdateAlert& alert, std::function<void(Ans
   open_.append(box);
   new RaiseWhenShown(box);
   // An alert comes when a check ends, maybe while the user types in another window: it shows
-  // without taking the keyboard, and blocks no window of Velto's (a modal box would be made the
-  // transient of Velto's windows and given the focus). A click gives it the keys. Qt copies the
-  // attribute to the native window only when it makes it: the property goes there itself.
+  // without taking the keyboard, and blocks no window of Velto's (a message box is modal unless
+  // told). A click gives it the keys. Qt copies the attribute to the native window only when it
+  // makes it: the property goes there itself.
   box->setWindowModality(Qt::NonModal);
   box->setAttribute(Qt::WA_ShowWithoutActivating);
   box->winId();

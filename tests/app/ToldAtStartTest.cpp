@@ -105,7 +105,9 @@ TEST(ToldAtStart, ASettingsFileThatCannotBeUsed) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       ASSERT_EQ(file.write(c.content), c.content.size());
     }
-    if (c.closed) ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    if (c.closed) {
+      ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    }
     Log::Capture log;
     {
       const WithoutReadingAnyFile closed;
