@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "app/WindowActivation.h"
 #include "service/AuthenticationManager.h"
 #include "service/OnboardingManager.h"
 #include "ui/Label.h"
@@ -79,7 +80,8 @@ void MainWindow::tellSessionNotStored(const QString& reason) {
   notice->setDetailedText(reason);
   notice->setAttribute(Qt::WA_DeleteOnClose);
   sessionNotice_ = notice;
-  notice->open();
+  // The user may be typing in another window by now.
+  showUnasked(notice);
 }
 
 QWidget* MainWindow::makeLoadingView() {

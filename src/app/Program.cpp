@@ -29,6 +29,10 @@ Program::Launched::Launched(AppearanceMonitor& appearance) {
 Program::SettingsTold::SettingsTold(const Settings& settings) {
   Log::detail(u"Settings: "_s + settings.filePath());
   Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));
+  if (const auto& problem = settings.problem()) {
+    Log::write(u"⚠️ Settings: Could not read "_s + settings.filePath() + u": "_s + *problem +
+               u"; Velto uses its built-in settings"_s);
+  }
 }
 
 Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLine,

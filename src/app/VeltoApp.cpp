@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/AppServices.h"
+#include "app/WindowActivation.h"
 #include "core/Log.h"
 #include "workspace/ReactWorkspaceView.h"
 
@@ -18,10 +19,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void bringForward(QWidget* window) {
-  window->show();
-  window->raise();
-  window->activateWindow();
+// A notice Velto raises on its own: it shows without taking the keyboard from the window the
+// user is typing in (a click gives it the keys), and closing it ends nothing.
+void showNotice(const QString& objectName, const QString& text, const QString& details) {
+  auto* notice =
+      new QMessageBox(QMessageBox::Warning, QStringLiteral("Velto"), text, QMessageBox::Ok);
+  notice->setObjectName(objectName);
+  notice->setInformativeText(details);
+  notice->setAttribute(Qt::WA_DeleteOnClose);
+  notice->setAttribute(Qt::WA_QuitOnClose, false);
+  showUnasked(notice);
 }
 
 }  // namespace
@@ -42,6 +49,12 @@ VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject*
   AppDelegate& delegate = services_.delegate();
   connect(&delegate, &AppDelegate::hotKeyUnavailable, this, &VeltoApp::tellShortcutUnavailable);
   if (const auto& reason = delegate.hotKeyUnavailableReason()) tellShortcutUnavailable(*reason);
+  if (const auto& problem = services_.settings().problem()) {
+    showNotice(QStringLiteral("settings-unreadable"), tr("Velto could not read its settings."),
+               tr("%1: %2.\n\nUntil the file is fixed and Velto is started again, Velto uses "
+                  "its built-in settings.")
+                   .arg(services_.settings().filePath(), *problem));
+  }
 
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     takeTray();
@@ -56,7 +69,7 @@ VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject*
       } else if (std::chrono::steady_clock::now() >= deadline) {
         trayWait_.stop();
         useMenuBar();
-        open(QStringLiteral("main-window"));
+        showUnasked(&mainWindow());
       }
     });
     trayWait_.start();
@@ -66,7 +79,7 @@ VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject*
   if (!options_.background) open(QStringLiteral("main-window"));
   // The service ended the session: the sign-in comes forward and says so.
   connect(&account, &AuthenticationManager::sessionEnded, this,
-          [this] { open(QStringLiteral("main-window")); });
+          [this] { showUnasked(&mainWindow()); });
 }
 
 VeltoApp::~VeltoApp() {
@@ -98,18 +111,11 @@ void VeltoApp::useMenuBar() {
 void VeltoApp::tellShortcutUnavailable(const QString& reason) {
   menu_->setShortcutUnavailable(reason);
   // A notice of its own: the user would otherwise press the shortcut and see nothing happen.
-  auto* notice =
-      new QMessageBox(QMessageBox::Warning, QStringLiteral("Velto"),
-                      tr("The shortcut that starts Velto is unavailable."), QMessageBox::Ok);
-  notice->setObjectName(QStringLiteral("shortcut-unavailable"));
-  notice->setInformativeText(
-      tr("%1.\n\nChoose another with the setting %2 in %3, then start Velto again.")
-          .arg(reason, QString::fromLatin1(Settings::kToggleVeltoHotkey),
-               services_.settings().filePath()));
-  notice->setAttribute(Qt::WA_DeleteOnClose);
-  notice->setAttribute(Qt::WA_QuitOnClose, false);
-  notice->setModal(false);
-  notice->show();
+  showNotice(QStringLiteral("shortcut-unavailable"),
+             tr("The shortcut that starts Velto is unavailable."),
+             tr("%1.\n\nChoose another with the setting %2 in %3, then start Velto again.")
+                 .arg(reason, QString::fromLatin1(Settings::kToggleVeltoHotkey),
+                      services_.settings().filePath()));
 }
 
 MainWindow& VeltoApp::mainWindow() {

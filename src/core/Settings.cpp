@@ -1,5 +1,7 @@
 #include "core/Settings.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
 #include <QStandardPaths>
@@ -35,6 +37,24 @@ QString defaultFor(const char* key) {
   return {};
 }
 
+QString unusableBecause(const QSettings& store) {
+  const QString path = store.fileName();
+  switch (store.status()) {
+    case QSettings::NoError:
+      return {};
+    case QSettings::FormatError:
+      return QStringLiteral(
+          "it is not a settings file (lines of key=value under [section] "
+          "headings)");
+    case QSettings::AccessError:
+      break;
+  }
+  if (QFileInfo(path).isDir()) return QStringLiteral("it is a folder, not a file");
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+  return QStringLiteral("it cannot be read");
+}
+
 }  // namespace
 
 QString Settings::defaultFilePath() {
@@ -47,7 +67,14 @@ QString Settings::defaultFilePath() {
 }
 
 Settings::Settings(const QString& filePath)
-    : store_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+    : store_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {
+  // QSettings parses a section when it is first asked for a key: asking for all of them tells
+  // a file that does not parse now, not at some later read.
+  store_->allKeys();
+  if (const QString reason = unusableBecause(*store_); !reason.isEmpty()) {
+    problem_ = reason;
+  }
+}
 
 Settings::~Settings() = default;
 
@@ -56,10 +83,16 @@ QString Settings::filePath() const {
 }
 
 QString Settings::value(const char* key) const {
-  return store_->value(QString::fromLatin1(key), defaultFor(key)).toString();
+  const QString name = QString::fromLatin1(key);
+  if (const auto unsaved = unsaved_.constFind(name); unsaved != unsaved_.cend()) return *unsaved;
+  return store_->value(name, defaultFor(key)).toString();
 }
 
 void Settings::setValue(const char* key, const QString& value) {
+  if (problem_) {
+    unsaved_.insert(QString::fromLatin1(key), value);
+    return;
+  }
   store_->setValue(QString::fromLatin1(key), value);
   store_->sync();
 }

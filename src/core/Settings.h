@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
 namespace velto {
 
-// The user's settings (an INI file), with compiled-in defaults for every key.
+// The user's settings (an INI file), with compiled-in defaults for every key. A file that is
+// there but cannot be read or parsed is never written over: what the program stores then lasts
+// for the run, and the user's file stays as they left it.
 class Settings {
  public:
   static constexpr auto kBackendBaseUrl = "backend/baseUrl";
@@ -29,6 +33,9 @@ class Settings {
   Settings& operator=(const Settings&) = delete;
 
   QString filePath() const;
+  // Why the file could not be used ("it is a folder, not a file"), when it could not; a
+  // missing file is none: the defaults apply.
+  const std::optional<QString>& problem() const { return problem_; }
 
   QUrl backendBaseUrl() const;
   QString authProjectUrl() const;
@@ -45,6 +52,8 @@ class Settings {
 
  private:
   std::unique_ptr<QSettings> store_;
+  std::optional<QString> problem_;
+  QHash<QString, QString> unsaved_;  // what was stored while the file has a problem
 };
 
 // Services are reached over https only; plain http is accepted for loopback addresses, where

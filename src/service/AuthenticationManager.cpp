@@ -63,6 +63,11 @@ void AuthenticationManager::configureClient(const Configuration& configuration, 
                                                        browser, std::move(clientOptions));
   connect(supabaseClient_.get(), &HostedAuthClient::sessionNotStored, this,
           &AuthenticationManager::sessionNotStored);
+  connect(supabaseClient_.get(), &HostedAuthClient::sessionNotRead, this,
+          [this](const QString& reason) {
+            publish(this, sessionReadFailure_, std::optional<QString>(reason),
+                    &AuthenticationManager::sessionReadFailureChanged);
+          });
 }
 
 QCoro::Task<> AuthenticationManager::setupAuthStateListener() {
@@ -137,6 +142,10 @@ void AuthenticationManager::updateAuthState(const std::optional<AuthSession>& se
   publish(this, userEmail_, session ? session->user.email : std::nullopt,
           &AuthenticationManager::userEmailChanged);
   if (userChanged) emit signedInUserChanged(signedInUserId_);
+  if (session && sessionReadFailure_) {
+    publish(this, sessionReadFailure_, std::optional<QString>(),
+            &AuthenticationManager::sessionReadFailureChanged);
+  }
   if (session) {
     Log::write(u"🔐 Auth state updated: Authenticated as "_s + userEmail_.value_or(u"unknown"_s));
   } else {

@@ -32,6 +32,8 @@ class AuthenticationManager : public QObject, public TokenProvider {
       std::optional<QString> userDisplayName READ userDisplayName NOTIFY userDisplayNameChanged)
   Q_PROPERTY(std::optional<QString> signedInUserId READ signedInUserId NOTIFY signedInUserChanged)
   Q_PROPERTY(bool hasSessionEnded READ hasSessionEnded NOTIFY sessionEndedChanged)
+  Q_PROPERTY(std::optional<QString> sessionReadFailure READ sessionReadFailure NOTIFY
+                 sessionReadFailureChanged)
 
  public:
   struct AuthError {
@@ -64,6 +66,9 @@ class AuthenticationManager : public QObject, public TokenProvider {
   // True from the moment the service ended the session (it refused to renew it) until the
   // next sign-in; a sign-out the user asked for leaves it false.
   bool hasSessionEnded() const { return hasSessionEnded_; }
+  // Why the stored session could not be read (a locked or unreachable keyring), from that
+  // failure until the next sign-in: whoever was signed in is out of reach, not signed out.
+  const std::optional<QString>& sessionReadFailure() const { return sessionReadFailure_; }
 
   void updateAuthState(const std::optional<AuthSession>& session);
   QCoro::Task<Result<QString>> fetchUserDisplayName();
@@ -91,6 +96,7 @@ class AuthenticationManager : public QObject, public TokenProvider {
   // A sign-in (or a renewed session) could not be kept in the secret store: the user stays
   // signed in for this run only.
   void sessionNotStored(const QString& reason);
+  void sessionReadFailureChanged(const std::optional<QString>& reason);
 
  private:
   void configureClient(const Configuration& configuration, SecretStore& store, UrlOpener& browser,
@@ -111,6 +117,7 @@ class AuthenticationManager : public QObject, public TokenProvider {
   std::optional<AuthStateRegistration> authStateListenerHandle_;
   std::optional<QString> signedInUserId_;
   bool hasSessionEnded_ = false;
+  std::optional<QString> sessionReadFailure_;
 };
 
 }  // namespace velto

@@ -235,6 +235,7 @@ QCoro::Task<std::optional<AuthSession>> HostedAuthClient::loadSession() {
   if (!stored) {
     Log::write(u"⚠️ HostedAuthClient: The stored session could not be read: "_s +
                stored.error().description());
+    emit sessionNotRead(stored.error().description());
   }
   // A session set while the store was being read is newer than what the store holds.
   if (generation == generation_) {

@@ -101,6 +101,9 @@ class HostedAuthClient : public QObject {
  signals:
   // A session could not be written to the store: it lives only as long as this client.
   void sessionNotStored(const QString& reason);
+  // The store could not be read (a locked keyring, for one): any session it holds is out of
+  // reach, and nobody is signed in.
+  void sessionNotRead(const QString& reason);
 
  private:
   // One request to the service; the anonymous key is the bearer when there is none.

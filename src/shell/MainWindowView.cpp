@@ -105,6 +105,20 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   connect(&authenticationManager_, &AuthenticationManager::sessionEndedChanged, sessionEnded,
           &QWidget::setVisible);
   stack->addWidget(sessionEnded);
+  // Why nobody is signed in although someone may be: the keyring would not give the session.
+  auto* unreadable = new ui::Label(QString(), ui::font(ui::TextStyle::body),
+                                   paletteSource(PaletteColor::systemRed));
+  unreadable->setObjectName(QStringLiteral("sessionUnreadableText"));
+  unreadable->setAlignment(Qt::AlignHCenter);
+  unreadable->setWordWrap(true);
+  const auto tellUnreadable = [unreadable](const std::optional<QString>& reason) {
+    unreadable->setText(reason ? kSessionUnreadableText.arg(*reason) : QString());
+    unreadable->setVisible(reason.has_value());
+  };
+  tellUnreadable(authenticationManager_.sessionReadFailure());
+  connect(&authenticationManager_, &AuthenticationManager::sessionReadFailureChanged, unreadable,
+          tellUnreadable);
+  stack->addWidget(unreadable);
   stack->addSpacing(kGap);
   auto* excited =
       new ui::Label(tr("We're excited to Velto with you"), ui::font(ui::TextStyle::body),

@@ -14,8 +14,8 @@ namespace shell {
 // logo on the left, and on the right the three ways in. "Sign up" and "Sign in" open the hosted
 // pages in the browser (the sign-in completes through the callback link); "Continue with Google"
 // starts the account's Google sign-in. Above them, while the account says so, a line tells that
-// the session has ended. The view keeps no state: the window replaces it once the account
-// reports a sign-in.
+// the session has ended, or that the stored session could not be read. The view keeps no state:
+// the window replaces it once the account reports a sign-in.
 class MainWindowView : public QWidget {
   Q_OBJECT
 
@@ -33,6 +33,10 @@ class MainWindowView : public QWidget {
   static constexpr QSize kButtonSize{294, 36};
   static inline const QString kSessionEndedText =
       QStringLiteral("Your session has ended. Please sign in again.");
+  // %1: the keyring's own reason.
+  static inline const QString kSessionUnreadableText = QStringLiteral(
+      "Velto could not read your saved sign-in from the keyring (%1). Unlock the "
+      "keyring and start Velto again, or sign in.");
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -20,6 +20,12 @@ CheckForUpdatesViewModel::CheckForUpdatesViewModel(Updater& updater, Scheduler& 
 }
 
 void CheckForUpdatesViewModel::checkForUpdates() {
+  // An alert waits for the user: the press brings it forward, and no check runs that a progress
+  // line would stand for.
+  if (updater_.isShowingAlert()) {
+    updater_.checkForUpdates();
+    return;
+  }
   publish(this, isCheckingForUpdates_, true,
           &CheckForUpdatesViewModel::isCheckingForUpdatesChanged);
   Log::write(u"checking for updates..."_s);

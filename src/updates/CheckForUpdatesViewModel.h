@@ -9,8 +9,9 @@ class Scheduler;
 class Updater;
 
 // The state of the menu's "Check for Updates…" item. canCheckForUpdates follows the updater's
-// (from construction on); a press shows the progress line for kProgressDuration, whatever the
-// check does meanwhile.
+// (from construction on); a press that starts a check shows the progress line for
+// kProgressDuration, whatever the check does meanwhile. A press while an alert waits only brings
+// it forward.
 class CheckForUpdatesViewModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 
 namespace velto {
 
@@ -12,13 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void raise(QWidget* box) {
-  box->show();
-  box->raise();
-  box->activateWindow();
-}
-
 // Raises the box once more after its first frame: by then the window manager has mapped it.
+// Raising takes no keys.
 class RaiseWhenShown final : public QObject {
  public:
   explicit RaiseWhenShown(QWidget* box) : QObject(box) { box->installEventFilter(this); }
@@ -27,7 +23,7 @@ class RaiseWhenShown final : public QObject {
     if (event->type() == QEvent::Paint) {
       auto* box = static_cast<QWidget*>(watched);
       box->removeEventFilter(this);
-      QTimer::singleShot(0, box, [box] { raise(box); });
+      QTimer::singleShot(0, box, [box] { box->raise(); });
       deleteLater();
     }
     return false;
@@ -69,15 +65,26 @@ void MessageBoxUserDriver::show(const UpdateAlert& alert, std::function<void(Ans
   open_.removeAll(nullptr);
   open_.append(box);
   new RaiseWhenShown(box);
-  box->open();
+  // An alert comes when a check ends, maybe while the user types in another window: it shows
+  // without taking the keyboard, and blocks no window of Velto's (a message box is modal unless
+  // told). A click gives it the keys. Qt copies the attribute to the native window only when it
+  // makes it: the property goes there itself.
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_ShowWithoutActivating);
+  box->winId();
+  box->windowHandle()->setProperty("_q_showWithoutActivating", true);
+  box->show();
   box->raise();
-  box->activateWindow();
 }
 
 void MessageBoxUserDriver::bringForward() {
   open_.removeAll(nullptr);
-  for (const QPointer<QMessageBox>& box : std::as_const(open_))
-    raise(box.data());
+  for (const QPointer<QMessageBox>& box : std::as_const(open_)) {
+    box->windowHandle()->setProperty("_q_showWithoutActivating", false);
+    box->show();
+    box->raise();
+    box->activateWindow();
+  }
 }
 
 }  // namespace velto

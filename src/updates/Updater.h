@@ -65,6 +65,8 @@ class Updater : public QObject {
   void setUpdateCheckInterval(std::chrono::seconds interval);
 
   bool canCheckForUpdates() const { return canCheck_; }
+  // What a check showed waits for the user to close it.
+  bool isShowingAlert() const { return alertOpen_; }
   // A check by hand; nothing when one runs or before start(), and the open alert brought
   // forward while one waits for the user.
   void checkForUpdates();

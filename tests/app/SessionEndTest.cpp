@@ -1,7 +1,7 @@
 // The program as `main` builds it (over a simulated desktop) against a stand-in that
 // was restarted with new signing keys: wherever the first refused request comes from, the
-// session ends once, its stored copy goes, and the main window comes forward at the sign-in
-// saying so.
+// session ends once, its stored copy goes, and the main window shows at the sign-in saying so
+// (without taking the keys: the user may be typing elsewhere).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -134,7 +134,6 @@ TEST_P(SessionEndTest, ARefusedSessionEndsOnceAndTheSignInComesForwardSayingSo) 
       << "the stored session is removed";
   MainWindow* window = mainWindow();
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(QApplication::activeWindow(), window) << "the sign-in comes forward";
   auto* note = window->findChild<QLabel*>(QStringLiteral("sessionEndedText"));
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->isVisible());

@@ -252,13 +252,11 @@ TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSaying
         << "the prompt window is left waiting";
     const QString signIn = signInWindow();
     ASSERT_FALSE(signIn.isEmpty()) << output().toStdString();
-    EXPECT_TRUE(test::waitUntil(
-        [&] {
-          return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() ==
-                 signIn;
-        },
-        5s))
-        << "the sign-in comes forward";
+    // It shows on its own, so it leaves the keys with the editor the user typed in.
+    EXPECT_TRUE(test::waitUntil([&] { return editor.isActive(); }, 5s))
+        << "the keys went elsewhere: "
+        << run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toStdString()
+        << " (the sign-in: " << signIn.toStdString() << ")";
     // The capture that the sign-in interrupted left the field as it was.
     ASSERT_TRUE(
         outputShows(QStringLiteral("🔵 FloatingWindowController: Final NSAttributedString")));

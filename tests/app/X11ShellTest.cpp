@@ -250,6 +250,57 @@ TEST_F(X11ShellTest, CheckForUpdatesFromTheTrayMenuShowsTheAlertAndDownloadOpens
       << "the release's page was not opened";
 }
 
+// Velto's windows on the screen other than its tray icon, as xwininfo lists them.
+qsizetype veltoWindowsShown() {
+  static const QRegularExpression shown(
+      QStringLiteral(R"("Velto": \("velto" "velto"\)  (\d+)x(\d+)\+)"));
+  qsizetype count = 0;
+  for (auto found = shown.globalMatch(windowTree()); found.hasNext();) {
+    const auto window = found.next();
+    if (window.captured(1).toInt() > 100 && window.captured(2).toInt() > 50) ++count;
+  }
+  return count;
+}
+
+// The automatic check's alert comes while the user types in another application: it shows, and
+// the keys stay where the user types; a space does not press its "Download".
+TEST_F(X11ShellTest, TheUpdateAlertLeavesTheKeysWhereTheUserTypes) {
+  ASSERT_TRUE(program.recordBrowser());
+  Settings(home.filePath(QStringLiteral("velto.conf")))
+      .setValue(Settings::kUpdatesFeedUrl, toQ(standIn.updateFeedUrl()));
+  const QString release = toQ(standIn.releaseVersion());
+  startTray();
+  startVelto({QStringLiteral("--background")});
+  ASSERT_TRUE(outputShows(QStringLiteral("Login item enabled successfully")));
+  test::TestEditor editor(QStringLiteral("<p>Dear team</p>"), 9);
+  ASSERT_TRUE(editor.startAndWaitUntilActive());
+  ASSERT_EQ(veltoWindowsShown(), 0) << windowTree().toStdString();
+
+  // The first automatic check comes 30 s after the start.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return output().contains(QStringLiteral("✨ Updater: Velto %1 is available").arg(release));
+      },
+      60000))
+      << output().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([] { return veltoWindowsShown() == 1; }, 10000))
+      << windowTree().toStdString();
+  // Time for a window that takes the focus when it shows to take it.
+  QTest::qWait(1000);
+  test::typeText(QStringLiteral(" and all, see you soon\n"));
+
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto state = editor.state();
+        return state && state->text == QStringLiteral("Dear team and all, see you soon\n");
+      },
+      10000))
+      << "the editor has: " << (editor.state() ? editor.state()->text.toStdString() : "?");
+  EXPECT_TRUE(editor.isActive()) << activeWindow().toStdString();
+  EXPECT_EQ(veltoWindowsShown(), 1) << "the alert waits for the user";
+  EXPECT_EQ(program.openedAddresses(), QStringList()) << "a key pressed Download";
+}
+
 TEST_F(X11ShellTest, TheHotKeyOverTheTestEditorOpensThePromptWindow) {
   startTray();
   startVelto({QStringLiteral("--background")});

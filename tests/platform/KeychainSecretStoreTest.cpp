@@ -109,5 +109,26 @@ TEST(KeychainSecretStore, LockedKeyringIsAnError) {
   EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
 }
 
+// A locked keyring that holds the session: the read is a failure that says so, not "no
+// session" (which would send the user to the sign-in as though they had signed out).
+TEST(KeychainSecretStore, ReadFromALockedKeyringIsAnError) {
+  KeychainSecretStore store(kService);
+  ASSERT_TRUE(test::await(store.write(u"session"_s, u"secret"_s)));
+  const QDBusMessage locked = QDBusConnection::sessionBus().call(
+      secretServiceCall(u"/org/freedesktop/secrets"_s, u"org.freedesktop.Secret.Service"_s,
+                        u"Lock"_s)
+      << QVariant::fromValue(QList<QDBusObjectPath>{defaultCollection()}));
+  ASSERT_EQ(locked.type(), QDBusMessage::ReplyMessage) << locked.errorMessage().toStdString();
+
+  const Result<QString> read = test::await(store.read(u"session"_s));
+  ASSERT_FALSE(read) << "read: \"" << read->toStdString() << '"';
+  EXPECT_TRUE(read.error().is<SecretStoreError>()) << read.error().description().toStdString();
+  EXPECT_FALSE(store.keepsInMemory());
+  // A key the locked keyring does not hold is still nothing.
+  const Result<QString> other = test::await(store.read(u"other"_s));
+  ASSERT_TRUE(other) << other.error().description().toStdString();
+  EXPECT_EQ(*other, QString());
+}
+
 }  // namespace
 }  // namespace velto

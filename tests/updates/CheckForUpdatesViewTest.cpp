@@ -101,6 +101,29 @@ TEST_F(CheckForUpdatesViewTest, ProgressOutlastsAQuickCheck) {
   EXPECT_TRUE(view.isEnabled());
 }
 
+// While an alert waits for the user, the item stays "Check for Updates…" and enabled: a press
+// brings the alert forward, and no check runs that a progress line would stand for.
+TEST_F(CheckForUpdatesViewTest, WhileAnAlertWaitsAPressBringsItForwardWithoutAProgressLine) {
+  updater.start();
+  CheckForUpdatesView view(updater, scheduler);
+  view.trigger();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return driver.openCount() == 1; }, 10000));
+  scheduler.advance(CheckForUpdatesViewModel::kProgressDuration);
+  ASSERT_EQ(view.text(), u"Check for Updates…"_s);
+  ASSERT_TRUE(view.isEnabled());
+
+  Log::Capture log;
+  view.trigger();
+  EXPECT_EQ(driver.broughtForward(), 1);
+  EXPECT_EQ(view.text(), u"Check for Updates…"_s);
+  EXPECT_TRUE(view.isEnabled());
+  EXPECT_FALSE(view.viewModel().isCheckingForUpdates());
+  EXPECT_FALSE(log.contains(u"checking for updates..."_s));
+  EXPECT_EQ(feed.requestCount(), 1);
+  driver.answer(UpdateUserDriver::Answer::dismissed);
+  EXPECT_TRUE(view.isEnabled());
+}
+
 QMessageBox* openBox() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box;

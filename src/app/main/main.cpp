@@ -30,7 +30,27 @@
 using namespace velto;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A command line that asks for help is answered before anything opens the display, so that the
+// usage prints where there is none. Qt's own options are known only to QApplication: a line it
+// must read first is read again once it is made.
+bool asksForHelp(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i)
+    arguments.append(QString::fromLocal8Bit(argv[i]));
+  const auto commandLine = readCommandLine(arguments);
+  return commandLine && commandLine->help;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (asksForHelp(argc, argv)) {
+    const QCoreApplication core(argc, argv);
+    std::fputs(qPrintable(commandLineHelp() + u'\n'), stdout);
+    return 0;
+  }
   prepareWebEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName(u"velto"_s);

@@ -6,6 +6,8 @@
 #include <QCoroSignal>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QHash>
 
@@ -75,6 +77,32 @@ QCoro::Task<bool> lacksSecretService(QKeychain::Error error) {
   co_return !answers;
 }
 
+// QtKeychain finds nothing in a locked keyring and says "not found": whether the Secret Service
+// holds the key's item locked tells that apart from a key that holds nothing. The attributes
+// are the ones QtKeychain stores its items under.
+QCoro::Task<bool> heldLocked(QString service, QString key) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    co_return false;
+  }
+  QDBusMessage search =
+      QDBusMessage::createMethodCall(u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets"_s,
+                                     u"org.freedesktop.Secret.Service"_s, u"SearchItems"_s);
+  [[maybe_unused]] static const QMetaType attributesType =
+      qDBusRegisterMetaType<QMap<QString, QString>>();
+  QMap<QString, QString> attributes;
+  attributes.insert(u"user"_s, key);
+  attributes.insert(u"server"_s, service);
+  search << QVariant::fromValue(attributes);
+  const QDBusPendingCall call = bus.asyncCall(search, kProbeTimeoutMs);
+  const QDBusMessage reply = co_await call;
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
+    co_return false;
+  }
+  const auto locked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1));
+  co_return !locked.isEmpty();
+}
+
 }  // namespace
 
 struct KeychainSecretStore::State {
@@ -119,6 +147,10 @@ QCoro::Task<Result<QString>> KeychainSecretStore::read(QString key) {
       co_return Result<QString>(job->textData());
     }
     if (error == QKeychain::EntryNotFound) {
+      const bool locked = co_await heldLocked(state->service, key);
+      if (locked) {
+        co_return fail(SecretStoreError{u"The keyring is locked"_s});
+      }
       co_return Result<QString>();
     }
     const bool inMemory = co_await state->switchesToMemoryAfter(error);

@@ -1,0 +1,30 @@
+#include "app/WindowActivation.h"
+
+#include <QVariant>
+#include <QWidget>
+#include <QWindow>
+
+namespace velto {
+
+void setActivatesWhenShown(QWidget* window, bool activates) {
+  window->setAttribute(Qt::WA_ShowWithoutActivating, !activates);
+  window->winId();  // makes the native window
+  window->windowHandle()->setProperty("_q_showWithoutActivating", !activates);
+}
+
+void bringForward(QWidget* window) {
+  setActivatesWhenShown(window, true);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void showUnasked(QWidget* window) {
+  // A modal window (a message box is one unless told) would block Velto's other windows.
+  if (!window->isVisible()) window->setWindowModality(Qt::NonModal);
+  setActivatesWhenShown(window, false);
+  window->show();
+  window->raise();
+}
+
+}  // namespace velto
