@@ -176,13 +176,21 @@ void VeltoApp::quitOnSignal(int signal) {
   }
   signalled_ = true;
   Log::write(u"🛑 VeltoApp: %1; quitting"_s.arg(name));
-  endRequested_ = true;
-  if (!quitting_) leave(LeaveReason::ending);
+  endWithoutAsking();
 }
 
 void VeltoApp::quitForSessionEnd() {
   Log::write(u"🛑 VeltoApp: The desktop session is ending; quitting"_s);
+  endWithoutAsking();
+}
+
+void VeltoApp::endWithoutAsking() {
   endRequested_ = true;
+  // A question the workspace put to the user (Quit's or Sign Out's unsaved changes) waits for
+  // nobody now.
+  auto* workspace =
+      mainWindow_ ? qobject_cast<ReactWorkspaceView*>(mainWindow_->content()) : nullptr;
+  if (workspace) workspace->stopAsking();
   if (!quitting_) leave(LeaveReason::ending);
 }
 

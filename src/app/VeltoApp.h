@@ -68,8 +68,9 @@ class VeltoApp : public QObject, public WindowOpener {
   // The one way out, taken by Quit, a termination signal and the desktop session's end: a
   // capture or write-back in flight first puts the field and the clipboard back (none starts
   // after), then the workspace saves, then Options::quit. Only Quit may ask (the user may stay);
-  // on a signal or the session's end nobody is asked, and what could not be saved is logged by
-  // name. A second signal while on the way ends the process at once with 128 + its number.
+  // on a signal or the session's end nobody is asked (a question already open ends unanswered),
+  // and what could not be saved is logged by name. A second signal while on the way ends the
+  // process at once with 128 + its number.
   QCoro::Task<> quit();
   void quitOnSignal(int signal);
   void quitForSessionEnd();
@@ -80,6 +81,7 @@ class VeltoApp : public QObject, public WindowOpener {
 
  private:
   QCoro::Task<> leave(LeaveReason reason);
+  void endWithoutAsking();
   void takeTray();
   void tellShortcutUnavailable(const QString& reason);
   void useMenuBar();

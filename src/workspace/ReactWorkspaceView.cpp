@@ -130,9 +130,7 @@ QCoro::Task<bool> ReactWorkspaceView::saveBeforeLeaving(LeaveReason reason) {
              QString::number(outcome.unsaved.size()) +
              (outcome.answered ? QString() : u" (the page did not answer)"_s));
   if (reason == LeaveReason::ending) {
-    // Nobody is there to answer a window: the names say what is lost, never the text.
-    for (const UnsavedDocument& document : outcome.unsaved)
-      Log::detail(u"Not saved: "_s + document.name);
+    logNotSaved(outcome.unsaved);
     co_return true;
   }
   // Shown over the main window while it is there, else on its own.
@@ -143,11 +141,31 @@ QCoro::Task<bool> ReactWorkspaceView::saveBeforeLeaving(LeaveReason reason) {
   dialog->activateWindow();
   // Deleted once answered: the answer comes on a later turn, queued on the dialog itself.
   QPointer<UnsavedChangesDialog> shown(dialog);
+  asking_ = dialog;
+  askingFor_ = reason;
+  askedAbout_ = outcome.unsaved;
   const int result = co_await qCoro(dialog, &QDialog::finished);
   if (shown) shown->deleteLater();
+  if (self) askedAbout_.clear();
   const bool goOn = reason == LeaveReason::sessionEnded || result == QDialog::Accepted;
   if (self && goOn) unsavedGivenUp_ = true;
   co_return goOn;
+}
+
+void ReactWorkspaceView::stopAsking() {
+  if (!asking_ || !asking_->isVisible()) return;
+  logNotSaved(askedAbout_);
+  if (askingFor_ == LeaveReason::quit) {
+    asking_->accept();
+  } else {
+    asking_->reject();
+  }
+}
+
+// Nobody is there to answer a window: the names say what is lost, never the text.
+void ReactWorkspaceView::logNotSaved(const QList<UnsavedDocument>& unsaved) {
+  for (const UnsavedDocument& document : unsaved)
+    Log::detail(u"Not saved: "_s + document.name);
 }
 
 void ReactWorkspaceView::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -54,6 +55,10 @@ class ReactWorkspaceView : public QWidget {
   // user has chosen to go without them, the view is not asked again. The view must be kept until
   // this ends.
   QCoro::Task<bool> saveBeforeLeaving(LeaveReason reason);
+  // Velto is ending (a signal, the desktop session's end) while a saveBeforeLeaving waits for the
+  // user: the documents are named in the log as `ending` does, and the question ends as "Stay"
+  // would for a sign-out and as "Quit Anyway" for a quit.
+  void stopAsking();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +69,7 @@ class ReactWorkspaceView : public QWidget {
   void styleNotice();
   void styleLoading();
   void startEngine();
+  static void logNotSaved(const QList<UnsavedDocument>& unsaved);
 
   EngineSource engine_;
   WorkspaceServices services_;
@@ -76,6 +82,10 @@ class ReactWorkspaceView : public QWidget {
   QWidget* loading_ = nullptr;
   QLabel* loadingText_ = nullptr;
   bool unsavedGivenUp_ = false;
+  // The question saveBeforeLeaving waits on, and what it was asked for.
+  QPointer<UnsavedChangesDialog> asking_;
+  LeaveReason askingFor_ = LeaveReason::quit;
+  QList<UnsavedDocument> askedAbout_;
 };
 
 }  // namespace velto

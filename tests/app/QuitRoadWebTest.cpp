@@ -155,5 +155,31 @@ TEST_F(QuitRoadWebTest, ASaveThatFailsIsLoggedByNameAndVeltoEndsAllTheSame) {
     EXPECT_FALSE(widget->isVisible() && qobject_cast<QDialog*>(widget)) << "a window asks";
 }
 
+// Quit asked the user about a change it could not save; the session ends before they answer:
+// the question goes, the document is named in the log, and Velto ends.
+TEST_F(QuitRoadWebTest, ASignalWhileQuitAsksAboutUnsavedChangesEndsTheQuestion) {
+  ASSERT_NO_FATAL_FAILURE(startAndOpenTheDocument());
+  for (int i = 0; i < 20; ++i)
+    standIn.scriptNext("PATCH", "/api/v1/documents/d-plan", {.status = 500});
+  ASSERT_NO_FATAL_FAILURE(type(u" ASKED"_s));
+  sim.program->app().quit();
+  const auto asking = [] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->isVisible() && qobject_cast<QDialog*>(widget)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(asking, 15000)) << "Quit did not ask";
+  ASSERT_EQ(quits, 0);
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000));
+  EXPECT_TRUE(exitCodes.isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !asking(); }, 5000)) << "the question stays";
+  EXPECT_TRUE(log.contains(u"  - Not saved: Launch plan"_s))
+      << log.lines().join(u'\n').toStdString();
+  for (const QString& line : log.lines())
+    EXPECT_FALSE(line.contains(u"ASKED"_s)) << line.toStdString();
+}
+
 }  // namespace
 }  // namespace velto
