@@ -198,8 +198,12 @@ TEST_F(X11QuitRoadTest, SIGTERMDuringACaptureLeavesTheDocumentAndTheClipboardAsT
 TEST_F(X11QuitRoadTest, ASecondSignalWhileQuittingEndsAtOnce) {
   ASSERT_NO_FATAL_FAILURE(prepare());
   pressHotKey();
-  QTest::qWait(300);
+  // The first while the capture has its marker in, so the way out waits for the capture's
+  // clean-up; the second once the first has been taken (two signals pending at once may be
+  // handled in either order).
+  ASSERT_TRUE(outputShows(u"🔍 Inserting cursor marker"_s)) << output().toStdString();
   signal(SIGTERM);
+  ASSERT_TRUE(outputShows(u"🛑 VeltoApp: SIGTERM; quitting"_s)) << output().toStdString();
   signal(SIGINT);
   EXPECT_EQ(exitCode(), 128 + SIGINT) << output().toStdString();
   EXPECT_TRUE(output().contains(u"🛑 VeltoApp: SIGINT while quitting; ending at once"_s));
