@@ -214,7 +214,9 @@ QCoro::Task<Result<>> AuthenticationManager::signOut() {
 
 QCoro::Task<Error> AuthenticationManager::signedInFailure(QPointer<AuthenticationManager> self,
                                                           Error failure) {
-  if (!self || !self->supabaseClient_) {
+  const auto* client = failure.as<AuthClientError>();
+  if (!self || !self->supabaseClient_ ||
+      (client && client->kind == AuthClientError::Kind::sessionMissing)) {
     co_return Error(AuthError{AuthError::Kind::notAuthenticated});
   }
   const auto stored = co_await self->supabaseClient_->storedSession();

@@ -107,7 +107,8 @@ class AuthenticationManager : public QObject, public TokenProvider {
   QCoro::Task<> applyAuthStateChange(AuthChangeEvent event, std::optional<AuthSession> session);
   void setUserDisplayName(std::optional<QString> name);
   // Why a token could not be had: not authenticated once nobody is signed in (the service
-  // refused the renewal, or there was no session), else the failure itself.
+  // refused the renewal, or there was no session) or the token was another user's, else the
+  // failure itself.
   static QCoro::Task<Error> signedInFailure(QPointer<AuthenticationManager> self, Error failure);
 
   void endRestoring();
