@@ -81,11 +81,25 @@ QCoro::Task<> AuthenticationManager::setupAuthStateListener() {
       [self](AuthChangeEvent event, const std::optional<AuthSession>& session) {
         if (self) self->handleAuthStateChange(event, session);
       });
-  auto session = co_await supabaseClient_->session();
+  auto renewed = co_await supabaseClient_->session();
   if (!self) {
     co_return;
   }
-  updateAuthState(session ? std::optional<AuthSession>(*session) : std::nullopt);
+  std::optional<AuthSession> session;
+  if (renewed) {
+    session = *renewed;
+  } else {
+    // A renewal that could not reach the service leaves the session the user's; the requests
+    // that need it fail (and are tried again) until it can be renewed.
+    session = co_await supabaseClient_->storedSession();
+    if (!self) {
+      co_return;
+    }
+    if (session) {
+      Log::write(u"⚠️ The session could not be renewed: "_s + renewed.error().description());
+    }
+  }
+  updateAuthState(session);
   readAtLaunch_ = true;
   endRestoring();
 }
@@ -198,13 +212,29 @@ QCoro::Task<Result<>> AuthenticationManager::signOut() {
   co_return co_await supabaseClient_->signOut();
 }
 
+QCoro::Task<Error> AuthenticationManager::signedInFailure(QPointer<AuthenticationManager> self,
+                                                          Error failure) {
+  const auto* client = failure.as<AuthClientError>();
+  if (!self || !self->supabaseClient_ ||
+      (client && client->kind == AuthClientError::Kind::sessionMissing)) {
+    co_return Error(AuthError{AuthError::Kind::notAuthenticated});
+  }
+  const auto stored = co_await self->supabaseClient_->storedSession();
+  // Whoever is still signed in is not told to sign in: the renewal failed on its way.
+  if (stored) co_return failure;
+  co_return Error(AuthError{AuthError::Kind::notAuthenticated});
+}
+
 QCoro::Task<Result<QString>> AuthenticationManager::getAccessToken() {
   if (!supabaseClient_) {
     co_return fail(clientNotInitialized());
   }
+  QPointer<AuthenticationManager> self(this);
   auto session = co_await supabaseClient_->session();
   if (!session) {
-    co_return fail(AuthError{AuthError::Kind::notAuthenticated});
+    const Error failure = session.error();
+    const Error reason = co_await signedInFailure(self, failure);
+    co_return fail(reason);
   }
   co_return Result<QString>(session->accessToken);
 }
@@ -213,9 +243,12 @@ QCoro::Task<Result<QString>> AuthenticationManager::renewAccessToken(QString rej
   if (!supabaseClient_) {
     co_return fail(clientNotInitialized());
   }
+  QPointer<AuthenticationManager> self(this);
   auto session = co_await supabaseClient_->renewRejected(std::move(rejected));
   if (!session) {
-    co_return fail(AuthError{AuthError::Kind::notAuthenticated});
+    const Error failure = session.error();
+    const Error reason = co_await signedInFailure(self, failure);
+    co_return fail(reason);
   }
   co_return Result<QString>(session->accessToken);
 }

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -105,6 +106,10 @@ class AuthenticationManager : public QObject, public TokenProvider {
   void handleAuthStateChange(AuthChangeEvent event, const std::optional<AuthSession>& session);
   QCoro::Task<> applyAuthStateChange(AuthChangeEvent event, std::optional<AuthSession> session);
   void setUserDisplayName(std::optional<QString> name);
+  // Why a token could not be had: not authenticated once nobody is signed in (the service
+  // refused the renewal, or there was no session) or the token was another user's, else the
+  // failure itself.
+  static QCoro::Task<Error> signedInFailure(QPointer<AuthenticationManager> self, Error failure);
 
   void endRestoring();
 

@@ -80,6 +80,9 @@ class HostedAuthClient : public QObject {
   // current session when it was renewed meanwhile for the same user, else a failure. A refused
   // renewal ends the session as session() does.
   QCoro::Task<Result<AuthSession>> renewRejected(QString rejectedAccessToken);
+  // The session held now, as stored, without renewing it: still there after a renewal that
+  // could not reach the service, gone after one the service refused.
+  QCoro::Task<std::optional<AuthSession>> storedSession();
   QCoro::Task<Result<AuthUser>> user();
   // Takes the tokens of a sign-in callback link: checked with the user endpoint, or renewed
   // when the access token has already expired.
@@ -118,7 +121,6 @@ class HostedAuthClient : public QObject {
   QCoro::Task<Result<HttpReply>> request(ServiceRequest outgoing);
   QCoro::Task<Result<AuthSession>> tokenGrant(QString grantType, QJsonObject body);
   QCoro::Task<Result<AuthSession>> renew(AuthSession current);
-  QCoro::Task<std::optional<AuthSession>> storedSession();
   // The stored session, or a failure: nobody is signed in, or the client went meanwhile (the
   // caller resumes only while the client is there when this succeeds).
   QCoro::Task<Result<AuthSession>> storedSignedIn();

@@ -1,11 +1,14 @@
 // The program as `main` builds it (over a simulated desktop), signed in and onboarded, started
 // while the backend and the auth service cannot be reached (nothing listens at their address):
-// the main window says the server cannot be reached instead of sending the user to onboarding,
-// and goes on to the workspace by itself once they answer.
+// the main window says the server cannot be reached instead of sending the user to onboarding
+// (or, when the stored access token has expired meanwhile, to the sign-in), and goes on to the
+// workspace by itself once they answer.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QTest>
 
 #include "Artifacts.h"
@@ -14,6 +17,7 @@
 #include "StandIn.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
+#include "core/Json.h"
 #include "core/Log.h"
 #include "ui/Label.h"
 #include "ui/Palette.h"
@@ -38,12 +42,25 @@ class ServicesDownTest : public testing::Test {
     settings.setValue(Settings::kAuthSignInSite, gate.baseUrl());
     settings.setValue(Settings::kBackendBaseUrl, gate.baseUrl() + u"/api/v1"_s);
     standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
-    // The session an earlier run left in the keyring.
-    const auto minted = standIn.mintSession(StandIn::kTestUserId);
+    storeSession(std::chrono::hours(1));
+  }
+
+  // The session an earlier run left in the keyring, its access token valid for `lifetime` (in
+  // the past when negative).
+  void storeSession(std::chrono::seconds lifetime) {
+    const auto minted = standIn.mintSession(StandIn::kTestUserId, lifetime);
     const AuthSession session{
         toQ(minted.accessToken), toQ(minted.refreshToken), minted.expiresAt,
         AuthUser{QString::fromLatin1(StandIn::kTestUserId), u"test@velto.invalid"_s}};
     sim.secrets.insert(u"session"_s, QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
+    storedRefreshToken = session.refreshToken;
+  }
+
+  std::optional<AuthSession> storedSession() {
+    const QString text = sim.secrets.contents().value(u"session"_s);
+    if (text.isEmpty()) return std::nullopt;
+    auto session = json::decodeBytes<AuthSession>(text.toUtf8());
+    return session ? std::optional<AuthSession>(*session) : std::nullopt;
   }
 
   void TearDown() override {
@@ -67,6 +84,7 @@ class ServicesDownTest : public testing::Test {
     return count;
   }
 
+  QString storedRefreshToken;
   StandIn standIn;
   test::ServiceGate gate{quint16(standIn.port())};
   test::SimulatedProgram sim;
@@ -111,6 +129,69 @@ TEST_F(ServicesDownTest, TheUserIsToldAndReachesTheWorkspaceOnceTheServiceAnswer
   EXPECT_FALSE(routes.contains(MainRoute::onboarding));
   EXPECT_FALSE(routes.contains(MainRoute::signIn));
   EXPECT_TRUE(sim.services().account().isAuthenticated());
+}
+
+TEST_F(ServicesDownTest, AnExpiredSessionThatCannotBeRenewedIsKeptUntilTheServiceAnswers) {
+  storeSession(-std::chrono::hours(8));  // left overnight
+  sim.start();
+  ASSERT_NE(mainWindow(), nullptr);
+  QList<MainRoute> routes{mainWindow()->route()};
+  QObject::connect(mainWindow(), &MainWindow::routeChanged, mainWindow(),
+                   [&routes](MainRoute route) { routes.append(route); });
+  const auto& account = sim.services().account();
+
+  ASSERT_TRUE(settlesOn(MainRoute::unreachable, 15000)) << log.lines().join(u'\n').toStdString();
+  auto* reason = mainWindow()->findChild<ui::Label*>(u"unreachableReason"_s);
+  ASSERT_NE(reason, nullptr);
+  EXPECT_EQ(reason->text(), u"Connection refused"_s) << "not that nobody is signed in";
+  EXPECT_TRUE(account.isAuthenticated());
+  EXPECT_FALSE(account.hasSessionEnded());
+  EXPECT_FALSE(log.contains(u"🔐 Auth state updated: Not authenticated"_s))
+      << log.lines().join(u'\n').toStdString();
+  // Tried again meanwhile, the session still kept.
+  const qsizetype tries =
+      log.lines().count(u"❌ Error loading onboarding state: Connection refused"_s);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return log.lines().count(u"❌ Error loading onboarding state: Connection refused"_s) > tries;
+      },
+      15000));
+  EXPECT_EQ(mainWindow()->route(), MainRoute::unreachable);
+  ASSERT_TRUE(storedSession());
+  EXPECT_EQ(storedSession()->refreshToken, storedRefreshToken);
+
+  ASSERT_TRUE(gate.open());
+  ASSERT_TRUE(settlesOn(MainRoute::workspace, 30000)) << log.lines().join(u'\n').toStdString();
+  EXPECT_FALSE(routes.contains(MainRoute::signIn));
+  EXPECT_FALSE(routes.contains(MainRoute::onboarding));
+  EXPECT_TRUE(account.isAuthenticated());
+  ASSERT_TRUE(storedSession());
+  EXPECT_NE(storedSession()->refreshToken, storedRefreshToken) << "renewed";
+  EXPECT_GT(storedSession()->expiresAt, QDateTime::currentSecsSinceEpoch());
+}
+
+// The same session when the service answers and refuses to renew it: it ends as before.
+TEST_F(ServicesDownTest, AnExpiredSessionWhoseRenewalIsRefusedEnds) {
+  storeSession(-std::chrono::hours(8));
+  standIn.scriptNext("POST", "/auth/v1/token",
+                     {.status = 400, .body = R"({"error":"invalid_grant"})"});
+  ASSERT_TRUE(gate.open());
+  sim.start();
+  ASSERT_NE(mainWindow(), nullptr);
+  QList<MainRoute> routes{mainWindow()->route()};
+  QObject::connect(mainWindow(), &MainWindow::routeChanged, mainWindow(),
+                   [&routes](MainRoute route) { routes.append(route); });
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sim.services().account().hasSessionEnded(); }, 15000))
+      << log.lines().join(u'\n').toStdString();
+  ASSERT_TRUE(settlesOn(MainRoute::signIn, 15000));
+  EXPECT_FALSE(sim.services().account().isAuthenticated());
+  EXPECT_FALSE(storedSession()) << "the stored session is removed";
+  EXPECT_FALSE(routes.contains(MainRoute::unreachable));
+  auto* note = mainWindow()->findChild<QLabel*>(u"sessionEndedText"_s);
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text(), u"Your session has ended. Please sign in again."_s);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ServiceGate.h"
 #include "StandIn.h"
 #include "TestSupport.h"
 #include "core/Json.h"
@@ -12,6 +13,7 @@
 #include "platform/sim/RecordingUrlOpener.h"
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
+#include "service/TransportError.h"
 
 namespace velto {
 namespace {
@@ -150,6 +152,39 @@ TEST_F(AuthenticationManagerTest, ARefusedRenewalSignsOut) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !account->isAuthenticated(); }, 10000));
   EXPECT_EQ(test::await(account->getAccessToken()).error(),
             Error(AuthError{AuthError::Kind::notAuthenticated}));
+}
+
+// Overnight the access token expired; the service is out of reach at launch. The session is
+// still the user's: the token fails with the reason, and is renewed once the service answers.
+TEST_F(AuthenticationManagerTest, ARenewalThatCannotReachTheServiceKeepsTheSession) {
+  storeSession(StandIn::kTestUserId, -8h, QStringLiteral("test@velto.invalid"));
+  const QString stored = store.contents().value(QStringLiteral("session"));
+  const auto expired = json::decodeBytes<AuthSession>(stored.toUtf8());
+  ASSERT_TRUE(expired);
+  test::ServiceGate gate(quint16(standIn.port()));
+  gate.shut();
+  auto account = launch(gate.baseUrl());
+  EXPECT_TRUE(account->isAuthenticated());
+  EXPECT_FALSE(account->hasSessionEnded());
+  EXPECT_FALSE(log.contains(QStringLiteral("🔐 Auth state updated: Not authenticated")));
+
+  for (const bool rejected : {false, true}) {
+    auto token = test::await(rejected ? account->renewAccessToken(expired->accessToken)
+                                      : account->getAccessToken());
+    ASSERT_FALSE(token);
+    EXPECT_TRUE(token.error().is<TransportError>()) << token.error().description().toStdString();
+    EXPECT_EQ(token.error().description(), QStringLiteral("Connection refused"));
+  }
+  EXPECT_TRUE(account->isAuthenticated());
+  EXPECT_EQ(store.contents().value(QStringLiteral("session")), stored) << "kept as it was";
+
+  ASSERT_TRUE(gate.open());
+  auto token = test::await(account->getAccessToken());
+  ASSERT_TRUE(token) << token.error().description().toStdString();
+  EXPECT_NE(*token, expired->accessToken);
+  EXPECT_TRUE(account->isAuthenticated());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return account->userDisplayName() == QStringLiteral("Test User"); }, 10000));
 }
 
 TEST_F(AuthenticationManagerTest, SessionFromTokensThenSignOutClearsTheUser) {
