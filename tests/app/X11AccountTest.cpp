@@ -262,7 +262,7 @@ TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSaying
         outputShows(QStringLiteral("🔵 FloatingWindowController: Final NSAttributedString")));
     const auto state = editor.state();
     ASSERT_TRUE(state);
-    EXPECT_EQ(state->text, QStringLiteral("teh cat sat"));
+    EXPECT_EQ(state->text, QStringLiteral("teh cat sat")) << output().toStdString();
   }
 
   // From the start: signed in again, Velto ends; the service restarts; the next start finds
