@@ -19,10 +19,6 @@ using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 using standin::StandIn;
 
-QString toQ(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 std::string sse(const char* name, const QJsonObject& data) {
   return std::string("event: ") + name +
          "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
@@ -31,17 +27,9 @@ std::string sse(const char* name, const QJsonObject& data) {
 class AbandonedAnswerTest : public testing::Test {
  protected:
   void SetUp() override {
-    Settings settings(sim.settingsFile());
-    settings.setValue(Settings::kAuthProjectUrl, toQ(standIn.baseUrl()));
-    settings.setValue(Settings::kAuthAnonKey, toQ(standIn.anonKey()));
-    settings.setValue(Settings::kAuthSignInSite, toQ(standIn.baseUrl()));
-    settings.setValue(Settings::kBackendBaseUrl, toQ(standIn.apiBaseUrl()));
+    sim.useStandIn(standIn);
     standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
-    const auto minted = standIn.mintSession(StandIn::kTestUserId);
-    const AuthSession session{
-        toQ(minted.accessToken), toQ(minted.refreshToken), minted.expiresAt,
-        AuthUser{QString::fromLatin1(StandIn::kTestUserId), u"test@velto.invalid"_s}};
-    sim.secrets.insert(u"session"_s, QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
+    sim.storeSession(standIn, StandIn::kTestUserId, u"test@velto.invalid"_s);
     sim.start().start(nullptr);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return services().account().isAuthenticated() && sim.hotKeys.registered; }, 10000));

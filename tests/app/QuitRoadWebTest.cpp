@@ -22,10 +22,6 @@ namespace {
 using namespace Qt::StringLiterals;
 using standin::StandIn;
 
-QString toQ(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 const std::string kLibrary = R"("documents":[
   {"id":"d-plan","updated_at":"2025-03-01T10:00:00.000000Z",
    "content_json":{"type":"doc","content":[
@@ -35,18 +31,11 @@ const std::string kLibrary = R"("documents":[
 class QuitRoadWebTest : public testing::Test {
  protected:
   void SetUp() override {
-    Settings settings(sim.settingsFile());
-    settings.setValue(Settings::kAuthProjectUrl, toQ(standIn.baseUrl()));
-    settings.setValue(Settings::kAuthAnonKey, toQ(standIn.anonKey()));
-    settings.setValue(Settings::kAuthSignInSite, toQ(standIn.baseUrl()));
-    settings.setValue(Settings::kBackendBaseUrl, toQ(standIn.apiBaseUrl()));
+    sim.useStandIn(standIn);
     const std::string userId = standIn.createUser({.email = "writer@example.com"});
     standIn.seed(R"({"users":{")" + userId + R"(":{)" + kLibrary + "}}}");
     standIn.setOnboardingCompleted(userId, true);
-    const auto minted = standIn.mintSession(userId);
-    const AuthSession session{toQ(minted.accessToken), toQ(minted.refreshToken), minted.expiresAt,
-                              AuthUser{toQ(userId), u"writer@example.com"_s}};
-    sim.secrets.insert(u"session"_s, QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
+    sim.storeSession(standIn, userId, u"writer@example.com"_s);
     sim.webEngine = [this] { return module.factory(); };
   }
 

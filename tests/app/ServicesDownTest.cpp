@@ -36,11 +36,7 @@ class ServicesDownTest : public testing::Test {
  protected:
   void SetUp() override {
     gate.shut();
-    Settings settings(sim.settingsFile());
-    settings.setValue(Settings::kAuthProjectUrl, gate.baseUrl());
-    settings.setValue(Settings::kAuthAnonKey, toQ(standIn.anonKey()));
-    settings.setValue(Settings::kAuthSignInSite, gate.baseUrl());
-    settings.setValue(Settings::kBackendBaseUrl, gate.baseUrl() + u"/api/v1"_s);
+    sim.useServices(gate.baseUrl(), toQ(standIn.anonKey()), gate.baseUrl() + u"/api/v1"_s);
     standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
     storeSession(std::chrono::hours(1));
   }
@@ -48,12 +44,9 @@ class ServicesDownTest : public testing::Test {
   // The session an earlier run left in the keyring, its access token valid for `lifetime` (in
   // the past when negative).
   void storeSession(std::chrono::seconds lifetime) {
-    const auto minted = standIn.mintSession(StandIn::kTestUserId, lifetime);
-    const AuthSession session{
-        toQ(minted.accessToken), toQ(minted.refreshToken), minted.expiresAt,
-        AuthUser{QString::fromLatin1(StandIn::kTestUserId), u"test@velto.invalid"_s}};
-    sim.secrets.insert(u"session"_s, QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
-    storedRefreshToken = session.refreshToken;
+    storedRefreshToken =
+        sim.storeSession(standIn, StandIn::kTestUserId, u"test@velto.invalid"_s, lifetime)
+            .refreshToken;
   }
 
   std::optional<AuthSession> storedSession() {

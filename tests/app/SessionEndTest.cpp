@@ -26,28 +26,14 @@ namespace {
 
 using standin::StandIn;
 
-QString toQ(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 enum class Trigger { startUp, onboardingNext, prompt, workspace };
 
 class SessionEndTest : public testing::TestWithParam<Trigger> {
  protected:
   void SetUp() override {
-    Settings settings(sim.settingsFile());
-    settings.setValue(Settings::kAuthProjectUrl, toQ(standIn->baseUrl()));
-    settings.setValue(Settings::kAuthAnonKey, toQ(standIn->anonKey()));
-    settings.setValue(Settings::kAuthSignInSite, toQ(standIn->baseUrl()));
-    settings.setValue(Settings::kBackendBaseUrl, toQ(standIn->apiBaseUrl()));
+    sim.useStandIn(*standIn);
     standIn->setOnboardingCompleted(StandIn::kTestUserId, GetParam() == Trigger::workspace);
-    // The session an earlier run left in the keyring.
-    const auto minted = standIn->mintSession(StandIn::kTestUserId);
-    const AuthSession session{
-        toQ(minted.accessToken), toQ(minted.refreshToken), minted.expiresAt,
-        AuthUser{QString::fromLatin1(StandIn::kTestUserId), QStringLiteral("test@velto.invalid")}};
-    sim.secrets.insert(QStringLiteral("session"),
-                       QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
+    sim.storeSession(*standIn, StandIn::kTestUserId, QStringLiteral("test@velto.invalid"));
   }
 
   void TearDown() override {

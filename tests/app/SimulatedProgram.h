@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QJsonDocument>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 
+#include "StandIn.h"
 #include "app/Program.h"
 #include "core/Scheduler.h"
 #include "platform/sim/MemoryClipboard.h"
@@ -14,6 +17,7 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimHotKeyService.h"
 #include "platform/sim/SimScreenCapture.h"
+#include "service/AuthSession.h"
 #include "updates/sim/RecordingUpdateUserDriver.h"
 #include "workspace/WebEngineModule.h"
 
@@ -41,6 +45,35 @@ struct SimulatedProgram {
   std::function<Result<WebPageFactory*>()> webEngine;
 
   QString settingsFile() const { return folder.filePath(QStringLiteral("velto.conf")); }
+
+  // Settings that send the program to these services: the auth project (its sign-in pages there
+  // too) and the backend, e.g. the stand-in's or a gate's in front of it.
+  void useServices(const QString& authUrl, const QString& anonKey, const QString& backendUrl) {
+    Settings settings(settingsFile());
+    settings.setValue(Settings::kAuthProjectUrl, authUrl);
+    settings.setValue(Settings::kAuthAnonKey, anonKey);
+    settings.setValue(Settings::kAuthSignInSite, authUrl);
+    settings.setValue(Settings::kBackendBaseUrl, backendUrl);
+  }
+  void useStandIn(const standin::StandIn& standIn) {
+    useServices(QString::fromStdString(standIn.baseUrl()),
+                QString::fromStdString(standIn.anonKey()),
+                QString::fromStdString(standIn.apiBaseUrl()));
+  }
+
+  // The session an earlier run left in the keyring, minted by the stand-in for its user, the
+  // access token valid for `lifetime` (in the past when negative).
+  AuthSession storeSession(standin::StandIn& standIn, const std::string& userId,
+                           const QString& email,
+                           std::chrono::seconds lifetime = std::chrono::hours(1)) {
+    const auto minted = standIn.mintSession(userId, lifetime);
+    const AuthSession session{QString::fromStdString(minted.accessToken),
+                              QString::fromStdString(minted.refreshToken), minted.expiresAt,
+                              AuthUser{QString::fromStdString(userId), email}};
+    secrets.insert(QStringLiteral("session"),
+                   QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
+    return session;
+  }
 
   DesktopPorts ports() {
     KeySender& sender = keys ? *keys : static_cast<KeySender&>(desktop);

@@ -152,18 +152,8 @@ TEST(ToldAtStart, ASettingsFileThatCannotBeUsed) {
 TEST(ToldAtStart, AStoredSessionTheKeyringWillNotGive) {
   standin::StandIn standIn;
   test::SimulatedProgram sim;
-  {
-    Settings settings(sim.settingsFile());
-    settings.setValue(Settings::kAuthProjectUrl, toQ(standIn.baseUrl()));
-    settings.setValue(Settings::kAuthAnonKey, toQ(standIn.anonKey()));
-    settings.setValue(Settings::kAuthSignInSite, toQ(standIn.baseUrl()));
-    settings.setValue(Settings::kBackendBaseUrl, toQ(standIn.apiBaseUrl()));
-  }
-  const auto minted = standIn.mintSession(standin::StandIn::kTestUserId);
-  const AuthSession session{
-      toQ(minted.accessToken), toQ(minted.refreshToken), minted.expiresAt,
-      AuthUser{QString::fromLatin1(standin::StandIn::kTestUserId), u"test@velto.invalid"_s}};
-  sim.secrets.insert(u"session"_s, QString::fromUtf8(QJsonDocument(session.toJson()).toJson()));
+  sim.useStandIn(standIn);
+  sim.storeSession(standIn, standin::StandIn::kTestUserId, u"test@velto.invalid"_s);
   const QString reason = u"The collection is locked"_s;
   sim.secrets.failNext(reason);
   Log::Capture log;
