@@ -6,12 +6,12 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "app/WindowActivation.h"
 #include "service/AuthenticationManager.h"
 #include "service/OnboardingManager.h"
 #include "ui/Label.h"
 #include "ui/Palette.h"
 #include "ui/TextStyles.h"
+#include "ui/WindowActivation.h"
 #include "workspace/ReactWorkspaceView.h"
 
 namespace velto {
@@ -81,7 +81,7 @@ void MainWindow::tellSessionNotStored(const QString& reason) {
   notice->setAttribute(Qt::WA_DeleteOnClose);
   sessionNotice_ = notice;
   // The user may be typing in another window by now.
-  showUnasked(notice);
+  ui::showUnasked(notice);
 }
 
 QWidget* MainWindow::makeLoadingView() {

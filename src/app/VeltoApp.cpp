@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "app/AppServices.h"
-#include "app/WindowActivation.h"
 #include "core/Log.h"
+#include "ui/WindowActivation.h"
 #include "workspace/ReactWorkspaceView.h"
 
 namespace velto {
@@ -28,7 +28,7 @@ void showNotice(const QString& objectName, const QString& text, const QString& d
   notice->setInformativeText(details);
   notice->setAttribute(Qt::WA_DeleteOnClose);
   notice->setAttribute(Qt::WA_QuitOnClose, false);
-  showUnasked(notice);
+  ui::showUnasked(notice);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject*
       } else if (std::chrono::steady_clock::now() >= deadline) {
         trayWait_.stop();
         useMenuBar();
-        showUnasked(&mainWindow());
+        ui::showUnasked(&mainWindow());
       }
     });
     trayWait_.start();
@@ -79,7 +79,7 @@ VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject*
   if (!options_.background) open(QStringLiteral("main-window"));
   // The service ended the session: the sign-in comes forward and says so.
   connect(&account, &AuthenticationManager::sessionEnded, this,
-          [this] { showUnasked(&mainWindow()); });
+          [this] { ui::showUnasked(&mainWindow()); });
 }
 
 VeltoApp::~VeltoApp() {
@@ -132,7 +132,7 @@ MainWindow& VeltoApp::mainWindow() {
 
 void VeltoApp::open(const QString& id) {
   if (id == QStringLiteral("main-window")) {
-    bringForward(&mainWindow());
+    ui::bringForward(&mainWindow());
   } else if (id == QStringLiteral("permissions-manager")) {
     if (!permissionsWindow_) {
       permissionsWindow_ = views_.permissions ? views_.permissions() : new QWidget;
@@ -141,7 +141,7 @@ void VeltoApp::open(const QString& id) {
       permissionsWindow_->setAttribute(Qt::WA_QuitOnClose, false);
       permissionsWindow_->resize(permissionsWindow_->sizeHint().expandedTo(QSize(500, 400)));
     }
-    bringForward(permissionsWindow_);
+    ui::bringForward(permissionsWindow_);
   }
 }
 
@@ -209,10 +209,10 @@ QCoro::Task<> VeltoApp::leave(LeaveReason reason) {
   if (!operation) {
     Log::write(
         u"⚠️ VeltoApp: The desktop operation did not end in time; quitting without its "
-        u"clean-up "
-        u"(the field may keep the marker, the clipboard Velto's copy)"_s);
+        u"clean-up (the field may keep the marker, the clipboard Velto's copy)"_s);
   }
-  bool goOn = co_await leaveWorkspace(reason);
+  // A signal or the session's end that came while the capture finished: nobody is asked now.
+  bool goOn = co_await leaveWorkspace(endRequested_ ? LeaveReason::ending : reason);
   if (!self) co_return;
   // A signal or the session's end that came while the user was asked ends Velto all the same.
   if (!goOn && endRequested_) goOn = true;

@@ -5,7 +5,8 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTimer>
-#include <QWindow>
+
+#include "ui/WindowActivation.h"
 
 namespace velto {
 
@@ -65,26 +66,14 @@ void MessageBoxUserDriver::show(const UpdateAlert& alert, std::function<void(Ans
   open_.removeAll(nullptr);
   open_.append(box);
   new RaiseWhenShown(box);
-  // An alert comes when a check ends, maybe while the user types in another window: it shows
-  // without taking the keyboard, and blocks no window of Velto's (a message box is modal unless
-  // told). A click gives it the keys. Qt copies the attribute to the native window only when it
-  // makes it: the property goes there itself.
-  box->setWindowModality(Qt::NonModal);
-  box->setAttribute(Qt::WA_ShowWithoutActivating);
-  box->winId();
-  box->windowHandle()->setProperty("_q_showWithoutActivating", true);
-  box->show();
-  box->raise();
+  // An alert comes when a check ends, maybe while the user types in another window.
+  ui::showUnasked(box);
 }
 
 void MessageBoxUserDriver::bringForward() {
   open_.removeAll(nullptr);
-  for (const QPointer<QMessageBox>& box : std::as_const(open_)) {
-    box->windowHandle()->setProperty("_q_showWithoutActivating", false);
-    box->show();
-    box->raise();
-    box->activateWindow();
-  }
+  for (const QPointer<QMessageBox>& box : std::as_const(open_))
+    ui::bringForward(box.data());
 }
 
 }  // namespace velto

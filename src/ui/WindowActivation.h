@@ -2,11 +2,7 @@
 
 class QWidget;
 
-namespace velto {
-
-// Whether showing the window gives it the keyboard. Qt copies WA_ShowWithoutActivating to the
-// native window only when it makes it: the property goes to the native window itself.
-void setActivatesWhenShown(QWidget* window, bool activates);
+namespace velto::ui {
 
 // The user asked for the window: shown, raised and given the keyboard.
 void bringForward(QWidget* window);
@@ -15,4 +11,4 @@ void bringForward(QWidget* window);
 // stay in the window the user types in, and it blocks no other window. A click gives it the keys.
 void showUnasked(QWidget* window);
 
-}  // namespace velto
+}  // namespace velto::ui

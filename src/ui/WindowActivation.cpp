@@ -1,16 +1,22 @@
-#include "app/WindowActivation.h"
+#include "ui/WindowActivation.h"
 
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
-namespace velto {
+namespace velto::ui {
 
+namespace {
+
+// Whether showing the window gives it the keyboard. Qt copies WA_ShowWithoutActivating to the
+// native window only when it makes it: the property goes to the native window itself.
 void setActivatesWhenShown(QWidget* window, bool activates) {
   window->setAttribute(Qt::WA_ShowWithoutActivating, !activates);
   window->winId();  // makes the native window
   window->windowHandle()->setProperty("_q_showWithoutActivating", !activates);
 }
+
+}  // namespace
 
 void bringForward(QWidget* window) {
   setActivatesWhenShown(window, true);
@@ -27,4 +33,4 @@ void showUnasked(QWidget* window) {
   window->raise();
 }
 
-}  // namespace velto
+}  // namespace velto::ui
