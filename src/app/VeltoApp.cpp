@@ -212,7 +212,8 @@ QCoro::Task<> VeltoApp::leave(LeaveReason reason) {
         u"clean-up (the field may keep the marker, the clipboard Velto's copy)"_s);
   }
   // A signal or the session's end that came while the capture finished: nobody is asked now.
-  bool goOn = co_await leaveWorkspace(endRequested_ ? LeaveReason::ending : reason);
+  const LeaveReason leaving = endRequested_ ? LeaveReason::ending : reason;
+  bool goOn = co_await leaveWorkspace(leaving);
   if (!self) co_return;
   // A signal or the session's end that came while the user was asked ends Velto all the same.
   if (!goOn && endRequested_) goOn = true;
