@@ -1,11 +1,11 @@
 // What answers no real backend sends cost the completion stream: a local server that misbehaves
 // on purpose streams each case to the real client (BackendAPIClient over loopback HTTP, release
 // build), whose consumer takes every event as the chat session does. Per case it prints the
-// memory peak of the process (VmHWM, reset before each case), the resident memory once the
-// stream has ended, the longest the event loop went without turning (a 1 ms timer's longest
-// gap: what the window manager's ping would wait), how long the stream ran, how much the server
-// got out before the client stopped reading, and how the stream ended: the error as the prompt
-// window shows it (shownError), when it ended with one.
+// memory peak of the process (VmHWM, reset before each case), the resident memory before the
+// case and once the stream has ended (the streamed text still held), the longest the event loop
+// went without turning (a 1 ms timer's longest gap: what the window manager's ping would wait), how
+// long the stream ran, how much the server got out before the client stopped reading, and how the
+// stream ended: the error as the prompt window shows it (shownError), when it ended with one.
 //
 //   build/release/bench/velto_bench_hostile_answer [--scale N] [--only TEXT]
 //
@@ -28,6 +28,7 @@
 #include "FixedToken.h"
 #include "ProcessMemory.h"
 #include "StallClock.h"
+#include "core/Allocator.h"
 #include "core/Log.h"
 #include "prompt/transcript/TranscriptText.h"
 #include "service/BackendAPIClient.h"
@@ -154,10 +155,10 @@ void run(MisbehavingServer& server, velto::BackendAPIClient& client, const Hosti
   stall.stop();
   const qint64 elapsed = stall.elapsedNs();
   stream.reset();
-  text = QString();
   errorEvent = QString();
   ending = QString();
-  // The reply and its reader go on later turns.
+  // The reply and its reader go on later turns. The streamed text stays, as the transcript
+  // keeps showing it.
   QElapsedTimer settle;
   settle.start();
   while (settle.elapsed() < 200)
@@ -173,11 +174,14 @@ void run(MisbehavingServer& server, velto::BackendAPIClient& client, const Hosti
       qPrintable(shown.size() > 60 ? shown.first(30) + u"…"_s + shown.last(30) : shown),
       static_cast<long long>(shown.size()));
   std::fflush(stdout);
+  text = QString();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator as the program runs it (its main does the same).
+  velto::keepFreedMemoryForReuse();
   QCoreApplication app(argc, argv);
   std::uint64_t scale = 1;
   QString only;
@@ -200,6 +204,9 @@ int main(int argc, char** argv) {
     const std::uint64_t total = head.size() + pieces * bel.size() + tail.size();
     return HostileAnswer{name, std::move(head), bel, total, status, std::move(tail)};
   };
+  const std::string thinkingDelta = "event: thinking\ndata: {\"delta\":\"t\"}\n\n";
+  constexpr std::uint64_t million = 1'000'000;
+  const std::string done = "event: done\ndata: {}\n\n";
   const HostileAnswer answers[] = {
       errorOf("a 500 with an error message", 500,
               R"({"error":{"code":"E","timestamp":1,"message":")", R"("}})", 100 * kMiB / scale),
@@ -209,6 +216,10 @@ int main(int argc, char** argv) {
       {"data lines without a blank line", "event: message\n", dataLine, kGiB / scale},
       {"one-character thinking deltas", "", "event: thinking\ndata: {\"delta\":\"t\"}\n\n",
        kGiB / scale},
+      // A whole answer that ends with done, as a long thinking turn does: what the process holds
+      // after it is what a program that runs all day keeps.
+      {"a million thinking deltas, done", "", thinkingDelta,
+       (million / scale) * thinkingDelta.size() + done.size(), 200, done},
   };
   for (const HostileAnswer& answer : answers) {
     if (QString::fromUtf8(answer.name).contains(only)) run(server, client, answer);

@@ -4,6 +4,7 @@
 // the final text and redline of 50k characters and the exponent of their time against the size
 // from 10k to 200k characters (a least-squares fit of log time on log size, best run per size).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "chat_model/DocumentTextProcessor.h"
 #include "chat_model/RedlineDocument.h"
+#include "core/Allocator.h"
 
 namespace {
 
@@ -113,44 +115,69 @@ Response makeResponse(qsizetype characters) {
   return response;
 }
 
-void finish(benchmark::State& state, const Response& response) {
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Counts the minor page faults of the timed runs: memory the allocator gave back to the system
+// and has to fault in again, which costs more than the work at the larger sizes.
+class FaultCount {
+ public:
+  FaultCount() : start_(minorFaults()) {}
+  long faults() const { return minorFaults() - start_; }
+
+ private:
+  long start_;
+};
+
+void finish(benchmark::State& state, const Response& response, const FaultCount& faults) {
+  const long counted = faults.faults();
   state.SetComplexityN(response.document.length());
   state.counters["edits"] = static_cast<double>(response.redline.edits.size());
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(counted), benchmark::Counter::kAvgIterations);
 }
 
 void BM_MakeTextBlocks(benchmark::State& state) {
   const Response response = makeResponse(state.range(0));
+  const FaultCount faults;
   for (auto _ : state)
     benchmark::DoNotOptimize(DocumentTextProcessor::makeTextBlocks(response.document));
-  finish(state, response);
+  finish(state, response, faults);
 }
 
 void BM_ConvertStreamingEdits(benchmark::State& state) {
   const Response response = makeResponse(state.range(0));
+  const FaultCount faults;
   for (auto _ : state) {
     benchmark::DoNotOptimize(DocumentTextProcessor::convertStreamingEdits(
         response.streamed, response.annotated.blocks, response.document, 0));
   }
-  finish(state, response);
+  finish(state, response, faults);
 }
 
 void BM_FinalAttributedText(benchmark::State& state) {
   const Response response = makeResponse(state.range(0));
+  const FaultCount faults;
   for (auto _ : state)
     benchmark::DoNotOptimize(response.redline.finalAttributedText());
-  finish(state, response);
+  finish(state, response, faults);
 }
 
 void BM_RenderRedline(benchmark::State& state) {
   const Response response = makeResponse(state.range(0));
+  const FaultCount faults;
   for (auto _ : state)
     benchmark::DoNotOptimize(response.redline.renderRedline());
-  finish(state, response);
+  finish(state, response, faults);
 }
 
 // All four, as one response goes from request to review and apply.
 void BM_WholeResponse(benchmark::State& state) {
   const Response response = makeResponse(state.range(0));
+  const FaultCount faults;
   for (auto _ : state) {
     const auto annotated = DocumentTextProcessor::makeTextBlocks(response.document);
     auto edits = DocumentTextProcessor::convertStreamingEdits(response.streamed, annotated.blocks,
@@ -162,17 +189,18 @@ void BM_WholeResponse(benchmark::State& state) {
     benchmark::DoNotOptimize(redline.renderRedline());
     benchmark::DoNotOptimize(redline.finalAttributedText());
   }
-  finish(state, response);
+  finish(state, response, faults);
 }
 
 // Final text and redline of one response, as a review ends; the series for the printed fit.
 void BM_FinalAndRedline(benchmark::State& state) {
   const Response response = makeResponse(state.range(0));
+  const FaultCount faults;
   for (auto _ : state) {
     benchmark::DoNotOptimize(response.redline.renderRedline());
     benchmark::DoNotOptimize(response.redline.finalAttributedText());
   }
-  finish(state, response);
+  finish(state, response, faults);
 }
 
 void sizes(benchmark::internal::Benchmark* benchmark) {
@@ -206,44 +234,55 @@ class GrowthReporter : public benchmark::ConsoleReporter {
       }
       const double seconds =
           run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const auto [it, added] = seconds_.try_emplace(run.complexity_n, seconds);
-      if (!added) it->second = std::min(it->second, seconds);
+      const auto faults = run.counters.find("faults");
+      const Best best{seconds, faults == run.counters.end() ? 0.0 : faults->second.value};
+      const auto [it, added] = best_.try_emplace(run.complexity_n, best);
+      if (!added && seconds < it->second.seconds) it->second = best;
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (seconds_.empty()) return;
+    if (best_.empty()) return;
     // The size nearest 50k characters (the document is a little longer than asked).
-    const auto near50k = std::min_element(seconds_.begin(), seconds_.end(), [](auto& a, auto& b) {
+    const auto near50k = std::min_element(best_.begin(), best_.end(), [](auto& a, auto& b) {
       return std::abs(a.first - 50000) < std::abs(b.first - 50000);
     });
-    std::printf("\nFinal text and redline, %lld characters: %.3f ms\n",
-                static_cast<long long>(near50k->first), near50k->second * 1e3);
-    if (seconds_.size() < 2) return;
+    std::printf("\nFinal text and redline, %lld characters: %.3f ms, %.1f page faults a run\n",
+                static_cast<long long>(near50k->first), near50k->second.seconds * 1e3,
+                near50k->second.faults);
+    if (best_.size() < 2) return;
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (const auto& [size, seconds] : seconds_) {
+    for (const auto& [size, best] : best_) {
+      std::printf("  %lld characters: %.3f ms, %.1f page faults a run\n",
+                  static_cast<long long>(size), best.seconds * 1e3, best.faults);
       const double x = std::log(static_cast<double>(size));
-      const double y = std::log(seconds);
+      const double y = std::log(best.seconds);
       sx += x;
       sy += y;
       sxx += x * x;
       sxy += x * y;
     }
-    const double n = static_cast<double>(seconds_.size());
+    const double n = static_cast<double>(best_.size());
     const double exponent = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     std::printf("Growth from %lld to %lld characters: time ~ size^%.3f\n",
-                static_cast<long long>(seconds_.begin()->first),
-                static_cast<long long>(seconds_.rbegin()->first), exponent);
+                static_cast<long long>(best_.begin()->first),
+                static_cast<long long>(best_.rbegin()->first), exponent);
   }
 
  private:
-  std::map<int64_t, double> seconds_;  // best time per document length
+  struct Best {
+    double seconds;
+    double faults;  // minor page faults per run, of the run with the best time
+  };
+  std::map<int64_t, Best> best_;  // per document length
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator as the program runs it (its main does the same).
+  velto::keepFreedMemoryForReuse();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   GrowthReporter reporter;

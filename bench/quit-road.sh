@@ -18,21 +18,8 @@ if [ -z "${VELTO_BENCH_BUS:-}" ]; then
   exec env VELTO_BENCH_BUS=1 dbus-run-session -- "$0" "$@"
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velto-quit-XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-openbox >/dev/null 2>&1 &
-pids+=($!)
+. bench/private-display.sh
+start_private_display
 sleep 1
 
 ms_now() { date +%s%N | cut -b1-13; }

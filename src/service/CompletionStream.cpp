@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/Allocator.h"
 #include "core/Json.h"
 #include "core/Log.h"
 
@@ -86,6 +87,7 @@ void CompletionStream::stop() {
   // An answer nobody reads would hold its connection until the backend closes it, and the
   // network opens only a few to one host.
   if (auto end = std::exchange(endRequest_, nullptr)) end();
+  giveBackFreedMemoryLater();
 }
 
 void CompletionStream::scheduleDelivery() {
@@ -105,6 +107,9 @@ void CompletionStream::deliver() {
   if (finished_ && !finishDelivered_ && !stopped_) {
     finishDelivered_ = true;
     emit finished(error_);
+    // An answer of millions of events leaves a heap that grew with it: the pages go back to the
+    // system once the consumer, the reply and its reader have dropped what they held.
+    giveBackFreedMemoryLater();
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/Program.h"
 #include "app/UrlIntake.h"
+#include "core/Allocator.h"
 #include "core/Scheduler.h"
 #include "inspectors/host/DeveloperFlags.h"
 #include "platform/WebEngineStartup.h"
@@ -46,6 +47,7 @@ bool asksForHelp(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepFreedMemoryForReuse();
   if (asksForHelp(argc, argv)) {
     const QCoreApplication core(argc, argv);
     std::fputs(qPrintable(commandLineHelp() + u'\n'), stdout);
