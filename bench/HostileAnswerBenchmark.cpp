@@ -214,8 +214,7 @@ int main(int argc, char** argv) {
               velto::StreamLimits::kEventBytes - 64),
       {"without a line feed", "", std::string(4096, 'a'), 2 * kGiB / scale},
       {"data lines without a blank line", "event: message\n", dataLine, kGiB / scale},
-      {"one-character thinking deltas", "", "event: thinking\ndata: {\"delta\":\"t\"}\n\n",
-       kGiB / scale},
+      {"one-character thinking deltas", "", thinkingDelta, kGiB / scale},
       // A whole answer that ends with done, as a long thinking turn does: what the process holds
       // after it is what a program that runs all day keeps.
       {"a million thinking deltas, done", "", thinkingDelta,

@@ -2,7 +2,9 @@
 // 50 characters (1000 edits on 50k): text blocks, edit conversion, final text and redline. The
 // times should grow with the document, not with its square: after the runs the program prints
 // the final text and redline of 50k characters and the exponent of their time against the size
-// from 10k to 200k characters (a least-squares fit of log time on log size, best run per size).
+// from 10k to 200k characters (a least-squares fit of log time on log size, best run per size),
+// with the minor page faults per run beside each time: memory the allocator gave back to the
+// system between runs and faulted in again.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 
 namespace velto {
@@ -25,7 +26,8 @@ void giveBackFreedMemory() {
 
 void giveBackFreedMemoryLater() {
   thread_local bool queued = false;
-  if (queued) return;
+  // A thread without an event loop (the program going down) never runs it.
+  if (queued || !QAbstractEventDispatcher::instance()) return;
   queued = true;
   QTimer::singleShot(0, [] {
     queued = false;
