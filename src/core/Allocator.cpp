@@ -10,14 +10,14 @@ namespace velto {
 namespace {
 
 constexpr int kKeptAtTop = 16 * 1024 * 1024;
-constexpr int kLargestFromHeap = 4 * 1024 * 1024;
 
 }  // namespace
 
 void keepFreedMemoryForReuse() {
-  // Either setting also stops the library from moving both thresholds on its own.
+  // Blocks from 128 kB on keep their own mappings (the library no longer raises that bound on
+  // its own). Serving blocks up to 4 MB from the heap as well let a stream of a million events
+  // outrun its consumer now and then: a peak of hundreds of MB, the event loop held for seconds.
   mallopt(M_TRIM_THRESHOLD, kKeptAtTop);
-  mallopt(M_MMAP_THRESHOLD, kLargestFromHeap);
 }
 
 void giveBackFreedMemory() {

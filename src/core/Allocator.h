@@ -8,8 +8,7 @@ namespace velto {
 // costs more than the work at a few thousand edits). Freed memory is instead kept for reuse while
 // the program works, and given back once a turn has ended.
 
-// Keeps up to 16 MB free at the top of each heap and serves blocks up to 4 MB from the heap
-// rather than fresh mappings. Called once, first thing in main.
+// Keeps up to 16 MB free at the top of each heap. Called once, first thing in main.
 void keepFreedMemoryForReuse();
 
 // Gives every page the allocator holds free back to the system, in every heap. Takes a moment on
