@@ -282,6 +282,22 @@ TEST_F(X11PromptRoadTest, FromTheHotKeyToTheTextWrittenBack) {
       << content.toStdString();
   EXPECT_FALSE(content.contains(u'\u25CA')) << "no marker left";
 
+  // The applied line says Ctrl Z once gives the text back: so it does in Mousepad.
+  stroke(XK_End, {XK_Control_L});
+  stroke(XK_z, {XK_Control_L});
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        stroke(XK_a, {XK_Control_L});
+        stroke(XK_c, {XK_Control_L});
+        QTest::qWait(200);
+        content =
+            QString::fromUtf8(test::readClipboardOutside(u"text/plain"_s).value_or(QByteArray()))
+                .replace(u"\r\n"_s, u"\n"_s);
+        return content == u"teh cat sat on on the mat.\nsecond line stays."_s;
+      },
+      std::chrono::seconds(15)))
+      << "after one Ctrl+Z: " << content.toStdString();
+
   writeFigures(u"road-figures.txt"_s,
                u"showFloatingWindow -> first expose: %1 ms\nshowFloatingWindow -> capture done: "
                u"%2 ms\n"_s.arg(times.exposedMs, 0, 'f', 1)
