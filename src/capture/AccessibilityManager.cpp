@@ -177,7 +177,8 @@ AccessibilityManager::CopiedForms AccessibilityManager::readCopiedForms() const 
 // the plain text's characters are trusted: the next form that agrees with them, or the plain
 // text itself. HTML past the bounds of formats::fromHtmlWithinBounds is passed over. On the
 // worker: every form is decoded here, the plain text too.
-std::optional<AttributedText> AccessibilityManager::readCopiedText(const CopiedForms& forms) {
+std::optional<AttributedText> AccessibilityManager::readCopiedText(const CopiedForms& forms,
+                                                                   bool* formattingNotRead) {
   std::optional<QString> plain;
   if (forms.plain) plain = QString::fromUtf8(*forms.plain);
   const auto agrees = [&plain](const AttributedText& text) {
@@ -210,6 +211,7 @@ std::optional<AttributedText> AccessibilityManager::readCopiedText(const CopiedF
   }
   if (plain) {
     Log::write(u"✅ Got NSAttributedString from plain text"_s);
+    if (formattingNotRead) *formattingNotRead = forms.rtf || forms.html;
     return formats::fromPlainText(*plain);
   }
   return std::nullopt;
@@ -327,7 +329,7 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(CopyFor pu
   const auto read = [forms = std::move(forms), everyForm = std::move(everyForm), aroundMarker,
                      plainShowsMarker] {
     Copy reading;
-    reading.text = readCopiedText(forms);
+    reading.text = readCopiedText(forms, &reading.formattingNotRead);
     const qsizetype at = reading.text && aroundMarker ? reading.text->text().indexOf(kMarker) : -1;
     if (at >= 0) reading.markerAt = at;
     reading.showsMarker = aroundMarker && (plainShowsMarker || at >= 0 || offersMarker(everyForm));
@@ -335,6 +337,7 @@ QCoro::Task<AccessibilityManager::Copy> AccessibilityManager::copyAll(CopyFor pu
   };
   const Copy reading = co_await onWorker(read);
   copy.text = reading.text;
+  copy.formattingNotRead = reading.formattingNotRead;
   copy.markerAt = reading.markerAt;
   copy.showsMarker = reading.showsMarker;
   co_return copy;
@@ -474,9 +477,11 @@ AccessibilityManager::captureThroughBus() {
           u"⚠️ AccessibilityManager: The bus's text differs from the copy's; reading the copy's"_s);
     }
     capture.text = copy.text;
+    capture.formattingNotRead = copy.formattingNotRead;
   } else if (copy.text) {
     Log::write(
         u"⚠️ AccessibilityManager: The copy is not the field's text; keeping the plain text"_s);
+    capture.formattingNotRead = copy.rich;
   }
   co_return capture;
 }
@@ -719,6 +724,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
         Log::write(u"✅ AccessibilityManager: The undo dropped the selection; selected it again"_s);
       }
     }
+    if (capture.text) capture.formattingNotRead = marked.formattingNotRead;
     if (!capture.text) {
       // A field that already held the marker, or one whose copy before the paste may have been
       // the caret's line rather than a selection, is copied again: that copy leaves the field's
@@ -726,6 +732,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
       Log::write(kAllCalled);
       const Copy result = co_await copyAll();
       capture.text = result.text;
+      capture.formattingNotRead = result.formattingNotRead;
       // The selection the marker stood in for: at the marker, or ending there in an editor
       // whose undo dropped it.
       if (capture.text && capture.caretOffset && selection && !selection->text.isEmpty()) {

@@ -41,6 +41,9 @@ class AccessibilityManager {
     std::optional<AttributedText> text;
     std::optional<qsizetype> caretOffset;  // UTF-16 units in front of the caret
     std::optional<TextRange> selection;    // the field's selection, when it had one
+    // The field's copy offered formatting (RTF or HTML) that could not be read: the text is its
+    // plain text, and a write-back replaces that formatting with none.
+    bool formattingNotRead = false;
   };
 
   // The caret marker pasted into the field. Two characters: an editor's undo may join a paste of
@@ -70,6 +73,7 @@ class AccessibilityManager {
     std::optional<qsizetype> markerAt;  // around the marker: where the text holds it first
     bool showsMarker = false;           // some form of the copy shows the marker
     bool rich = false;                  // a rich form (RTF, HTML) was on offer
+    bool formattingNotRead = false;     // but the text is the plain text's
     bool late = false;                  // the copy did not arrive in time and may still come
   };
 
@@ -116,8 +120,10 @@ class AccessibilityManager {
   QCoro::Task<MarkerPaste> pasteMarker(bool copyFirst);
   QCoro::Task<bool> undoPaste(QString line);
   CopiedForms readCopiedForms() const;
-  // On a worker thread.
-  static std::optional<AttributedText> readCopiedText(const CopiedForms& forms);
+  // On a worker thread. `formattingNotRead`, when given, tells whether a rich form was on offer
+  // and the plain text was read instead.
+  static std::optional<AttributedText> readCopiedText(const CopiedForms& forms,
+                                                      bool* formattingNotRead = nullptr);
   std::optional<SelectionCopy> readSelectionCopy();
   // Its plain text decoded, on a worker thread.
   static QCoro::Task<> decodeSelection(SelectionCopy& copy);

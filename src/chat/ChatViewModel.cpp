@@ -486,6 +486,7 @@ bool ChatViewModel::landCapture(const Result<AccessibilityManager::Capture>& cap
   const std::optional<AttributedText> document = capturedDocument(captured);
   if (!document) return false;
   // The redline first: the views that hear of the new document find its redline there.
+  documentFormattingNotRead_ = captured->formattingNotRead;
   setCurrentRedlineDocument(RedlineDocument(*document));
   setInitialDocument(document);
   documentCaret_ = captured->caretOffset;

@@ -118,6 +118,10 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   bool isTextEditorFocused() const { return isTextEditorFocused_; }
   const std::optional<QString>& currentError() const { return currentError_; }
   const QString& documentSourceApp() const { return documentSourceApp_; }
+  // The field the document came from offered formatting that could not be read: the document is
+  // its plain text, and an apply writes plain text over that formatting. Announced with the
+  // document (currentDocumentChanged).
+  bool documentFormattingNotRead() const { return documentFormattingNotRead_; }
   const QDateTime& documentCaptureTime() const { return documentCaptureTime_; }
   const std::optional<RefreshInfo>& lastRefreshInfo() const { return lastRefreshInfo_; }
   const QString& currentUserPrompt() const { return currentUserPrompt_; }
@@ -254,6 +258,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   bool isTextEditorFocused_ = false;
   std::optional<QString> currentError_;
   QString documentSourceApp_;
+  bool documentFormattingNotRead_ = false;
   QDateTime documentCaptureTime_ = QDateTime::currentDateTime();
   std::optional<RefreshInfo> lastRefreshInfo_;
   QString currentUserPrompt_;

@@ -181,6 +181,10 @@ TEST_F(AccessibilityManagerTest, ReadsTheFirstFormatOnOffer) {
   ASSERT_TRUE(plain.text);
   EXPECT_EQ(*plain.text, AttributedText(formatted.text()));
   EXPECT_EQ(plain.caretOffset, 2);
+  // Formatting read, or none on offer: nothing lost.
+  EXPECT_FALSE(html.formattingNotRead);
+  EXPECT_FALSE(rtf.formattingNotRead);
+  EXPECT_FALSE(plain.formattingNotRead);
 }
 
 // HTML a copy offers in place of the field's own, around what it copies.
@@ -258,6 +262,7 @@ TEST_F(AccessibilityManagerTest, HtmlPastItsBoundsIsReadAsThePlainText) {
     EXPECT_EQ(result.selection, c.selection);
     EXPECT_EQ(result.text->attributesAt(7).value(attr::bold).toBool(), c.refusal == nullptr)
         << "the formatting comes from the HTML only where it was read";
+    EXPECT_EQ(result.formattingNotRead, c.refusal != nullptr) << "and the capture says so";
     if (c.refusal) {
       EXPECT_TRUE(log.contains(QStringLiteral("⚠️ AccessibilityManager: The copy's HTML ") +
                                QString::fromUtf8(c.refusal) + plainLine))
@@ -641,6 +646,7 @@ TEST_F(AccessibilityManagerTest, RichTextThatDisagreesWithThePlainTextIsNotTrust
   const auto result = capture();
   ASSERT_TRUE(result.text);
   EXPECT_EQ(result.text->text(), QStringLiteral("a 😀b"));
+  EXPECT_TRUE(result.formattingNotRead);
   EXPECT_TRUE(log.contains(
       QStringLiteral("⚠️ AccessibilityManager: The copy's RTF and plain text disagree")));
 }

@@ -121,6 +121,52 @@ TEST_F(BannerViewTest, RefreshReadsTheDocumentAgain) {
       << banner->statusText().toStdString();
 }
 
+// A word processor whose copy's HTML drops a space and marks everything bold: the capture reads
+// the plain text, and before anything is applied the bar says that Apply writes plain text over
+// the field's formatting. A read that gets the formatting takes the notice away.
+TEST_F(BannerViewTest, SaysWhenTheFormattingCouldNotBeRead) {
+  const QString notice = u"Formatting not read · Apply writes plain text"_s;
+  const auto shows = [&](const QString& text) {
+    const auto labels = banner->findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) {
+      return label->isVisibleTo(banner.get()) && label->text() == text;
+    });
+  };
+  const auto refresh = [&] {
+    QSignalSpy refreshed(session.get(), &ChatViewModel::lastRefreshInfoChanged);
+    session->refreshDocumentFromSource();
+    return refreshed.wait(10000);
+  };
+  build();
+  EXPECT_FALSE(shows(notice));
+
+  field->copyFormats = {u"text/html"_s, u"text/plain"_s};
+  field->copiedHtml = [](const AttributedText& copied) {
+    return (u"<b>"_s + QString(copied.text()).remove(u' ') + u"</b>"_s).toUtf8();
+  };
+  ASSERT_TRUE(refresh());
+  EXPECT_EQ(session->currentDocument().text(), kDocument) << "the plain text";
+  EXPECT_TRUE(shows(notice)) << "idle, before a prompt";
+  script({replaceBlock(1, "Hello world"), done()});
+  send(u"Fix"_s);
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(shows(notice)) << "reviewing, folded";
+  expanded = true;
+  session->acceptEdit(session->currentRedlineDocument()->edits[0].id);
+  ASSERT_TRUE(banner->buttons()[0]->isEnabled());
+  EXPECT_TRUE(shows(notice)) << "beside the Apply button";
+  EXPECT_EQ(banner->height(), 48);
+  test::saveLightAndDark(u"banner-plain-text-notice"_s, 600, [&](QWidget* card) {
+    return new BannerView(
+        *session, {[this] { return expanded; }, [this](bool value) { expanded = value; }}, card);
+  });
+  test::await(session->applyChanges());
+
+  field->copiedHtml = nullptr;
+  ASSERT_TRUE(refresh());
+  EXPECT_FALSE(shows(notice)) << "the formatting read again";
+}
+
 TEST_F(BannerViewTest, TheApplicationsNameIsShownAsWritten) {
   session->setDocumentSource(u"<b>x</b>"_s, QDateTime(QDate(2024, 5, 1), QTime(9, 5)));
   build();

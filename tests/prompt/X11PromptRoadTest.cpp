@@ -32,6 +32,7 @@
 #include "prompt/review/EditReviewWindow.h"
 #include "prompt/review/InputRedlineView.h"
 #include "prompt/transcript/AppliedEditsBanner.h"
+#include "prompt/transcript/BannerView.h"
 #include "prompt/window/InputView.h"
 #include "ui/Palette.h"
 
@@ -92,8 +93,20 @@ double percentile(QList<double> values, double p) {
 
 class X11PromptRoadTest : public test::AccountFixture {
  protected:
+  // The editor the road runs over, with its document in the folder.
+  virtual QString editorProgram() const { return u"mousepad"_s; }
+  virtual std::unique_ptr<test::DesktopApp> startEditor() {
+    QFile file(folder.filePath(u"document.txt"_s));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("teh cat sat on on the mat.\nsecond line stays.");
+    file.close();
+    return test::mousepad(file.fileName(), 1, 4);
+  }
+
   void SetUp() override {
-    if (QStandardPaths::findExecutable(u"mousepad"_s).isEmpty()) GTEST_SKIP() << "no mousepad";
+    if (QStandardPaths::findExecutable(editorProgram()).isEmpty()) {
+      GTEST_SKIP() << "no " << editorProgram().toStdString();
+    }
     storeSession(StandIn::kTestUserId);
     const QString settingsFile = folder.filePath(u"velto.conf"_s);
     {
@@ -109,11 +122,7 @@ class X11PromptRoadTest : public test::AccountFixture {
     restored =
         std::make_unique<QSignalSpy>(&services->account(), &AuthenticationManager::sessionRestored);
     waitUntilRestored();
-    QFile file(folder.filePath(u"document.txt"_s));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("teh cat sat on on the mat.\nsecond line stays.");
-    file.close();
-    editor = test::mousepad(file.fileName(), 1, 4);
+    editor = startEditor();
     ASSERT_TRUE(editor->startAndWaitUntilActive());
   }
 
@@ -273,6 +282,22 @@ TEST_F(X11PromptRoadTest, FromTheHotKeyToTheTextWrittenBack) {
       << content.toStdString();
   EXPECT_FALSE(content.contains(u'\u25CA')) << "no marker left";
 
+  // The applied line says Ctrl Z once gives the text back: so it does in Mousepad.
+  stroke(XK_End, {XK_Control_L});
+  stroke(XK_z, {XK_Control_L});
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        stroke(XK_a, {XK_Control_L});
+        stroke(XK_c, {XK_Control_L});
+        QTest::qWait(200);
+        content =
+            QString::fromUtf8(test::readClipboardOutside(u"text/plain"_s).value_or(QByteArray()))
+                .replace(u"\r\n"_s, u"\n"_s);
+        return content == u"teh cat sat on on the mat.\nsecond line stays."_s;
+      },
+      std::chrono::seconds(15)))
+      << "after one Ctrl+Z: " << content.toStdString();
+
   writeFigures(u"road-figures.txt"_s,
                u"showFloatingWindow -> first expose: %1 ms\nshowFloatingWindow -> capture done: "
                u"%2 ms\n"_s.arg(times.exposedMs, 0, 'f', 1)
@@ -371,6 +396,52 @@ TEST_F(X11PromptRoadTest, AClickOnAnEditLeavesTheReviewKeysOnTheReview) {
   })) << "Space accepts the clicked edit";
   QTest::qWait(200);
   EXPECT_EQ(view->model().prompt(), QString()) << "nothing typed into the prompt";
+}
+
+// AbiWord's copy offers RTF that moves a space beside an emoji and HTML that marks everything
+// bold: the capture reads the plain text, and before anything is applied the prompt window says
+// that Apply writes plain text over the document's formatting.
+class X11PromptRoadAbiWordTest : public X11PromptRoadTest {
+ protected:
+  QString editorProgram() const override { return u"abiword"_s; }
+  std::unique_ptr<test::DesktopApp> startEditor() override {
+    QFile file(folder.filePath(u"document.rtf"_s));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Gr\\u252?\\u223?e "
+        "\\u-10179?\\u-8704? teh cat sat on {\\b on} the {\\i mat}.\\par second line "
+        "stays.\\par}");
+    file.close();
+    return std::make_unique<test::DesktopApp>(u"abiword"_s, QStringList{file.fileName()});
+  }
+};
+
+TEST_F(X11PromptRoadAbiWordTest, ThePromptWindowSaysApplyWritesPlainText) {
+  const QString notice = u"Formatting not read · Apply writes plain text"_s;
+  timedShow();
+  ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); }));
+  const auto session = controller().chatViewModel();
+  ASSERT_TRUE(session->initialDocument());
+  EXPECT_TRUE(session->initialDocument()->text().contains(u"teh cat sat on on the mat."_s))
+      << session->initialDocument()->text().toStdString();
+  InputView* view = controller().inputView();
+  auto* banner = view->findChild<BannerView*>();
+  ASSERT_TRUE(banner);
+  EXPECT_EQ(banner->noticeText(), notice) << "as the window opens";
+  ASSERT_TRUE(test::waitUntil([&] { return view->textInput()->hasFocus(); }));
+
+  type(u"Fix the typos"_s);
+  ASSERT_TRUE(test::waitUntil([&] { return view->model().prompt() == u"Fix the typos"_s; }));
+  stroke(XK_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return session->currentChatState() == ChatState::reviewing; }));
+  EditReviewWindowController& review = services->editReview();
+  ASSERT_TRUE(
+      test::waitUntil([&] { return review.window() && review.window()->isActiveWindow(); }));
+  stroke(XK_Return, {XK_Control_L, XK_Shift_L});
+  ASSERT_TRUE(test::waitUntil([&] { return session->canApply(); }));
+  EXPECT_EQ(banner->noticeText(), notice) << "while Apply is on offer";
+  saveBoth([&] { return controller().window()->grab().toImage(); },
+           u"road-abiword-plain-text-notice"_s);
 }
 
 // Twenty shows over Mousepad, each closed again: the figures of the show, written to the

@@ -50,6 +50,10 @@ QString bannerStatusText(const BannerInputs& inputs) {
   return {};
 }
 
+QString bannerNotice(const BannerInputs& inputs) {
+  return inputs.formattingNotRead ? tr("Formatting not read · Apply writes plain text") : QString();
+}
+
 QList<BannerAction> bannerActions(const BannerInputs& inputs) {
   using Kind = BannerAction::Kind;
   switch (inputs.state) {

@@ -22,6 +22,8 @@ struct BannerInputs {
   bool documentExpanded = false;
   bool canUndo = false;
   bool canApply = false;
+  // The document's formatting could not be read: it is plain text, and so is what Apply writes.
+  bool formattingNotRead = false;
 };
 
 // One item of the banner's action group.
@@ -44,6 +46,11 @@ struct BannerAction {
 // "2 accepted · 0 rejected · 1 remaining", counts never grouped) followed by " · " and what the
 // main action does.
 QString bannerStatusText(const BannerInputs& inputs);
+
+// The line under the status while the document is plain text for want of its formatting, so
+// that no Apply replaces the user's formatting unannounced: "Formatting not read · Apply writes
+// plain text"; empty otherwise.
+QString bannerNotice(const BannerInputs& inputs);
 
 // The actions that fit the state, left to right.
 QList<BannerAction> bannerActions(const BannerInputs& inputs);

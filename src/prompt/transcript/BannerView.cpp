@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 #include "chat/ChatViewModel.h"
 #include "prompt/transcript/TranscriptStyle.h"
@@ -26,7 +27,8 @@ BannerInputs inputsOf(const ChatViewModel& session, bool expanded) {
           .review = redline ? std::optional(editCounts(*redline)) : std::nullopt,
           .documentExpanded = expanded,
           .canUndo = session.canUndo(),
-          .canApply = session.canApply()};
+          .canApply = session.canApply(),
+          .formattingNotRead = session.documentFormattingNotRead()};
 }
 
 // "Loading" beside the spinner, outlined.
@@ -53,8 +55,12 @@ BannerView::BannerView(ChatViewModel& session, DocumentExpansion expansion, QWid
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 20, 0);
   row->setSpacing(8);
+  // The status line, and under it the notice when there is one; centred in the bar either way.
+  auto* statusColumn = new QVBoxLayout;
+  statusColumn->setContentsMargins(20, 0, 20, 0);
+  statusColumn->setSpacing(0);
+  statusColumn->addStretch(1);
   auto* statusGroup = new QHBoxLayout;
-  statusGroup->setContentsMargins(20, 12, 20, 12);
   statusGroup->setSpacing(8);
   status_ = new PaletteLabel({}, ui::font(ui::TextStyle::caption),
                              ui::PaletteColor::secondaryForeground, this);
@@ -62,7 +68,13 @@ BannerView::BannerView(ChatViewModel& session, DocumentExpansion expansion, QWid
   chevron_ =
       new SymbolLabel(QStringLiteral("chevron.down"), 10, ui::PaletteColor::mutedForeground, this);
   statusGroup->addWidget(chevron_);
-  row->addLayout(statusGroup);
+  statusColumn->addLayout(statusGroup);
+  notice_ = new PaletteLabel({}, ui::font(ui::TextStyle::caption),
+                             ui::PaletteColor::mutedForeground, this);
+  notice_->hide();
+  statusColumn->addWidget(notice_);
+  statusColumn->addStretch(1);
+  row->addLayout(statusColumn);
   row->addStretch(1);
   actionRow_ = new QHBoxLayout;
   actionRow_->setSpacing(6);
@@ -86,6 +98,10 @@ QString BannerView::statusText() const {
   return status_->text();
 }
 
+QString BannerView::noticeText() const {
+  return notice_->isVisibleTo(this) ? notice_->text() : QString();
+}
+
 QList<ui::Button*> BannerView::buttons() const {
   QList<ui::Button*> found;
   for (QWidget* widget : actionWidgets_) {
@@ -98,6 +114,9 @@ void BannerView::refresh() {
   if (!session_) return;
   inputs_ = inputsOf(*session_, expansion_.isExpanded && expansion_.isExpanded());
   status_->setText(bannerStatusText(inputs_));
+  const QString notice = bannerNotice(inputs_);
+  notice_->setText(notice);
+  notice_->setVisible(!notice.isEmpty());
   chevron_->setName(inputs_.documentExpanded ? QStringLiteral("chevron.up")
                                              : QStringLiteral("chevron.down"));
   const QList<BannerAction> actions = bannerActions(inputs_);

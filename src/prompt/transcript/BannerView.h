@@ -40,6 +40,8 @@ class BannerView : public QWidget {
 
   const BannerInputs& inputs() const { return inputs_; }
   QString statusText() const;
+  // The line under the status; empty when none shows.
+  QString noticeText() const;
   // The action group's buttons, left to right; none while the loading pill shows.
   QList<ui::Button*> buttons() const;
   // The loading pill, while a response is generated.
@@ -64,6 +66,7 @@ class BannerView : public QWidget {
   BannerInputs inputs_;
   QList<BannerAction> actions_;
   PaletteLabel* status_ = nullptr;
+  PaletteLabel* notice_ = nullptr;
   ui::SymbolLabel* chevron_ = nullptr;
   QHBoxLayout* actionRow_ = nullptr;
   QList<QWidget*> actionWidgets_;
