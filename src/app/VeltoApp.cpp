@@ -10,6 +10,7 @@
 
 #include "app/AppServices.h"
 #include "core/Log.h"
+#include "ui/StandardColours.h"
 #include "ui/WindowActivation.h"
 #include "workspace/ReactWorkspaceView.h"
 
@@ -28,6 +29,7 @@ void showNotice(const QString& objectName, const QString& text, const QString& d
   notice->setInformativeText(details);
   notice->setAttribute(Qt::WA_DeleteOnClose);
   notice->setAttribute(Qt::WA_QuitOnClose, false);
+  ui::followAppearance(notice);
   ui::showUnasked(notice);
 }
 
@@ -45,6 +47,7 @@ VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject*
           // The outcome shows in the account's state; a failure changes nothing.
           .signOut = [this] { signOut(); },
       });
+  ui::followAppearance(menu_.get());
 
   AppDelegate& delegate = services_.delegate();
   connect(&delegate, &AppDelegate::hotKeyUnavailable, this, &VeltoApp::tellShortcutUnavailable);
