@@ -343,18 +343,22 @@ TEST_F(X11ShellTest, ThePermissionsWindowStaysInsideTheWorkArea) {
   startTray();
   const QList<int> screen = rootNumbers(QStringLiteral("_NET_DESKTOP_GEOMETRY"));
   ASSERT_EQ(screen.size(), 2);
-  // The tray's window reserves the top of the screen down to 480 px above its bottom.
+  // The tray's window reserves the screen but for 480 px in its middle (the window manager takes
+  // no strut of more than half the screen).
   const QString panel = windowTree()
                             .section(QStringLiteral("\"panel\": (\"panel\" \"trayer\")"), 0, 0)
                             .section(u'\n', -1)
                             .trimmed()
                             .section(u' ', 0, 0);
   ASSERT_TRUE(panel.startsWith(QStringLiteral("0x"))) << windowTree().toStdString();
-  const int reserved = screen[1] - 480;
+  const int reserved = (screen[1] - 480) / 2;
   run(QStringLiteral("xprop"),
       {QStringLiteral("-id"), panel, QStringLiteral("-f"), QStringLiteral("_NET_WM_STRUT_PARTIAL"),
        QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WM_STRUT_PARTIAL"),
-       QStringLiteral("0,0,%1,0,0,0,0,0,0,%2,0,0").arg(reserved).arg(screen[0] - 1)});
+       QStringLiteral("0,0,%1,%2,0,0,0,0,0,%3,0,%3")
+           .arg(reserved)
+           .arg(screen[1] - 480 - reserved)
+           .arg(screen[0] - 1)});
   QList<int> area;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
