@@ -10,6 +10,7 @@
 #include "service/OnboardingManager.h"
 #include "ui/Label.h"
 #include "ui/Palette.h"
+#include "ui/StandardColours.h"
 #include "ui/TextStyles.h"
 #include "ui/WindowActivation.h"
 #include "workspace/ReactWorkspaceView.h"
@@ -77,6 +78,7 @@ void MainWindow::tellSessionNotStored(const QString& reason) {
          "only. You will need to sign in again the next time Velto starts."),
       QMessageBox::Ok, this);
   notice->setObjectName(QStringLiteral("sessionNotStoredNotice"));
+  ui::followAppearance(notice);
   notice->setDetailedText(reason);
   notice->setAttribute(Qt::WA_DeleteOnClose);
   sessionNotice_ = notice;

@@ -5,12 +5,15 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <cstring>
 
 #include "app/AppServices.h"
 #include "core/Log.h"
+#include "ui/StandardColours.h"
 #include "ui/WindowActivation.h"
+#include "ui/WorkArea.h"
 #include "workspace/ReactWorkspaceView.h"
 
 namespace velto {
@@ -28,6 +31,7 @@ void showNotice(const QString& objectName, const QString& text, const QString& d
   notice->setInformativeText(details);
   notice->setAttribute(Qt::WA_DeleteOnClose);
   notice->setAttribute(Qt::WA_QuitOnClose, false);
+  ui::followAppearance(notice);
   ui::showUnasked(notice);
 }
 
@@ -45,6 +49,7 @@ VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject*
           // The outcome shows in the account's state; a failure changes nothing.
           .signOut = [this] { signOut(); },
       });
+  ui::followAppearance(menu_.get());
 
   AppDelegate& delegate = services_.delegate();
   connect(&delegate, &AppDelegate::hotKeyUnavailable, this, &VeltoApp::tellShortcutUnavailable);
@@ -135,11 +140,19 @@ void VeltoApp::open(const QString& id) {
     ui::bringForward(&mainWindow());
   } else if (id == QStringLiteral("permissions-manager")) {
     if (!permissionsWindow_) {
-      permissionsWindow_ = views_.permissions ? views_.permissions() : new QWidget;
-      permissionsWindow_->setWindowTitle(tr("Permissions"));
-      permissionsWindow_->setObjectName(QStringLiteral("permissions-manager"));
-      permissionsWindow_->setAttribute(Qt::WA_QuitOnClose, false);
-      permissionsWindow_->resize(permissionsWindow_->sizeHint().expandedTo(QSize(500, 400)));
+      QWidget* view = views_.permissions ? views_.permissions() : new QWidget;
+      // On a screen whose panels leave less room than the view needs, the window stays inside
+      // the work area and its view scrolls.
+      auto* window = new QScrollArea;
+      window->setFrameShape(QFrame::NoFrame);
+      window->setAlignment(Qt::AlignCenter);
+      window->setWidget(view);
+      window->setWindowTitle(tr("Permissions"));
+      window->setObjectName(QStringLiteral("permissions-manager"));
+      window->setAttribute(Qt::WA_QuitOnClose, false);
+      window->resize(view->sizeHint().expandedTo(view->minimumSize()).expandedTo(QSize(500, 400)));
+      ui::keepInsideWorkArea(window);
+      permissionsWindow_ = window;
     }
     ui::bringForward(permissionsWindow_);
   }

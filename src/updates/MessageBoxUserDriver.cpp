@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include "ui/StandardColours.h"
 #include "ui/WindowActivation.h"
 
 namespace velto {
@@ -40,6 +41,7 @@ MessageBoxUserDriver::~MessageBoxUserDriver() {
 
 void MessageBoxUserDriver::show(const UpdateAlert& alert, std::function<void(Answer)> answered) {
   auto* box = new QMessageBox;
+  ui::followAppearance(box);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowTitle(u"Velto"_s);
   box->setIcon(alert.kind == UpdateAlert::Kind::error ? QMessageBox::Warning

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -292,6 +293,17 @@ struct SimulatedApp : test::SimulatedProgram {
   VeltoApp& start() { return SimulatedProgram::start({.background = true}).app(); }
 };
 
+// The mean lightness of a picture's pixels, 0 to 255: below the middle reads as dark.
+int meanLightness(const QImage& picture) {
+  qint64 sum = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x)
+      sum += picture.pixelColor(x, y).lightness();
+  }
+  const qint64 count = qint64(picture.width()) * picture.height();
+  return count ? int(sum / count) : -1;
+}
+
 QMessageBox* shortcutNotice() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window->objectName() == QStringLiteral("shortcut-unavailable") && window->isVisible())
@@ -332,13 +344,25 @@ TEST(VeltoApp, AShortcutThatCannotBeTakenIsToldInANoticeAndTheMenu) {
     EXPECT_TRUE(notice->informativeText().contains(app.services().settings().filePath()));
     EXPECT_FALSE(notice->isModal());
     if (c.refusal == HotKeyError::Kind::noKey) {
+      // The notice and the tray's menu are drawn in the appearance, as every window of Velto.
+      QMenu& menu = velto.menu();
+      menu.popup(QPoint(0, 0));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
       for (const Appearance look : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(look == Appearance::dark ? "dark" : "light");
         ui::Palette::setCurrent(look);
-        EXPECT_TRUE(test::saveArtifact(notice->grab().toImage(),
-                                       look == Appearance::dark ? u"shortcut-unavailable-dark"_s
-                                                                : u"shortcut-unavailable-light"_s));
+        const QString shade = look == Appearance::dark ? u"dark"_s : u"light"_s;
+        for (QWidget* window : {static_cast<QWidget*>(notice), static_cast<QWidget*>(&menu)}) {
+          const QImage picture = window->grab().toImage();
+          EXPECT_EQ(meanLightness(picture) < 128, look == Appearance::dark)
+              << window->objectName().toStdString() << " " << meanLightness(picture);
+        }
+        EXPECT_TRUE(
+            test::saveArtifact(notice->grab().toImage(), u"shortcut-unavailable-"_s + shade));
+        EXPECT_TRUE(test::saveArtifact(menu.grab().toImage(), u"tray-menu-"_s + shade));
       }
       ui::Palette::setCurrent(Appearance::light);
+      menu.hide();
     }
     notice->close();
     QTest::qWait(0);

@@ -327,5 +327,88 @@ TEST_F(X11ShellTest, TheHotKeyOverTheTestEditorOpensThePromptWindow) {
   EXPECT_EQ(state->text, QStringLiteral("teh cat sat"));
 }
 
+// The four numbers of a property of the root window as xprop prints it ("0, 0, 1920, 1080").
+QList<int> rootNumbers(const QString& property) {
+  const QString line = run(QStringLiteral("xprop"), {QStringLiteral("-root"), property});
+  QList<int> numbers;
+  for (const QString& part : line.section(u'=', 1).split(u',', Qt::SkipEmptyParts)) {
+    numbers.append(part.trimmed().toInt());
+  }
+  return numbers;
+}
+
+// A panel at the screen's edge leaves a work area too short for the permissions window: the window
+// opened from the tray's menu stays inside the work area, its frame included, not under the panel.
+TEST_F(X11ShellTest, ThePermissionsWindowStaysInsideTheWorkArea) {
+  startTray();
+  const QList<int> screen = rootNumbers(QStringLiteral("_NET_DESKTOP_GEOMETRY"));
+  ASSERT_EQ(screen.size(), 2);
+  // The tray's window reserves the screen but for 480 px in its middle (the window manager takes
+  // no strut of more than half the screen).
+  const QString panel = windowTree()
+                            .section(QStringLiteral("\"panel\": (\"panel\" \"trayer\")"), 0, 0)
+                            .section(u'\n', -1)
+                            .trimmed()
+                            .section(u' ', 0, 0);
+  ASSERT_TRUE(panel.startsWith(QStringLiteral("0x"))) << windowTree().toStdString();
+  const int reserved = (screen[1] - 480) / 2;
+  run(QStringLiteral("xprop"),
+      {QStringLiteral("-id"), panel, QStringLiteral("-f"), QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+       QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+       QStringLiteral("0,0,%1,%2,0,0,0,0,0,%3,0,%3")
+           .arg(reserved)
+           .arg(screen[1] - 480 - reserved)
+           .arg(screen[0] - 1)});
+  QList<int> area;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        area = rootNumbers(QStringLiteral("_NET_WORKAREA"));
+        return area.size() >= 4 && area[1] == reserved;
+      },
+      10000))
+      << "the window manager took the panel's strut";
+  const QRect workArea(area[0], area[1], area[2], area[3]);
+
+  startVelto({QStringLiteral("--background")});
+  ASSERT_TRUE(QTest::qWaitFor([] { return iconCentre().has_value(); }, 15000))
+      << output().toStdString();
+  ASSERT_TRUE(outputShows(QStringLiteral("Login item enabled successfully")));
+  QTest::qWait(500);
+  const auto icon = iconCentre();
+  ASSERT_TRUE(icon) << windowTree().toStdString();
+  test::clickAt(icon->x(), icon->y());
+  QTest::qWait(500);
+  // "Open Velto Workspace", "Check for Updates…", then "Open Permissions".
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+       QStringLiteral("Down"), QStringLiteral("Return")});
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return activeWindow().startsWith(QStringLiteral("Permissions")); }, 10000))
+      << activeWindow().toStdString() << windowTree().toStdString();
+  // The frame as the window manager drew it: the client and its decorations.
+  const auto frame = [] {
+    const QString id =
+        run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    const auto number = [&](const QString& name) {
+      return info.section(name, 1).section(u'\n', 0, 0).trimmed().toInt();
+    };
+    const QRect client(number(QStringLiteral("Absolute upper-left X:")),
+                       number(QStringLiteral("Absolute upper-left Y:")),
+                       number(QStringLiteral("Width:")), number(QStringLiteral("Height:")));
+    // left, right, top, bottom
+    QList<int> extents;
+    const QString line = run(QStringLiteral("xprop"),
+                             {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+    for (const QString& part : line.section(u'=', 1).split(u',', Qt::SkipEmptyParts))
+      extents.append(part.trimmed().toInt());
+    if (extents.size() != 4) return client;
+    return client.adjusted(-extents[0], -extents[2], extents[1], extents[3]);
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return workArea.contains(frame()); }, 5000))
+      << "the window's frame " << frame().y() << "+" << frame().height()
+      << " reaches past the work area " << workArea.y() << "+" << workArea.height();
+}
+
 }  // namespace
 }  // namespace velto

@@ -76,7 +76,7 @@ TEST_F(EditReviewViewTest, ShowsTheReasonTheDecisionThePositionAndTheSummary) {
        u"Complete"_s,
        {},
        {},
-       u"Apply 1 changes directly to active document"_s},
+       u"Apply 1 change directly to active document"_s},
       {"summary, two accepted, named source",
        {true, true, false},
        3,
@@ -137,7 +137,7 @@ TEST_F(EditReviewViewTest, ReasonAndApplicationNameArePlainText) {
   decide({true, _, _});
   session->setCurrentEditIndex(3);
   EXPECT_EQ(part<QLabel>(view, "summary")->textFormat(), Qt::PlainText);
-  EXPECT_EQ(text(view, "summary"), u"Apply 1 changes directly to <i>Editor</i>"_s);
+  EXPECT_EQ(text(view, "summary"), u"Apply 1 change directly to <i>Editor</i>"_s);
 }
 
 // A reason no real backend writes, longer than kLongestShownLine characters, is cut there with

@@ -1,10 +1,14 @@
 // The assembled prompt window driven as a user drives it, over the simulated desktop: keys go to
 // whatever has the keyboard focus in the active window, clicks to the widget under the pointer.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include "Artifacts.h"
@@ -21,6 +25,8 @@
 #include "prompt/transcript/CurrentStreamingMessageView.h"
 #include "prompt/transcript/ErrorBadgeView.h"
 #include "prompt/transcript/MessageListView.h"
+#include "prompt/transcript/MessageView.h"
+#include "prompt/transcript/ThinkingTokensInnerView.h"
 #include "prompt/transcript/TranscriptModel.h"
 #include "prompt/window/InputView.h"
 #include "prompt/window/PromptFlow.h"
@@ -33,6 +39,17 @@ namespace velto {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// The height the thinking lines take at the list's width, with the margins above and below them
+// (the last block's rectangle holds the one below).
+int linesHeight(QPlainTextEdit& lines) {
+  QTextDocument* document = lines.document();
+  qreal height = document->documentMargin();
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    height += document->documentLayout()->blockBoundingRect(block).height();
+  }
+  return int(std::ceil(height));
+}
 
 class PromptWindowRoadTest : public test::PromptWindowFixture {
  protected:
@@ -231,7 +248,8 @@ TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
     std::function<void()> arrange;
     bool reachesServer;
     std::optional<QString> error = std::nullopt;
-    std::optional<QString> message = std::nullopt;  // the text of the answer that stays shown
+    std::optional<QString> message = std::nullopt;   // the text of the answer that stays shown
+    std::optional<QString> thinking = std::nullopt;  // the thinking that stays shown
   };
   const Case cases[] = {
       {"server error",
@@ -251,6 +269,13 @@ TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
                  sse("message", {{"delta", " answer"}}), sse("done", {})});
        },
        true, u"The model is overloaded"_s, u"Half an"_s},
+      // The thinking that came before stays readable, its dots stopped: nothing runs now.
+      {"error event after thinking",
+       [this] {
+         script({sse("thinking", {{"delta", "Reading the text."}}),
+                 sse("error", {{"message", "The model is overloaded"}})});
+       },
+       true, u"The model is overloaded"_s, std::nullopt, u"Reading the text."_s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,8 +295,10 @@ TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
       EXPECT_EQ(session()->currentError(), *c.error);
     }
     EXPECT_EQ(live->message, c.message);
+    EXPECT_EQ(live->thinking, c.thinking);
     EXPECT_FALSE(live->showsThinkingRow) << "no thinking dots";
-    EXPECT_FALSE(anyVisible<ui::Spinner>(view(), u"thinkingDots"_s));
+    EXPECT_FALSE(anyVisible<ui::Spinner>(view(), u"thinkingDots"_s))
+        << "nothing says Velto is still thinking";
     EXPECT_FALSE(anyVisible<ui::Spinner>(view())) << "no spinner in the banner";
     EXPECT_TRUE(view().textInput()->isEnabled());
     EXPECT_EQ(view().textInput()->placeholderText(), TextInputSection::kPlaceholder);
@@ -282,6 +309,12 @@ TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
     const auto badges = entry->findChildren<ErrorBadgeView*>();
     ASSERT_EQ(badges.size(), 1);
     EXPECT_TRUE(badges.first()->isVisible());
+    if (c.thinking) {
+      ASSERT_TRUE(entry->thinkingView());
+      QPlainTextEdit* lines = entry->thinkingView()->lineList();
+      ASSERT_TRUE(lines && lines->isVisible());
+      EXPECT_EQ(lines->viewport()->height(), linesHeight(*lines)) << "the box fits its lines";
+    }
     if (c.message) {
       EXPECT_TRUE(entry->messageLabel()->isVisible());
       EXPECT_EQ(entry->messageLabel()->text(), *c.message);
@@ -631,6 +664,126 @@ TEST_F(PromptWindowRoadTest, TheReviewKeys) {
   EXPECT_FALSE(session()->currentRedlineDocument()->edits[0].isAccepted.has_value());
   view().model().toggleVoicePopover();
   settle();
+}
+
+// A write-back that could not reach the field (its window closed meanwhile) leaves the keys in the
+// prompt editor, whichever window had them when Ctrl+Return was pressed.
+TEST_F(PromptWindowRoadTest, AFailedWriteBackGivesTheKeysToThePrompt) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(reviewTwoEdits());
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier));
+  ASSERT_TRUE(session()->canApply());
+  ASSERT_EQ(QApplication::activeWindow(), review->window()) << "the panel has the keys";
+  field->windowOpen = false;
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return, Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto& versions = session()->documentVersions();
+        return versions.size() == 1 && versions[0].writeBack == WriteBackStatus::failed;
+      },
+      10000));
+  settle();
+  ASSERT_FALSE(desktop.activations.isEmpty());
+  EXPECT_EQ(desktop.activations.last(), controller->window()->winId());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+  EXPECT_EQ(QApplication::focusWidget(), view().textInput());
+  ASSERT_NO_FATAL_FAILURE(type(u"again"_s));
+  EXPECT_EQ(prompt(), u"again"_s);
+}
+
+// A finished answer's thinking, opened, shows every line it wraps to: the box grows with them
+// up to its bound.
+TEST_F(PromptWindowRoadTest, AFinishedThinkingOpensToItsWrappedLines) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  const QString wrapped =
+      u"The second line says what the user asked for, which is a shorter text with the "
+      u"same meaning and the typos mended, so it wraps."_s;
+  std::vector<std::string> chunks{sse("thinking", {{"delta", u"First, read it.\n"_s + wrapped}})};
+  for (const std::string& chunk : replacing(1, "The cat sat"))
+    chunks.push_back(chunk);
+  script(chunks);
+  ASSERT_NO_FATAL_FAILURE(submit(u"Fix it"_s));
+  ASSERT_TRUE(settledAfterRequest());
+  const QList<MessageView*> entries = view().messageList()->entries();
+  ASSERT_EQ(entries.size(), 1);
+  ThinkingTokensInnerView* thinking = entries.first()->thinkingView();
+  ASSERT_TRUE(thinking);
+  ASSERT_FALSE(thinking->isExpanded()) << "a finished answer's thinking starts folded";
+  thinking->tapHeader();
+  clock.advance(std::chrono::seconds(1));
+  settle();
+  ASSERT_TRUE(thinking->isBodyShown());
+  QPlainTextEdit* lines = thinking->lineList();
+  ASSERT_TRUE(lines && lines->isVisible());
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return thinking->height() == thinking->sizeHint().height(); }, 5000))
+      << "the body has folded open";
+  const int needed = linesHeight(*lines);
+  ASSERT_GE(lines->document()->lastBlock().layout()->lineCount(), 2)
+      << "the second line wraps at the window's width";
+  ASSERT_LT(needed, ThinkingTokensInnerView::kMaxBodyHeight);
+  EXPECT_EQ(lines->viewport()->height(), needed) << "the box fits its lines";
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    ui::Palette::setCurrent(appearance);
+    settle();
+    EXPECT_TRUE(test::saveArtifact(controller->window()->grab().toImage(),
+                                   u"prompt-window-thinking-open-"_s +
+                                       (appearance == Appearance::dark ? u"dark"_s : u"light"_s)));
+  }
+  ui::Palette::setCurrent(Appearance::light);
+}
+
+// The pill's pieces as a reader takes them in: a gap between two labels wider than a pixel reads
+// as a blank.
+QString readAloud(QWidget& pill) {
+  QList<QLabel*> labels = pill.findChildren<QLabel*>();
+  std::sort(labels.begin(), labels.end(),
+            [](QLabel* a, QLabel* b) { return a->geometry().x() < b->geometry().x(); });
+  QString read;
+  int end = -1;
+  for (QLabel* label : labels) {
+    if (!label->isVisible()) continue;
+    const int start = label->mapTo(&pill, label->contentsRect().topLeft()).x();
+    if (end >= 0 && start - end > 1) read += u' ';
+    read += label->text();
+    end = start + label->fontMetrics().horizontalAdvance(label->text());
+  }
+  return read;
+}
+
+// The counts the panel and the transcript show read as written: one change is a change, and the
+// pill's brackets and comma sit against their words.
+TEST_F(PromptWindowRoadTest, TheCountsReadAsWritten) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(reviewTwoEdits());
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+  ASSERT_EQ(session()->currentEditIndex(), 1);
+  MessageView* entry = view().messageList()->entries().value(0);
+  ASSERT_TRUE(entry && entry->footer());
+  EXPECT_EQ(readAloud(*entry->footer()), u"Making Changes (1 pending, 1 accepted)"_s);
+
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Backspace));
+  ASSERT_TRUE(review->viewModel()->isComplete());
+  auto* summary = review->window()->findChild<QLabel*>(u"summary"_s);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->text(), u"Apply 1 change directly to Mousepad"_s);
+  EXPECT_EQ(readAloud(*entry->footer()), u"Making Changes (1 accepted)"_s);
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    ui::Palette::setCurrent(appearance);
+    settle();
+    const QString shade = appearance == Appearance::dark ? u"dark"_s : u"light"_s;
+    EXPECT_TRUE(test::saveArtifact(review->window()->grab().toImage(),
+                                   u"review-panel-one-change-"_s + shade));
+    EXPECT_TRUE(test::saveArtifact(entry->grab().toImage(), u"transcript-counts-"_s + shade));
+  }
+  ui::Palette::setCurrent(Appearance::light);
+
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Up));
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+  ASSERT_TRUE(review->viewModel()->isComplete());
+  summary = review->window()->findChild<QLabel*>(u"summary"_s);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->text(), u"Apply 2 changes directly to Mousepad"_s);
 }
 
 }  // namespace

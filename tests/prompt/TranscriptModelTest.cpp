@@ -49,6 +49,7 @@ TEST(TranscriptModel, LiveEntryThroughARequest) {
   EXPECT_TRUE(live->showsAssistant);
   EXPECT_TRUE(live->showsThinkingRow);
   EXPECT_FALSE(live->thinking);
+  EXPECT_TRUE(live->streaming);
 
   // The first thinking text replaces the row; edits bring the status; an empty error still shows.
   session.currentThinking = u"Reading"_s;
@@ -80,6 +81,7 @@ TEST(TranscriptModel, LiveEntryThroughARequest) {
   EXPECT_TRUE(live->showsYou());
   EXPECT_TRUE(live->showsAssistant);
   EXPECT_FALSE(live->showsThinkingRow);
+  EXPECT_FALSE(live->streaming) << "nothing runs: no dots";
   EXPECT_EQ(live->error, u"Internal server error"_s);
 
   // A backend's error text is shown as shownError() shows it: a hostile one without its control

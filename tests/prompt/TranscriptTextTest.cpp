@@ -42,11 +42,11 @@ TEST(TranscriptText, EditStatusLeavesOutWhatIsZeroAndNeverGroups) {
   };
   const Case cases[] = {
       {{.pending = 2, .accepted = 1},
-       {u"Making Changes"_s, u"("_s, u"2 pending"_s, u","_s, u"1 accepted"_s, u")"_s}},
-      {{.pending = 3}, {u"Making Changes"_s, u"("_s, u"3 pending"_s, u")"_s}},
+       {u"Making Changes"_s, u" ("_s, u"2 pending"_s, u", "_s, u"1 accepted"_s, u")"_s}},
+      {{.pending = 3}, {u"Making Changes"_s, u" ("_s, u"3 pending"_s, u")"_s}},
       {{.accepted = 1234, .rejected = 5},
-       {u"Making Changes"_s, u"("_s, u"1234 accepted"_s, u")"_s}},
-      {{.rejected = 4}, {u"Making Changes"_s, u"("_s, u")"_s}},  // every edit rejected
+       {u"Making Changes"_s, u" ("_s, u"1234 accepted"_s, u")"_s}},
+      {{.rejected = 4}, {u"Making Changes"_s, u" ("_s, u")"_s}},  // every edit rejected
   };
   const test::EnglishLocale english;
   for (const Case& c : cases)

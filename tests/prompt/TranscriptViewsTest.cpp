@@ -192,11 +192,11 @@ TEST(StatusViews, TextsAsTheUserReadsThem) {
                          u"Ctrl"_s, u"V"_s}));
 
   EditStatusView status({.pending = 2, .accepted = 1}, true);
-  EXPECT_EQ(status.pieces(), (QStringList{u"Making Changes"_s, u"("_s, u"2 pending"_s, u","_s,
+  EXPECT_EQ(status.pieces(), (QStringList{u"Making Changes"_s, u" ("_s, u"2 pending"_s, u", "_s,
                                           u"1 accepted"_s, u")"_s}));
   EXPECT_TRUE(status.findChild<ui::Spinner*>(u"editStatusDots"_s));
   status.setCounts({.accepted = 3});
-  EXPECT_EQ(status.pieces(), (QStringList{u"Making Changes"_s, u"("_s, u"3 accepted"_s, u")"_s}));
+  EXPECT_EQ(status.pieces(), (QStringList{u"Making Changes"_s, u" ("_s, u"3 accepted"_s, u")"_s}));
 
   EXPECT_EQ(DocumentRefreshBadge(1234, u"Notes"_s).text(), u"1,234 words from Notes refreshed"_s);
 }

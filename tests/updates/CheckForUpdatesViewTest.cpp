@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "platform/sim/RecordingUrlOpener.h"
+#include "ui/Palette.h"
 #include "updates/CheckForUpdatesView.h"
 #include "updates/CheckForUpdatesViewModel.h"
 #include "updates/MessageBoxUserDriver.h"
@@ -184,6 +185,17 @@ TEST(MessageBoxUserDriver, ShowsAlertsWithoutBlockingAndAnswersOnce) {
       EXPECT_TRUE(button(box, u"Later"_s));
       ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
       test::saveArtifact(box->grab().toImage(), u"update-available-alert"_s);
+      // In the dark appearance the alert is dark, as Velto's other windows.
+      ui::Palette::setCurrent(Appearance::dark);
+      const QImage dark = box->grab().toImage();
+      qint64 lightness = 0;
+      for (int y = 0; y < dark.height(); ++y) {
+        for (int x = 0; x < dark.width(); ++x)
+          lightness += dark.pixelColor(x, y).lightness();
+      }
+      EXPECT_LT(lightness / (qint64(dark.width()) * dark.height()), 128);
+      test::saveArtifact(dark, u"update-available-alert-dark"_s);
+      ui::Palette::setCurrent(Appearance::light);
     }
     if (c.press.isEmpty()) {
       QTest::keyClick(box, Qt::Key_Escape);

@@ -465,6 +465,47 @@ TEST_F(WorkspacePageTest, ANewDocumentIsSavedAndReopens) {
 }
 
 // Under "Recent" an edited document moves to the top once saved, and the typing goes on in it.
+// A document opened from the list, with a click or with Enter, takes what is typed next; one
+// shown read-only gives the focus to its title, in place of the row.
+TEST_F(WorkspacePageTest, AnOpenedDocumentTakesTheTyping) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  struct Case {
+    const char* name;
+    bool byKey;
+    QString id;
+    QString focusedClass;
+  };
+  const Case cases[] = {
+      {"click", false, u"d-plan"_s, u"editor-content"_s},
+      {"Enter", true, u"d-script"_s, u"editor-content"_s},
+      {"read-only", false, u"d-table"_s, u"editor-title"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString row = u".document-row[data-row=\"%1\"]"_s.arg(c.id);
+    if (c.byKey) {
+      focus(row);
+      press(Qt::Key_Return);
+    } else {
+      click(row);
+    }
+    ASSERT_TRUE(
+        waitFor(u"document.querySelector(%1).classList.contains('selected')"_s.arg(quoted(row))));
+    EXPECT_TRUE(
+        waitFor(u"document.activeElement.classList.contains(%1)"_s.arg(quoted(c.focusedClass))))
+        << focused().toStdString();
+  }
+  // The typing lands in the document opened with Enter, which saves it.
+  click(u".document-row[data-row=\"d-plan\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.activeElement.classList.contains('editor-content')"_s));
+  type(u"Typed "_s);
+  ASSERT_TRUE(
+      waitFor(u"document.querySelector('.editor-content').textContent.includes('Typed')"_s));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return storedText(u"d-plan"_s).contains(u"Typed"_s); }, 15000))
+      << storedText(u"d-plan"_s).toStdString();
+}
+
 TEST_F(WorkspacePageTest, AnEditMovesTheDocumentUpTheRecentList) {
   launch(kLibrary);
   ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
@@ -713,14 +754,17 @@ TEST_F(WorkspacePageTest, OnlyTwentyDocumentsShowAndTheNoteSaysHowMany) {
   EXPECT_EQ(text(u".documents-pane .pane-note"_s), u"Showing 20 of 23. Search to find others."_s);
   // Narrow: the list and the editor share a column.
   screenshot(u"workspace-narrow-list-light"_s);
-  // Enter opens the row; the focus goes to the editor that took the list's place.
+  // Enter opens the row; the caret goes into the editor that took the list's place.
   focus(u".document-row"_s);
   press(Qt::Key_Return);
   ASSERT_TRUE(
       waitFor(u"getComputedStyle(document.querySelector('.documents-pane')).display === 'none'"_s));
   ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content')?.isConnected"_s));
-  EXPECT_TRUE(
-      evaluate(u"return document.activeElement.classList.contains('editor-title');"_s).toBool());
+  EXPECT_TRUE(waitFor(u"document.activeElement.classList.contains('editor-content')"_s))
+      << focused().toStdString();
+  type(u"Typed "_s);
+  EXPECT_TRUE(waitFor(u"document.querySelector('.editor-content').textContent.includes('Typed')"_s))
+      << "what is typed next goes into the document";
   screenshot(u"workspace-narrow-editor-light"_s);
   click(u".back-button"_s);
   ASSERT_TRUE(
@@ -770,9 +814,27 @@ TEST_F(WorkspacePageTest, VoicesAndDrafts) {
   const QString builderId =
       evaluate(u"return document.querySelector('[aria-label=Drafts] [data-row]').dataset.row;"_s)
           .toString();
+  holdPageTimers();  // the notice stays while it is looked at
   click(u".detail-actions .secondary:not(.danger-text)"_s);
   ASSERT_TRUE(
       waitFor(u"document.querySelectorAll('[aria-label=Voices] [data-row]').length === 3"_s));
+  // The notice that says so covers no button of the page.
+  ASSERT_TRUE(
+      waitFor(u"document.querySelector('.notice')?.textContent.includes('Voice generated.')"_s));
+  EXPECT_EQ(evaluate(u"const notice = document.querySelector('.notices').getBoundingClientRect();\n"
+                     "return [...document.querySelectorAll('.panels button')].filter((b) => {\n"
+                     "  const r = b.getBoundingClientRect();\n"
+                     "  return r.width > 0 && r.left < notice.right && notice.left < r.right &&\n"
+                     "         r.top < notice.bottom && notice.top < r.bottom;\n"
+                     "}).map((b) => b.textContent).join('|');"_s)
+                .toString(),
+            QString())
+      << "buttons under the notice";
+  screenshot(u"workspace-voice-generated-light"_s);
+  appearance.setAppearance(Appearance::dark);
+  ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === 'dark'"_s));
+  screenshot(u"workspace-voice-generated-dark"_s);
+  appearance.setAppearance(Appearance::light);
   EXPECT_TRUE(texts(u"[aria-label=Voices] .row-title"_s).contains(u"Letters"_s));
   auto stored = test::await(voices->fetchVoices());
   ASSERT_TRUE(stored);

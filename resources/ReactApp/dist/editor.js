@@ -272,6 +272,18 @@ export function createEditor(container, bridge, library) {
     scroller.scrollTop = 0;
   }
 
+  function focusTitle() {
+    title.tabIndex = -1;
+    title.focus();
+  }
+
+  // The caret goes into the text; a document shown read-only has none, so its title takes the
+  // focus in place of the row it was opened from.
+  function takeFocus() {
+    if (session.editable) content.focus();
+    else focusTitle();
+  }
+
   async function load(id, { focus }) {
     const mine = session;
     showUnderHeader(loadingState('Opening…'));
@@ -281,7 +293,7 @@ export function createEditor(container, bridge, library) {
       const record = await bridge.request('library.getDocument', { id });
       if (session !== mine) return;
       show(record);
-      if (focus && session.editable) content.focus();
+      if (focus) takeFocus();
     } catch (error) {
       if (session !== mine) return;
       showUnderHeader(errorState(error.message, () => load(id, { focus })));
@@ -293,7 +305,7 @@ export function createEditor(container, bridge, library) {
     // Opens the document (the list's record, fetched afresh); focus: put the caret in it.
     open(record, { focus = false } = {}) {
       if (session?.record.id === record.id) {
-        if (focus && session.editable) content.focus();
+        if (focus) takeFocus();
         return;
       }
       this.leave();
@@ -341,6 +353,6 @@ export function createEditor(container, bridge, library) {
     },
     foldersChanged: () => fillFolders(),
     saveAll,
-    focusTitle() { title.tabIndex = -1; title.focus(); },
+    focusTitle,
   };
 }

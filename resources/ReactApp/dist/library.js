@@ -294,7 +294,8 @@ export function createLibrary(panel, bridge) {
                    el('span', { class: 'row-title', text: documentName(record) }),
                    el('span', { class: 'row-meta' }, meta.join(' · '),
                       folderLabel ? el('span', { class: 'badge', text: folderLabel }) : null));
-    row.addEventListener('click', () => openDocument(record.id));
+    // Opened from the list, the document takes the typing that follows.
+    row.addEventListener('click', () => openDocument(record.id, { focus: true }));
     return row;
   }
 
@@ -466,7 +467,7 @@ export function createLibrary(panel, bridge) {
   }
 
   keyboardList(documentList, {
-    onOpen: (id) => openDocument(id),
+    onOpen: (id) => openDocument(id, { focus: true }),
     onDelete: (id) => {
       const record = documents.items.find((item) => item.id === id);
       if (record) askDeleteDocument(record);

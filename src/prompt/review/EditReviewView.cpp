@@ -309,10 +309,11 @@ void EditReviewView::refresh() {
   actionRow_->setVisible(!complete);
 
   if (complete) {
-    summaryMessage_->setText(
-        accepted < 1
-            ? tr("Accept at least 1 suggestion to apply changes")
-            : tr("Apply %1 changes directly to %2").arg(accepted).arg(viewModel_.sourceAppName()));
+    const QString app = viewModel_.sourceAppName();
+    summaryMessage_->setText(accepted < 1 ? tr("Accept at least 1 suggestion to apply changes")
+                             : accepted == 1
+                                 ? tr("Apply 1 change directly to %1").arg(app)
+                                 : tr("Apply %1 changes directly to %2").arg(accepted).arg(app));
     applyButton_->setEnabled(accepted >= 1);
     applyButton_->setLook(applyStyle(accepted >= 1), applyButton_->parts());
     position_->setText(accepted < 1 ? tr("Review") : tr("Complete"));

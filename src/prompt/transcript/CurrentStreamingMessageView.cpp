@@ -93,10 +93,12 @@ void CurrentStreamingMessageView::setEntry(const LiveEntry& entry) {
   if (entry.thinking && !thinking_) {
     thinking_ = new ThinkingTokensInnerView(scheduler_, thinkingHolder_);
     thinking_->fixExpanded();
-    thinking_->setStreaming(true);
     thinkingHolder_->layout()->addWidget(thinking_);
   }
-  if (thinking_) thinking_->setThinking(entry.thinking);
+  if (thinking_) {
+    thinking_->setStreaming(entry.streaming);
+    thinking_->setThinking(entry.thinking);
+  }
   thinkingRow_->setVisible(entry.thinking.has_value());
   waitingRow_->setVisible(entry.showsThinkingRow);
 
@@ -106,8 +108,9 @@ void CurrentStreamingMessageView::setEntry(const LiveEntry& entry) {
   if (entry.editStatus) {
     if (editStatus_) {
       editStatus_->setCounts(*entry.editStatus);
+      editStatus_->setStreaming(entry.streaming);
     } else {
-      editStatus_ = new EditStatusView(*entry.editStatus, true, editStatusRow_);
+      editStatus_ = new EditStatusView(*entry.editStatus, entry.streaming, editStatusRow_);
       editStatusRow_->layout()->addWidget(editStatus_);
     }
   }

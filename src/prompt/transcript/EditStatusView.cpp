@@ -17,7 +17,8 @@ EditStatusView::EditStatusView(const EditCounts& counts, bool streaming, QWidget
       {.radius = 4, .stroke = ui::PaletteColor::secondaryForeground, .strokeOpacity = 0.8}, this);
   pieces_ = new QHBoxLayout(pill_);
   pieces_->setContentsMargins(8, 4, 8, 4);
-  pieces_->setSpacing(4);
+  // The pieces carry their own blanks: a gap between them would read as one more.
+  pieces_->setSpacing(0);
   row_->addWidget(pill_);
   row_->addStretch(1);
   rebuildPill();
@@ -64,7 +65,8 @@ void EditStatusView::rebuildPill() {
   for (qsizetype i = 0; i < texts.size(); ++i) {
     const QString& text = texts[i];
     // The brackets and the comma are regular; only the opening bracket is at full strength.
-    const bool punctuation = text == u"(" || text == u")" || text == u",";
+    const QString mark = text.trimmed();
+    const bool punctuation = mark == u"(" || mark == u")" || mark == u",";
     const qreal opacity = i == 1 ? 1.0 : 0.8;
     pieces_->addWidget(new PaletteLabel(text, punctuation ? regular : medium,
                                         ui::PaletteColor::secondaryForeground, pill_, opacity));

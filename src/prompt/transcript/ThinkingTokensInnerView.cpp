@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -40,6 +41,22 @@ class TapArea : public QWidget {
 
  private:
   std::function<void()> onTap_;
+};
+
+// The line list, which tells when its width changed: its lines wrap anew.
+class LineList : public QPlainTextEdit {
+ public:
+  LineList(std::function<void()> onResize, QWidget* parent)
+      : QPlainTextEdit(parent), onResize_(std::move(onResize)) {}
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPlainTextEdit::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) onResize_();
+  }
+
+ private:
+  std::function<void()> onResize_;
 };
 
 QFont lineFont() {
@@ -138,7 +155,7 @@ void ThinkingTokensInnerView::ensureBody() {
   divider->setFixedHeight(1);
   column->addWidget(divider);
 
-  lines_ = new QPlainTextEdit(body_);
+  lines_ = new LineList([this] { updateBodyHeight(); }, body_);
   lines_->setReadOnly(true);
   lines_->setTextInteractionFlags(Qt::NoTextInteraction);
   lines_->setFocusPolicy(Qt::NoFocus);
@@ -224,11 +241,18 @@ void ThinkingTokensInnerView::addToLastLine(QTextCursor& cursor, QStringView pie
 
 void ThinkingTokensInnerView::updateBodyHeight() {
   if (!lines_) return;
-  // The plain text layout measures its height in lines.
-  const qreal lineCount = lines_->document()->documentLayout()->documentSize().height();
-  const int content =
-      int(std::ceil(lineCount * QFontMetricsF(lines_->font()).lineSpacing())) + 2 * kPadding;
-  lines_->setFixedHeight(std::min(content, kMaxBodyHeight));
+  // The plain text layout counts a block it has not laid out yet as one line, and after a change
+  // of width it lays out only what it paints: a wrapped line would be cut. Each block is laid out
+  // here at the list's width, until the box is full; the last block's rectangle holds the margin
+  // below.
+  QTextDocument* document = lines_->document();
+  QAbstractTextDocumentLayout* layout = document->documentLayout();
+  qreal content = kPadding;
+  for (QTextBlock block = document->begin(); block.isValid() && content < kMaxBodyHeight;
+       block = block.next()) {
+    content += layout->blockBoundingRect(block).height();
+  }
+  lines_->setFixedHeight(std::min(int(std::ceil(content)), kMaxBodyHeight));
 }
 
 void ThinkingTokensInnerView::follow(qsizetype line) {

@@ -90,6 +90,7 @@ std::optional<LiveEntry> liveEntry(const TranscriptSnapshot& session) {
   entry.message = nonEmpty(session.currentMsgToUser);
   const bool thinking = session.state == ChatState::thinking;
   const bool failed = session.state == ChatState::idle && session.currentError.has_value();
+  entry.streaming = !failed;
   entry.showsAssistant = entry.thinking || entry.message || thinking || failed;
   if (!entry.showsAssistant) return entry;
   entry.showsThinkingRow = !entry.thinking && thinking;

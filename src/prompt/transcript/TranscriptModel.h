@@ -74,6 +74,7 @@ struct LiveEntry {
   QString prompt;          // the "You" bubble, when not empty
   QString additionalInfo;  // under the prompt, when not empty
   bool showsAssistant = false;
+  bool streaming = false;           // the request still runs: its dots pulse
   std::optional<QString> thinking;  // never empty; shown open and following its end
   bool showsThinkingRow = false;    // "Thinking" with the dots, before any thinking text
   std::optional<QString> message;   // never empty

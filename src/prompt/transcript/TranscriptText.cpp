@@ -59,9 +59,9 @@ QStringList editStatusPieces(const EditCounts& counts) {
   const auto tr = [](const char* text) {
     return QCoreApplication::translate("EditStatusView", text);
   };
-  QStringList pieces{tr("Making Changes"), QStringLiteral("(")};
+  QStringList pieces{tr("Making Changes"), QStringLiteral(" (")};
   if (counts.pending > 0) pieces.append(tr("%1 pending").arg(counts.pending));
-  if (counts.pending > 0 && counts.accepted > 0) pieces.append(QStringLiteral(","));
+  if (counts.pending > 0 && counts.accepted > 0) pieces.append(QStringLiteral(", "));
   if (counts.accepted > 0) pieces.append(tr("%1 accepted").arg(counts.accepted));
   pieces.append(QStringLiteral(")"));
   return pieces;

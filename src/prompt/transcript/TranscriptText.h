@@ -36,9 +36,9 @@ QString shownError(QStringView error);
 // The line a streaming thinking text scrolls to the top: the seventh from its end, or the first.
 qsizetype thinkingScrollTarget(qsizetype lineCount);
 
-// The pieces of the edit status pill, in order: "Making Changes", "(", the pending count, a
-// comma between the two counts, the accepted count, ")". A count of 0 is left out; numbers are
-// not grouped.
+// The pieces of the edit status pill, in order: "Making Changes", " (", the pending count, ", "
+// between the two counts, the accepted count, ")". They are drawn against each other, so each
+// carries its own blank. A count of 0 is left out; numbers are not grouped.
 QStringList editStatusPieces(const EditCounts& counts);
 
 // The words of a document: the pieces between white space and line breaks that are not empty.

@@ -130,7 +130,13 @@ void PromptFlow::setState(State state) {
                        before == State::capturing;
   if (settled && wasBusy) {
     setFocusOwner(FocusOwner::promptEditor);
-    giveKeysToOwner();
+    // A write-back that failed does not bring Velto back, and the panel that had the keys is
+    // gone: without this, the window manager hands them to whichever window comes next.
+    if (before == State::applying && lastWriteBackFailed()) {
+      activate();
+    } else {
+      giveKeysToOwner();
+    }
   } else if (state == State::reviewing && before != State::reviewing) {
     setFocusOwner(FocusOwner::review);
   }
@@ -186,6 +192,13 @@ void PromptFlow::followSession() {
     return setState(State::applying);
   }
   setState(session_->currentError() ? State::failed : State::idle);
+}
+
+bool PromptFlow::lastWriteBackFailed() const {
+  const auto& versions = session_->documentVersions();
+  const qsizetype current = session_->currentVersionIndex();
+  return current >= 0 && current < versions.size() &&
+         versions[current].writeBack == WriteBackStatus::failed;
 }
 
 QCoro::Task<> PromptFlow::refresh() {

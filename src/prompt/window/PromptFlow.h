@@ -124,6 +124,7 @@ class PromptFlow : public QObject {
   // Puts the keyboard focus where the owner is, in the window that is active.
   void giveKeysToOwner();
   bool editorCanTakeKeys() const;
+  bool lastWriteBackFailed() const;
   void step(Step direction);
   void decideCurrentEdit(bool accept);
   void undoCurrentDecision();

@@ -1,0 +1,71 @@
+#include "ui/WorkArea.h"
+
+#include <QEvent>
+#include <QScreen>
+#include <QWidget>
+
+namespace velto::ui {
+
+namespace {
+
+class WorkAreaKeeper : public QObject {
+ public:
+  explicit WorkAreaKeeper(QWidget* window) : QObject(window), window_(window) {
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_ || !window_->isVisible()) return false;
+    switch (event->type()) {
+      case QEvent::Show:
+        framePending_ = true;
+        fit();
+        break;
+      case QEvent::Paint:
+        // The first paint after the window was mapped: by now the window manager has framed it.
+        if (framePending_) {
+          framePending_ = false;
+          fit();
+        }
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        fit();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  // The frame is known only once the window manager has framed the window, so this runs again
+  // when it is painted, moved and resized; a window inside its work area is left where it is.
+  void fit() {
+    const QScreen* screen = window_->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window_->frameGeometry();
+    if (area.contains(frame)) return;
+    const QSize margins = frame.size() - window_->size();
+    const QSize size = window_->size().boundedTo(area.size() - margins);
+    if (size != window_->size()) window_->resize(size);
+    QRect placed(frame.topLeft(), size + margins);
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    if (placed.topLeft() != frame.topLeft()) window_->move(placed.topLeft());
+  }
+
+  QWidget* window_;
+  bool framePending_ = false;
+};
+
+}  // namespace
+
+void keepInsideWorkArea(QWidget* window) {
+  new WorkAreaKeeper(window);
+}
+
+}  // namespace velto::ui
