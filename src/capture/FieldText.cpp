@@ -109,10 +109,18 @@ std::optional<AttributedText> asFieldText(AttributedText formatted, const QStrin
     const qsizetype least = lineBreaks + paragraphBreaks;
     if (written < least || written > least + paragraphBreaks) return std::nullopt;
   }
-  for (auto it = droppedSpaces.crbegin(); it != droppedSpaces.crend(); ++it) {
-    const auto [at, count] = *it;
-    const Attributes attributes = at > 0 ? formatted.attributesAt(at - 1) : Attributes();
-    formatted.insert(at, AttributedText(QString(count, u' '), attributes));
+  if (!droppedSpaces.isEmpty()) {
+    // Built piece by piece: a long copy may drop a space at the end of every paragraph.
+    AttributedText field;
+    qsizetype from = 0;
+    for (const auto& [at, count] : droppedSpaces) {
+      field.append(formatted.substring(from, at - from));
+      const Attributes attributes = at > 0 ? formatted.attributesAt(at - 1) : Attributes();
+      field.append(AttributedText(QString(count, u' '), attributes));
+      from = at;
+    }
+    field.append(formatted.substring(from, formatted.length() - from));
+    formatted = std::move(field);
   }
   endAsPlainText(formatted, plainCopy);
   return formatted;
