@@ -7,7 +7,8 @@
 //                       [--extended] [--busy] [--strict]
 //
 // Applications: gedit, mousepad, kwrite, featherpad, chromium (a text area), firefox (a text
-// area) and test-editor (our rich QTextEdit); --extended adds geany, abiword and writer
+// area), chromium-rich and firefox-rich (a web editor's rich field of <p> paragraphs, with bold
+// and italic) and test-editor (our rich QTextEdit); --extended adds geany, abiword and writer
 // (LibreOffice Writer) where they are installed. Each application is started once and then left
 // as a user leaves it before each of its N captures, the cases in turn: fresh, after typing (a
 // word, a space, punctuation, Return), with a selection, and empty. The user's clipboard is owned
@@ -420,6 +421,8 @@ const Application kApplications[] = {
     {u"featherpad"_s, u"featherpad"_s, true, false},
     {u"chromium"_s, u"chromium"_s, true, false},
     {u"firefox"_s, u"firefox-esr"_s, true, false},
+    {u"chromium-rich"_s, u"chromium"_s, false, false, true},
+    {u"firefox-rich"_s, u"firefox-esr"_s, false, false, true},
     {u"test-editor"_s, {}, false, false, true},
     {u"geany"_s, u"geany"_s, true, true},
     {u"abiword"_s, u"abiword"_s, false, true, true},
@@ -454,9 +457,16 @@ const Application* applicationNamed(const QString& name) {
   return nullptr;
 }
 
-// Our editor holds rich text: its preparation pastes it as HTML.
+// A browser's rich field of <p> paragraphs: its page sets it up.
+bool isParagraphPage(const Application& application) {
+  return application.name.endsWith(u"-rich"_s);
+}
+
+// Our editor holds rich text: its preparation pastes it as HTML. A browser's rich field holds it
+// in <p> paragraphs.
 const QString& documentOf(const Application& application) {
-  return application.program.isEmpty() ? test::kRichText : test::kPlainText;
+  return application.program.isEmpty() || isParagraphPage(application) ? test::kRichText
+                                                                       : test::kPlainText;
 }
 
 // What one capture gave and left behind.
@@ -501,6 +511,7 @@ class Bench {
   // it could not.
   std::optional<QString> start(const Application& application) {
     application_ = &application;
+    pageShown_ = false;
     app_ = make(application);
     const auto started = application.name == u"writer"_s ? static_cast<WriterApp&>(*app_).start()
                                                          : app_->startAndWaitUntilActive();
@@ -659,7 +670,7 @@ class Bench {
     } else {
       // Copied again until the copy shows it (an application's copy may land late).
       QString copied;
-      test::waitUntil([&] { return (copied = copiedText()) == edited.text(); }, 2s);
+      test::waitUntil([&] { return (copied = fieldText()) == edited.text(); }, 2s);
       outcome.textWrong = copied != edited.text();
       outcome.note = shown(copied);
       // Its RTF first: AbiWord's HTML drops the space before a bold word and marks all of its
@@ -711,6 +722,8 @@ class Bench {
     }
     if (name == u"chromium"_s) return test::chromium(page(), profile(name));
     if (name == u"firefox"_s) return test::firefox(page(), profile(name));
+    if (name == u"chromium-rich"_s) return test::chromium(paragraphPage(), profile(name));
+    if (name == u"firefox-rich"_s) return test::firefox(paragraphPage(), profile(name));
     if (name == u"geany"_s) {
       return std::make_unique<test::DesktopApp>(u"geany"_s, QStringList{u"--new-instance"_s, file});
     }
@@ -738,6 +751,46 @@ class Bench {
     return path;
   }
 
+  // A rich field of <p> paragraphs as web editors make them, the caret at the end of the first;
+  // Escape puts both back as the page loaded them.
+  QString paragraphPage() {
+    const QString path = folder_.filePath(u"paragraphs.html"_s);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write((u"<!doctype html><meta charset=\"utf-8\"><title>Velto benchmark page</title>"
+                  "<div id=\"field\" contenteditable=\"true\" style=\"min-height: 8em\"></div>"
+                  "<script>"
+                  "const field = document.getElementById('field');"
+                  "function reset() {"
+                  "  field.innerHTML = '"_s +
+                  test::kRichHtml +
+                  u"';"
+                  "  const range = document.createRange();"
+                  "  range.selectNodeContents(field.firstChild);"
+                  "  range.collapse(false);"
+                  "  getSelection().removeAllRanges();"
+                  "  getSelection().addRange(range);"
+                  "}"
+                  "document.addEventListener('keydown', (event) => {"
+                  "  if (event.key === 'Escape') { event.preventDefault(); reset(); }"
+                  "});"
+                  "field.focus();"
+                  "reset();"
+                  "</script>"_s)
+                     .toUtf8());
+    }
+    return path;
+  }
+
+  // The field's text as the application holds it: a browser's rich field's as its copy's HTML
+  // reads (its plain text has a blank line between paragraphs), else its copy's plain text.
+  QString fieldText() {
+    const QString copied = copiedText();
+    if (!isParagraphPage(*application_)) return copied;
+    const auto html = clipboard_.read(u"text/html"_s);
+    return html ? formats::toPlainText(formats::fromHtml(formats::decodeHtml(*html))) : QString();
+  }
+
   test::TestEditor& editor() { return static_cast<test::TestEditor&>(*app_); }
 
   // The document in the field (pasted over everything), the caret at the end of its first line,
@@ -749,6 +802,7 @@ class Bench {
     const auto field =
         application.exposed ? fieldOf(app_->pid()) : std::optional<AccessibleField>();
     if (application.exposed && !field) return u"the field is not on the accessibility bus"_s;
+    if (isParagraphPage(application)) return prepareParagraphPage(preparation);
     // A browser's page may not have the keys yet right after it starts: pasted again until the
     // field shows the document, the caret after it.
     bool pasted = false;
@@ -831,6 +885,28 @@ class Bench {
 
   QString copiedText() { return test::copiedFieldText(clipboard_); }
 
+  // The page's field as it loaded (Escape, once the page shows it: Escape would stop its
+  // loading), checked by its copy and put back once more, then as the case says.
+  std::optional<QString> prepareParagraphPage(const FieldPreparation& preparation) {
+    if (!pageShown_) {
+      pageShown_ = test::waitUntil([&] { return fieldText() == test::kRichText; }, 20s);
+      if (!pageShown_) return u"the page never showed its field"_s;
+    }
+    test::typeChord({}, XK_Escape);
+    const QString loaded = fieldText();
+    test::typeChord({}, XK_Escape);
+    if (loaded != test::kRichText)
+      return u"the page did not put its field back: "_s + shown(loaded);
+    test::typeText(preparation.typed);
+    for (int i = 0; i < preparation.selectedLeft; ++i)
+      test::typeChord({XK_Shift_L}, XK_Left);
+    if (preparation.empty) {
+      test::typeChord({XK_Control_L}, XK_a);
+      test::typeChord({}, XK_Delete);
+    }
+    return std::nullopt;
+  }
+
   std::optional<AccessibleField> fieldOf(qint64 pid) { return test::await(bus_.focusedField(pid)); }
 
   std::optional<AccessibleFieldState> stateOf(qint64 pid) {
@@ -880,13 +956,13 @@ class Bench {
   // text read again, to tell a changed text from a moved caret or a lost selection.
   void probeField(const ExpectedField& expected, Outcome& outcome) {
     test::typeChord({}, kProbeKey);
-    const QString probed = copiedText();
+    const QString probed = fieldText();
     QString wanted = expected.text;
     if (expected.selection) wanted.remove(expected.selection->location, expected.selection->length);
     wanted.insert(expected.selection ? expected.selection->location : expected.caret, kProbe);
     if (probed == wanted) return;
     test::typeChord({XK_Control_L}, XK_z);
-    const QString text = copiedText();
+    const QString text = fieldText();
     if (text != expected.text) {
       outcome.fieldTextChanged = true;
       outcome.note(u"field changed"_s, u"text "_s + shown(text));
@@ -915,6 +991,7 @@ class Bench {
       TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture_, &timedBus_}};
   const Application* application_ = nullptr;
   std::unique_ptr<test::DesktopApp> app_;
+  bool pageShown_ = false;  // a paragraph page has shown its field
 };
 
 struct Tally {

@@ -172,39 +172,38 @@ AccessibilityManager::CopiedForms AccessibilityManager::readCopiedForms() const 
   return CopiedForms{clipboard_.readTextBytes(), clipboard_.read(kRtf), clipboard_.read(kHtml)};
 }
 
-// The first rich form on offer decides, even when it cannot be read; but where its characters
-// are not those of the plain text on offer (a word processor that writes its own RTF wrongly),
-// the plain text's characters are trusted: the next form that agrees with them, or the plain
-// text itself. HTML past the bounds of formats::fromHtmlWithinBounds is passed over. On the
-// worker: every form is decoded here, the plain text too.
+// The first rich form on offer that agrees with the plain text on offer decides (asFieldText:
+// as the application writes its plain text, a browser a blank line between paragraphs), counted
+// in the field's own text; where none does (a word processor that writes its own RTF wrongly),
+// the plain text's characters are trusted. RTF that cannot be read, and HTML past the bounds of
+// formats::fromHtmlWithinBounds, are passed over. On the worker: every form is decoded here, the
+// plain text too.
 std::optional<AttributedText> AccessibilityManager::readCopiedText(const CopiedForms& forms,
                                                                    bool* formattingNotRead) {
   std::optional<QString> plain;
   if (forms.plain) plain = QString::fromUtf8(*forms.plain);
-  const auto agrees = [&plain](const AttributedText& text) {
-    return !plain || sameCharacters(text.text(), *plain);
+  const auto asField = [&plain](AttributedText text) -> std::optional<AttributedText> {
+    if (!plain) return text;
+    return asFieldText(std::move(text), *plain);
   };
   if (forms.rtf) {
     auto text = rtf::read(*forms.rtf);
     if (!text) {
+      Log::write(u"❌ AccessibilityManager: The copy's RTF could not be read"_s);
+    } else if (auto field = asField(std::move(*text))) {
       Log::write(u"✅ Got NSAttributedString from RTF data"_s);
-      return std::nullopt;
+      return field;
+    } else {
+      Log::write(u"⚠️ AccessibilityManager: The copy's RTF and plain text disagree"_s);
     }
-    if (agrees(*text)) {
-      Log::write(u"✅ Got NSAttributedString from RTF data"_s);
-      if (plain) endAsPlainText(*text, *plain);
-      return std::optional<AttributedText>(std::move(*text));
-    }
-    Log::write(u"⚠️ AccessibilityManager: The copy's RTF and plain text disagree"_s);
   }
   if (forms.html) {
     CopiedHtml html = readHtml(*forms.html, false);
     if (html.refusal) {
       Log::write(refusalLine(*html.refusal, plain.has_value()));
-    } else if (agrees(*html.text)) {
+    } else if (auto field = asField(std::move(*html.text))) {
       Log::write(u"✅ Got NSAttributedString from HTML data"_s);
-      if (plain) endAsPlainText(*html.text, *plain);
-      return std::move(html.text);
+      return field;
     } else {
       Log::write(u"⚠️ AccessibilityManager: The copy's HTML and plain text disagree"_s);
     }
@@ -486,29 +485,22 @@ AccessibilityManager::captureThroughBus() {
   co_return capture;
 }
 
-// What the field copied before the marker's paste: its plain text, and its formatted form where
-// that has the same characters.
-// Only its bytes are taken here; they are decoded on the worker (decodeSelection).
+// What the field copied before the marker's paste. Only its bytes are taken here; they are read
+// on the worker (decodeSelection).
 std::optional<AccessibilityManager::SelectionCopy> AccessibilityManager::readSelectionCopy() {
   CopiedForms forms = readCopiedForms();
   if (!forms.plain || forms.plain->isEmpty()) return std::nullopt;
-  return SelectionCopy{QString(), std::move(forms)};
+  return SelectionCopy{QString(), {}, std::move(forms)};
 }
 
+// The selection's copy as the field holds it: formatted where a form agrees with its plain text,
+// its paragraph breaks counted as the field's (one line feed, where a browser's plain text has a
+// blank line), so that it compares with the marked copy.
 QCoro::Task<> AccessibilityManager::decodeSelection(SelectionCopy& copy) {
-  const QByteArray bytes = copy.forms.plain.value_or(QByteArray());
-  const auto decode = [bytes] { return QString::fromUtf8(bytes); };
-  copy.text = co_await onWorker(decode);
-}
-
-QCoro::Task<AttributedText> AccessibilityManager::selectionText(SelectionCopy copy) {
-  const auto read = [copy] {
-    std::optional<AttributedText> formatted = readCopiedText(copy.forms);
-    if (formatted && formatted->text() == copy.text) return *formatted;
-    return AttributedText(copy.text);
-  };
-  AttributedText text = co_await onWorker(read);
-  co_return text;
+  const CopiedForms forms = copy.forms;
+  const auto read = [forms] { return readCopiedText(forms).value_or(AttributedText()); };
+  copy.formatted = co_await onWorker(read);
+  copy.text = copy.formatted.text();
 }
 
 // Whether the marker at `at` in `text` (the field's text without the marker) can only have stood
@@ -696,8 +688,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     } else if (unmarked.text && unmarked.standsForSelection) {
       // The marker replaced the selection, and its undo brought the selection back (selected):
       // the field's own copy goes in at the marker, and the field is left as it was.
-      const SelectionCopy copied = *selection;
-      const AttributedText formatted = co_await selectionText(copied);
+      const AttributedText formatted = selection->formatted;
       const auto insert = [text = std::move(*unmarked.text), at = *capture.caretOffset,
                            formatted]() mutable {
         text.insert(at, formatted);

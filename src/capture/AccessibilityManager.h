@@ -97,8 +97,9 @@ class AccessibilityManager {
 
   // What the field copied when it had a selection.
   struct SelectionCopy {
-    QString text;       // empty until decodeSelection()
-    CopiedForms forms;  // its formatted form, read where it is needed
+    QString text;              // as the field holds it; empty until decodeSelection()
+    AttributedText formatted;  // the same, with its formatting
+    CopiedForms forms;
   };
 
   bool focusIsDrivable();
@@ -125,10 +126,8 @@ class AccessibilityManager {
   static std::optional<AttributedText> readCopiedText(const CopiedForms& forms,
                                                       bool* formattingNotRead = nullptr);
   std::optional<SelectionCopy> readSelectionCopy();
-  // Its plain text decoded, on a worker thread.
+  // Its text as the field holds it, read on a worker thread.
   static QCoro::Task<> decodeSelection(SelectionCopy& copy);
-  // The selection's copy formatted, where a form with its characters was on offer.
-  static QCoro::Task<AttributedText> selectionText(SelectionCopy copy);
   static bool mayBeCaretLine(const QString& text, qsizetype at, const QString& copied);
   static bool standsForSelection(const QString& text, qsizetype at, const QString& copied);
   QCoro::Task<std::optional<TextRange>> selectCopyAgain(QString text, qsizetype at, QString copied);

@@ -1,5 +1,8 @@
 #include "capture/FieldText.h"
 
+#include <QList>
+#include <utility>
+
 namespace velto {
 
 namespace {
@@ -25,6 +28,10 @@ qsizetype trailingBreaks(const QString& text) {
   return breaks;
 }
 
+bool inBreakRun(QChar c) {
+  return isBreak(c) || c == u'\r';
+}
+
 }  // namespace
 
 bool sameCharacters(QString a, QString b) {
@@ -43,6 +50,80 @@ void endAsPlainText(AttributedText& text, const QString& plain) {
   while (end > 0 && end < text.length() && text.text()[end - 1] == u'\r')
     --end;
   if (end < text.length()) text.remove(end, text.length() - end);
+}
+
+std::optional<AttributedText> asFieldText(AttributedText formatted, const QString& plainCopy) {
+  QString plain = plainCopy;
+  plain.remove(u'\r');
+  plain.replace(QChar(0x2028), u'\n');
+  const QString text = formatted.text();
+  // The breaks at the end are compared by endAsPlainText.
+  qsizetype textEnd = text.size();
+  while (textEnd > 0 && inBreakRun(text[textEnd - 1]))
+    --textEnd;
+  qsizetype plainEnd = plain.size();
+  while (plainEnd > 0 && plain[plainEnd - 1] == u'\n')
+    --plainEnd;
+
+  QList<std::pair<qsizetype, qsizetype>> droppedSpaces;  // where in the formatted text, how many
+  qsizetype i = 0;
+  qsizetype j = 0;
+  while (i < textEnd || j < plainEnd) {
+    const bool textBreaks = i < textEnd && inBreakRun(text[i]);
+    const bool plainBreaks = j < plainEnd && plain[j] == u'\n';
+    if (!textBreaks && !plainBreaks && i < textEnd && j < plainEnd && text[i] == plain[j]) {
+      ++i;
+      ++j;
+      continue;
+    }
+    if ((textBreaks || i == textEnd) && j < plainEnd && plain[j] == u' ') {
+      // Spaces that end a paragraph in the plain text only.
+      qsizetype end = j;
+      while (end < plainEnd && plain[end] == u' ')
+        ++end;
+      if (end < plainEnd && plain[end] != u'\n') return std::nullopt;
+      droppedSpaces.append({i, end - j});
+      j = end;
+      continue;
+    }
+    const bool paragraphStart = i > 0 && i < textEnd && isBreak(text[i - 1]);
+    if (paragraphStart && j < plainEnd && plain[j] == u' ' && j > 0 && plain[j - 1] == u'\n') {
+      // Spaces that indent a paragraph in the plain text only (a list item in Firefox's).
+      while (j < plainEnd && plain[j] == u' ')
+        ++j;
+      continue;
+    }
+    if (!textBreaks) return std::nullopt;
+    qsizetype lineBreaks = 0;
+    qsizetype paragraphBreaks = 0;
+    for (; i < textEnd && inBreakRun(text[i]); ++i) {
+      if (text[i] == u'\n') {
+        ++paragraphBreaks;
+      } else if (text[i] != u'\r') {
+        ++lineBreaks;
+      }
+    }
+    qsizetype written = 0;
+    for (; j < plainEnd && plain[j] == u'\n'; ++j)
+      ++written;
+    const qsizetype least = lineBreaks + paragraphBreaks;
+    if (written < least || written > least + paragraphBreaks) return std::nullopt;
+  }
+  if (!droppedSpaces.isEmpty()) {
+    // Built piece by piece: a long copy may drop a space at the end of every paragraph.
+    AttributedText field;
+    qsizetype from = 0;
+    for (const auto& [at, count] : droppedSpaces) {
+      field.append(formatted.substring(from, at - from));
+      const Attributes attributes = at > 0 ? formatted.attributesAt(at - 1) : Attributes();
+      field.append(AttributedText(QString(count, u' '), attributes));
+      from = at;
+    }
+    field.append(formatted.substring(from, formatted.length() - from));
+    formatted = std::move(field);
+  }
+  endAsPlainText(formatted, plainCopy);
+  return formatted;
 }
 
 }  // namespace velto

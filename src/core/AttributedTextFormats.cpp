@@ -386,9 +386,8 @@ std::optional<HtmlRefusal> exceededBound(QStringView html) {
 //
 // A paragraph is a <div>, as a browser's editable field makes one when the user presses Return:
 // a browser copies a <p> out as plain text with an empty line after it, so the paragraphs written
-// into a web field would copy out apart when the user's own do not (and the next capture would
-// find that field's HTML and plain text disagreeing). A word processor pastes the <div>s as its
-// default paragraphs, with the text's formatting.
+// into a web field would copy out apart when the user's own do not. A word processor pastes the
+// <div>s as its default paragraphs, with the text's formatting.
 QString htmlFragment(const QString& document) {
   const qsizetype bodyTag = document.indexOf(u"<body"_s);
   const qsizetype bodyStart = bodyTag < 0 ? -1 : document.indexOf(u'>', bodyTag);

@@ -156,6 +156,44 @@ TEST_F(AccessibilityManagerTest, ASelectionIsReadWithItsFormattingAndKept) {
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
+// A browser writes its <p> paragraphs into the plain text of a copy with a blank line between
+// them: the copy's HTML agrees all the same, so the text keeps its formatting, and the caret and
+// the selection are counted in the field's own text, one line feed a paragraph break.
+TEST_F(AccessibilityManagerTest, ABrowsersParagraphsAreCountedAsTheFieldHoldsThem) {
+  AttributedText formatted(QStringLiteral("Grüße "));
+  formatted.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
+  formatted.append(AttributedText(QStringLiteral(" 😀 and ")));
+  formatted.append(AttributedText(QStringLiteral("italic"), {{attr::italic, true}}));
+  formatted.append(AttributedText(QStringLiteral(" text\nsecond paragraph\nthird")));
+  const qsizetype caret = formatted.text().indexOf(QStringLiteral("paragraph"));
+  struct Case {
+    const char* name;
+    std::optional<TextRange> selection;
+  };
+  const Case cases[] = {
+      {"caret", std::nullopt},
+      {"a selection in a paragraph", TextRange{caret - 4, 4}},
+      {"a selection across a paragraph break", TextRange{caret - 10, 10}},
+      {"a selection across two", TextRange{caret - 10, 23}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimTextField& field = desktop.open(QStringLiteral("Chromium"), formatted, caret);
+    field.copyFormats = {QStringLiteral("text/html"), QStringLiteral("text/plain;paragraphs")};
+    field.selection = c.selection;
+    const auto result = capture();
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(*result.text, formatted);
+    EXPECT_EQ(result.caretOffset, c.selection ? c.selection->location : caret);
+    EXPECT_EQ(result.selection, c.selection);
+    EXPECT_EQ(field.text, formatted);
+    EXPECT_EQ(field.selection, c.selection);
+    EXPECT_FALSE(log.contains(
+        QStringLiteral("⚠️ AccessibilityManager: The copy's HTML and plain text disagree")));
+    log.clear();
+  }
+}
+
 TEST_F(AccessibilityManagerTest, ReadsTheFirstFormatOnOffer) {
   AttributedText formatted(QStringLiteral("plain "));
   formatted.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
@@ -385,17 +423,21 @@ TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopyIsRead) {
   }
 }
 
-TEST_F(AccessibilityManagerTest, UnreadableRtfGivesNoTextButTheUndoStillGoes) {
+// RTF that cannot be read is passed over for the next form on offer, and the log says it failed.
+TEST_F(AccessibilityManagerTest, UnreadableRtfIsPassedOverForThePlainText) {
   SimTextField& field =
       desktop.open(QStringLiteral("Writer"), AttributedText(QStringLiteral("Hello")), 2);
   field.copyFormats = {QStringLiteral("text/rtf;broken"), QStringLiteral("text/plain")};
   const auto result = capture();
-  EXPECT_FALSE(result.text);
-  EXPECT_FALSE(result.caretOffset);
-  EXPECT_EQ(field.received.count(Shortcut::undo), 1) << "the plain text showed the marker";
+  ASSERT_TRUE(result.text);
+  EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
+  EXPECT_EQ(result.caretOffset, 2);
+  EXPECT_EQ(field.received.count(Shortcut::undo), 1);
   EXPECT_EQ(field.text.text(), QStringLiteral("Hello"));
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("🔵 Returning NSAttributedString (length: 0) with cursor position: -1"));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("❌ AccessibilityManager: The copy's RTF could not be read")));
+  EXPECT_FALSE(log.lines().filter(QStringLiteral("from RTF data")).size());
+  EXPECT_TRUE(log.contains(QStringLiteral("✅ Got NSAttributedString from plain text")));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 

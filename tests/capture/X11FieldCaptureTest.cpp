@@ -169,6 +169,123 @@ class X11FieldCapture : public testing::Test {
     }
   }
 
+  // A web editor's rich field of <p> paragraphs (test::kRichHtml), with bold and italic, the
+  // caret after "second " (the page puts both back on Escape), then as the case says: the capture
+  // reads the field's text with its formatting, one line feed a paragraph break (the browser's
+  // plain text has a blank line there), its caret and selection counted in that text, and leaves
+  // the field and the user's clipboard as they were; the write-back of the read document gives
+  // the field its two paragraphs back, bold and italic kept.
+  void runParagraphField(const std::function<std::unique_ptr<test::DesktopApp>()>& start) {
+    auto app = start();
+    ASSERT_TRUE(app->startAndWaitUntilActive());
+    // Escape would stop the page's loading.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+          const auto html = copiedHtml();
+          return html && html->text() == test::kRichText;
+        },
+        20s))
+        << "the page never showed its field";
+    struct Case {
+      const char* name;
+      QString typed;
+      int selectedLeft = 0;
+    };
+    const Case cases[] = {
+        {"fresh", {}},
+        {"after a word", u"new "_s},
+        {"after Return", u"\n"_s},
+        {"with a selection", {}, 4},
+        {"with a selection across a paragraph break", {}, 10},
+    };
+    const qsizetype caret = test::kRichText.indexOf(u"second "_s) + 7;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const bool failedBefore = HasFailure();
+      ASSERT_TRUE(resetParagraphField());
+      test::typeText(c.typed);
+      for (int i = 0; i < c.selectedLeft; ++i)
+        test::typeChord({XK_Shift_L}, XK_Left);
+      ExpectedField expected{test::kRichText, caret + c.typed.size(), std::nullopt};
+      expected.text.insert(caret, c.typed);
+      if (c.selectedLeft > 0) {
+        expected.caret -= c.selectedLeft;
+        expected.selection = TextRange{expected.caret, c.selectedLeft};
+      }
+
+      test::ClipboardOwnerApp owner(folder_, kUserClipboard);
+      ASSERT_TRUE(owner.takesClipboard());
+      storedFocus_.storeFocusedElement();
+      const auto captured = test::await(target_.capture());
+      ASSERT_TRUE(captured) << captured.error().description().toStdString();
+      ASSERT_TRUE(captured->text);
+      EXPECT_EQ(formats::toPlainText(*captured->text), expected.text)
+          << quoted(captured->text->text());
+      EXPECT_EQ(captured->caretOffset, expected.caret);
+      EXPECT_EQ(captured->selection, expected.selection);
+      const QString text = captured->text->text();
+      EXPECT_TRUE(captured->text->attributesAt(text.indexOf(u"bold"_s)).value(attr::bold).toBool());
+      EXPECT_TRUE(
+          captured->text->attributesAt(text.indexOf(u"italic"_s)).value(attr::italic).toBool());
+      EXPECT_FALSE(captured->text->attributesAt(0).value(attr::bold).toBool());
+      for (const auto& [type, bytes] : kUserClipboard) {
+        EXPECT_EQ(test::readClipboardOutside(type), bytes) << type.toStdString();
+      }
+      owner.stop();
+      // A key typed next goes in at the caret, or replaces the selection.
+      test::typeText(u"x"_s);
+      QString typed = expected.text;
+      if (expected.selection)
+        typed.remove(expected.selection->location, expected.selection->length);
+      typed.insert(expected.selection ? expected.selection->location : expected.caret, u'x');
+      std::optional<AttributedText> after;
+      EXPECT_TRUE(test::waitUntil([&] {
+        after = copiedHtml();
+        return after && formats::toPlainText(*after) == typed;
+      })) << (after ? quoted(after->text()) : "the field's copy offered no HTML");
+      if (HasFailure() && !failedBefore) printLog();
+      log_.clear();
+    }
+
+    SCOPED_TRACE("write-back");
+    const bool failedBefore = HasFailure();
+    ASSERT_TRUE(resetParagraphField());
+    storedFocus_.storeFocusedElement();
+    const auto captured = test::await(target_.capture());
+    ASSERT_TRUE(captured && captured->text);
+    AttributedText edited = *captured->text;
+    const qsizetype at = edited.text().indexOf(u"paragraph"_s);
+    ASSERT_GE(at, 0);
+    edited.remove(at, 9);
+    edited.insert(at, AttributedText(u"page"_s));
+    log_.clear();
+    const auto written = test::await(target_.writeBack(pasteboardItem(edited), at + 4));
+    const auto printed = qScopeGuard([&] {
+      if (HasFailure() && !failedBefore) printLog();
+    });
+    ASSERT_TRUE(written) << written.error().description().toStdString();
+    std::optional<AttributedText> html;
+    EXPECT_TRUE(test::waitUntil([&] {
+      html = copiedHtml();
+      return html && html->text() == edited.text();
+    })) << (html ? quoted(html->text()) : "the field's copy offered no HTML");
+    ASSERT_TRUE(html);
+    EXPECT_EQ(html->text(), u"Grüße bold 😀 and italic text\nsecond page"_s)
+        << "two paragraphs, none added";
+    EXPECT_TRUE(html->attributesAt(html->text().indexOf(u"bold"_s)).value(attr::bold).toBool());
+    EXPECT_TRUE(html->attributesAt(html->text().indexOf(u"italic"_s)).value(attr::italic).toBool());
+    EXPECT_FALSE(html->attributesAt(0).value(attr::bold).toBool());
+  }
+
+  // The page's field as it loaded (Escape), checked by its copy, and put back once more: the copy
+  // selected all of it.
+  bool resetParagraphField() {
+    test::typeChord({}, XK_Escape);
+    const auto html = copiedHtml();
+    test::typeChord({}, XK_Escape);
+    return html && html->text() == test::kRichText;
+  }
+
   // The document in the field, the caret at the end of its first line, then as the case says.
   void prepare(const FieldPreparation& preparation, const std::optional<AccessibleField>& field) {
     // A browser's page may not have the keys yet right after it starts: pasted again until the
@@ -354,6 +471,40 @@ TEST_F(X11FieldCapture, FirefoxRichField) {
          return test::firefox(page(f, kRichField), profile(f, u"firefox"_s));
        },
        false, true});
+}
+
+// A rich field of <p> paragraphs, as most web editors make them, set up by the page and put back
+// as it loaded on Escape.
+QString paragraphPage(const QTemporaryDir& folder) {
+  return page(folder,
+              u"<div id=\"field\" contenteditable=\"true\" style=\"min-height: 8em\"></div>"
+              "<script>"
+              "const field = document.getElementById('field');"
+              "function reset() {"
+              "  field.innerHTML = '"_s +
+                  test::kRichHtml +
+                  u"';"
+                  "  const range = document.createRange();"
+                  "  range.setStart(field.lastChild.firstChild, 7);"
+                  "  getSelection().removeAllRanges();"
+                  "  getSelection().addRange(range);"
+                  "}"
+                  "document.addEventListener('keydown', (event) => {"
+                  "  if (event.key === 'Escape') { event.preventDefault(); reset(); }"
+                  "});"
+                  "field.focus();"
+                  "reset();"
+                  "</script>"_s);
+}
+
+TEST_F(X11FieldCapture, ChromiumParagraphField) {
+  runParagraphField(
+      [&] { return test::chromium(paragraphPage(folder_), profile(folder_, u"chromium"_s)); });
+}
+
+TEST_F(X11FieldCapture, FirefoxParagraphField) {
+  runParagraphField(
+      [&] { return test::firefox(paragraphPage(folder_), profile(folder_, u"firefox"_s)); });
 }
 
 // Where the desktop's accessibility bus is off, GTK applications load no bridge to it and their

@@ -212,6 +212,11 @@ void SimDesktop::copy(SimTextField& field) {
                                                : formats::toHtml(selected).toUtf8()});
     } else if (format == u"text/plain") {
       offered.append({format, formats::toPlainText(selected).toUtf8()});
+    } else if (format == u"text/plain;paragraphs") {
+      // A browser's plain text of <p> paragraphs: a blank line between them.
+      QString plain = selected.text();
+      plain.replace(u"\n"_s, u"\n\n"_s).replace(QChar::LineSeparator, u'\n');
+      offered.append({u"text/plain"_s, plain.toUtf8()});
     }
   }
   clipboard_.offerUnreported(offered, field.window);

@@ -41,7 +41,9 @@ struct SimTextField {
   // What a copy offers, in order: "text/rtf", "text/html", "text/plain"; "text/rtf;broken"
   // for RTF that no reader can read (offered as "text/rtf"); "text/rtf;wrong" for RTF that moves
   // a space around an emoji, as a word processor writes it; "text/rtf;closed" for RTF that ends
-  // with a paragraph break the plain text does not have, as AbiWord writes it.
+  // with a paragraph break the plain text does not have, as AbiWord writes it;
+  // "text/plain;paragraphs" for plain text with a blank line between paragraphs, as a browser
+  // writes its <p> paragraphs (offered as "text/plain").
   QStringList copyFormats{QStringLiteral("text/html"), QStringLiteral("text/plain")};
   // The HTML a copy offers, made from what it copies, in place of the field's own (an
   // application whose HTML is huge or deeply nested).

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <optional>
+
+#include "capture/FieldText.h"
+#include "core/AttributedTextFormats.h"
+#include "core/Rtf.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QByteArray fixture(const QString& name) {
+  QFile file(QStringLiteral(VELTO_FIXTURES "/copies/") + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
+
+// Copies taken off the clipboard of Chromium, Firefox and AbiWord (all selected and copied, or a
+// selection), each with the plain text its application put beside it: the formatted form is the
+// field's text where the two agree as the application writes plain text, counted as the field
+// holds it (one line feed a paragraph break), and nothing where the characters differ.
+TEST(FieldText, ACopysFormattedFormIsTheFieldsTextWhereItsPlainTextAgrees) {
+  struct Case {
+    QString copy;                  // the files' name, without the extension
+    QString form;                  // "html" or "rtf"
+    std::optional<QString> plain;  // in place of the copy's own plain text
+    std::optional<QString> field;  // the field's text read from it, as plain text
+  };
+  const QString paragraphs = u"Grüße bold 😀 and italic text\nsecond paragraph"_s;
+  const Case cases[] = {
+      // A blank line after (Chromium) or around (Firefox) a <p> or a heading.
+      {u"chromium-paragraphs"_s, u"html"_s, {}, paragraphs},
+      {u"firefox-paragraphs"_s, u"html"_s, {}, paragraphs},
+      {u"chromium-empty-paragraph"_s, u"html"_s, {}, u"one\n\nthree"_s},
+      {u"firefox-empty-paragraph"_s, u"html"_s, {}, u"one\n\nthree"_s},
+      {u"chromium-paragraph-and-div"_s, u"html"_s, {}, u"one\ntwo\nthree"_s},
+      {u"firefox-paragraph-and-div"_s, u"html"_s, {}, u"one\ntwo\nthree"_s},
+      {u"chromium-heading-and-list"_s, u"html"_s, {}, u"Title\none\na\nb\nend"_s},
+      {u"firefox-heading-and-list"_s, u"html"_s, {}, u"Title\none\na\nb\nend"_s},
+      {u"chromium-quote-and-pre"_s, u"html"_s, {}, u"one\ntwo\nthree"_s},
+      {u"firefox-quote-and-pre"_s, u"html"_s, {}, u"one\ntwo\nthree"_s},
+      // A <br> is one line feed; one that ends a paragraph shows nothing.
+      {u"chromium-line-break"_s, u"html"_s, {}, u"one\ntwo\nthree"_s},
+      {u"firefox-line-break"_s, u"html"_s, {}, u"one\ntwo\nthree"_s},
+      {u"chromium-line-break-ending-paragraph"_s, u"html"_s, {}, u"one\ntwo"_s},
+      {u"firefox-line-break-ending-paragraph"_s, u"html"_s, {}, u"one\ntwo"_s},
+      {u"chromium-divs"_s, u"html"_s, {}, u"one\ntwo"_s},
+      {u"firefox-divs"_s, u"html"_s, {}, u"one\ntwo"_s},
+      // A selection's space at the end of a paragraph, which its HTML shows as a browser does
+      // (dropped), is the field's.
+      {u"chromium-selection-in-paragraph"_s, u"html"_s, {}, u"ond "_s},
+      {u"firefox-selection-in-paragraph"_s, u"html"_s, {}, u"ond "_s},
+      {u"chromium-selection-across-paragraphs"_s, u"html"_s, {}, u"xt\nsecond "_s},
+      {u"firefox-selection-across-paragraphs"_s, u"html"_s, {}, u"xt\nsecond "_s},
+      // AbiWord's RTF moves the space before an emoji behind it; its HTML drops the space before
+      // a bold word (and marks the rest bold).
+      {u"abiword-bold-and-emoji"_s, u"rtf"_s, {}, std::nullopt},
+      {u"abiword-bold-and-emoji"_s, u"html"_s, {}, std::nullopt},
+      // More line feeds than a blank line, a <br> as a blank line, a break the copy lacks.
+      {u"chromium-paragraphs"_s, u"html"_s, u"Grüße bold 😀 and italic text\n\n\nsecond paragraph"_s,
+       std::nullopt},
+      {u"chromium-line-break"_s, u"html"_s, u"one\n\ntwo\n\nthree"_s, std::nullopt},
+      {u"chromium-divs"_s, u"html"_s, u"one two"_s, std::nullopt},
+      {u"chromium-divs"_s, u"html"_s, u"onetwo"_s, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.copy + u'.' + c.form).toStdString());
+    const QByteArray bytes = fixture(c.copy + u'.' + c.form);
+    std::optional<AttributedText> formatted;
+    if (c.form == u"rtf"_s) {
+      auto read = rtf::read(bytes);
+      ASSERT_TRUE(read);
+      formatted = std::move(*read);
+    } else {
+      formatted = formats::fromHtml(formats::decodeHtml(bytes));
+    }
+    const QString plain = c.plain.value_or(QString::fromUtf8(fixture(c.copy + u".txt"_s)));
+    const auto field = asFieldText(*formatted, plain);
+    ASSERT_EQ(field.has_value(), c.field.has_value());
+    if (field) EXPECT_EQ(formats::toPlainText(*field), *c.field);
+  }
+}
+
+TEST(FieldText, TheFieldsTextKeepsTheFormattingAndWhatABrowserShows) {
+  const QByteArray html = fixture(u"chromium-paragraphs.html"_s);
+  const auto field = asFieldText(formats::fromHtml(formats::decodeHtml(html)),
+                                 QString::fromUtf8(fixture(u"chromium-paragraphs.txt"_s)));
+  ASSERT_TRUE(field);
+  const QString text = field->text();
+  EXPECT_TRUE(field->attributesAt(text.indexOf(u"bold"_s)).value(attr::bold).toBool());
+  EXPECT_TRUE(field->attributesAt(text.indexOf(u"italic"_s)).value(attr::italic).toBool());
+  EXPECT_FALSE(field->attributesAt(text.indexOf(u"second"_s)).value(attr::bold).toBool());
+
+  // A <br> stays a line break inside its paragraph; a space put back takes the attributes of
+  // the character before it.
+  const auto lines = asFieldText(formats::fromHtml(u"<p>one<br>two</p><p><b>three</b></p>"_s),
+                                 u"one\ntwo\n\nthree \n"_s);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines->text(), u"one\u2028two\nthree "_s);
+  EXPECT_TRUE(lines->attributesAt(lines->length() - 1).value(attr::bold).toBool());
+}
+
+}  // namespace
+}  // namespace velto
