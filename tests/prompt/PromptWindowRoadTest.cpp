@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QListView>
 #include <QScrollArea>
 #include <QTest>
 #include <QTextEdit>
@@ -11,6 +13,7 @@
 #include "PromptWindowFixture.h"
 #include "TestSupport.h"
 #include "pickers/TreePickerModel.h"
+#include "pickers_ui/TreeView.h"
 #include "prompt/input/AdditionalInfoRow.h"
 #include "prompt/input/PickerPopover.h"
 #include "prompt/input/TextInputSection.h"
@@ -631,6 +634,96 @@ TEST_F(PromptWindowRoadTest, TheReviewKeys) {
   EXPECT_FALSE(session()->currentRedlineDocument()->edits[0].isAccepted.has_value());
   view().model().toggleVoicePopover();
   settle();
+}
+
+// The prompt window's own keys act the same from its review panel, which has the keys when an
+// answer arrives.
+TEST_F(PromptWindowRoadTest, TheWindowsKeysActFromThePanel) {
+  field = &desktop.open(u"Mousepad"_s, AttributedText(u"teh cat sat\nsecond line wrold"_s), 0);
+  ASSERT_NO_FATAL_FAILURE(hotKey(QUrl::fromLocalFile(u"/tmp/Screen at 9.05.png"_s)));
+  settle();
+  InputViewModel& model = view().model();
+  ASSERT_NO_FATAL_FAILURE(reviewTwoEdits());
+  EditReviewWindow* panel = review->window();
+  const auto pressInPanel = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    ASSERT_EQ(QApplication::activeWindow(), panel);
+    ASSERT_NO_FATAL_FAILURE(press(key, modifiers));
+  };
+
+  const bool screenshot = model.isScreenshotIncluded();
+  ASSERT_NO_FATAL_FAILURE(pressInPanel(Qt::Key_S, Qt::ControlModifier));
+  EXPECT_NE(model.isScreenshotIncluded(), screenshot) << "Ctrl+S";
+
+  // A refresh waits for the review's end, from the panel as from the window.
+  log.clear();
+  ASSERT_NO_FATAL_FAILURE(pressInPanel(Qt::Key_R, Qt::ControlModifier));
+  EXPECT_TRUE(log.contains(u"⚠️ PromptFlow: Refresh ignored while reviewing"_s)) << "Ctrl+R";
+
+  ASSERT_NO_FATAL_FAILURE(pressInPanel(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier));
+  for (const TextEdit& edit : session()->currentRedlineDocument()->edits)
+    EXPECT_EQ(edit.isAccepted, true) << "Ctrl+Shift+A";
+  EXPECT_TRUE(session()->canApply());
+  EXPECT_EQ(prompt(), QString());
+  EXPECT_TRUE(review->viewModel()) << "the panel stays in use";
+
+  ASSERT_NO_FATAL_FAILURE(pressInPanel(Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_FALSE(controller->window()) << "Escape";
+}
+
+// A picker opened from the prompt editor during a review, and closed again by its toggle or by
+// Escape, leaves the keys with the review: Space decides, and nothing is typed.
+TEST_F(PromptWindowRoadTest, APickerClosedDuringAReviewLeavesTheKeysWithTheReview) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(reviewTwoEdits());
+  const RedlineDocument pristine = *session()->currentRedlineDocument();
+  InputViewModel& model = view().model();
+  const auto voices = [&] { return model.isVoicePopoverShown(); };
+  const auto library = [&] { return model.isContextPopoverShown(); };
+  const struct {
+    const char* name;
+    Qt::Key open;
+    std::function<bool()> shown;
+    Qt::Key close;
+    Qt::KeyboardModifiers closeModifiers;
+  } cases[] = {
+      {"voices, Ctrl+F", Qt::Key_F, voices, Qt::Key_F, Qt::ControlModifier},
+      {"voices, Escape", Qt::Key_F, voices, Qt::Key_Escape, Qt::NoModifier},
+      {"library, Ctrl+D", Qt::Key_D, library, Qt::Key_D, Qt::ControlModifier},
+      {"library, Escape", Qt::Key_D, library, Qt::Key_Escape, Qt::NoModifier},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    session()->setCurrentRedlineDocument(pristine);
+    session()->setCurrentEditIndex(0);
+    model.setPrompt(QString());
+    settle();
+    // The user clicks into the prompt, as to type a follow-up, and opens the picker from there.
+    controller->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+    QTest::mouseClick(view().textInput()->viewport(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), view().textInput());
+    ASSERT_NO_FATAL_FAILURE(press(c.open, Qt::ControlModifier));
+    ASSERT_TRUE(c.shown());
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(QApplication::activePopupWidget()));
+    clock.advance(TreePicker::kSearchFocusDelay);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(press(c.close, c.closeModifiers));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.shown(); }, 5000));
+    settle();
+    clock.advance(std::chrono::milliseconds(500));
+    settle();
+
+    EXPECT_EQ(controller->flow()->focusOwner(), PromptFlow::FocusOwner::review);
+    EXPECT_NE(QApplication::focusWidget(), view().textInput()) << "the prompt shows no caret";
+    ASSERT_NO_FATAL_FAILURE(type(u"x"_s));
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+    EXPECT_EQ(prompt(), QString()) << "nothing typed into the prompt";
+    EXPECT_EQ(session()->currentRedlineDocument()->edits[0].isAccepted, true)
+        << "Space accepted the current edit";
+  }
 }
 
 }  // namespace

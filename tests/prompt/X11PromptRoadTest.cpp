@@ -3,6 +3,7 @@
 // keys, the review panel driven by keys, and the result written back into Mousepad.
 #include <X11/keysym.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -371,6 +372,58 @@ TEST_F(X11PromptRoadTest, AClickOnAnEditLeavesTheReviewKeysOnTheReview) {
   })) << "Space accepts the clicked edit";
   QTest::qWait(200);
   EXPECT_EQ(view->model().prompt(), QString()) << "nothing typed into the prompt";
+}
+
+// While the panel has the keys, the prompt window's own keys act from it (Ctrl+Shift+A accepts
+// every edit); a picker opened from the prompt and closed again leaves the keys with the review.
+TEST_F(X11PromptRoadTest, TheWindowsKeysAndAPickerDuringTheReview) {
+  timedShow();
+  ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); }));
+  InputView* view = controller().inputView();
+  ASSERT_TRUE(test::waitUntil([&] { return view->textInput()->hasFocus(); }));
+  const auto session = controller().chatViewModel();
+  type(u"Fix the typos"_s);
+  ASSERT_TRUE(test::waitUntil([&] { return view->model().prompt() == u"Fix the typos"_s; }));
+  stroke(XK_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return session->currentChatState() == ChatState::reviewing; }));
+  EditReviewWindowController& review = services->editReview();
+  ASSERT_TRUE(
+      test::waitUntil([&] { return review.window() && review.window()->isActiveWindow(); }));
+  const auto decision = [&](qsizetype i) {
+    return session->currentRedlineDocument()->edits[i].isAccepted;
+  };
+  ASSERT_GE(session->currentRedlineDocument()->edits.size(), 2);
+
+  // A click into the prompt, Ctrl+F there, and Escape in the voice picker: then a letter goes
+  // nowhere and Space decides.
+  const QPoint editor = view->textInput()->mapToGlobal(view->textInput()->rect().center());
+  test::clickAt(editor.x(), editor.y());
+  ASSERT_TRUE(test::waitUntil([&] { return view->textInput()->hasFocus(); }));
+  stroke(XK_f, {XK_Control_L});
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return view->model().isVoicePopoverShown() && QApplication::activePopupWidget(); }));
+  QTest::qWait(300);  // the picker's search field takes the keys
+  stroke(XK_Escape);
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return !view->model().isVoicePopoverShown() && !QApplication::activePopupWidget(); }));
+  QTest::qWait(300);
+  type(u"x"_s);
+  stroke(XK_space);
+  EXPECT_TRUE(test::waitUntil([&] { return decision(0) == true; }))
+      << "Space accepts after the picker";
+  QTest::qWait(200);
+  EXPECT_EQ(view->model().prompt(), QString()) << "nothing typed into the prompt";
+
+  // The panel comes forward with each decision; Ctrl+Shift+A there accepts every edit.
+  ASSERT_TRUE(
+      test::waitUntil([&] { return review.window() && review.window()->isActiveWindow(); }));
+  stroke(XK_a, {XK_Control_L, XK_Shift_L});
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto& edits = session->currentRedlineDocument()->edits;
+    return std::all_of(edits.begin(), edits.end(),
+                       [](const TextEdit& edit) { return edit.isAccepted == true; });
+  })) << "Ctrl+Shift+A in the panel";
+  EXPECT_EQ(view->model().prompt(), QString());
 }
 
 // Twenty shows over Mousepad, each closed again: the figures of the show, written to the

@@ -55,13 +55,14 @@ PromptFlow::PromptFlow(Parts parts, QObject* parent)
                 setFocusOwner(FocusOwner::picker);
               }
             });
+    // A picker that closes leaves the keys with the review during one (Qt has given the focus
+    // back to the editor the picker was opened from), else with the editor.
     const auto popoverClosed = [this](bool shown) {
-      if (!shown && focusOwner_ == FocusOwner::picker) {
-        setFocusOwner(session_->currentChatState() == ChatState::reviewing ||
-                              session_->currentChatState() == ChatState::reviewed
-                          ? FocusOwner::review
-                          : FocusOwner::promptEditor);
-      }
+      if (shown || focusOwner_ != FocusOwner::picker) return;
+      const ChatState state = session_->currentChatState();
+      const bool reviewing = state == ChatState::reviewing || state == ChatState::reviewed;
+      setFocusOwner(reviewing ? FocusOwner::review : FocusOwner::promptEditor);
+      if (reviewing) giveKeysToOwner();
     };
     connect(&view_->model(), &InputViewModel::isVoicePopoverShownChanged, this, popoverClosed);
     connect(&view_->model(), &InputViewModel::isContextPopoverShownChanged, this, popoverClosed);
