@@ -726,5 +726,103 @@ TEST_F(PromptWindowRoadTest, APickerClosedDuringAReviewLeavesTheKeysWithTheRevie
   }
 }
 
+// The library picker offers the whole library, whatever the workspace's library view shows
+// (here a search without a match); Ctrl+D closes it from its search field; and the document
+// picked there goes out with the prompt although the workspace still shows none.
+TEST_F(PromptWindowRoadTest, TheLibraryPickerOffersTheWholeLibrary) {
+  std::string documents;
+  for (int i = 1; i <= 23; ++i) {
+    if (i > 1) documents += ',';
+    documents += R"({"id":"doc-)" + std::to_string(i) + R"(","name":"Note )" + std::to_string(i) +
+                 R"(","updated_at":"2024-01-)" + (i < 10 ? "0" : "") + std::to_string(i) +
+                 R"(T00:00:00Z","content_json":{"type":"doc","content":[{"type":"paragraph",)"
+                 R"("content":[{"type":"text","text":"Body )" +
+                 std::to_string(i) + R"("}]}]}})";
+  }
+  standIn.seed(
+      std::string(R"({"users":{")") + standin::StandIn::kTestUserId +
+      R"(":{"folders":[{"id":"work","name":"Work"}],"documents":[)" + documents +
+      R"(,{"id":"minutes","name":"Meeting minutes","folder_id":"work",)"
+      R"("updated_at":"2023-01-01T00:00:00Z","content_json":{"type":"doc","content":)"
+      R"([{"type":"paragraph","content":[{"type":"text","text":"Agreed: ship it."}]}]}}]}}})");
+  // The workspace's library view after a search that matched nothing.
+  const auto workspaceSearch = [&] {
+    ASSERT_TRUE(test::await(library->loadDocuments(
+        std::nullopt, u"no such words"_s, DocumentQueryParameters::DocumentOrderBy::recent)));
+    ASSERT_TRUE(library->documents().isEmpty());
+  };
+  ASSERT_NO_FATAL_FAILURE(workspaceSearch());
+
+  ASSERT_NO_FATAL_FAILURE(open());
+  InputViewModel& model = view().model();
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_D, Qt::ControlModifier));
+  PickerPopover* popover = view().infoRow()->libraryPopover();
+  ASSERT_NE(popover, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+  auto* picker = popover->picker()->findChild<TreeView*>();
+  ASSERT_NE(picker, nullptr);
+  const auto rows = [&] {
+    QStringList names;
+    if (!picker->list()) return names;
+    const QAbstractItemModel* shown = picker->list()->model();
+    for (int index = 0; index < shown->rowCount(); ++index)
+      names.append(shown->index(index, 0).data().toString());
+    return names;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        clock.runPending();
+        return rows().size() == 25;
+      },
+      10000))
+      << "the folder with its document, and 23 documents at the root: "
+      << rows().join(u", "_s).toStdString();
+  EXPECT_EQ(rows().mid(0, 3), (QStringList{u"Work"_s, u"Meeting minutes"_s, u"Note 23"_s}));
+  EXPECT_EQ(rows().last(), u"Note 1"_s) << "past the first page of 20";
+  clock.advance(TreePicker::kSearchFocusDelay);
+  settle();
+  ASSERT_EQ(QApplication::focusWidget(), picker->searchField());
+
+  // Ctrl+D in the search field closes the picker, as Ctrl+F closes the voice picker.
+  ASSERT_NO_FATAL_FAILURE(type(u"minutes"_s));
+  ASSERT_EQ(picker->searchField()->text(), u"minutes"_s);
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_D, Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isContextPopoverShown(); }, 5000))
+      << "the search field now reads \"" << picker->searchField()->text().toStdString() << '"';
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), view().textInput());
+
+  // Picked from the keys: the search finds the document in its folder.
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_D, Qt::ControlModifier));
+  popover = view().infoRow()->libraryPopover();
+  ASSERT_NE(popover, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+  clock.advance(TreePicker::kSearchFocusDelay);
+  settle();
+  ASSERT_NO_FATAL_FAILURE(type(u"minutes"_s));
+  clock.runPending();
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Down));
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Down));
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+  ASSERT_EQ(model.librarySelection().selections.size(), 1u)
+      << "picked " << model.librarySelection().selections.size();
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Escape));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isContextPopoverShown(); }, 5000));
+  settle();
+
+  ASSERT_NO_FATAL_FAILURE(workspaceSearch());
+  script(replacing(1, "The cat sat"));
+  const size_t before = requestsTo("POST", "/api/v1/stream");
+  ASSERT_NO_FATAL_FAILURE(submit(u"Use the minutes"_s));
+  ASSERT_TRUE(settledAfterRequest());
+  ASSERT_EQ(requestsTo("POST", "/api/v1/stream") - before, 1u);
+  std::string body;
+  for (const auto& request : standIn.requests()) {
+    if (request.method == "POST" && request.path == "/api/v1/stream") body = request.body;
+  }
+  EXPECT_NE(body.find("Meeting minutes"), std::string::npos) << body;
+  EXPECT_NE(body.find("Agreed: ship it."), std::string::npos) << body;
+}
+
 }  // namespace
 }  // namespace velto

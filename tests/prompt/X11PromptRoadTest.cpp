@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -374,9 +375,14 @@ TEST_F(X11PromptRoadTest, AClickOnAnEditLeavesTheReviewKeysOnTheReview) {
   EXPECT_EQ(view->model().prompt(), QString()) << "nothing typed into the prompt";
 }
 
-// While the panel has the keys, the prompt window's own keys act from it (Ctrl+Shift+A accepts
-// every edit); a picker opened from the prompt and closed again leaves the keys with the review.
+// During a review: Ctrl+D opens the library picker from the prompt and closes it again from the
+// picker's search field (whose own Ctrl+D would delete a character); then a letter goes nowhere
+// and Space decides, the review keeping the keys; and in the panel, which comes forward with each
+// decision, the prompt window's Ctrl+Shift+A accepts every edit.
 TEST_F(X11PromptRoadTest, TheWindowsKeysAndAPickerDuringTheReview) {
+  standIn.seed(std::string(R"({"users":{")") + StandIn::kTestUserId +
+               R"(":{"documents":[{"id":"minutes","name":"Meeting minutes",)"
+               R"("content_json":{"type":"doc"}}]}}})");
   timedShow();
   ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); }));
   InputView* view = controller().inputView();
@@ -394,18 +400,24 @@ TEST_F(X11PromptRoadTest, TheWindowsKeysAndAPickerDuringTheReview) {
   };
   ASSERT_GE(session->currentRedlineDocument()->edits.size(), 2);
 
-  // A click into the prompt, Ctrl+F there, and Escape in the voice picker: then a letter goes
-  // nowhere and Space decides.
   const QPoint editor = view->textInput()->mapToGlobal(view->textInput()->rect().center());
   test::clickAt(editor.x(), editor.y());
   ASSERT_TRUE(test::waitUntil([&] { return view->textInput()->hasFocus(); }));
-  stroke(XK_f, {XK_Control_L});
-  ASSERT_TRUE(test::waitUntil(
-      [&] { return view->model().isVoicePopoverShown() && QApplication::activePopupWidget(); }));
-  QTest::qWait(300);  // the picker's search field takes the keys
-  stroke(XK_Escape);
-  ASSERT_TRUE(test::waitUntil(
-      [&] { return !view->model().isVoicePopoverShown() && !QApplication::activePopupWidget(); }));
+  stroke(XK_d, {XK_Control_L});
+  QLineEdit* search = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    QWidget* popup = QApplication::activePopupWidget();
+    search = popup ? qobject_cast<QLineEdit*>(popup->focusWidget()) : nullptr;
+    return view->model().isContextPopoverShown() && search;
+  })) << "the library picker's search field has the keys";
+  type(u"minu"_s);
+  ASSERT_TRUE(test::waitUntil([&] { return search->text() == u"minu"_s; }));
+  stroke(XK_Home);
+  stroke(XK_d, {XK_Control_L});
+  EXPECT_TRUE(test::waitUntil([&] {
+    return !view->model().isContextPopoverShown() && !QApplication::activePopupWidget();
+  })) << "the search field reads \""
+      << search->text().toStdString() << '"';
   QTest::qWait(300);
   type(u"x"_s);
   stroke(XK_space);
@@ -414,7 +426,6 @@ TEST_F(X11PromptRoadTest, TheWindowsKeysAndAPickerDuringTheReview) {
   QTest::qWait(200);
   EXPECT_EQ(view->model().prompt(), QString()) << "nothing typed into the prompt";
 
-  // The panel comes forward with each decision; Ctrl+Shift+A there accepts every edit.
   ASSERT_TRUE(
       test::waitUntil([&] { return review.window() && review.window()->isActiveWindow(); }));
   stroke(XK_a, {XK_Control_L, XK_Shift_L});

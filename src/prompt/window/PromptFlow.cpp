@@ -55,14 +55,18 @@ PromptFlow::PromptFlow(Parts parts, QObject* parent)
                 setFocusOwner(FocusOwner::picker);
               }
             });
-    // A picker that closes leaves the keys with the review during one (Qt has given the focus
-    // back to the editor the picker was opened from), else with the editor.
+    // A picker that closes leaves the keys with the review during one, also when it was opened
+    // from the editor, to which Qt has just given the focus back (which made it the owner);
+    // otherwise with the editor.
     const auto popoverClosed = [this](bool shown) {
-      if (shown || focusOwner_ != FocusOwner::picker) return;
+      if (shown) return;
       const ChatState state = session_->currentChatState();
-      const bool reviewing = state == ChatState::reviewing || state == ChatState::reviewed;
-      setFocusOwner(reviewing ? FocusOwner::review : FocusOwner::promptEditor);
-      if (reviewing) giveKeysToOwner();
+      if (state == ChatState::reviewing || state == ChatState::reviewed) {
+        setFocusOwner(FocusOwner::review);
+        giveKeysToOwner();
+      } else if (focusOwner_ == FocusOwner::picker) {
+        setFocusOwner(FocusOwner::promptEditor);
+      }
     };
     connect(&view_->model(), &InputViewModel::isVoicePopoverShownChanged, this, popoverClosed);
     connect(&view_->model(), &InputViewModel::isContextPopoverShownChanged, this, popoverClosed);
