@@ -215,7 +215,7 @@ QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation,
                                               QStringList voiceIds) {
   const auto self = shared_from_this();
   const std::optional<QString> library = RequestComposer::libraryContext(
-      inputs_.librarySelection, libraryNode, libraryManager_.documents());
+      inputs_.librarySelection, libraryNode, libraryManager_.library());
   std::optional<QString> screenshot;
   if (screenshotURL) {
     const QUrl file = *screenshotURL;

@@ -1,5 +1,6 @@
 #include "data/LibraryManager.h"
 
+#include <QSet>
 #include <limits>
 
 #include "core/Published.h"
@@ -12,6 +13,30 @@ qint64 saturatingIncrement(qint64 value) {
   return value == std::numeric_limits<qint64>::max() ? value : value + 1;
 }
 
+// The list with the document in place of the one of its id; nothing when it holds none.
+std::optional<QList<Document>> replaced(const QList<Document>& documents,
+                                        const Document& document) {
+  for (qsizetype i = 0; i < documents.size(); ++i) {
+    if (documents[i].id != document.id) continue;
+    QList<Document> changed = documents;
+    changed[i] = document;
+    return changed;
+  }
+  return std::nullopt;
+}
+
+// The folder's documents at the root: the server keeps them there when the folder goes.
+std::optional<QList<Document>> rehomed(const QList<Document>& documents, const QString& folderId) {
+  std::optional<QList<Document>> changed;
+  for (qsizetype i = 0; i < documents.size(); ++i) {
+    if (documents[i].folderId != folderId) continue;
+    if (!changed) changed = documents;
+    (*changed)[i].folderId.reset();
+    (*changed)[i].folder.reset();
+  }
+  return changed;
+}
+
 }  // namespace
 
 LibraryManager::LibraryManager(BackendAPIClient& backend, AuthenticationManager& account)
@@ -20,6 +45,7 @@ LibraryManager::LibraryManager(BackendAPIClient& backend, AuthenticationManager&
 void LibraryManager::clear() {
   setDocuments({});
   setFolders({});
+  setLibrary({});
   setSelectedDocumentId(std::nullopt);
   setLoading(false);
   setError(std::nullopt);
@@ -41,14 +67,8 @@ void LibraryManager::failed(const Error& error) {
 }
 
 void LibraryManager::replaceDocument(const Document& document) {
-  for (qsizetype i = 0; i < documents_.size(); ++i) {
-    if (documents_[i].id == document.id) {
-      QList<Document> documents = documents_;
-      documents[i] = document;
-      setDocuments(std::move(documents));
-      return;
-    }
-  }
+  if (auto documents = replaced(documents_, document)) setDocuments(std::move(*documents));
+  if (auto library = replaced(library_, document)) setLibrary(std::move(*library));
 }
 
 QCoro::Task<bool> LibraryManager::loadFolders() {
@@ -107,6 +127,7 @@ QCoro::Task<bool> LibraryManager::deleteFolder(QString id) {
     documents[i].folder.reset();
     setDocuments(std::move(documents));
   }
+  if (auto library = rehomed(library_, id)) setLibrary(std::move(*library));
   setLoading(false);
   co_return true;
 }
@@ -140,6 +161,9 @@ QCoro::Task<std::optional<Document>> LibraryManager::createDocument(
   QList<Document> documents = documents_;
   documents.prepend(*document);
   setDocuments(std::move(documents));
+  QList<Document> library = library_;
+  library.prepend(*document);
+  setLibrary(std::move(library));
   setSelectedDocumentId(document->id);
   setTotalDocuments(saturatingIncrement(totalDocuments_));
   setLoading(false);
@@ -176,6 +200,10 @@ QCoro::Task<bool> LibraryManager::deleteDocument(QString id) {
   QList<Document> documents = documents_;
   documents.removeIf([&](const Document& document) { return document.id == id; });
   setDocuments(std::move(documents));
+  QList<Document> library = library_;
+  if (library.removeIf([&](const Document& document) { return document.id == id; }) > 0) {
+    setLibrary(std::move(library));
+  }
   if (selectedDocumentId_ == id) {
     setSelectedDocumentId(std::nullopt);
   }
@@ -195,12 +223,48 @@ QCoro::Task<std::optional<Document>> LibraryManager::getDocument(QString id) {
   co_return std::optional<Document>(std::move(*document));
 }
 
+QCoro::Task<std::optional<Error>> LibraryManager::loadLibrary() {
+  const auto ticket = user_.ticket();
+  const quint64 load = ++libraryLoads_;
+  const auto counts = [this, ticket, load] { return ticket.current() && load == libraryLoads_; };
+  auto folders = co_await endpoints_.getFolders();
+  if (!counts()) co_return std::nullopt;
+  if (!folders) co_return std::optional<Error>(folders.error());
+  QList<Document> documents;
+  QSet<QString> listed;
+  qint64 offset = 0;
+  while (true) {
+    DocumentQueryParameters parameters;
+    parameters.limit = pageSize;
+    parameters.offset = offset;
+    parameters.orderBy = DocumentQueryParameters::DocumentOrderBy::recent;
+    auto page = co_await endpoints_.getDocuments(std::move(parameters));
+    if (!counts()) co_return std::nullopt;
+    if (!page) co_return std::optional<Error>(page.error());
+    // A document changed meanwhile moves to the front and may come again on a later page.
+    for (Document& document : page->documents) {
+      if (listed.contains(document.id)) continue;
+      listed.insert(document.id);
+      documents.append(std::move(document));
+    }
+    offset += page->documents.size();
+    if (page->documents.isEmpty() || offset >= page->pagination.total) break;
+  }
+  setFolders(std::move(*folders));
+  setLibrary(std::move(documents));
+  co_return std::nullopt;
+}
+
 void LibraryManager::setDocuments(QList<Document> value) {
   publish(this, documents_, std::move(value), &LibraryManager::documentsChanged);
 }
 
 void LibraryManager::setFolders(QList<Folder> value) {
   publish(this, folders_, std::move(value), &LibraryManager::foldersChanged);
+}
+
+void LibraryManager::setLibrary(QList<Document> value) {
+  publish(this, library_, std::move(value), &LibraryManager::libraryChanged);
 }
 
 void LibraryManager::setSelectedDocumentId(std::optional<QString> value) {

@@ -21,10 +21,15 @@ class BackendAPIClient;
 // local changes applied), the selected document and the server's total. Operations never fail
 // to their caller: they return nothing or false and keep the failure in failure(), its text in
 // error(), which every operation clears as it starts. Everything is cleared when the user leaves.
+//
+// Beside the last list, which is what the workspace's library view shows (a folder, a search),
+// library() holds every document of the user, for the prompt window's picker and the library
+// context of a prompt: loadLibrary() loads it whole, and the operations here keep it in step.
 class LibraryManager : public QObject {
   Q_OBJECT
   Q_PROPERTY(QList<velto::Document> documents READ documents NOTIFY documentsChanged)
   Q_PROPERTY(QList<velto::Folder> folders READ folders NOTIFY foldersChanged)
+  Q_PROPERTY(QList<velto::Document> library READ library NOTIFY libraryChanged)
   Q_PROPERTY(std::optional<QString> selectedDocumentId READ selectedDocumentId NOTIFY
                  selectedDocumentIdChanged)
   Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
@@ -39,6 +44,7 @@ class LibraryManager : public QObject {
 
   const QList<Document>& documents() const { return documents_; }
   const QList<Folder>& folders() const { return folders_; }
+  const QList<Document>& library() const { return library_; }
   const std::optional<QString>& selectedDocumentId() const { return selectedDocumentId_; }
   // A plain flag: the first of two overlapping operations to end clears it.
   bool isLoading() const { return isLoading_; }
@@ -68,10 +74,16 @@ class LibraryManager : public QObject {
   QCoro::Task<bool> deleteDocument(QString id);
   // Replaces the listed copy; a document that is not listed is not added.
   QCoro::Task<std::optional<Document>> getDocument(QString id);
+  // Loads the folders and every page of documents (most recently changed first) into folders()
+  // and library(). The last list, its total, error() and isLoading() stay as they are. Gives the
+  // failure, or none: loaded, or the answer no longer counts (the user left, a later load
+  // started), and nothing changed.
+  QCoro::Task<std::optional<Error>> loadLibrary();
 
  signals:
   void documentsChanged(const QList<velto::Document>& documents);
   void foldersChanged(const QList<velto::Folder>& folders);
+  void libraryChanged(const QList<velto::Document>& library);
   void selectedDocumentIdChanged(const std::optional<QString>& selectedDocumentId);
   void isLoadingChanged(bool isLoading);
   void errorChanged(const std::optional<QString>& error);
@@ -88,10 +100,12 @@ class LibraryManager : public QObject {
     if (!answer) failed(answer.error());
     return answer.has_value();
   }
+  // In the last list and in the library, where it stands.
   void replaceDocument(const Document& document);
 
   void setDocuments(QList<Document> value);
   void setFolders(QList<Folder> value);
+  void setLibrary(QList<Document> value);
   void setSelectedDocumentId(std::optional<QString> value);
   void setLoading(bool value);
   void setError(std::optional<QString> value);
@@ -101,6 +115,8 @@ class LibraryManager : public QObject {
   LibraryEndpoints endpoints_;
   QList<Document> documents_;
   QList<Folder> folders_;
+  QList<Document> library_;
+  quint64 libraryLoads_ = 0;
   std::optional<QString> selectedDocumentId_;
   bool isLoading_ = false;
   std::optional<QString> error_;

@@ -1,3 +1,4 @@
+#include <QSet>
 #include <QSignalSpy>
 
 #include "DataFixture.h"
@@ -198,6 +199,76 @@ TEST_F(LibraryManagerTest, FailuresShowTheirTextUntilTheNextOperation) {
   EXPECT_FALSE(test::await(library->deleteDocument(u"d1"_s)));
   EXPECT_EQ(library->error(), u"User is not authenticated. Please sign in."_s);
   EXPECT_TRUE(requestsFor("DELETE", "/api/v1/documents/d1").empty());
+}
+
+// Beside the last list (here a folder searched), the library holds every document, page after
+// page, without touching the list, its total, its error or the loading flag; the manager's own
+// changes keep it in step, and a failed load leaves it as it was.
+TEST_F(LibraryManagerTest, TheWholeLibraryBesideTheLastList) {
+  std::string more;
+  for (int i = 5; i <= 45; ++i)
+    more += std::string(i > 5 ? "," : "") + R"({"id":"d)" + std::to_string(i) + R"("})";
+  standIn.seed(std::string(R"({"users":{")") + StandIn::kTestUserId + R"(":{"documents":[)" + more +
+               "]}}}");
+  test::await(library->loadDocuments(u"folder-b"_s, u"fo"_s, OrderBy::recent));
+  ASSERT_EQ(idsOf(library->documents()), (QStringList{"d4"}));
+  standIn.scriptNext("GET", "/api/v1/folders", {.status = 500});
+  test::await(library->loadFolders());
+  const std::optional<QString> error = library->error();
+  ASSERT_TRUE(error);
+  QSignalSpy loading(library.get(), &LibraryManager::isLoadingChanged);
+  QSignalSpy errors(library.get(), &LibraryManager::errorChanged);
+  standIn.clearRequests();
+
+  ASSERT_EQ(test::await(library->loadLibrary()), std::nullopt);
+  const QStringList ids = idsOf(library->library());
+  EXPECT_EQ(ids.size(), 45);
+  EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 45) << "each document once";
+  EXPECT_EQ(ids.mid(0, 2), (QStringList{"d45", "d44"})) << "most recently changed first";
+  EXPECT_EQ(library->folders().size(), 2);
+  std::vector<std::string> pages;
+  for (const auto& request : requestsFor("GET", "/api/v1/documents"))
+    pages.push_back(request.target);
+  EXPECT_EQ(pages,
+            (std::vector<std::string>{"/api/v1/documents?limit=20&offset=0&order_by=recent",
+                                      "/api/v1/documents?limit=20&offset=20&order_by=recent",
+                                      "/api/v1/documents?limit=20&offset=40&order_by=recent"}));
+  EXPECT_EQ(idsOf(library->documents()), (QStringList{"d4"})) << "the last list stays";
+  EXPECT_EQ(library->totalDocuments(), 1);
+  EXPECT_EQ(library->error(), error);
+  EXPECT_EQ(loading.count(), 0);
+  EXPECT_EQ(errors.count(), 0);
+
+  const auto inLibrary = [&](const char* id) -> std::optional<Document> {
+    for (const Document& document : library->library()) {
+      if (document.id == QLatin1String(id)) return document;
+    }
+    return std::nullopt;
+  };
+  auto created = test::await(library->createDocument({}, std::nullopt));
+  ASSERT_TRUE(created);
+  EXPECT_EQ(library->library().front().id, created->id);
+  ASSERT_TRUE(test::await(library->deleteDocument(u"d2"_s)));
+  EXPECT_FALSE(inLibrary("d2"));
+  ASSERT_TRUE(test::await(library->moveDocument(u"d1"_s, u"folder-b"_s)));
+  EXPECT_EQ(inLibrary("d1")->folderId, u"folder-b"_s);
+  ASSERT_TRUE(test::await(
+      library->updateDocument(u"d3"_s, test::jsonObject(R"({"content":[{"text":"Renamed"}]})"))));
+  EXPECT_EQ(inLibrary("d3")->name, u"Renamed"_s);
+  ASSERT_TRUE(test::await(library->deleteFolder(u"folder-b"_s)));
+  EXPECT_EQ(inLibrary("d1")->folderId, std::nullopt) << "to the root with its folder";
+  EXPECT_EQ(inLibrary("d4")->folderId, std::nullopt);
+  EXPECT_EQ(library->library().size(), 45);
+
+  const QList<Document> before = library->library();
+  standIn.scriptNext("GET", "/api/v1/documents", {.status = 418});
+  const std::optional<Error> failed = test::await(library->loadLibrary());
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->description(), u"Unexpected server response (status code: 418)"_s);
+  EXPECT_EQ(library->library(), before);
+
+  signOut();
+  EXPECT_TRUE(library->library().isEmpty());
 }
 
 TEST_F(LibraryManagerTest, AnotherUserNeverSeesTheLibrary) {

@@ -227,7 +227,7 @@ TEST_F(EditReviewViewTest, ItsEdgeStandsOutFromTheWindowBehind) {
 }
 
 // The panel with a pending edit, a decided one and the summary, light and dark, for a person to
-// look at.
+// look at; its footer's position and key hints stand apart, inside the panel.
 TEST_F(EditReviewViewTest, SavesItsPicturesLightAndDark) {
   ASSERT_NO_FATAL_FAILURE(review(
       {replaceBlock(1, u"One the"_s,
@@ -257,6 +257,19 @@ TEST_F(EditReviewViewTest, SavesItsPicturesLightAndDark) {
       QCoreApplication::processEvents();
       EXPECT_GE(window.height(), EditReviewWindow::kMinimumHeight);
       EXPECT_EQ(window.width(), EditReviewWindow::kWidth);
+      const auto* view = window.findChild<EditReviewView*>();
+      ASSERT_TRUE(view);
+      const auto at = [&](const char* name) {
+        const QWidget* shown = part(*view, name);
+        return QRect(shown->mapTo(view, QPoint(0, 0)), shown->size());
+      };
+      const QRect position = at("position");
+      const QRect navigate = at("navigateHint");
+      const QRect acceptAll = at("acceptAllHint");
+      EXPECT_LT(position.right(), navigate.left());
+      EXPECT_GE(acceptAll.left() - navigate.right() - 1, EditReviewView::kHintSpacing)
+          << "\"Navigate\" and \"Accept All\" run together";
+      EXPECT_LE(acceptAll.right(), view->width() - 12) << "inside the panel's padding";
       const QString name = u"edit-review-panel-%1-%2"_s.arg(
           QLatin1StringView(state.name), appearance == Appearance::dark ? u"dark"_s : u"light"_s);
       EXPECT_TRUE(test::saveArtifact(window.grab().toImage(), name));

@@ -346,7 +346,7 @@ TEST_F(InputViewTest, TheRefreshBadgeRisesInAndSinksOut) {
 }
 
 // A picker opened before what it offers has loaded shows it when it arrives, in the popover that
-// is open: the voices the view loads as it appears, then the library loaded meanwhile.
+// is open: the voices and the library, which the view loads as it appears.
 TEST_F(InputViewTest, AnOpenPickerShowsWhatArrivesForIt) {
   standIn.seed(std::string(R"({"users":{")") + standin::StandIn::kTestUserId + R"(":{
     "voices":[{"id":"voice-1","voice_group_id":"g1","voice_builder_id":"b1",
@@ -354,6 +354,11 @@ TEST_F(InputViewTest, AnOpenPickerShowsWhatArrivesForIt) {
     "folders":[{"id":"work","name":"Work"}],
     "documents":[{"id":"notes","name":"Meeting notes","folder_id":"work",
                   "updated_at":"2024-01-01T00:00:00Z","content_json":{"type":"doc"}}]}}})");
+  // The library's answer waits until the library picker is open.
+  standIn.scriptNext("GET", "/api/v1/folders",
+                     {.chunks = {R"({"data":{"folders":[{"id":"work","user_id":"u",)"
+                                 R"("name":"Work","created_at":"c","updated_at":"u"}]}})"},
+                      .holdBeforeChunk = 0});
   InputView& shown = showView();
   AdditionalInfoRow* row = shown.infoRow();
   const auto rowNames = [](const TreeView* picker) {
@@ -394,9 +399,7 @@ TEST_F(InputViewTest, AnOpenPickerShowsWhatArrivesForIt) {
   const auto* library = row->libraryPopover()->picker()->findChild<TreeView*>();
   ASSERT_NE(library, nullptr);
   ASSERT_EQ(library->list(), nullptr) << "the library is not loaded";
-  auto folders = this->library->loadFolders();
-  auto documents = this->library->loadDocuments(std::nullopt, std::nullopt,
-                                                DocumentQueryParameters::DocumentOrderBy::recent);
+  standIn.releaseHeld();
   EXPECT_TRUE(QTest::qWaitFor([&] { return rowNames(library).size() == 2; }, 10000));
   EXPECT_EQ(rowNames(library), (QStringList{u"Work"_s, u"Meeting notes"_s}));
 }

@@ -77,7 +77,7 @@ void check(const Case& c) {
 }
 
 // The prompt editor and the window without the review panel: the editor's own keys where it has
-// the focus, the window's everywhere in the prompt window, nothing in the panel.
+// the focus, the window's everywhere in the prompt window and its panel.
 TEST(PromptKeys, TheEditorAndTheWindow) {
   const Owner editor = Owner::promptEditor;
   const QList<ChatState> all = allChatStates();
@@ -125,24 +125,24 @@ TEST(PromptKeys, TheEditorAndTheWindow) {
        Action::ignore},
       {"f", Qt::Key_F, none, all, kEverywhere, editor, false, false, Action::ignore},
       {"D", Qt::Key_D, shift, all, kEverywhere, editor, false, false, Action::ignore},
-      {"Ctrl+S", Qt::Key_S, ctrl, all, kPrompt, editor, false, false, Action::toggleScreenshot},
-      {"Ctrl+Shift+S", Qt::Key_S, ctrl | shift, all, kPrompt, editor, false, false,
+      {"Ctrl+S", Qt::Key_S, ctrl, all, kEverywhere, editor, false, false,
+       Action::toggleScreenshot},
+      {"Ctrl+Shift+S", Qt::Key_S, ctrl | shift, all, kEverywhere, editor, false, false,
        Action::ignore},
-      {"Ctrl+R", Qt::Key_R, ctrl, all, kPrompt, editor, false, false, Action::refresh},
-      {"Ctrl+Shift+A", Qt::Key_A, ctrl | shift, all, kPrompt, editor, false, false,
+      {"Ctrl+R", Qt::Key_R, ctrl, all, kEverywhere, editor, false, false, Action::refresh},
+      {"Ctrl+Shift+A", Qt::Key_A, ctrl | shift, all, kEverywhere, editor, false, false,
        Action::acceptAllEdits},
       {"Ctrl+A selects", Qt::Key_A, ctrl, all, kPrompt, editor, false, false, Action::ignore},
-      {"Ctrl+O", Qt::Key_O, ctrl, all, kPrompt, editor, false, false, Action::expandDocument},
-      {"Ctrl+Shift+P", Qt::Key_P, ctrl | shift, all, kPrompt, editor, false, false,
+      {"Ctrl+O", Qt::Key_O, ctrl, all, kEverywhere, editor, false, false,
+       Action::expandDocument},
+      {"Ctrl+Shift+P", Qt::Key_P, ctrl | shift, all, kEverywhere, editor, false, false,
        Action::undoApply},
-      {"Escape", Qt::Key_Escape, none, all, kPrompt, editor, false, false, Action::close},
+      {"Escape", Qt::Key_Escape, none, all, kEverywhere, editor, false, false, Action::close},
       {"Shift+Escape", Qt::Key_Escape, shift, all, kPrompt, editor, false, false,
        Action::ignore},
       {"Space types", Qt::Key_Space, none, all, kPrompt, editor, false, false, Action::ignore},
       {"Down moves the caret", Qt::Key_Down, none, all, kPrompt, editor, false, false,
        Action::ignore},
-      {"the window's keys are not the panel's", Qt::Key_S, ctrl, all, {Place::panel}, editor,
-       false, false, Action::ignore},
   };
   // clang-format on
   for (const Case& c : cases)
@@ -150,7 +150,7 @@ TEST(PromptKeys, TheEditorAndTheWindow) {
 }
 
 // With the review panel in use: the review's keys in the panel and the prompt window, the steps
-// and decisions only while the review has the keys; the rest as without the panel.
+// and decisions only while the review has the keys; the window's keys from the panel too.
 TEST(PromptKeys, TheReview) {
   const Owner review = Owner::review;
   const Owner editor = Owner::promptEditor;
@@ -185,9 +185,15 @@ TEST(PromptKeys, TheReview) {
       {"Escape", Qt::Key_Escape, none, kReview, kEverywhere, editor, true, false, Action::close},
       {"Shift+Escape in review", Qt::Key_Escape, shift, kReview, kEverywhere, review, true, false,
        Action::close},
-      {"Ctrl+R", Qt::Key_R, ctrl, kReview, kPrompt, review, true, false, Action::refresh},
-      {"Ctrl+R in the panel", Qt::Key_R, ctrl, kReview, {Place::panel}, review, true, false,
-       Action::ignore},
+      {"Ctrl+R", Qt::Key_R, ctrl, kReview, kEverywhere, review, true, false, Action::refresh},
+      {"Ctrl+Shift+A", Qt::Key_A, ctrl | shift, kReview, kEverywhere, review, true, false,
+       Action::acceptAllEdits},
+      {"Ctrl+S", Qt::Key_S, ctrl, kReview, kEverywhere, review, true, false,
+       Action::toggleScreenshot},
+      {"Ctrl+O", Qt::Key_O, ctrl, kReview, kEverywhere, review, true, false,
+       Action::expandDocument},
+      {"Ctrl+F is the editor's alone", Qt::Key_F, ctrl, kReview, {Place::window, Place::panel},
+       review, true, false, Action::ignore},
       {"Ctrl+F in the editor", Qt::Key_F, ctrl, kReview, {Place::editor}, editor, true, false,
        Action::toggleVoicePopover, true},
   };

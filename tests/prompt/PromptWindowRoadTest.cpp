@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "PromptWindowFixture.h"
 #include "TestSupport.h"
 #include "pickers/TreePickerModel.h"
+#include "pickers_ui/TreeView.h"
 #include "prompt/input/AdditionalInfoRow.h"
 #include "prompt/input/PickerPopover.h"
 #include "prompt/input/TextInputSection.h"
@@ -784,6 +787,194 @@ TEST_F(PromptWindowRoadTest, TheCountsReadAsWritten) {
   summary = review->window()->findChild<QLabel*>(u"summary"_s);
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->text(), u"Apply 2 changes directly to Mousepad"_s);
+}
+
+// The prompt window's own keys act the same from its review panel, which has the keys when an
+// answer arrives.
+TEST_F(PromptWindowRoadTest, TheWindowsKeysActFromThePanel) {
+  field = &desktop.open(u"Mousepad"_s, AttributedText(u"teh cat sat\nsecond line wrold"_s), 0);
+  ASSERT_NO_FATAL_FAILURE(hotKey(QUrl::fromLocalFile(u"/tmp/Screen at 9.05.png"_s)));
+  settle();
+  InputViewModel& model = view().model();
+  ASSERT_NO_FATAL_FAILURE(reviewTwoEdits());
+  EditReviewWindow* panel = review->window();
+  const auto pressInPanel = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    ASSERT_EQ(QApplication::activeWindow(), panel);
+    ASSERT_NO_FATAL_FAILURE(press(key, modifiers));
+  };
+
+  const bool screenshot = model.isScreenshotIncluded();
+  ASSERT_NO_FATAL_FAILURE(pressInPanel(Qt::Key_S, Qt::ControlModifier));
+  EXPECT_NE(model.isScreenshotIncluded(), screenshot) << "Ctrl+S";
+
+  // A refresh waits for the review's end, from the panel as from the window.
+  log.clear();
+  ASSERT_NO_FATAL_FAILURE(pressInPanel(Qt::Key_R, Qt::ControlModifier));
+  EXPECT_TRUE(log.contains(u"⚠️ PromptFlow: Refresh ignored while reviewing"_s)) << "Ctrl+R";
+
+  ASSERT_NO_FATAL_FAILURE(pressInPanel(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier));
+  for (const TextEdit& edit : session()->currentRedlineDocument()->edits)
+    EXPECT_EQ(edit.isAccepted, true) << "Ctrl+Shift+A";
+  EXPECT_TRUE(session()->canApply());
+  EXPECT_EQ(prompt(), QString());
+  EXPECT_TRUE(review->viewModel()) << "the panel stays in use";
+
+  ASSERT_NO_FATAL_FAILURE(pressInPanel(Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_FALSE(controller->window()) << "Escape";
+}
+
+// A picker opened from the prompt editor during a review, and closed again by its toggle or by
+// Escape, leaves the keys with the review: Space decides, and nothing is typed.
+TEST_F(PromptWindowRoadTest, APickerClosedDuringAReviewLeavesTheKeysWithTheReview) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(reviewTwoEdits());
+  const RedlineDocument pristine = *session()->currentRedlineDocument();
+  InputViewModel& model = view().model();
+  const auto voices = [&] { return model.isVoicePopoverShown(); };
+  const auto library = [&] { return model.isContextPopoverShown(); };
+  const struct {
+    const char* name;
+    Qt::Key open;
+    std::function<bool()> shown;
+    Qt::Key close;
+    Qt::KeyboardModifiers closeModifiers;
+  } cases[] = {
+      {"voices, Ctrl+F", Qt::Key_F, voices, Qt::Key_F, Qt::ControlModifier},
+      {"voices, Escape", Qt::Key_F, voices, Qt::Key_Escape, Qt::NoModifier},
+      {"library, Ctrl+D", Qt::Key_D, library, Qt::Key_D, Qt::ControlModifier},
+      {"library, Escape", Qt::Key_D, library, Qt::Key_Escape, Qt::NoModifier},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    session()->setCurrentRedlineDocument(pristine);
+    session()->setCurrentEditIndex(0);
+    model.setPrompt(QString());
+    settle();
+    // The user clicks into the prompt, as to type a follow-up, and opens the picker from there.
+    controller->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+    QTest::mouseClick(view().textInput()->viewport(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), view().textInput());
+    ASSERT_NO_FATAL_FAILURE(press(c.open, Qt::ControlModifier));
+    ASSERT_TRUE(c.shown());
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(QApplication::activePopupWidget()));
+    clock.advance(TreePicker::kSearchFocusDelay);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(press(c.close, c.closeModifiers));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.shown(); }, 5000));
+    settle();
+    clock.advance(std::chrono::milliseconds(500));
+    settle();
+
+    EXPECT_EQ(controller->flow()->focusOwner(), PromptFlow::FocusOwner::review);
+    EXPECT_NE(QApplication::focusWidget(), view().textInput()) << "the prompt shows no caret";
+    ASSERT_NO_FATAL_FAILURE(type(u"x"_s));
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+    EXPECT_EQ(prompt(), QString()) << "nothing typed into the prompt";
+    EXPECT_EQ(session()->currentRedlineDocument()->edits[0].isAccepted, true)
+        << "Space accepted the current edit";
+  }
+}
+
+// The library picker offers the whole library, whatever the workspace's library view shows
+// (here a search without a match); Ctrl+D closes it from its search field; and the document
+// picked there goes out with the prompt although the workspace still shows none.
+TEST_F(PromptWindowRoadTest, TheLibraryPickerOffersTheWholeLibrary) {
+  std::string documents;
+  for (int i = 1; i <= 23; ++i) {
+    if (i > 1) documents += ',';
+    documents += R"({"id":"doc-)" + std::to_string(i) + R"(","name":"Note )" + std::to_string(i) +
+                 R"(","updated_at":"2024-01-)" + (i < 10 ? "0" : "") + std::to_string(i) +
+                 R"(T00:00:00Z","content_json":{"type":"doc","content":[{"type":"paragraph",)"
+                 R"("content":[{"type":"text","text":"Body )" +
+                 std::to_string(i) + R"("}]}]}})";
+  }
+  standIn.seed(
+      std::string(R"({"users":{")") + standin::StandIn::kTestUserId +
+      R"(":{"folders":[{"id":"work","name":"Work"}],"documents":[)" + documents +
+      R"(,{"id":"minutes","name":"Meeting minutes","folder_id":"work",)"
+      R"("updated_at":"2023-01-01T00:00:00Z","content_json":{"type":"doc","content":)"
+      R"([{"type":"paragraph","content":[{"type":"text","text":"Agreed: ship it."}]}]}}]}}})");
+  // The workspace's library view after a search that matched nothing.
+  const auto workspaceSearch = [&] {
+    ASSERT_TRUE(test::await(library->loadDocuments(
+        std::nullopt, u"no such words"_s, DocumentQueryParameters::DocumentOrderBy::recent)));
+    ASSERT_TRUE(library->documents().isEmpty());
+  };
+  ASSERT_NO_FATAL_FAILURE(workspaceSearch());
+
+  ASSERT_NO_FATAL_FAILURE(open());
+  InputViewModel& model = view().model();
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_D, Qt::ControlModifier));
+  PickerPopover* popover = view().infoRow()->libraryPopover();
+  ASSERT_NE(popover, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+  auto* picker = popover->picker()->findChild<TreeView*>();
+  ASSERT_NE(picker, nullptr);
+  const auto rows = [&] {
+    QStringList names;
+    if (!picker->list()) return names;
+    const QAbstractItemModel* shown = picker->list()->model();
+    for (int index = 0; index < shown->rowCount(); ++index)
+      names.append(shown->index(index, 0).data().toString());
+    return names;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        clock.runPending();
+        return rows().size() == 25;
+      },
+      10000))
+      << "the folder with its document, and 23 documents at the root: "
+      << rows().join(u", "_s).toStdString();
+  EXPECT_EQ(rows().mid(0, 3), (QStringList{u"Work"_s, u"Meeting minutes"_s, u"Note 23"_s}));
+  EXPECT_EQ(rows().last(), u"Note 1"_s) << "past the first page of 20";
+  clock.advance(TreePicker::kSearchFocusDelay);
+  settle();
+  ASSERT_EQ(QApplication::focusWidget(), picker->searchField());
+
+  // Ctrl+D in the search field closes the picker, as Ctrl+F closes the voice picker.
+  ASSERT_NO_FATAL_FAILURE(type(u"minutes"_s));
+  ASSERT_EQ(picker->searchField()->text(), u"minutes"_s);
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_D, Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isContextPopoverShown(); }, 5000))
+      << "the search field now reads \"" << picker->searchField()->text().toStdString() << '"';
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), view().textInput());
+
+  // Picked from the keys: the search finds the document in its folder.
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_D, Qt::ControlModifier));
+  popover = view().infoRow()->libraryPopover();
+  ASSERT_NE(popover, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+  clock.advance(TreePicker::kSearchFocusDelay);
+  settle();
+  ASSERT_NO_FATAL_FAILURE(type(u"minutes"_s));
+  clock.runPending();
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Down));
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Down));
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+  ASSERT_EQ(model.librarySelection().selections.size(), 1u)
+      << "picked " << model.librarySelection().selections.size();
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Escape));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isContextPopoverShown(); }, 5000));
+  settle();
+
+  ASSERT_NO_FATAL_FAILURE(workspaceSearch());
+  script(replacing(1, "The cat sat"));
+  const size_t before = requestsTo("POST", "/api/v1/stream");
+  ASSERT_NO_FATAL_FAILURE(submit(u"Use the minutes"_s));
+  ASSERT_TRUE(settledAfterRequest());
+  ASSERT_EQ(requestsTo("POST", "/api/v1/stream") - before, 1u);
+  std::string body;
+  for (const auto& request : standIn.requests()) {
+    if (request.method == "POST" && request.path == "/api/v1/stream") body = request.body;
+  }
+  EXPECT_NE(body.find("Meeting minutes"), std::string::npos) << body;
+  EXPECT_NE(body.find("Agreed: ship it."), std::string::npos) << body;
 }
 
 }  // namespace

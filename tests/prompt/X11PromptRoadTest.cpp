@@ -3,9 +3,11 @@
 // keys, the review panel driven by keys, and the result written back into Mousepad.
 #include <X11/keysym.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -442,6 +444,68 @@ TEST_F(X11PromptRoadAbiWordTest, ThePromptWindowSaysApplyWritesPlainText) {
   EXPECT_EQ(banner->noticeText(), notice) << "while Apply is on offer";
   saveBoth([&] { return controller().window()->grab().toImage(); },
            u"road-abiword-plain-text-notice"_s);
+}
+
+// During a review: Ctrl+D opens the library picker from the prompt and closes it again from the
+// picker's search field (whose own Ctrl+D would delete a character); then a letter goes nowhere
+// and Space decides, the review keeping the keys; and in the panel, which comes forward with each
+// decision, the prompt window's Ctrl+Shift+A accepts every edit.
+TEST_F(X11PromptRoadTest, TheWindowsKeysAndAPickerDuringTheReview) {
+  standIn.seed(std::string(R"({"users":{")") + StandIn::kTestUserId +
+               R"(":{"documents":[{"id":"minutes","name":"Meeting minutes",)"
+               R"("content_json":{"type":"doc"}}]}}})");
+  timedShow();
+  ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); }));
+  InputView* view = controller().inputView();
+  ASSERT_TRUE(test::waitUntil([&] { return view->textInput()->hasFocus(); }));
+  const auto session = controller().chatViewModel();
+  type(u"Fix the typos"_s);
+  ASSERT_TRUE(test::waitUntil([&] { return view->model().prompt() == u"Fix the typos"_s; }));
+  stroke(XK_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return session->currentChatState() == ChatState::reviewing; }));
+  EditReviewWindowController& review = services->editReview();
+  ASSERT_TRUE(
+      test::waitUntil([&] { return review.window() && review.window()->isActiveWindow(); }));
+  const auto decision = [&](qsizetype i) {
+    return session->currentRedlineDocument()->edits[i].isAccepted;
+  };
+  ASSERT_GE(session->currentRedlineDocument()->edits.size(), 2);
+
+  const QPoint editor = view->textInput()->mapToGlobal(view->textInput()->rect().center());
+  test::clickAt(editor.x(), editor.y());
+  ASSERT_TRUE(test::waitUntil([&] { return view->textInput()->hasFocus(); }));
+  stroke(XK_d, {XK_Control_L});
+  QLineEdit* search = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    QWidget* popup = QApplication::activePopupWidget();
+    search = popup ? qobject_cast<QLineEdit*>(popup->focusWidget()) : nullptr;
+    return view->model().isContextPopoverShown() && search;
+  })) << "the library picker's search field has the keys";
+  type(u"minu"_s);
+  ASSERT_TRUE(test::waitUntil([&] { return search->text() == u"minu"_s; }));
+  stroke(XK_Home);
+  stroke(XK_d, {XK_Control_L});
+  EXPECT_TRUE(test::waitUntil([&] {
+    return !view->model().isContextPopoverShown() && !QApplication::activePopupWidget();
+  })) << "the search field reads \""
+      << search->text().toStdString() << '"';
+  QTest::qWait(300);
+  type(u"x"_s);
+  stroke(XK_space);
+  EXPECT_TRUE(test::waitUntil([&] { return decision(0) == true; }))
+      << "Space accepts after the picker";
+  QTest::qWait(200);
+  EXPECT_EQ(view->model().prompt(), QString()) << "nothing typed into the prompt";
+
+  ASSERT_TRUE(
+      test::waitUntil([&] { return review.window() && review.window()->isActiveWindow(); }));
+  stroke(XK_a, {XK_Control_L, XK_Shift_L});
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto& edits = session->currentRedlineDocument()->edits;
+    return std::all_of(edits.begin(), edits.end(),
+                       [](const TextEdit& edit) { return edit.isAccepted == true; });
+  })) << "Ctrl+Shift+A in the panel";
+  EXPECT_EQ(view->model().prompt(), QString());
 }
 
 // Twenty shows over Mousepad, each closed again: the figures of the show, written to the

@@ -1,6 +1,7 @@
 #include "prompt/input/PickerPopover.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -77,21 +78,40 @@ bool PickerPopover::event(QEvent* event) {
 }
 
 void PickerPopover::hideEvent(QHideEvent* event) {
+  qApp->removeEventFilter(this);
   QWidget::hideEvent(event);
   emit closed();
 }
 
-void PickerPopover::keyPressEvent(QKeyEvent* event) {
+bool PickerPopover::takeToggle(QKeyEvent& key) {
   // The picker's own toggle, as the table has it for an open picker.
   PromptKeys::Situation picker;
   picker.owner = PromptKeys::FocusOwner::picker;
-  const auto decision = PromptKeys::decide(event->key(), event->modifiers(), picker);
-  if (decision.action == toggleKey_) {
-    event->accept();
-    if (!event->isAutoRepeat()) emit toggleRequested();
-    return;
-  }
+  if (PromptKeys::decide(key.key(), key.modifiers(), picker).action != toggleKey_) return false;
+  key.accept();
+  if (key.type() == QEvent::KeyPress && !key.isAutoRepeat()) emit toggleRequested();
+  return true;
+}
+
+void PickerPopover::keyPressEvent(QKeyEvent* event) {
+  if (takeToggle(*event)) return;
   QWidget::keyPressEvent(event);  // Escape closes a popup
+}
+
+void PickerPopover::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  qApp->installEventFilter(this);
+}
+
+// The toggle is the popover's before a part of the picker sees it: the search field would take
+// Ctrl+D as its own (delete a character).
+bool PickerPopover::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && watched != this &&
+      watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
+    return takeToggle(*static_cast<QKeyEvent*>(event));
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void PickerPopover::mousePressEvent(QMouseEvent* event) {

@@ -16,7 +16,7 @@ namespace velto {
 // for more room while it is open (its items arrived). A click outside closes it
 // (a click on its own chip closes it without opening it again); so does Escape where the picker
 // takes no keys. Its picker's own key (Ctrl+F, Ctrl+D) asks for it to be toggled, as in the
-// prompt editor.
+// prompt editor, wherever in the picker the focus is (its search field included).
 class PickerPopover : public QWidget {
   Q_OBJECT
 
@@ -43,12 +43,16 @@ class PickerPopover : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Takes the picker's toggle key (its override too); a press asks for the toggle.
+  bool takeToggle(QKeyEvent& key);
   void adjustListsToContents();
   // Sizes the popover and places it at its anchor.
   void place(QSize size);

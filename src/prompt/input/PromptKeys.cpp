@@ -109,7 +109,7 @@ PromptKeys::Decision PromptKeys::decide(int key, Qt::KeyboardModifiers modifiers
   if (situation.reviewOpen) {
     if (const Decision taken = review(key, modifiers, situation); taken != kIgnore) return taken;
   }
-  if (situation.place == Place::panel) return kIgnore;
+  // The panel is part of the prompt window: the window's keys act from it too.
   if (situation.place == Place::editor) {
     if (const Decision taken = editor(key, modifiers, situation); taken != kIgnore) return taken;
   }

@@ -24,7 +24,7 @@ namespace velto {
 //     Return                    submit (Shift+Return breaks the line; ignored while a request runs)
 //     Ctrl+Return               apply in review (nothing without accepted edits), else submit
 //     Ctrl+F / Ctrl+D           open or close the voice / library picker
-//   the prompt window
+//   the prompt window (also from the panel)
 //     Ctrl+S  screenshot along or not     Ctrl+R  refresh            Ctrl+Shift+A  accept all
 //     Ctrl+Return  apply                  Ctrl+O  expand the document
 //     Ctrl+Shift+P  undo the last apply   Escape  close

@@ -255,8 +255,13 @@ EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
   footer->addStretch();
   auto* hints = new QHBoxLayout;
   hints->setContentsMargins(0, 0, 0, 0);
+  // A nested layout would take the footer's spacing of 0, running one hint's keys into the
+  // next hint's title.
+  hints->setSpacing(kHintSpacing);
   hints_ = {new Hint(tr("Navigate"), {u"arrow.up.arrow.down"_s}, this),
             new Hint(tr("Accept All"), {u"command"_s, u"shift"_s, u"return.left"_s}, this)};
+  hints_[0]->setObjectName(u"navigateHint"_s);
+  hints_[1]->setObjectName(u"acceptAllHint"_s);
   for (QWidget* hint : std::as_const(hints_))
     hints->addWidget(hint);
   footer->addLayout(hints);

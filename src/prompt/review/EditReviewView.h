@@ -23,6 +23,7 @@ class EditReviewView : public QWidget {
 
  public:
   static constexpr int kWidth = 280;
+  static constexpr int kHintSpacing = 8;  // between the footer's key hints
 
   explicit EditReviewView(EditReviewViewModel& viewModel, QWidget* parent = nullptr);
 

@@ -240,7 +240,7 @@ void FloatingWindowController::handlePrompt(const QString& prompt, bool includeS
     inputs_.screenshotIncluded = includeScreenshot;
     inputs_.librarySelection = librarySelection;
     inputs_.libraryContext =
-        LibraryContextExtractor::primaryNode(librarySelection, services_.library.documents());
+        LibraryContextExtractor::primaryNode(librarySelection, services_.library.library());
     if (chatViewModel_) chatViewModel_->sendMessage();
   });
 }

@@ -90,7 +90,7 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
     if (appeared_) updateLibraryContextNodes();
   });
   connect(&voices_, &VoiceManager::voicesChanged, row_, &AdditionalInfoRow::refreshVoicePicker);
-  connect(&library_, &LibraryManager::documentsChanged, this, [this] {
+  connect(&library_, &LibraryManager::libraryChanged, this, [this] {
     if (!appeared_) return;
     updateLibraryContextNodes();
     row_->refreshLibraryPicker();
@@ -183,7 +183,7 @@ void InputView::buildLayout() {
   row_ = new AdditionalInfoRow(
       *model_,
       {[this] { return voices_.voices(); }, [this] { return model_->libraryContextNodes(); },
-       [this] { return library_.documents(); }},
+       [this] { return library_.library(); }},
       scheduler_, inputArea);
   row_->setFixedHeight(kInfoRowHeight);
   inputs->addWidget(row_);
@@ -205,16 +205,24 @@ void InputView::handleAppear() {
   // Loaded on a later turn; a failure stays with the voice manager.
   scheduler_.post(this, [this] {
     if (voices_.voices().isEmpty()) voices_.loadVoices();
+    loadLibrary();
   });
   updateLibraryContextNodes();
 }
 
+// The picker offers the whole library, whatever the workspace's library view shows; what an
+// earlier load brought is offered until this one comes back.
+QCoro::Task<> InputView::loadLibrary() {
+  const std::optional<Error> failed = co_await library_.loadLibrary();
+  if (failed) Log::write(u"⚠️ InputView: Library not loaded: "_s + failed->description());
+}
+
 void InputView::updateLibraryContextNodes() {
   model_->setLibraryContextNodes(
-      LibraryContextNode::buildTree(library_.folders(), library_.documents()));
+      LibraryContextNode::buildTree(library_.folders(), library_.library()));
   Log::write(u"🔵 InputView: Updated library context nodes - %1 folders, %2 documents"_s
                  .arg(library_.folders().size())
-                 .arg(library_.documents().size()));
+                 .arg(library_.library().size()));
 }
 
 void InputView::updateDocumentSection() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -62,6 +63,7 @@ class InputView : public QWidget {
  private:
   void buildLayout();
   void handleAppear();
+  QCoro::Task<> loadLibrary();
   void updateLibraryContextNodes();
   void updateDocumentSection();
   void updateRefreshBadge();

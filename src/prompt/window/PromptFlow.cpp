@@ -55,12 +55,17 @@ PromptFlow::PromptFlow(Parts parts, QObject* parent)
                 setFocusOwner(FocusOwner::picker);
               }
             });
+    // A picker that closes leaves the keys with the review during one, also when it was opened
+    // from the editor, to which Qt has just given the focus back (which made it the owner);
+    // otherwise with the editor.
     const auto popoverClosed = [this](bool shown) {
-      if (!shown && focusOwner_ == FocusOwner::picker) {
-        setFocusOwner(session_->currentChatState() == ChatState::reviewing ||
-                              session_->currentChatState() == ChatState::reviewed
-                          ? FocusOwner::review
-                          : FocusOwner::promptEditor);
+      if (shown) return;
+      const ChatState state = session_->currentChatState();
+      if (state == ChatState::reviewing || state == ChatState::reviewed) {
+        setFocusOwner(FocusOwner::review);
+        giveKeysToOwner();
+      } else if (focusOwner_ == FocusOwner::picker) {
+        setFocusOwner(FocusOwner::promptEditor);
       }
     };
     connect(&view_->model(), &InputViewModel::isVoicePopoverShownChanged, this, popoverClosed);
