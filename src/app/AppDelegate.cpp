@@ -70,6 +70,7 @@ void AppDelegate::handleURLEvent(const QString& text) {
   Log::write(u"📱 AppDelegate: Received URL: "_s + Log::redactUrl(url));
   // A Google sign-in started here waits for its callback.
   if (auto* client = services_.account.supabaseClient(); client && client->handleCallback(url)) {
+    emit signInArrived();
     return;
   }
   processDeepLink(url);
@@ -92,6 +93,7 @@ void AppDelegate::processDeepLink(const QUrl& url) {
         u"⚠️ AppDelegate: Ignored a sign-in link: no sign-in from this Velto is pending"_s);
     return;
   }
+  emit signInArrived();
   authenticateWithDeepLink(std::move(*link.tokens));
 }
 

@@ -60,6 +60,9 @@ class AppDelegate : public QObject {
   // The shortcut could not be taken (another program holds it, the keyboard has no such key):
   // nothing stands in for it.
   void hotKeyUnavailable(const QString& reason);
+  // A sign-in this Velto asked for came back through a link (taken, not yet finished): the user
+  // is in the browser and looks for Velto next.
+  void signInArrived();
 
  private:
   QCoro::Task<> authenticateWithDeepLink(DeepLinkHandler::AuthTokens tokens);

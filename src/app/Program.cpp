@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "app/AppDelegate.h"
 #include "app/UrlIntake.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
@@ -115,6 +116,8 @@ void Program::start(UrlIntake* intake) {
     QObject::connect(intake, &UrlIntake::activationRequested, &app_,
                      [this] { app_.open(u"main-window"_s); });
   }
+  QObject::connect(&services_.delegate(), &AppDelegate::signInArrived, &app_,
+                   [this] { app_.open(u"main-window"_s); });
   const QString& link = commandLine_.link;
   const QString launchLink = UrlIntake::isVeltoLink(QUrl(link)) ? link : QString();
   QTimer::singleShot(0, &app_, [this, intake = QPointer<UrlIntake>(intake), launchLink] {

@@ -66,7 +66,10 @@ class AppDelegateTest : public testing::Test {
 };
 
 TEST_F(AppDelegateTest, ACallbackLinkSignsInOnlyWhileAHostedSignInIsPending) {
+  // Only a sign-in it takes brings Velto forward, not any link that arrives.
+  QSignalSpy arrived(&delegate, &AppDelegate::signInArrived);
   delegate.handleURLEvent(callbackLink().toString());
+  EXPECT_EQ(arrived.count(), 0);
   EXPECT_EQ(
       delegateLines(),
       QStringList({QStringLiteral("🎯 AppDelegate: handleURLEvent called"),
@@ -79,6 +82,7 @@ TEST_F(AppDelegateTest, ACallbackLinkSignsInOnlyWhileAHostedSignInIsPending) {
   ASSERT_TRUE(pages.open(HostedSignInPages::Page::signIn));
   EXPECT_EQ(browser.requestedUrls().last(), QUrl(toQ(standIn.baseUrl() + "/login")));
   delegate.handleURLEvent(callbackLink().toString());
+  EXPECT_EQ(arrived.count(), 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return account.userDisplayName().has_value(); }, 10000));
   EXPECT_TRUE(account.isAuthenticated());
   EXPECT_TRUE(

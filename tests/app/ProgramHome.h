@@ -43,15 +43,17 @@ struct ProgramHome {
 
   QString settingsFile() const { return home.filePath(QStringLiteral("velto.conf")); }
 
-  // A browser that only records the addresses it is asked to open (openedAddresses()). With no
-  // desktop to ask, Qt opens addresses with xdg-open, which this one stands in for.
+  // A browser that only records the addresses it is asked to open (openedAddresses()) and the
+  // environment it got (openedEnvironment()). With no desktop to ask, Qt opens addresses with
+  // xdg-open, which this one stands in for.
   bool recordBrowser() {
     QFile browser(home.filePath(QStringLiteral("bin/xdg-open")));
     if (!QDir().mkpath(home.filePath(QStringLiteral("bin"))) ||
         !browser.open(QIODevice::WriteOnly)) {
       return false;
     }
-    browser.write("#!/bin/sh\necho \"$1\" >>\"$VELTO_TEST_OPENED\"\n");
+    browser.write(
+        "#!/bin/sh\nenv >\"$VELTO_TEST_OPENED.env\"\necho \"$1\" >>\"$VELTO_TEST_OPENED\"\n");
     browser.close();
     browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.insert(QStringLiteral("VELTO_TEST_OPENED"), opened());
@@ -62,6 +64,18 @@ struct ProgramHome {
   }
 
   QString opened() const { return home.filePath(QStringLiteral("opened.txt")); }
+
+  // The variables of the browser's last start.
+  QProcessEnvironment openedEnvironment() const {
+    QProcessEnvironment variables;
+    QFile file(opened() + QStringLiteral(".env"));
+    if (!file.open(QIODevice::ReadOnly)) return variables;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+      const qsizetype at = line.indexOf(u'=');
+      if (at > 0) variables.insert(line.left(at), line.mid(at + 1));
+    }
+    return variables;
+  }
 
   QStringList openedAddresses() const {
     QFile file(opened());

@@ -3,14 +3,17 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include "HostedPages.h"
 #include "ProgramHome.h"
 #include "StandIn.h"
 #include "X11TestDesktop.h"
@@ -20,6 +23,7 @@ namespace {
 
 using standin::StandIn;
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 QString toQ(const std::string& text) {
   return QString::fromStdString(text);
@@ -161,6 +165,11 @@ class X11AccountTest : public testing::Test {
     return client.Post(path, form);
   }
 
+  // The link the page that answers an accepted form opens.
+  static QString callbackLink(const httplib::Result& reply) {
+    return reply ? toQ(standin::pages::callbackLinkIn(reply->body)) : QString();
+  }
+
   // The service restarted on the same address with new keys: it knows no earlier token.
   void restartStandIn() {
     const int port = standIn->port();
@@ -206,8 +215,8 @@ TEST_F(X11AccountTest, TheHostedSignInPageSignsInThroughItsCallbackLink) {
 
   const auto accepted = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
   ASSERT_TRUE(accepted);
-  EXPECT_EQ(accepted->status, 303);
-  const QString link = toQ(accepted->get_header_value("Location"));
+  EXPECT_EQ(accepted->status, 200);
+  const QString link = callbackLink(accepted);
   ASSERT_TRUE(link.startsWith(QStringLiteral("rizoder://auth#access_token=")))
       << link.toStdString();
   handOver(link);
@@ -230,7 +239,7 @@ TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSaying
       << output().toStdString();
   const auto accepted = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
   ASSERT_TRUE(accepted);
-  handOver(toQ(accepted->get_header_value("Location")));
+  handOver(callbackLink(accepted));
   ASSERT_TRUE(outputShows(QStringLiteral("✅ Loaded onboarding state from API: false")))
       << output().toStdString();
   second.waitForFinished(10000);
@@ -272,7 +281,7 @@ TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSaying
   const auto again = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
   ASSERT_TRUE(again);
   collected.clear();
-  handOver(toQ(again->get_header_value("Location")));
+  handOver(callbackLink(again));
   ASSERT_TRUE(outputShows(QStringLiteral("✅ Loaded onboarding state from API: false")))
       << output().toStdString();
   stopVelto();
@@ -293,6 +302,177 @@ TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSaying
   ASSERT_FALSE(signInWindow().isEmpty()) << output().toStdString();
   EXPECT_TRUE(outputShows(QStringLiteral("🔐 Auth state updated: Not authenticated")));
   EXPECT_FALSE(output().contains(QStringLiteral("Authenticated as"))) << output().toStdString();
+}
+
+// Real browsers on the stand-in's pages, started as the user's would be while the demo runs:
+// through the demo's link handler script, in the user's XDG folders, each with a profile of its
+// own that allows the stand-in to open Velto's links without asking (what a user answers once).
+class X11BrowserSignInTest : public X11AccountTest {
+ protected:
+  struct Browser {
+    QString program;
+    QStringList arguments;  // the page's address follows
+  };
+
+  // The handler's desktop entry and association while the script runs (absent before and after).
+  QString handlerEntry() const {
+    return home.filePath(QStringLiteral("data/applications/velto-demo-links.desktop"));
+  }
+  QString associations() const { return home.filePath(QStringLiteral("config/mimeapps.list")); }
+
+  std::optional<Browser> chromium() {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (program.isEmpty()) return std::nullopt;
+    const QString profile = home.filePath(QStringLiteral("chromium"));
+    QDir().mkpath(profile + QStringLiteral("/Default"));
+    QFile preferences(profile + QStringLiteral("/Default/Preferences"));
+    if (!preferences.open(QIODevice::WriteOnly)) return std::nullopt;
+    preferences.write(QStringLiteral(R"({"protocol_handler":{"allowed_origin_protocol_pairs":)"
+                                     R"({"%1":{"rizoder":true}}}})")
+                          .arg(toQ(standIn->baseUrl()))
+                          .toUtf8());
+    QStringList arguments{u"--user-data-dir="_s + profile, u"--no-first-run"_s,
+                          u"--no-default-browser-check"_s, u"--password-store=basic"_s,
+                          u"--disable-gpu"_s};
+    // Its sandbox cannot run as root (containers, CI).
+    if (::geteuid() == 0) arguments.append(u"--no-sandbox"_s);
+    return Browser{program, arguments};
+  }
+
+  std::optional<Browser> firefox() {
+    QString program = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
+    if (program.isEmpty()) program = QStandardPaths::findExecutable(QStringLiteral("firefox"));
+    if (program.isEmpty()) return std::nullopt;
+    const QString profile = home.filePath(QStringLiteral("firefox"));
+    QDir().mkpath(profile);
+    QFile prefs(profile + QStringLiteral("/user.js"));
+    QFile handlers(profile + QStringLiteral("/handlers.json"));
+    if (!prefs.open(QIODevice::WriteOnly) || !handlers.open(QIODevice::WriteOnly)) {
+      return std::nullopt;
+    }
+    prefs.write(R"(user_pref("security.external_protocol_requires_permission", false);
+user_pref("network.protocol-handler.external.rizoder", true);
+user_pref("network.protocol-handler.warn-external.rizoder", false);
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("browser.aboutwelcome.enabled", false);
+)");
+    // 4: the desktop's program for the scheme, without asking.
+    handlers.write(R"({"defaultHandlersVersion":{},"mimeTypes":{},)"
+                   R"("schemes":{"rizoder":{"action":4,"ask":false}}})");
+    return Browser{program, {u"--no-remote"_s, u"--profile"_s, profile, u"-new-instance"_s}};
+  }
+
+  // The browser opens the page Velto asked for, through the demo's handler script, with the
+  // user's PATH (the real xdg-open) and folders.
+  void openInBrowser(const Browser& browser, const QString& page) {
+    QProcessEnvironment user = environment;
+    user.insert(u"PATH"_s, QProcessEnvironment::systemEnvironment().value(u"PATH"_s));
+    browserRun.setProcessEnvironment(user);
+    browserRun.setProcessChannelMode(QProcess::MergedChannels);
+    browserRun.start(QStringLiteral(VELTO_LINK_HANDLER_SCRIPT),
+                     QStringList{QStringLiteral(VELTO_PROGRAM), u"--"_s, browser.program} +
+                         browser.arguments + QStringList{page});
+    ASSERT_TRUE(browserRun.waitForStarted(5000));
+  }
+
+  // Types into the page's form, once the browser shows it: the address has the focus.
+  void submitForm(const QString& title, const QString& email, const QString& password) {
+    QString window;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+          window = run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, title})
+                       .section(u'\n', 0, 0);
+          return !window.isEmpty();
+        },
+        60s))
+        << "the browser did not show the page: "
+        << QString::fromUtf8(browserRun.readAll()).toStdString();
+    run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, window});
+    run(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"40"_s, email});
+    run(u"xdotool"_s, {u"key"_s, u"Tab"_s});
+    run(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"40"_s, password});
+    run(u"xdotool"_s, {u"key"_s, u"Return"_s});
+  }
+
+  // The process of the window that has the keys.
+  static QString activeProcess() {
+    return run(u"xdotool"_s, {u"getactivewindow"_s, u"getwindowpid"_s}).trimmed();
+  }
+
+  QString veltoProcess() const {
+    QFile pid(home.filePath(QStringLiteral("velto.pid")));
+    return pid.open(QIODevice::ReadOnly) ? QString::fromLatin1(pid.readAll().trimmed()) : QString();
+  }
+
+  // Starts Velto as the demo does, opens the page its button asks for in the browser, and signs
+  // in there; the link comes back through the handler, and Velto's window comes forward.
+  void signInThroughBrowser(const std::optional<Browser>& browser, QPoint button,
+                            const QString& path, const QString& title, const QString& email,
+                            const QString& password) {
+    if (!browser) GTEST_SKIP() << "the browser is not installed";
+    const QString demoAutostart = home.filePath(u"demo/autostart"_s);
+    environment.insert(u"VELTO_AUTOSTART_DIR"_s, demoAutostart);
+    startVelto();
+    const QString window = signInWindow();
+    ASSERT_FALSE(window.isEmpty()) << output().toStdString();
+
+    // The demo's login item stays in its own folder; what Velto starts gets the user's.
+    EXPECT_TRUE(outputShows(u"Login item enabled successfully"_s)) << output().toStdString();
+    EXPECT_TRUE(QFile::exists(demoAutostart + u"/velto.desktop"_s));
+    EXPECT_FALSE(QFile::exists(home.filePath(u"config/autostart/velto.desktop"_s)))
+        << "the demo's login item went into the user's session";
+
+    click(window, button);
+    ASSERT_TRUE(test::waitUntil([&] { return !openedAddresses().isEmpty(); }, 10s))
+        << output().toStdString();
+    const QUrl page(openedAddresses().last());
+    EXPECT_EQ(page.path(), path);
+    const QProcessEnvironment opened = program.openedEnvironment();
+    EXPECT_EQ(opened.value(u"XDG_CONFIG_HOME"_s), home.filePath(u"config"_s));
+    EXPECT_EQ(opened.value(u"XDG_DATA_HOME"_s), home.filePath(u"data"_s));
+
+    ASSERT_FALSE(QFile::exists(handlerEntry()));
+    openInBrowser(*browser, page.toString());
+    submitForm(title, email, password);
+    ASSERT_TRUE(outputShows(u"✅ AppDelegate: Successfully authenticated via deep link"_s, 60s))
+        << output().toStdString() << QString::fromUtf8(browserRun.readAll()).toStdString();
+    EXPECT_TRUE(outputShows(u"🔐 Auth state updated: Authenticated as "_s + email));
+    EXPECT_TRUE(QFile::exists(handlerEntry()));
+    // The main window, not the browser, has the keys.
+    EXPECT_TRUE(test::waitUntil([&] { return activeProcess() == veltoProcess(); }, 10s))
+        << "the keys stay with process " << activeProcess().toStdString() << ", Velto is "
+        << veltoProcess().toStdString();
+
+    // The demo ends with a signal: the browser and the handler go; nothing of it is left.
+    browserRun.terminate();
+    ASSERT_TRUE(browserRun.waitForFinished(30000));
+    EXPECT_FALSE(QFile::exists(handlerEntry()));
+    EXPECT_FALSE(QFile::exists(associations()));
+  }
+
+  void TearDown() override {
+    if (browserRun.state() != QProcess::NotRunning) {
+      browserRun.terminate();
+      if (!browserRun.waitForFinished(30000)) browserRun.kill();
+    }
+    X11AccountTest::TearDown();
+  }
+
+  QProcess browserRun;
+};
+
+// Where the sign-in view's "Sign up" is: one button and a gap above "Sign in".
+constexpr QPoint kSignUpButton{585, 292};
+
+TEST_F(X11BrowserSignInTest, ChromiumSignsInOnTheHostedPageAndTheLinkReachesVelto) {
+  signInThroughBrowser(chromium(), kSignInButton, u"/login"_s, u"Sign in to Velto"_s,
+                       toQ(StandIn::kTestUserEmail), toQ(StandIn::kTestUserPassword));
+}
+
+TEST_F(X11BrowserSignInTest, FirefoxSignsUpOnTheHostedPageAndTheLinkReachesVelto) {
+  signInThroughBrowser(firefox(), kSignUpButton, u"/signup"_s, u"Create your Velto account"_s,
+                       u"newcomer@velto.invalid"_s, u"secret1"_s);
 }
 
 }  // namespace

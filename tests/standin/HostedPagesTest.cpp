@@ -9,6 +9,7 @@
 #include <QUrlQuery>
 #include <QVersionNumber>
 
+#include "HostedPages.h"
 #include "StandIn.h"
 #include "StreamEditor.h"
 
@@ -26,13 +27,36 @@ class HostedPagesTest : public testing::Test {
     return client.Post(path, httplib::Params{{"email", email}, {"password", password}});
   }
 
-  // The tokens of the callback link an accepted form answers with.
+  // The tokens of the callback link an accepted form answers with: a page that opens it by
+  // script and shows none of it, so a browser that cannot open the link shows no token.
   static QUrlQuery callbackTokens(const httplib::Result& reply) {
-    const QUrl link(QString::fromStdString(reply->get_header_value("Location")));
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_FALSE(reply->has_header("Location")) << "a redirect's address is shown when it fails";
+    EXPECT_EQ(reply->get_header_value("Cache-Control"), "no-store");
+    const QUrl link(QString::fromStdString(standin::pages::callbackLinkIn(reply->body)));
     EXPECT_EQ(link.scheme(), QStringLiteral("rizoder"));
     EXPECT_EQ(link.host(), QStringLiteral("auth"));
     EXPECT_FALSE(link.hasQuery()) << "the tokens travel in the fragment";
-    return QUrlQuery(link.fragment(QUrl::FullyEncoded));
+    const QUrlQuery tokens(link.fragment(QUrl::FullyEncoded));
+    std::string shown = reply->body;
+    // What the page shows: without its script and the button's handler.
+    for (const auto& [open, close] :
+         {std::pair<std::string, std::string>{"<script>", "</script>"}, {"onclick=\"", "\""}}) {
+      const size_t at = shown.find(open);
+      const size_t end = shown.find(close, at + open.size());
+      if (at == std::string::npos || end == std::string::npos) {
+        ADD_FAILURE() << "no " << open << " in\n" << reply->body;
+        return tokens;
+      }
+      shown.erase(at, end + close.size() - at);
+    }
+    for (const char* key : {"access_token", "refresh_token"}) {
+      const std::string token = tokens.queryItemValue(QLatin1String(key)).toStdString();
+      EXPECT_FALSE(token.empty()) << key;
+      EXPECT_EQ(shown.find(token), std::string::npos) << key << " shown in\n" << shown;
+    }
+    EXPECT_NE(shown.find("Open Velto"), std::string::npos);
+    return tokens;
   }
 
   // Whether the service takes the token as a signed-in user's.
@@ -79,7 +103,6 @@ TEST_F(HostedPagesTest, TheSignInFormEndsInACallbackLinkAndRefusesAWrongPassword
       {.email = "ada@velto.invalid", .password = "a+b&c d", .displayName = "Ada"});
   const auto accepted = post("/login", "ADA@velto.invalid", "a+b&c d");
   ASSERT_TRUE(accepted);
-  EXPECT_EQ(accepted->status, 303);
   const QUrlQuery tokens = callbackTokens(accepted);
   const QString accessToken = tokens.queryItemValue(QStringLiteral("access_token"));
   const QString refreshToken = tokens.queryItemValue(QStringLiteral("refresh_token"));
@@ -87,8 +110,6 @@ TEST_F(HostedPagesTest, TheSignInFormEndsInACallbackLinkAndRefusesAWrongPassword
   EXPECT_EQ(tokens.queryItemValue(QStringLiteral("expires_in")), QStringLiteral("3600"));
   EXPECT_TRUE(userAccepts(accessToken));
   EXPECT_TRUE(standIn.isRefreshTokenValid(refreshToken.toStdString()));
-  EXPECT_NE(accepted->body.find("rizoder://auth#access_token="), std::string::npos)
-      << "the page links to the callback too";
 }
 
 TEST_F(HostedPagesTest, TheSignUpFormCreatesTheUserOnce) {
@@ -117,12 +138,11 @@ TEST_F(HostedPagesTest, TheSignUpFormCreatesTheUserOnce) {
 
   const auto created = post("/signup", "new@velto.invalid", "secret1");
   ASSERT_TRUE(created);
-  EXPECT_EQ(created->status, 303);
   EXPECT_TRUE(userAccepts(callbackTokens(created).queryItemValue(QStringLiteral("access_token"))));
   // The new account signs in on the sign-in page, and cannot be made twice.
   const auto signedIn = post("/login", "new@velto.invalid", "secret1");
   ASSERT_TRUE(signedIn);
-  EXPECT_EQ(signedIn->status, 303);
+  EXPECT_TRUE(userAccepts(callbackTokens(signedIn).queryItemValue(QStringLiteral("access_token"))));
   const auto again = post("/signup", "new@velto.invalid", "secret1");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 422);

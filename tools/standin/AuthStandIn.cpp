@@ -388,10 +388,10 @@ void htmlPage(httplib::Response& res, int status, const std::string& html) {
   res.set_content(html, "text/html; charset=utf-8");
 }
 
-// A signed-in browser goes on to the callback link, which opens Velto.
+// A signed-in browser goes on to the callback link, which opens Velto. Not as a redirect: a
+// browser that has no program for the link shows the address it could not open.
 void handOver(httplib::Response& res, const std::string& link) {
-  res.status = 303;
-  res.set_header("Location", link);
+  res.status = 200;
   res.set_header("Cache-Control", "no-store");
   res.set_content(pages::callbackPage(link), "text/html; charset=utf-8");
 }

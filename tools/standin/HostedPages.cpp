@@ -2,12 +2,30 @@
 
 #include <QString>
 #include <QUrlQuery>
+#include <cstdio>
+#include <string_view>
 
 namespace velto::standin::pages {
 namespace {
 
 std::string escaped(const std::string& text) {
   return QString::fromStdString(text).toHtmlEscaped().toStdString();
+}
+
+// A JavaScript string literal that stays one inside a <script> element.
+std::string scriptString(const std::string& text) {
+  std::string literal = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\' || c == '<' || byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      literal += escape;
+    } else {
+      literal += c;
+    }
+  }
+  return literal + "\"";
 }
 
 std::string page(const std::string& title, const std::string& body) {
@@ -62,13 +80,36 @@ std::string signUpForm(const std::string& email, const std::string& refusal) {
 }
 
 std::string callbackPage(const std::string& link) {
+  // The link goes to the browser by script, never as text, a link or the page's address: a
+  // browser that cannot hand it over shows only this page, never the tokens.
+  const std::string open = "location.replace(" + scriptString(link) + ")";
   return page("Opening Velto",
-              "<p>You are signed in. Your browser opens Velto now.</p>\n<p><a href=\"" +
-                  escaped(link) +
-                  "\">Open Velto</a> if nothing happens. Where no program takes Velto's links "
-                  "(a build that is not installed), hand the link over yourself:</p>\n"
-                  "<pre>velto '" +
-                  escaped(link) + "'</pre>\n");
+              "<p>You are signed in. Your browser hands the sign-in to Velto now; if it asks "
+              "whether to open Velto, allow it.</p>\n"
+              "<p><button type=\"button\" onclick=\"" +
+                  escaped(open) +
+                  "\">Open Velto</button></p>\n"
+                  "<p class=\"note\">Nothing happens where no program on this computer takes "
+                  "Velto's links: scripts/run-demo sets one up while the demo runs. Sign in again "
+                  "from Velto once it runs.</p>\n"
+                  "<script>" +
+                  open + ";</script>\n");
+}
+
+std::string callbackLinkIn(const std::string& page) {
+  constexpr std::string_view start = "<script>location.replace(\"";
+  const size_t at = page.find(start);
+  if (at == std::string::npos) return {};
+  std::string link;
+  for (size_t i = at + start.size(); i < page.size() && page[i] != '"'; ++i) {
+    if (page[i] == '\\' && page.compare(i, 2, "\\u") == 0 && i + 6 <= page.size()) {
+      link += static_cast<char>(std::stoi(page.substr(i + 2, 4), nullptr, 16));
+      i += 5;
+    } else {
+      link += page[i];
+    }
+  }
+  return link;
 }
 
 std::string releasePage(const std::string& version) {

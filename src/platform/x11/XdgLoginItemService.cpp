@@ -12,6 +12,10 @@ XdgLoginItemService::XdgLoginItemService(QString autostartFolder, QString execut
     : folder_(std::move(autostartFolder)), executable_(std::move(executable)) {}
 
 QString XdgLoginItemService::userAutostartFolder() {
+  // A run that must not touch the session's own (the demo) names another folder here, so the
+  // programs Velto starts keep the user's XDG folders.
+  if (const QString folder = qEnvironmentVariable("VELTO_AUTOSTART_DIR"); !folder.isEmpty())
+    return folder;
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
          QStringLiteral("/autostart");
 }

@@ -11,7 +11,7 @@ namespace velto {
 class XdgLoginItemService final : public LoginItemService {
  public:
   XdgLoginItemService(QString autostartFolder, QString executable);
-  // The user's autostart folder.
+  // The user's autostart folder, or the folder `VELTO_AUTOSTART_DIR` names.
   static QString userAutostartFolder();
 
   LoginItemStatus status() const override;
