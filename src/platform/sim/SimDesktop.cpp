@@ -130,7 +130,25 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
       extendSelection(field, shortcut == Shortcut::selectLeft ? -1 : 1);
       break;
     }
+    case Shortcut::left:
+    case Shortcut::right:
+      joinable_[target].reset();
+      moveCaret(field, shortcut == Shortcut::left ? -1 : 1);
+      break;
   }
+}
+
+// A selection goes, the caret to its end on that side; else the caret moves one character.
+void SimDesktop::moveCaret(SimTextField& field, int direction) {
+  if (field.selection && field.selection->length > 0) {
+    field.caret = direction < 0 ? field.selection->location
+                                : field.selection->location + field.selection->length;
+    field.selection.reset();
+    return;
+  }
+  field.selection.reset();
+  extendSelection(field, direction);
+  field.selection.reset();
 }
 
 void SimDesktop::pasteLanded(SimTextField& field) {
@@ -181,6 +199,7 @@ bool SimDesktop::release(Shortcut) {
 
 void SimDesktop::copy(SimTextField& field) {
   std::optional<TextRange> copied = field.selection;
+  bool line = false;
   if ((!copied || copied->length == 0) && field.copiesLineWithoutSelection) {
     const QString& text = field.text.text();
     // (lastIndexOf() from -1 would search from the end.)
@@ -188,9 +207,12 @@ void SimDesktop::copy(SimTextField& field) {
     const qsizetype newline = text.indexOf(u'\n', field.caret);
     const qsizetype end = newline < 0 ? text.size() : newline + 1;
     copied = TextRange{start, end - start};
+    line = true;
+    if (field.lineCopyGoesToLineStart) field.caret = start;
   }
   if (!copied || copied->length == 0) return;
   const AttributedText selected = field.text.substring(copied->location, copied->length);
+  lastCopy_[&field] = OwnCopy{selected, line};
   QList<ClipboardRepresentation> offered;
   for (const QString& format : field.copyFormats) {
     if (format == u"text/rtf") {
@@ -219,6 +241,14 @@ void SimDesktop::copy(SimTextField& field) {
 }
 
 void SimDesktop::paste(SimTextField& field) {
+  if (field.pastesOwnCopy > 0) {
+    --field.pastesOwnCopy;
+    if (const auto own = lastCopy_.find(&field); own != lastCopy_.end() && !field.readOnly) {
+      insert(field, own->second.text);
+    }
+    pasteLanded(field);
+    return;
+  }
   AttributedText pasted;
   if (const auto rtfData = clipboard_.read(u"text/rtf"_s); rtfData && rtf::read(*rtfData)) {
     pasted = *rtf::read(*rtfData);
@@ -241,14 +271,26 @@ void SimDesktop::paste(SimTextField& field) {
                        [this, &field, fetched = clipboard_.contents(), pasted] {
                          if (clipboard_.contents() == fetched) {
                            clipboard_.noteFetched();
-                           if (!field.readOnly) insert(field, pasted);
+                           if (!field.readOnly) insertPasted(field, pasted);
                          }
                          pasteLanded(field);
                        });
     return;
   }
-  if (!field.readOnly) insert(field, pasted);
+  if (!field.readOnly) insertPasted(field, pasted);
   pasteLanded(field);
+}
+
+// The field's own copy of its caret's line goes in above that line.
+void SimDesktop::insertPasted(SimTextField& field, const AttributedText& pasted) {
+  const auto own = lastCopy_.find(&field);
+  if (field.lineCopyGoesToLineStart && !field.selection && own != lastCopy_.end() &&
+      own->second.line && own->second.text.text() == pasted.text()) {
+    const QString& text = field.text.text();
+    const qsizetype start = field.caret == 0 ? 0 : text.lastIndexOf(u'\n', field.caret - 1) + 1;
+    field.caret = start;
+  }
+  insert(field, pasted);
 }
 
 void SimDesktop::type(SimTextField& field, const QString& text) {
