@@ -7,8 +7,9 @@
 //                       [--cases fresh,typed,selection,empty] [--extended] [--busy] [--strict]
 //
 // Applications: gedit, mousepad, kwrite, featherpad, chromium (a text area), firefox (a text
-// area) and test-editor (our rich QTextEdit); --extended adds geany, abiword and writer
-// (LibreOffice Writer) where they are installed. Each application is started once and then left
+// area) and test-editor (our rich QTextEdit); --extended adds geany, abiword, writer
+// (LibreOffice Writer) and kwrite-marker (KWrite with its accessibility off) where they are
+// installed. Each application is started once and then left
 // as a user leaves it before each of its N captures, the cases in turn: fresh, after typing (a
 // word, a space, punctuation, Return), with a selection, and empty (--cases picks some of them).
 // The user's clipboard is owned by another process: text, HTML and private bytes
@@ -424,6 +425,8 @@ const Application kApplications[] = {
     {u"geany"_s, u"geany"_s, true, true},
     {u"abiword"_s, u"abiword"_s, false, true, true},
     {u"writer"_s, u"lowriter"_s, false, true, true},
+    // KWrite with its accessibility off, as a Qt application runs until the desktop enables it.
+    {u"kwrite-marker"_s, u"kwrite"_s, false, true},
 };
 
 // What a write-back writes: the document with its first line edited, the edit in bold; the caret
@@ -705,6 +708,8 @@ class Bench {
     if (name == u"gedit"_s) return test::gedit(file);
     if (name == u"mousepad"_s) return test::mousepad(file, 1, 0);
     if (name == u"kwrite"_s) return test::kwrite(file);
+    if (name == u"kwrite-marker"_s)
+      return std::make_unique<test::DesktopApp>(u"kwrite"_s, QStringList{file});
     if (name == u"featherpad"_s) {
       auto app = test::featherPad(file, 1, 0);
       app->setEnvironment(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
@@ -1225,7 +1230,8 @@ int main(int argc, char** argv) {
     std::fputs(
         "usage: velto_bench_capture [--captures N] [--write-backs N]\n"
         "         [--editors gedit,mousepad,kwrite,featherpad,chromium,firefox,test-editor,\n"
-        "                    geany,abiword,writer] [--cases fresh,typed,selection,empty]\n"
+        "                    geany,abiword,writer,kwrite-marker]\n"
+        "         [--cases fresh,typed,selection,empty]\n"
         "         [--extended] [--busy] [--strict]\n",
         stderr);
     return 2;

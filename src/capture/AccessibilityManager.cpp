@@ -736,7 +736,15 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
 
   if (paste == MarkerPaste::fieldPastedItsCopy) {
     std::optional<SelectionCopy> selection = readSelectionCopy();
-    const bool pastedContent = holdsContent(clipboard_);
+    bool pastedContent = holdsContent(clipboard_);
+    if (!selection && !pastedContent) {
+      // An application busy with its paste may not answer in time (LibreOffice, whose clipboard
+      // runs on a thread of its own, now and then): its copy, which it pasted, is asked for again.
+      Log::write(
+          u"⚠️ AccessibilityManager: The field's copy did not come; asking for it again"_s);
+      selection = readSelectionCopy();
+      pastedContent = holdsContent(clipboard_);
+    }
     // The marker goes on the clipboard before the undo: an application whose clipboard runs on a
     // thread of its own (LibreOffice) learns that it no longer owns the clipboard while it
     // handles the undo, and does not paste its own copy once more in place of a marker.
@@ -750,7 +758,12 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
       co_return capture;
     }
     if (!selection) {
-      capture.text = text;
+      // It copied no text (nothing a paste would insert, or nothing that could be read).
+      if (pastedContent) {
+        co_await readWhereUnsure(capture);
+      } else {
+        capture.text = text;
+      }
       keepRestored(user, watch);
       co_return capture;
     }

@@ -126,6 +126,30 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
             QStringLiteral("🔵 Returning NSAttributedString (length: 0) with cursor position: 0"));
 }
 
+// LibreOffice, whose clipboard runs on a thread of its own, now and then pastes its own copy once
+// more right after the undo of its paste of that copy: no marker goes in after that undo, so a
+// selection is read, kept and never left all selected.
+TEST_F(AccessibilityManagerTest, NoMarkerFollowsTheUndoOfTheFieldsOwnPaste) {
+  AttributedText formatted(QStringLiteral("plain "));
+  formatted.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
+  formatted.append(AttributedText(QStringLiteral(" end")));
+  SimTextField& field = desktop.open(QStringLiteral("Writer"), formatted, 6);
+  field.copyFormats = {QStringLiteral("text/rtf"), QStringLiteral("text/plain")};
+  field.pastesItsCopyAgainAfterItsUndo = true;
+  field.selection = TextRange{6, 4};
+  const auto result = capture();
+  ASSERT_TRUE(result.text);
+  EXPECT_EQ(*result.text, formatted);
+  EXPECT_EQ(result.caretOffset, 6);
+  EXPECT_EQ(result.selection, (TextRange{6, 4}));
+  EXPECT_EQ(field.text, formatted);
+  EXPECT_EQ(field.selection, (TextRange{6, 4})) << "the field keeps the user's selection";
+  EXPECT_FALSE(
+      log.contains(QStringLiteral("⚠️ AccessibilityManager: The marker did not arrive; "
+                                  "no undo sent")));
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+}
+
 // An editor's undo may join a paste of one character to the word typed just before it, so that
 // one undo takes back both: the marker's undo must leave whatever the user typed last.
 TEST_F(AccessibilityManagerTest, TheMarkersUndoLeavesTheUsersTyping) {

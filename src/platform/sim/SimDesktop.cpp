@@ -112,6 +112,7 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
     case Shortcut::undo: {
       auto& history = undo_[target];
       joinable_[target].reset();
+      if (pastedOwnCopy_.erase(target) > 0) undidOwnPaste_.insert(target);
       if (!history.isEmpty()) {
         const Snapshot last = history.takeLast();
         field.text = last.text;
@@ -241,11 +242,8 @@ void SimDesktop::copy(SimTextField& field) {
 }
 
 void SimDesktop::paste(SimTextField& field) {
-  if (field.pastesOwnCopy > 0) {
-    --field.pastesOwnCopy;
-    if (const auto own = lastCopy_.find(&field); own != lastCopy_.end() && !field.readOnly) {
-      insert(field, own->second.text);
-    }
+  if (field.pastesItsCopyAgainAfterItsUndo && undidOwnPaste_.erase(&field) > 0) {
+    if (!field.readOnly) insertPasted(field, lastCopy_[&field].text);
     pasteLanded(field);
     return;
   }
@@ -284,6 +282,12 @@ void SimDesktop::paste(SimTextField& field) {
 // The field's own copy of its caret's line goes in above that line.
 void SimDesktop::insertPasted(SimTextField& field, const AttributedText& pasted) {
   const auto own = lastCopy_.find(&field);
+  undidOwnPaste_.erase(&field);
+  if (own != lastCopy_.end() && own->second.text.text() == pasted.text()) {
+    pastedOwnCopy_.insert(&field);
+  } else {
+    pastedOwnCopy_.erase(&field);
+  }
   if (field.lineCopyGoesToLineStart && !field.selection && own != lastCopy_.end() &&
       own->second.line && own->second.text.text() == pasted.text()) {
     const QString& text = field.text.text();

@@ -61,10 +61,11 @@ struct SimTextField {
   bool undoDropsSelection = false;
   std::set<Shortcut> ignoredShortcuts;
   std::chrono::milliseconds pasteDelay{0};  // a paste that lands late
-  // The next pastes (this many) insert the field's own last copy in place of what the clipboard
-  // offers, and fetch nothing: an application whose clipboard runs on a thread of its own and has
-  // not yet heard that another owns the clipboard now (LibreOffice, now and then).
-  int pastesOwnCopy = 0;
+  // A paste right after the undo of a paste of its own copy inserts that copy once more, in place
+  // of what the clipboard offers, and fetches nothing: an application whose clipboard runs on a
+  // thread of its own and has not yet heard that another owns the clipboard now (LibreOffice, now
+  // and then).
+  bool pastesItsCopyAgainAfterItsUndo = false;
   std::chrono::milliseconds copyDelay{0};  // a copy that takes the clipboard late
   // A paste that reads the clipboard again this long after its first fetch, as a browser's does,
   // and inserts what it read then (nothing, when the clipboard no longer holds it). Keys that
@@ -204,6 +205,9 @@ class SimDesktop final : public KeySender,
     bool line = false;
   };
   std::map<SimTextField*, OwnCopy> lastCopy_;
+  // The fields whose last change was a paste of their own copy, and those that undid one last.
+  std::set<SimTextField*> pastedOwnCopy_;
+  std::set<SimTextField*> undidOwnPaste_;
   // The fields whose paste has not landed yet, with the keys that came meanwhile.
   std::map<SimTextField*, QList<Shortcut>> waitingForPaste_;
 };
