@@ -519,6 +519,7 @@ class Bench {
   void stop() {
     if (app_) app_->stop();
     app_.reset();
+    if (displayBus_) test::setRootProperty("AT_SPI_BUS", std::exchange(displayBus_, std::nullopt));
   }
 
   // One capture of the case; nothing when the field or the clipboard could not be set up.
@@ -708,8 +709,12 @@ class Bench {
     if (name == u"gedit"_s) return test::gedit(file);
     if (name == u"mousepad"_s) return test::mousepad(file, 1, 0);
     if (name == u"kwrite"_s) return test::kwrite(file);
-    if (name == u"kwrite-marker"_s)
+    if (name == u"kwrite-marker"_s) {
+      // Off the bus also where another application's bus left its address on the root window.
+      displayBus_ = test::rootProperty("AT_SPI_BUS");
+      test::setRootProperty("AT_SPI_BUS", std::nullopt);
       return std::make_unique<test::DesktopApp>(u"kwrite"_s, QStringList{file});
+    }
     if (name == u"featherpad"_s) {
       auto app = test::featherPad(file, 1, 0);
       app->setEnvironment(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
@@ -921,6 +926,7 @@ class Bench {
       TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture_, &timedBus_}};
   const Application* application_ = nullptr;
   std::unique_ptr<test::DesktopApp> app_;
+  std::optional<QByteArray> displayBus_;  // the bus's address, taken off the root window
 };
 
 struct Tally {
