@@ -745,13 +745,17 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
       selection = readSelectionCopy();
       pastedContent = holdsContent(clipboard_);
     }
-    // The marker goes on the clipboard before the undo: an application whose clipboard runs on a
-    // thread of its own (LibreOffice) learns that it no longer owns the clipboard while it
-    // handles the undo, and does not paste its own copy once more in place of a marker.
-    const bool written = writeForPaste(clipboard_, kMarker.toString());
-    if (!written) noteFailure(CaptureError::Kind::clipboardRefused);
-    bool undone = written;
-    if (written && pastedContent) undone = co_await undoPaste(kUndoOwnCopy);
+    if (selection) co_await decodeSelection(*selection);
+    const bool mayBeLine = selection && mayBeCaretLine(text.text(), caret, selection->text);
+    bool undone = true;
+    if (mayBeLine) {
+      // A marker follows the undo: it goes on the clipboard before it, so that an application
+      // whose clipboard runs on a thread of its own (LibreOffice) learns that it no longer owns
+      // the clipboard while it handles the undo, and does not paste its own copy once more.
+      undone = writeForPaste(clipboard_, kMarker.toString());
+      if (!undone) noteFailure(CaptureError::Kind::clipboardRefused);
+    }
+    if (undone && pastedContent) undone = co_await undoPaste(kUndoOwnCopy);
     if (!undone) {
       capture.caretOffset.reset();
       keepRestored(user, watch);
@@ -767,11 +771,10 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
       keepRestored(user, watch);
       co_return capture;
     }
-    co_await decodeSelection(*selection);
     const SelectionCopy copied = *selection;
-    if (!mayBeCaretLine(text.text(), caret, copied.text)) {
+    if (!mayBeLine) {
       // The marker replaced the selection, and its undo selected it again: the field's own copy
-      // goes in at the marker, and the field is left as it was.
+      // goes in at the marker, and the field is left as it was. No marker follows that undo.
       capture.text = co_await withSelection(text, caret, copied);
       capture.selection = TextRange{caret, capture.text->length() - text.length()};
       Log::write(
