@@ -674,6 +674,33 @@ QCoro::Task<bool> AccessibilityManager::putCaretBack(QString text, qsizetype fro
   co_return there;
 }
 
+// From the field's text all selected, the range is selected with the arrows (the arrow left
+// ends the selection at its start; not past kReselectLimit presses for each part) and checked by
+// a copy.
+QCoro::Task<bool> AccessibilityManager::selectByKeys(QString text, qsizetype start,
+                                                     qsizetype length) {
+  const qsizetype before = charactersBetween(text, 0, start);
+  const qsizetype inside = charactersBetween(text, start, start + length);
+  if (before > kReselectLimit || inside > kReselectLimit) co_return false;
+  QList<Shortcut> presses{Shortcut::left};
+  for (qsizetype i = 0; i < before; ++i)
+    presses << Shortcut::right;
+  for (qsizetype i = 0; i < inside; ++i)
+    presses << Shortcut::selectRight;
+  for (const Shortcut press : presses) {
+    if (!stillOnTarget()) co_return false;
+    const bool pressed = co_await strokeShortcut(keys_, press, 0ms, 0ms);
+    if (!pressed) co_return false;
+  }
+  const quint64 owners = clipboard_.ownerChanges();
+  if (!stillOnTarget()) co_return false;
+  const bool copied = co_await strokeShortcut(keys_, Shortcut::copy, 0ms, 0ms);
+  bool arrived = false;
+  if (copied) arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
+  const auto read = arrived ? clipboard_.readText() : std::nullopt;
+  co_return read&& QString(*read).remove(u'\r') == text.mid(start, length);
+}
+
 QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMarker() {
   Capture capture;
   const ClipboardContents user = clipboard_.save();
@@ -827,6 +854,26 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     capture.caretOffset.reset();
     keepRestored(user, watch);
     co_return capture;
+  }
+  if (!second.copy.markerAt && second.copy.text) {
+    // A browser copies on a later turn and its paste inserts what it read last: the field's copy
+    // of its selection, not the marker, went back in, and the copy left all of it selected. The
+    // text is that copy; the selection, where the first marker stood, goes back by keys.
+    const QString now = second.copy.text->text();
+    const QString& before = text.text();
+    const qsizetype added = now.size() - before.size();
+    if (added > 0 && now.left(caret) == before.left(caret) &&
+        QStringView(now).mid(caret + added) == QStringView(before).mid(caret)) {
+      capture.text = second.copy.text;
+      const bool selected = co_await selectByKeys(now, caret, added);
+      if (selected) {
+        capture.selection = TextRange{caret, added};
+        Log::write(
+            u"✅ AccessibilityManager: The field pasted its selection back; selected it again"_s);
+      }
+      keepRestored(user, watch);
+      co_return capture;
+    }
   }
   if (second.unmarked) {
     const QString& before = text.text();

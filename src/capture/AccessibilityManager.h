@@ -137,6 +137,7 @@ class AccessibilityManager {
   QCoro::Task<Marked> copyMarked(MarkerPaste paste, quint64 owners);
   QCoro::Task<bool> caretIsAt(QString text, qsizetype at);
   QCoro::Task<bool> putCaretBack(QString text, qsizetype from, qsizetype to);
+  QCoro::Task<bool> selectByKeys(QString text, qsizetype start, qsizetype length);
   QCoro::Task<> readWhereUnsure(Capture& capture);
   static QCoro::Task<AttributedText> withSelection(AttributedText text, qsizetype at,
                                                    SelectionCopy copied);

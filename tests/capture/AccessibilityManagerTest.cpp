@@ -150,6 +150,30 @@ TEST_F(AccessibilityManagerTest, NoMarkerFollowsTheUndoOfTheFieldsOwnPaste) {
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
+// A browser copies on a later turn, and its paste reads the clipboard again and inserts what it
+// read last: with a selection, the copy in front of the second marker lands between the paste's
+// reads, and the field's copy goes back in instead of the marker. The select all that shows it
+// leaves everything selected: the selection goes back by keys, checked by a copy.
+TEST_F(AccessibilityManagerTest, ASelectionPastedBackInPlaceOfTheMarkerIsSelectedAgainByKeys) {
+  using enum Shortcut;
+  SimTextField& field =
+      desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello world")), 11);
+  field.selection = TextRange{6, 5};
+  field.copyDelay = std::chrono::milliseconds(10);
+  field.pasteReadsFor = std::chrono::milliseconds(60);
+  const auto result = capture();
+  ASSERT_TRUE(result.text);
+  EXPECT_EQ(result.text->text(), QStringLiteral("Hello world"));
+  EXPECT_EQ(result.caretOffset, 6);
+  EXPECT_EQ(result.selection, (TextRange{6, 5}));
+  EXPECT_EQ(field.text.text(), QStringLiteral("Hello world"));
+  EXPECT_EQ(field.selection, (TextRange{6, 5})) << "not left all selected";
+  EXPECT_EQ(field.received.mid(field.received.indexOf(left)),
+            (QList<Shortcut>{left, right, right, right, right, right, right, selectRight,
+                             selectRight, selectRight, selectRight, selectRight, copy}));
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+}
+
 // An editor's undo may join a paste of one character to the word typed just before it, so that
 // one undo takes back both: the marker's undo must leave whatever the user typed last.
 TEST_F(AccessibilityManagerTest, TheMarkersUndoLeavesTheUsersTyping) {
