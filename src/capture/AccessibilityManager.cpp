@@ -674,6 +674,20 @@ QCoro::Task<bool> AccessibilityManager::putCaretBack(QString text, qsizetype fro
   co_return there;
 }
 
+// Whether the field has the range of its text selected: a copy of the selection shows it. Where
+// it shows the whole text instead, false; where no copy comes, true (nothing tells otherwise).
+QCoro::Task<bool> AccessibilityManager::selectionIsKept(QString text, TextRange range) {
+  const quint64 owners = clipboard_.ownerChanges();
+  if (!stillOnTarget()) co_return true;
+  const bool copied = co_await strokeShortcut(keys_, Shortcut::copy, 0ms, 0ms);
+  bool arrived = false;
+  if (copied) arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
+  const auto read = arrived ? clipboard_.readText() : std::nullopt;
+  if (!read) co_return true;
+  const QString shown = QString(*read).remove(u'\r');
+  co_return shown == text.mid(range.location, range.length) || shown != text;
+}
+
 // From the field's text all selected, the range is selected with the arrows (the arrow left
 // ends the selection at its start; not past kReselectLimit presses for each part) and checked by
 // a copy.
@@ -774,14 +788,11 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     }
     if (selection) co_await decodeSelection(*selection);
     const bool mayBeLine = selection && mayBeCaretLine(text.text(), caret, selection->text);
-    bool undone = true;
-    if (mayBeLine) {
-      // A marker follows the undo: it goes on the clipboard before it, so that an application
-      // whose clipboard runs on a thread of its own (LibreOffice) learns that it no longer owns
-      // the clipboard while it handles the undo, and does not paste its own copy once more.
-      undone = writeForPaste(clipboard_, kMarker.toString());
-      if (!undone) noteFailure(CaptureError::Kind::clipboardRefused);
-    }
+    // The marker goes on the clipboard before the undo: an application whose clipboard runs on a
+    // thread of its own (LibreOffice) learns that it no longer owns the clipboard while it
+    // handles the undo, and does not paste its own copy once more, nor leave its clipboard stuck.
+    bool undone = writeForPaste(clipboard_, kMarker.toString());
+    if (!undone) noteFailure(CaptureError::Kind::clipboardRefused);
     if (undone && pastedContent) undone = co_await undoPaste(kUndoOwnCopy);
     if (!undone) {
       capture.caretOffset.reset();
@@ -801,9 +812,17 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMa
     const SelectionCopy copied = *selection;
     if (!mayBeLine) {
       // The marker replaced the selection, and its undo selected it again: the field's own copy
-      // goes in at the marker, and the field is left as it was. No marker follows that undo.
+      // goes in at the marker, and the field is left as it was, which a copy checks. (Chromium's
+      // rich field now and then was left all selected: the selection goes back by keys.)
       capture.text = co_await withSelection(text, caret, copied);
       capture.selection = TextRange{caret, capture.text->length() - text.length()};
+      const QString whole = capture.text->text();
+      const bool kept = co_await selectionIsKept(whole, *capture.selection);
+      if (!kept) {
+        Log::write(u"⚠️ AccessibilityManager: The undo did not select the selection again"_s);
+        const bool selected = co_await selectByKeys(whole, caret, capture.selection->length);
+        if (!selected) capture.selection.reset();
+      }
       Log::write(
           u"✅ AccessibilityManager: The marker stood for the selection; the text is the marked copy"_s);
       keepRestored(user, watch);

@@ -138,6 +138,7 @@ class AccessibilityManager {
   QCoro::Task<bool> caretIsAt(QString text, qsizetype at);
   QCoro::Task<bool> putCaretBack(QString text, qsizetype from, qsizetype to);
   QCoro::Task<bool> selectByKeys(QString text, qsizetype start, qsizetype length);
+  QCoro::Task<bool> selectionIsKept(QString text, TextRange range);
   QCoro::Task<> readWhereUnsure(Capture& capture);
   static QCoro::Task<AttributedText> withSelection(AttributedText text, qsizetype at,
                                                    SelectionCopy copied);

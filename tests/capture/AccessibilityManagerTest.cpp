@@ -55,13 +55,14 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
   };
   // A selection, which the undo of the first marker selected again, goes into the clipboard with
   // the copy and back into the field with the paste, which is undone: the field's copy at the
-  // first marker is the text.
-  const QList<Shortcut> selected = firstMarker + QList{copy, paste, undo};
+  // first marker is the text, and a copy checks that the field has it selected.
+  const QList<Shortcut> pastedBack = firstMarker + QList{copy, paste, undo};
+  const QList<Shortcut> selected = pastedBack + QList{copy};
   // An editor's copy of the caret's line (or of a whole line selected) comes back with the paste:
   // a third marker shows where the caret is now, and Shift and an arrow with a copy check it.
   const auto lineCopied = [&](QList<Shortcut> moves, Shortcut check) {
     const Shortcut back = check == selectLeft ? selectRight : selectLeft;
-    return selected + QList{paste, selectAll, copy, undo} + moves + QList{check, copy, back};
+    return pastedBack + QList{paste, selectAll, copy, undo} + moves + QList{check, copy, back};
   };
   const QList<Shortcut> secondCopy = firstMarker + QList{selectAll, copy};
   // An editor whose undo of the paste over the selection leaves the caret after it, nothing
@@ -783,7 +784,7 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
        u"❌ Failed to create Cmd+C events"},
       {"undo, tried again",
        [&] { desktop.failPress(undo); },
-       {paste, selectAll, copy, undo, copy, paste, undo},
+       {paste, selectAll, copy, undo, copy, paste, undo, copy},
        u"✅ Undo command sent",
        true,
        6},
