@@ -4,21 +4,22 @@
 // the user's clipboard as they were.
 //
 //   velto_bench_capture [--captures N] [--write-backs N] [--editors gedit,mousepad,...]
-//                       [--extended] [--busy] [--strict]
+//                       [--cases fresh,typed,selection,empty] [--extended] [--busy] [--strict]
 //
 // Applications: gedit, mousepad, kwrite, featherpad, chromium (a text area), firefox (a text
 // area), chromium-rich and firefox-rich (a web editor's rich field of <p> paragraphs, with bold
-// and italic) and test-editor (our rich QTextEdit); --extended adds geany, abiword and writer
-// (LibreOffice Writer) where they are installed. Each application is started once and then left
-// as a user leaves it before each of its N captures, the cases in turn: fresh, after typing (a
-// word, a space, punctuation, Return), with a selection, and empty. The user's clipboard is owned
-// by another process: text, HTML and private bytes (velto_clipboard_owner) on even captures, an
-// image (xclip) on odd ones. The field afterwards is read through the accessibility bus where the
-// application exposes it, from our editor where it is ours, else by a probe key.
-// After its captures, each application gets --write-backs N (3) write-backs of an edited document
-// (TargetWindow::writeBack, a word of it bold) over the field as it was prepared fresh: the field
-// must then hold exactly the document (and its caret where the bus shows it, its bold where the
-// field is rich), or the write-back must report that it did not land.
+// and italic) and test-editor (our rich QTextEdit); --extended adds geany, abiword, writer
+// (LibreOffice Writer) and kwrite-marker (KWrite with its accessibility off) where they are
+// installed. Each application is started once and then left as a user leaves it before each of
+// its N captures, the cases in turn: fresh, after typing (a word, a space, punctuation, Return),
+// with a selection, and empty (--cases picks some of them).
+// The user's clipboard is owned by another process: text, HTML and private bytes
+// (velto_clipboard_owner) on even captures, an image (xclip) on odd ones. The field afterwards is
+// read through the accessibility bus where the application exposes it, from our editor where it is
+// ours, else by a probe key. After its captures, each application gets --write-backs N (3)
+// write-backs of an edited document (TargetWindow::writeBack, a word of it bold) over the field as
+// it was prepared fresh: the field must then hold exactly the document (and its caret where the bus
+// shows it, its bold where the field is rich), or the write-back must report that it did not land.
 // --busy keeps one spinning process per core running meanwhile. --strict exits with 1 when a
 // capture lost the text, got the text, caret or selection wrong, changed the field (its text,
 // caret or selection) or changed the user's clipboard, a write-back reported success for a field
@@ -427,6 +428,8 @@ const Application kApplications[] = {
     {u"geany"_s, u"geany"_s, true, true},
     {u"abiword"_s, u"abiword"_s, false, true, true},
     {u"writer"_s, u"lowriter"_s, false, true, true},
+    // KWrite with its accessibility off, as a Qt application runs until the desktop enables it.
+    {u"kwrite-marker"_s, u"kwrite"_s, false, true},
 };
 
 // What a write-back writes: the document with its first line edited, the edit in bold; the caret
@@ -494,7 +497,8 @@ struct Outcome {
 struct Options {
   int captures = 200;
   int writeBacks = 3;
-  QStringList editors;  // empty: the main set
+  QStringList editors;       // empty: the main set
+  std::vector<Group> cases;  // empty: every case
   bool extended = false;
   bool busy = false;
   bool strict = false;
@@ -526,6 +530,7 @@ class Bench {
   void stop() {
     if (app_) app_->stop();
     app_.reset();
+    if (displayBus_) test::setRootProperty("AT_SPI_BUS", std::exchange(displayBus_, std::nullopt));
   }
 
   // One capture of the case; nothing when the field or the clipboard could not be set up.
@@ -715,6 +720,12 @@ class Bench {
     if (name == u"gedit"_s) return test::gedit(file);
     if (name == u"mousepad"_s) return test::mousepad(file, 1, 0);
     if (name == u"kwrite"_s) return test::kwrite(file);
+    if (name == u"kwrite-marker"_s) {
+      // Off the bus also where another application's bus left its address on the root window.
+      displayBus_ = test::rootProperty("AT_SPI_BUS");
+      test::setRootProperty("AT_SPI_BUS", std::nullopt);
+      return std::make_unique<test::DesktopApp>(u"kwrite"_s, QStringList{file});
+    }
     if (name == u"featherpad"_s) {
       auto app = test::featherPad(file, 1, 0);
       app->setEnvironment(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
@@ -992,6 +1003,7 @@ class Bench {
   const Application* application_ = nullptr;
   std::unique_ptr<test::DesktopApp> app_;
   bool pageShown_ = false;  // a paragraph page has shown its field
+  std::optional<QByteArray> displayBus_;  // the bus's address, taken off the root window
 };
 
 struct Tally {
@@ -1130,6 +1142,13 @@ std::optional<Options> parseOptions(const QStringList& arguments) {
       for (const QString& name : options.editors) {
         if (!applicationNamed(name)) return std::nullopt;
       }
+    } else if (argument == u"--cases"_s && i + 1 < arguments.size()) {
+      for (const QString& name : arguments[++i].split(u',', Qt::SkipEmptyParts)) {
+        const auto group = std::ranges::find_if(
+            kGroups, [&](Group g) { return name == QString::fromUtf8(nameOf(g)); });
+        if (group == kGroups.end()) return std::nullopt;
+        options.cases.push_back(*group);
+      }
     } else if (argument == u"--extended"_s) {
       options.extended = true;
     } else if (argument == u"--busy"_s) {
@@ -1207,6 +1226,11 @@ int runBenchmark(const Options& options) {
     for (int i = 0; std::ssize(tally.all.ms) < options.captures;) {
       const FieldPreparation& which =
           test::kFieldPreparations[i % std::size(test::kFieldPreparations)];
+      if (!options.cases.empty() &&
+          std::ranges::find(options.cases, groupOf(which)) == options.cases.end()) {
+        ++i;
+        continue;
+      }
       QString setupError;
       const auto outcome = bench.run(which, i, setupError);
       if (!outcome) {
@@ -1289,7 +1313,9 @@ int main(int argc, char** argv) {
     std::fputs(
         "usage: velto_bench_capture [--captures N] [--write-backs N]\n"
         "         [--editors gedit,mousepad,kwrite,featherpad,chromium,firefox,test-editor,\n"
-        "                    geany,abiword,writer] [--extended] [--busy] [--strict]\n",
+        "                    geany,abiword,writer,kwrite-marker]\n"
+        "         [--cases fresh,typed,selection,empty]\n"
+        "         [--extended] [--busy] [--strict]\n",
         stderr);
     return 2;
   }

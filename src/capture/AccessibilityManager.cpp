@@ -138,6 +138,17 @@ QCoro::Task<bool> sendPaste(KeySender& keys) {
   co_return pasted;
 }
 
+// The number of characters (graphemes) between two offsets of the text.
+qsizetype charactersBetween(const QString& text, qsizetype from, qsizetype to) {
+  const qsizetype start = std::min(from, to);
+  const QString part = text.mid(start, std::max(from, to) - start);
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, part);
+  qsizetype characters = 0;
+  while (graphemes.toNextBoundary() > 0)
+    ++characters;
+  return characters;
+}
+
 // Whether what a copy in the field put on the clipboard holds anything a paste would insert.
 bool holdsContent(const Clipboard& clipboard) {
   const auto text = clipboard.readTextBytes();
@@ -503,11 +514,8 @@ QCoro::Task<> AccessibilityManager::decodeSelection(SelectionCopy& copy) {
   copy.text = copy.formatted.text();
 }
 
-// Whether the marker at `at` in `text` (the field's text without the marker) can only have stood
-// for the field's copy `copied`. It cannot where that copy may have been the caret's line (an
-// editor that copies it when nothing is selected), nor where the copy already stands next to the
-// marker (an editor whose undo of its own paste left the caret at one end of the selection
-// instead of selecting it): then the field is read again.
+// Whether the field's copy `copied` may have been the line of the caret at `at` in `text` (the
+// field's text without the marker), as an editor copies it when nothing is selected.
 bool AccessibilityManager::mayBeCaretLine(const QString& text, qsizetype at,
                                           const QString& copied) {
   const qsizetype lineStart = at == 0 ? 0 : text.lastIndexOf(u'\n', at - 1) + 1;
@@ -516,14 +524,6 @@ bool AccessibilityManager::mayBeCaretLine(const QString& text, qsizetype at,
   const QString line = text.mid(lineStart, lineEnd - lineStart);
   const QString copiedLine = QString(copied).remove(u'\r');
   return copiedLine == line || copiedLine == line + u'\n';
-}
-
-bool AccessibilityManager::standsForSelection(const QString& text, qsizetype at,
-                                              const QString& copied) {
-  if (mayBeCaretLine(text, at, copied)) return false;
-  const qsizetype length = copied.size();
-  return text.mid(at, length) != copied &&
-         !(at >= length && text.mid(at - length, length) == copied);
 }
 
 // An editor whose undo of its paste over the selection left the caret at one end of it, nothing
@@ -570,179 +570,389 @@ QCoro::Task<std::optional<TextRange>> AccessibilityManager::selectCopyAgain(QStr
   co_return std::nullopt;
 }
 
-QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMarker() {
-  Capture capture;
-  const ClipboardContents user = clipboard_.save();
-  std::optional<SelectionCopy> selection;  // what the field copied, when it had a selection
-  Log::write(u"🔍 Inserting cursor marker"_s);
-  if (!stillOnTarget()) co_return capture;
-  const quint64 owners = clipboard_.ownerChanges();
-  MarkerPaste paste = co_await pasteMarker(true);
-  // Refused, the clipboard still holds the user's content, or a newer copy that putting the saved
-  // one back would lose.
-  if (paste == MarkerPaste::notWritten) co_return capture;
-
-  if (paste == MarkerPaste::fieldPastedItsCopy) {
-    // The field had a selection: its copy went back in over it. That paste is taken back (when
-    // it inserted anything), then the marker goes in as usual.
-    bool undone = true;
-    selection = readSelectionCopy();
-    const bool pastedContent = holdsContent(clipboard_);
-    // The marker goes on the clipboard before the undo: an application whose clipboard runs on a
-    // thread of its own (LibreOffice) learns that it no longer owns the clipboard while it
-    // handles the undo, and does not paste its own copy once more in place of the marker.
-    if (!writeForPaste(clipboard_, kMarker.toString())) {
-      noteFailure(CaptureError::Kind::clipboardRefused);
-      keepRestored(user);
-      co_return capture;
-    }
-    if (pastedContent) {
-      undone = co_await undoPaste(kUndoOwnCopy);
-    }
-    if (!undone) {
-      keepRestored(user);
-      co_return capture;
-    }
-    Log::write(u"🔍 Inserting cursor marker"_s);
-    if (!stillOnTarget()) {
-      keepRestored(user);
-      co_return capture;
-    }
-    paste = co_await pasteMarker(false);
-    if (paste == MarkerPaste::notWritten) {
-      keepRestored(user);
-      co_return capture;
-    }
-  }
-  if (paste == MarkerPaste::notSent) {
-    keepRestored(user);
-    co_return capture;
-  }
+// After a marker's paste (`owners`: the clipboard's owners counted before it), the field selected
+// and copied with the marker, the marker found and, where the copy showed it, undone.
+QCoro::Task<AccessibilityManager::Marked> AccessibilityManager::copyMarked(MarkerPaste paste,
+                                                                           quint64 owners) {
+  Marked marked;
   Log::write(kAllCalled);
   // The marker may be in the field, pasted late by a slow application (LibreOffice's first paste
   // took half a second) when no fetch was seen in time: the copy, which the application makes
   // after its paste, is waited for, late or not.
-  const Copy marked = co_await copyAll(CopyFor::markedField);
+  marked.copy = co_await copyAll(CopyFor::markedField);
+  const Copy& copy = marked.copy;
   // A paste later than the wait for its fetch read the marker all the same when the copy shows it;
-  // with no copy of the field's but that one, the copy in front of the paste copied nothing:
-  // nothing was selected.
-  if (paste == MarkerPaste::notFetched && marked.showsMarker &&
+  // with no copy of the field's but that one, the copy in front of the paste copied nothing.
+  if (paste == MarkerPaste::notFetched && copy.showsMarker &&
       clipboard_.ownerChanges() == owners + 1) {
     paste = MarkerPaste::fetchedNothingSelected;
   }
-  if (marked.text) {
-    if (marked.markerAt) {
-      capture.caretOffset = marked.markerAt;
-      Log::write(u"✅ Found cursor position at: %1"_s.arg(*marked.markerAt));
+  if (copy.text) {
+    if (copy.markerAt) {
+      Log::write(u"✅ Found cursor position at: %1"_s.arg(*copy.markerAt));
     } else {
       Log::write(u"⚠️ Marker not found in text"_s);
     }
   }
-
   // Undo only what the field's copy showed there: otherwise the undo would take back the user's
   // own edit (an application may fetch the marker and not paste it, into an empty field say).
   // Only when the copy's keys could not be sent at all is the application's fetch the evidence.
   const bool fetched =
       paste == MarkerPaste::fetched || paste == MarkerPaste::fetchedNothingSelected;
-  const bool landed = marked.showsMarker || (!marked.sent && fetched);
-  bool markerGone = true;
+  const bool landed = copy.showsMarker || (!copy.sent && fetched);
+  marked.gone = true;
   if (landed) {
-    markerGone = co_await undoPaste(kUndoMarker);
-  } else if (marked.late) {
+    marked.gone = co_await undoPaste(kUndoMarker);
+  } else if (copy.late) {
     Log::write(
         u"⚠️ AccessibilityManager: No copy showed whether the marker landed; no undo sent"_s);
   } else {
     Log::write(u"⚠️ AccessibilityManager: The marker did not arrive; no undo sent"_s);
   }
+  if (!marked.usable()) co_return marked;
+  // The marked copy without its one marker (none after the first); made on the worker, as a text
+  // of megabytes takes a while to copy.
+  const auto unmark = [text = copy.text, at = copy.markerAt] {
+    std::optional<AttributedText> unmarked;
+    if (!text || !at || text->text().indexOf(kMarker, *at + 1) >= 0) return unmarked;
+    unmarked = *text;
+    unmarked->remove(*at, kMarker.size());
+    return unmarked;
+  };
+  marked.unmarked = co_await onWorker(unmark);
+  co_return marked;
+}
 
+// Whether the field's caret is at `at` in `text` with nothing selected: the character beside it
+// is selected with Shift and an arrow and copied, and the arrow goes back (which also gives back a
+// selection the arrow changed).
+QCoro::Task<bool> AccessibilityManager::caretIsAt(QString text, qsizetype at) {
+  if (text.isEmpty()) co_return true;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  graphemes.setPosition(at);
+  const bool leftward = at > 0;
+  const qsizetype other = leftward ? graphemes.toPreviousBoundary() : graphemes.toNextBoundary();
+  if (other < 0 || !stillOnTarget()) co_return false;
+  const QString beside = text.mid(std::min(at, other), std::abs(at - other));
+  const Shortcut out = leftward ? Shortcut::selectLeft : Shortcut::selectRight;
+  const Shortcut back = leftward ? Shortcut::selectRight : Shortcut::selectLeft;
+  const bool selected = co_await strokeShortcut(keys_, out, 0ms, 0ms);
+  if (!selected) co_return false;
+  bool same = false;
+  const quint64 owners = clipboard_.ownerChanges();
+  if (stillOnTarget()) {
+    const bool copied = co_await strokeShortcut(keys_, Shortcut::copy, 0ms, 0ms);
+    bool arrived = false;
+    if (copied) arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
+    const auto read = arrived ? clipboard_.readText() : std::nullopt;
+    same = read && QString(*read).remove(u'\r') == beside;
+  }
+  if (stillOnTarget()) co_await strokeShortcut(keys_, back, 0ms, 0ms);
+  co_return same;
+}
+
+// An editor that copies the caret's line when nothing is selected takes its caret to the line's
+// start as it copies (KWrite), and its paste and undo of that line leave it there: the caret goes
+// back from `from` to `to` with the arrows (one press a character, not past kReselectLimit) and
+// is checked there by a copy.
+QCoro::Task<bool> AccessibilityManager::putCaretBack(QString text, qsizetype from, qsizetype to) {
+  const qsizetype characters = charactersBetween(text, from, to);
+  if (characters > kReselectLimit) co_return false;
+  if (characters > 0) {
+    Log::write(u"🔍 AccessibilityManager: Putting the caret back where the marker found it"_s);
+  }
+  const Shortcut arrow = to > from ? Shortcut::right : Shortcut::left;
+  for (qsizetype i = 0; i < characters; ++i) {
+    if (!stillOnTarget()) co_return false;
+    const bool pressed = co_await strokeShortcut(keys_, arrow, 0ms, 0ms);
+    if (!pressed) co_return false;
+  }
+  const bool there = co_await caretIsAt(text, to);
+  co_return there;
+}
+
+// Whether the field has the range of its text selected: a copy of the selection shows it. Where
+// it shows the whole text instead, false; where no copy comes, true (nothing tells otherwise).
+QCoro::Task<bool> AccessibilityManager::selectionIsKept(QString text, TextRange range) {
+  const quint64 owners = clipboard_.ownerChanges();
+  if (!stillOnTarget()) co_return true;
+  const bool copied = co_await strokeShortcut(keys_, Shortcut::copy, 0ms, 0ms);
+  bool arrived = false;
+  if (copied) arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
+  const auto read = arrived ? clipboard_.readText() : std::nullopt;
+  if (!read) co_return true;
+  const QString shown = QString(*read).remove(u'\r');
+  co_return shown == text.mid(range.location, range.length) || shown != text;
+}
+
+// From the field's text all selected, the range is selected with the arrows (the arrow left
+// ends the selection at its start; not past kReselectLimit presses for each part) and checked by
+// a copy.
+QCoro::Task<bool> AccessibilityManager::selectByKeys(QString text, qsizetype start,
+                                                     qsizetype length) {
+  const qsizetype before = charactersBetween(text, 0, start);
+  const qsizetype inside = charactersBetween(text, start, start + length);
+  if (before > kReselectLimit || inside > kReselectLimit) co_return false;
+  QList<Shortcut> presses{Shortcut::left};
+  for (qsizetype i = 0; i < before; ++i)
+    presses << Shortcut::right;
+  for (qsizetype i = 0; i < inside; ++i)
+    presses << Shortcut::selectRight;
+  for (const Shortcut press : presses) {
+    if (!stillOnTarget()) co_return false;
+    const bool pressed = co_await strokeShortcut(keys_, press, 0ms, 0ms);
+    if (!pressed) co_return false;
+  }
+  const quint64 owners = clipboard_.ownerChanges();
+  if (!stillOnTarget()) co_return false;
+  const bool copied = co_await strokeShortcut(keys_, Shortcut::copy, 0ms, 0ms);
+  bool arrived = false;
+  if (copied) arrived = co_await clipboard_.awaitOwnerChange(owners, kCopyWait);
+  const auto read = arrived ? clipboard_.readText() : std::nullopt;
+  co_return read&& QString(*read).remove(u'\r') == text.mid(start, length);
+}
+
+QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureAroundMarker() {
+  Capture capture;
+  const ClipboardContents user = clipboard_.save();
+  Log::write(u"🔍 Inserting cursor marker"_s);
+  if (!stillOnTarget()) co_return capture;
+
+  // First the marker alone, before any copy in the field: it finds the caret (or the selection it
+  // replaces) where the user left it. An editor that copies the caret's line when nothing is
+  // selected takes its caret to the line's start as it copies.
+  quint64 owners = clipboard_.ownerChanges();
+  MarkerPaste paste = co_await pasteMarker(false);
+  // Refused, the clipboard still holds the user's content, or a newer copy that putting the saved
+  // one back would lose.
+  if (paste == MarkerPaste::notWritten) co_return capture;
+  if (paste == MarkerPaste::notSent) {
+    keepRestored(user);
+    co_return capture;
+  }
+  const Marked first = co_await copyMarked(paste, owners);
+  const auto watch = first.copy.sent ? kRestoreWatch : 0ms;
+  capture.caretOffset = first.copy.markerAt;
   // After a key that could not be sent nothing more goes to the field: a copy would select all
   // of it, or read the marker as the user's text. Nor after a copy that never came, which left
   // unknown whether the field holds the marker.
-  if (marked.sent && !marked.late && markerGone) {
+  if (!first.usable()) {
+    keepRestored(user, watch);
+    co_return capture;
+  }
+  // Every text read below is a copy of the same field: the first tells whether its formatting
+  // could be read.
+  capture.formattingNotRead = first.copy.formattingNotRead;
+  if (!first.unmarked) {
+    if (first.copy.markerAt) {
+      // The field already held the marker: read again, the earlier marker taken for the caret.
+      Log::write(kAllCalled);
+      const Copy again = co_await copyAll();
+      capture.text = again.text;
+      capture.formattingNotRead = again.formattingNotRead;
+    } else {
+      // The marker did not land: the copy is the field's text, its caret unknown.
+      capture.text = first.copy.text;
+    }
+    keepRestored(user, watch);
+    co_return capture;
+  }
+  const qsizetype caret = *first.copy.markerAt;
+  const AttributedText text = *first.unmarked;
+
+  // Then whether the marker replaced a selection: a copy goes out just before a second paste. With
+  // nothing selected it copies nothing and the marker goes in at the caret again; a selection,
+  // which the undo selected again, goes into the clipboard and comes back with the paste.
+  Log::write(u"🔍 Inserting cursor marker"_s);
+  if (!stillOnTarget()) {
+    keepRestored(user, watch);
+    co_return capture;
+  }
+  owners = clipboard_.ownerChanges();
+  paste = co_await pasteMarker(true);
+  if (paste == MarkerPaste::notWritten || paste == MarkerPaste::notSent) {
+    capture.caretOffset.reset();
+    keepRestored(user, watch);
+    co_return capture;
+  }
+
+  if (paste == MarkerPaste::fieldPastedItsCopy) {
+    std::optional<SelectionCopy> selection = readSelectionCopy();
+    bool pastedContent = holdsContent(clipboard_);
+    if (!selection && !pastedContent) {
+      // An application busy with its paste may not answer in time (LibreOffice, whose clipboard
+      // runs on a thread of its own, now and then): its copy, which it pasted, is asked for again.
+      Log::write(
+          u"⚠️ AccessibilityManager: The field's copy did not come; asking for it again"_s);
+      selection = readSelectionCopy();
+      pastedContent = holdsContent(clipboard_);
+    }
     if (selection) co_await decodeSelection(*selection);
-    // The marked copy without its one marker, and whether the marker can only have stood for
-    // the selection; made on the worker, as a text of megabytes takes a while to copy.
-    struct Unmarked {
-      std::optional<AttributedText> text;
-      bool standsForSelection = false;
-    };
-    const std::optional<QString> selected =
-        selection ? std::optional(selection->text) : std::nullopt;
-    const auto unmark = [text = marked.text, at = capture.caretOffset, selected] {
-      Unmarked unmarked;
-      // The marker once: none after the first.
-      if (!text || !at || text->text().indexOf(kMarker, *at + 1) >= 0) return unmarked;
-      unmarked.text = *text;
-      unmarked.text->remove(*at, kMarker.size());
-      unmarked.standsForSelection =
-          selected && standsForSelection(unmarked.text->text(), *at, *selected);
-      return unmarked;
-    };
-    Unmarked unmarked = co_await onWorker(unmark);
-    // Into an empty selection the marker added its characters, so the marked copy without them
-    // is the field's text, and the undo left the field as it was: caret in place, nothing
-    // selected.
-    if (paste == MarkerPaste::fetchedNothingSelected && unmarked.text) {
-      capture.text = std::move(unmarked.text);
-      Log::write(u"✅ AccessibilityManager: Nothing was selected; the text is the marked copy"_s);
-    } else if (unmarked.text && unmarked.standsForSelection) {
-      // The marker replaced the selection, and its undo brought the selection back (selected):
-      // the field's own copy goes in at the marker, and the field is left as it was.
-      const AttributedText formatted = selection->formatted;
-      const auto insert = [text = std::move(*unmarked.text), at = *capture.caretOffset,
-                           formatted]() mutable {
-        text.insert(at, formatted);
-        return text;
-      };
-      AttributedText text = co_await onWorker(insert);
-      capture.text = std::move(text);
-      capture.selection = TextRange{*capture.caretOffset, formatted.length()};
+    const bool mayBeLine = selection && mayBeCaretLine(text.text(), caret, selection->text);
+    // The marker goes on the clipboard before the undo: an application whose clipboard runs on a
+    // thread of its own (LibreOffice) learns that it no longer owns the clipboard while it
+    // handles the undo, and does not paste its own copy once more, nor leave its clipboard stuck.
+    bool undone = writeForPaste(clipboard_, kMarker.toString());
+    if (!undone) noteFailure(CaptureError::Kind::clipboardRefused);
+    if (undone && pastedContent) undone = co_await undoPaste(kUndoOwnCopy);
+    if (!undone) {
+      capture.caretOffset.reset();
+      keepRestored(user, watch);
+      co_return capture;
+    }
+    if (!selection) {
+      // It copied no text (nothing a paste would insert, or nothing that could be read).
+      if (pastedContent) {
+        co_await readWhereUnsure(capture);
+      } else {
+        capture.text = text;
+      }
+      keepRestored(user, watch);
+      co_return capture;
+    }
+    const SelectionCopy copied = *selection;
+    if (!mayBeLine) {
+      // The marker replaced the selection, and its undo selected it again: the field's own copy
+      // goes in at the marker, and the field is left as it was, which a copy checks. (Chromium's
+      // rich field now and then was left all selected: the selection goes back by keys.)
+      capture.text = co_await withSelection(text, caret, copied);
+      capture.selection = TextRange{caret, capture.text->length() - text.length()};
+      const QString whole = capture.text->text();
+      const bool kept = co_await selectionIsKept(whole, *capture.selection);
+      if (!kept) {
+        Log::write(u"⚠️ AccessibilityManager: The undo did not select the selection again"_s);
+        const bool selected = co_await selectByKeys(whole, caret, capture.selection->length);
+        if (!selected) capture.selection.reset();
+      }
       Log::write(
           u"✅ AccessibilityManager: The marker stood for the selection; the text is the marked copy"_s);
-    } else {
-      std::optional<TextRange> reselected;
-      if (unmarked.text && selection &&
-          !mayBeCaretLine(unmarked.text->text(), *capture.caretOffset, selection->text)) {
-        const QString text = unmarked.text->text();
-        const QString copied = selection->text;
-        reselected = co_await selectCopyAgain(text, *capture.caretOffset, copied);
-      }
-      if (reselected) {
-        // The marked copy without the marker is the field's text, the copy's range selected.
-        capture.text = std::move(unmarked.text);
-        capture.selection = reselected;
-        capture.caretOffset = reselected->location;
-        Log::write(u"✅ AccessibilityManager: The undo dropped the selection; selected it again"_s);
+      keepRestored(user, watch);
+      co_return capture;
+    }
+    // The copy may have been the caret's line, nothing selected (and the caret may have gone to
+    // the line's start with it), or a selection of a whole line: a marker shows where the caret
+    // is now.
+    Log::write(u"🔍 Inserting cursor marker"_s);
+    if (!stillOnTarget()) {
+      keepRestored(user, watch);
+      co_return capture;
+    }
+    owners = clipboard_.ownerChanges();
+    paste = co_await pasteMarker(false);
+    if (paste == MarkerPaste::notWritten || paste == MarkerPaste::notSent) {
+      capture.caretOffset.reset();
+      keepRestored(user, watch);
+      co_return capture;
+    }
+    const Marked line = co_await copyMarked(paste, owners);
+    if (!line.usable()) {
+      capture.caretOffset.reset();
+      keepRestored(user, watch);
+      co_return capture;
+    }
+    if (line.unmarked && line.unmarked->text() == text.text()) {
+      const qsizetype now = *line.copy.markerAt;
+      const QString plain = text.text();
+      const bool back = co_await putCaretBack(plain, now, caret);
+      if (back) {
+        capture.text = text;
+        Log::write(u"✅ AccessibilityManager: The copy was the caret's line; nothing is selected"_s);
+      } else if (now == caret) {
+        // Not the caret there: the whole line was selected, and the marker stood for it.
+        capture.text = co_await withSelection(text, caret, copied);
+        capture.selection = TextRange{caret, capture.text->length() - text.length()};
       }
     }
-    if (capture.text) capture.formattingNotRead = marked.formattingNotRead;
-    if (!capture.text) {
-      // A field that already held the marker, or one whose copy before the paste may have been
-      // the caret's line rather than a selection, is copied again: that copy leaves the field's
-      // text selected.
-      Log::write(kAllCalled);
-      const Copy result = co_await copyAll();
-      capture.text = result.text;
-      capture.formattingNotRead = result.formattingNotRead;
-      // The selection the marker stood in for: at the marker, or ending there in an editor
-      // whose undo dropped it.
-      if (capture.text && capture.caretOffset && selection && !selection->text.isEmpty()) {
-        const QStringView text = capture.text->text();
-        const QString& copied = selection->text;
-        const qsizetype at = *capture.caretOffset;
-        const qsizetype length = copied.size();
-        if (text.mid(at, length) == copied) {
-          capture.selection = TextRange{at, length};
-        } else if (at >= length && text.mid(at - length, length) == copied) {
-          capture.selection = TextRange{at - length, length};
-          capture.caretOffset = at - length;
-        }
+    if (!capture.text) co_await readWhereUnsure(capture);
+    keepRestored(user, watch);
+    co_return capture;
+  }
+
+  // Nothing copied before the paste: the marker went in at the caret once more.
+  const Marked second = co_await copyMarked(paste, owners);
+  if (!second.usable()) {
+    capture.caretOffset.reset();
+    keepRestored(user, watch);
+    co_return capture;
+  }
+  if (!second.copy.markerAt && second.copy.text) {
+    // A browser copies on a later turn and its paste inserts what it read last: the field's copy
+    // of its selection, not the marker, went back in, and the copy left all of it selected. The
+    // text is that copy; the selection, where the first marker stood, goes back by keys.
+    const QString now = second.copy.text->text();
+    const QString& before = text.text();
+    const qsizetype added = now.size() - before.size();
+    if (added > 0 && now.left(caret) == before.left(caret) &&
+        QStringView(now).mid(caret + added) == QStringView(before).mid(caret)) {
+      capture.text = second.copy.text;
+      const bool selected = co_await selectByKeys(now, caret, added);
+      if (selected) {
+        capture.selection = TextRange{caret, added};
+        Log::write(
+            u"✅ AccessibilityManager: The field pasted its selection back; selected it again"_s);
+      }
+      keepRestored(user, watch);
+      co_return capture;
+    }
+  }
+  if (second.unmarked) {
+    const QString& before = text.text();
+    const QString& now = second.unmarked->text();
+    const qsizetype at = *second.copy.markerAt;
+    const qsizetype added = now.size() - before.size();
+    if (now == before) {
+      // Nothing was selected: the text is the marked copy; the caret goes back where the first
+      // marker found it, where the undo did not leave it.
+      capture.text = text;
+      if (at != caret) {
+        const bool back = co_await putCaretBack(before, at, caret);
+        if (!back) Log::write(u"⚠️ AccessibilityManager: Could not put the caret back"_s);
+      }
+    } else if (added > 0 && at == caret + added && now.left(caret) == before.left(caret) &&
+               QStringView(now).mid(at) == QStringView(before).mid(caret)) {
+      // The undo of the first marker gave back the selection it replaced without selecting it,
+      // the caret after it (AbiWord): the second marker went in after it. Its characters are
+      // selected again with Shift and the arrows and checked by a copy.
+      capture.text = second.unmarked;
+      const QString selected = now.mid(caret, added);
+      const auto reselected = co_await selectCopyAgain(now, at, selected);
+      if (reselected) {
+        capture.selection = reselected;
+        Log::write(u"✅ AccessibilityManager: The undo dropped the selection; selected it again"_s);
+      } else {
+        capture.caretOffset = at;
       }
     }
   }
-  const auto watch = marked.sent ? kRestoreWatch : 0ms;
+  if (!capture.text) co_await readWhereUnsure(capture);
   keepRestored(user, watch);
   co_return capture;
+}
+
+// The marked copies did not agree on what the field holds: it is selected and copied once more,
+// which leaves its text selected.
+QCoro::Task<> AccessibilityManager::readWhereUnsure(Capture& capture) {
+  Log::write(kAllCalled);
+  const Copy result = co_await copyAll();
+  capture.text = result.text;
+  capture.formattingNotRead = result.formattingNotRead;
+  capture.selection.reset();
+  if (!capture.text || !capture.caretOffset || *capture.caretOffset > capture.text->length()) {
+    capture.caretOffset.reset();
+  }
+}
+
+// The field's text without the selection the marker stood for, and the field's copy of it put in
+// at the marker (formatted, where a form with its characters was on offer).
+QCoro::Task<AttributedText> AccessibilityManager::withSelection(AttributedText text, qsizetype at,
+                                                                SelectionCopy copied) {
+  const AttributedText formatted = copied.formatted;
+  const auto insert = [text = std::move(text), at, formatted]() mutable {
+    text.insert(at, formatted);
+    return text;
+  };
+  AttributedText whole = co_await onWorker(insert);
+  co_return whole;
 }
 
 QCoro::Task<AccessibilityManager::Capture>

@@ -129,8 +129,24 @@ class AccessibilityManager {
   // Its text as the field holds it, read on a worker thread.
   static QCoro::Task<> decodeSelection(SelectionCopy& copy);
   static bool mayBeCaretLine(const QString& text, qsizetype at, const QString& copied);
-  static bool standsForSelection(const QString& text, qsizetype at, const QString& copied);
   QCoro::Task<std::optional<TextRange>> selectCopyAgain(QString text, qsizetype at, QString copied);
+
+  // A marker pasted, the field copied with it, and the marker undone where the copy showed it.
+  struct Marked {
+    Copy copy;
+    std::optional<AttributedText> unmarked;  // the copy without its one marker
+    bool gone = false;                       // the marker is not in the field
+    // The field may be driven on: the copy came, and no marker of ours is left in it.
+    bool usable() const { return copy.sent && !copy.late && gone; }
+  };
+  QCoro::Task<Marked> copyMarked(MarkerPaste paste, quint64 owners);
+  QCoro::Task<bool> caretIsAt(QString text, qsizetype at);
+  QCoro::Task<bool> putCaretBack(QString text, qsizetype from, qsizetype to);
+  QCoro::Task<bool> selectByKeys(QString text, qsizetype start, qsizetype length);
+  QCoro::Task<bool> selectionIsKept(QString text, TextRange range);
+  QCoro::Task<> readWhereUnsure(Capture& capture);
+  static QCoro::Task<AttributedText> withSelection(AttributedText text, qsizetype at,
+                                                   SelectionCopy copied);
 
   Clipboard& clipboard_;
   KeySender& keys_;

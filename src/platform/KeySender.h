@@ -9,8 +9,9 @@ namespace velto {
 
 // The editing shortcuts Velto sends to other applications. They are Command-style shortcuts:
 // on Linux the modifier is Control (Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+Z). selectLeft and selectRight
-// (Shift+Left, Shift+Right) move the caret one character and the selection's end with it.
-enum class Shortcut { selectAll, copy, paste, undo, selectLeft, selectRight };
+// (Shift+Left, Shift+Right) move the caret one character and the selection's end with it; left
+// and right (the arrows alone) move the caret one character.
+enum class Shortcut { selectAll, copy, paste, undo, selectLeft, selectRight, left, right };
 
 // Posts synthetic key events to whichever window has keyboard focus.
 class KeySender {

@@ -37,9 +37,12 @@ class AccessibilityManagerTest : public testing::Test {
 
 TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere) {
   using enum Shortcut;
-  // With nothing selected the copy before the marker copies nothing, and the one marked copy
-  // gives the text: the undo leaves the field as it was.
-  const QList<Shortcut> oneCopy{copy, paste, selectAll, copy, undo};
+  // The marker goes in alone first and the field is copied with it: the marker shows the caret,
+  // or stands where a selection was. Its undo gives the field back; then a copy just before a
+  // second marker shows whether there was a selection. With nothing selected the copy copies
+  // nothing and the second marker goes in at the caret again.
+  const QList<Shortcut> firstMarker{paste, selectAll, copy, undo};
+  const QList<Shortcut> nothingSelected = firstMarker + QList{copy, paste, selectAll, copy, undo};
   struct Case {
     const char16_t* text;
     qsizetype caret;
@@ -48,71 +51,128 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
     QList<Shortcut> keys;
     bool copiesLine = false;
     bool undoDropsSelection = false;
+    bool lineCopyGoesToLineStart = false;
   };
-  // A selection goes into the clipboard with the first copy and back into the field with the
-  // paste; that paste is undone and the marker pasted over the selection, whose undo selects it
-  // again: the marked copy with the field's copy at the marker is the text.
-  const QList<Shortcut> selected{copy, paste, undo, paste, selectAll, copy, undo};
-  // An editor's copy of the caret's line could be a selection as well: the text is read from a
-  // second copy after the undo, as when the field already holds the marker.
-  const QList<Shortcut> twoCopies{copy, paste, undo, paste, selectAll, copy, undo, selectAll, copy};
-  const QList<Shortcut> secondCopy{copy, paste, selectAll, copy, undo, selectAll, copy};
+  // A selection, which the undo of the first marker selected again, goes into the clipboard with
+  // the copy and back into the field with the paste, which is undone: the field's copy at the
+  // first marker is the text, and a copy checks that the field has it selected.
+  const QList<Shortcut> pastedBack = firstMarker + QList{copy, paste, undo};
+  const QList<Shortcut> selected = pastedBack + QList{copy};
+  // An editor's copy of the caret's line (or of a whole line selected) comes back with the paste:
+  // a third marker shows where the caret is now, and Shift and an arrow with a copy check it.
+  const auto lineCopied = [&](QList<Shortcut> moves, Shortcut check) {
+    const Shortcut back = check == selectLeft ? selectRight : selectLeft;
+    return pastedBack + QList{paste, selectAll, copy, undo} + moves + QList{check, copy, back};
+  };
+  const QList<Shortcut> secondCopy = firstMarker + QList{selectAll, copy};
   // An editor whose undo of the paste over the selection leaves the caret after it, nothing
-  // selected (AbiWord): the marker goes in after the selection's text, and after the marker's
-  // undo the copy's characters are selected again with Shift+Left and copied to check them.
+  // selected (AbiWord): the second marker goes in after the selection's text, whose characters
+  // are selected again with Shift+Left and copied to check them.
   const auto reselected = [&](int characters) {
-    QList<Shortcut> keys{copy, paste, undo, paste, selectAll, copy, undo};
+    QList<Shortcut> keys = nothingSelected;
     for (int i = 0; i < characters; ++i)
       keys << selectLeft;
     return keys << copy;
   };
-  const QList<Shortcut> checkedThenTwoCopies{
-      copy,       paste,      undo, paste,       selectAll,   copy,      undo,
-      selectLeft, selectLeft, copy, selectRight, selectRight, selectAll, copy};
   const Case cases[] = {
-      {u"Hello", 0, std::nullopt, 0, oneCopy},
-      {u"Hello", 2, std::nullopt, 2, oneCopy},
-      {u"Hello", 5, std::nullopt, 5, oneCopy},
-      {u"", 0, std::nullopt, 0, oneCopy},
-      {u"😀x", 2, std::nullopt, 2, oneCopy},               // the emoji counts two UTF-16 units
+      {u"Hello", 0, std::nullopt, 0, nothingSelected},
+      {u"Hello", 2, std::nullopt, 2, nothingSelected},
+      {u"Hello", 5, std::nullopt, 5, nothingSelected},
+      {u"", 0, std::nullopt, 0, nothingSelected},
+      {u"😀x", 2, std::nullopt, 2, nothingSelected},       // the emoji counts two UTF-16 units
       {u"Hello world", 0, TextRange{6, 5}, 6, selected},  // the marker replaces the selection
       {u"Hello world", 0, TextRange{0, 5}, 0, selected},
-      {u"abab", 0, TextRange{2, 2}, 2, twoCopies},  // the copy stands next to the marker too
+      {u"xabab", 0, TextRange{3, 2}, 3, selected},  // the copy stands next to the marker too
+      // The whole text selected is the caret's line too: the check finds the selection.
+      {u"abab", 0, TextRange{2, 2}, 2, lineCopied({}, selectLeft)},
       {u"a\u25CA\u25CAb", 4, std::nullopt, 1, secondCopy},  // an earlier marker wins
-      {u"a\u25CAb", 3, std::nullopt, 3, oneCopy},           // one marker character is no marker
+      {u"a\u25CAb", 3, std::nullopt, 3, nothingSelected},   // one marker character is no marker
       {u"Hello world", 0, TextRange{6, 5}, 6, reselected(5), false, true},
       {u"a 😀 b", 0, TextRange{2, 2}, 2, reselected(1), false, true},  // one character
       {u"one\ntwo", 0, TextRange{2, 3}, 2, reselected(3), false, true},
-      // The marker stood for the selection, and the text before it is the same: the copy that
-      // checks the selection finds it is not, the arrows go back and the field is read again.
-      {u"xabab", 0, TextRange{3, 2}, 3, checkedThenTwoCopies},
       // An editor that copies the caret's line when nothing is selected pastes it back too.
-      {u"one\ntwo", 5, std::nullopt, 5, twoCopies, true},
+      {u"one\ntwo", 5, std::nullopt, 5, lineCopied({}, selectLeft), true},
+      // KWrite's copy of the line takes the caret to the line's start, and its paste goes in
+      // above the line: the arrows take the caret back to where the first marker found it.
+      {u"one\ntwo", 6, std::nullopt, 6, lineCopied({right, right}, selectLeft), true, false, true},
+      {u"one 😀\ntwo", 6, std::nullopt, 6,
+       lineCopied({right, right, right, right, right}, selectLeft), true, false, true},
+      {u"one\ntwo", 0, std::nullopt, 0, lineCopied({}, selectRight), true, false, true},
+      {u"one\ntwo", 4, std::nullopt, 4, lineCopied({}, selectLeft), true, false, true},
+      {u"one\ntwo", 2, TextRange{2, 3}, 2, selected, true, false, true},
+      {u"", 0, std::nullopt, 0, nothingSelected, true, false, true},
   };
   for (const Case& c : cases) {
     const QString text = QString::fromUtf16(c.text);
-    SCOPED_TRACE(text.toStdString());
+    SCOPED_TRACE(testing::Message() << text.toStdString() << " caret " << c.caret);
     SimTextField& field = desktop.open(QStringLiteral("Mousepad"), AttributedText(text), c.caret);
     field.selection = c.selection;
     field.copiesLineWithoutSelection = c.copiesLine;
     field.undoDropsSelection = c.undoDropsSelection;
+    field.lineCopyGoesToLineStart = c.lineCopyGoesToLineStart;
     const auto result = capture();
     ASSERT_TRUE(result.text);
     EXPECT_EQ(result.text->text(), text);
     EXPECT_EQ(result.caretOffset, c.expectedOffset);
     EXPECT_EQ(field.text.text(), text) << "the undo took the marker back";
     EXPECT_EQ(field.received, c.keys);
-    if (c.keys == oneCopy || c.keys == selected || c.undoDropsSelection) {
-      if (!c.undoDropsSelection) {
-        EXPECT_EQ(field.caret, c.caret);
-      }
+    if (c.keys != secondCopy) {
       EXPECT_EQ(field.selection, c.selection) << "the field is left as it was";
+      if (!c.selection) EXPECT_EQ(field.caret, c.caret);
     }
     EXPECT_EQ(result.selection, c.selection) << "the field's own copy stood for the selection";
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << "the clipboard is put back";
   }
   EXPECT_EQ(log.lines().last(),
-            QStringLiteral("🔵 Returning NSAttributedString (length: 7) with cursor position: 5"));
+            QStringLiteral("🔵 Returning NSAttributedString (length: 0) with cursor position: 0"));
+}
+
+// LibreOffice, whose clipboard runs on a thread of its own, now and then pastes its own copy once
+// more right after the undo of its paste of that copy: no marker goes in after that undo, so a
+// selection is read, kept and never left all selected.
+TEST_F(AccessibilityManagerTest, NoMarkerFollowsTheUndoOfTheFieldsOwnPaste) {
+  AttributedText formatted(QStringLiteral("plain "));
+  formatted.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
+  formatted.append(AttributedText(QStringLiteral(" end")));
+  SimTextField& field = desktop.open(QStringLiteral("Writer"), formatted, 6);
+  field.copyFormats = {QStringLiteral("text/rtf"), QStringLiteral("text/plain")};
+  field.pastesItsCopyAgainAfterItsUndo = true;
+  field.selection = TextRange{6, 4};
+  const auto result = capture();
+  ASSERT_TRUE(result.text);
+  EXPECT_EQ(*result.text, formatted);
+  EXPECT_EQ(result.caretOffset, 6);
+  EXPECT_EQ(result.selection, (TextRange{6, 4}));
+  EXPECT_EQ(field.text, formatted);
+  EXPECT_EQ(field.selection, (TextRange{6, 4})) << "the field keeps the user's selection";
+  EXPECT_FALSE(
+      log.contains(QStringLiteral("⚠️ AccessibilityManager: The marker did not arrive; "
+                                  "no undo sent")));
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+}
+
+// A browser copies on a later turn, and its paste reads the clipboard again and inserts what it
+// read last: with a selection, the copy in front of the second marker lands between the paste's
+// reads, and the field's copy goes back in instead of the marker. The select all that shows it
+// leaves everything selected: the selection goes back by keys, checked by a copy.
+TEST_F(AccessibilityManagerTest, ASelectionPastedBackInPlaceOfTheMarkerIsSelectedAgainByKeys) {
+  using enum Shortcut;
+  SimTextField& field =
+      desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello world")), 11);
+  field.selection = TextRange{6, 5};
+  field.copyDelay = std::chrono::milliseconds(10);
+  field.pasteReadsFor = std::chrono::milliseconds(60);
+  const auto result = capture();
+  ASSERT_TRUE(result.text);
+  EXPECT_EQ(result.text->text(), QStringLiteral("Hello world"));
+  EXPECT_EQ(result.caretOffset, 6);
+  EXPECT_EQ(result.selection, (TextRange{6, 5}));
+  EXPECT_EQ(field.text.text(), QStringLiteral("Hello world"));
+  EXPECT_EQ(field.selection, (TextRange{6, 5})) << "not left all selected";
+  EXPECT_EQ(field.received.mid(field.received.indexOf(left)),
+            (QList<Shortcut>{left, right, right, right, right, right, right, selectRight,
+                             selectRight, selectRight, selectRight, selectRight, copy}));
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
 // An editor's undo may join a paste of one character to the word typed just before it, so that
@@ -370,13 +430,13 @@ TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopyIsRead) {
        false,
        {},
        "✅ Got NSAttributedString from HTML data",
-       {copy, paste, selectAll, copy},
+       {paste, selectAll, copy},
        marker},
       {"plain text, with the marker",
        false,
        plainOnly,
        "✅ Got NSAttributedString from plain text",
-       {copy, paste, selectAll, copy},
+       {paste, selectAll, copy},
        marker},
   };
   desktop.busEnabled = true;
@@ -550,7 +610,7 @@ TEST_F(AccessibilityManagerTest, AFieldTheBusDoesNotShowIsReadWithTheMarker) {
     ASSERT_TRUE(result.text);
     EXPECT_EQ(result.text->text(), c.text);
     EXPECT_EQ(result.caretOffset, c.caret);
-    EXPECT_EQ(field.received.count(Shortcut::undo), 1);
+    EXPECT_EQ(field.received.count(Shortcut::undo), 2) << "both markers taken back";
     EXPECT_EQ(field.text.text(), c.text);
     EXPECT_TRUE(log.contains(QStringLiteral("🔍 Inserting cursor marker")));
   }
@@ -660,7 +720,8 @@ TEST(AccessibilityManagerLateCopyTest, ALateMarkedCopyStillTakesTheMarkerBack) {
     const auto result = test::await(manager.getNSAttributedStringAllWithCursor());
     const bool lands = !c.pasteIgnored && !c.readOnly;
     EXPECT_EQ(field.text.text(), QStringLiteral("Hello")) << "the field is left as it was";
-    EXPECT_EQ(field.received.count(Shortcut::undo), lands ? 1 : 0);
+    // Both markers taken back where they landed.
+    EXPECT_EQ(field.received.count(Shortcut::undo), lands ? 2 : 0);
     if (lands) {
       ASSERT_TRUE(result.text);
       EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
@@ -735,7 +796,7 @@ TEST_F(AccessibilityManagerTest, WaitsForALatePasteBeforeTouchingTheClipboardAga
   EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
   EXPECT_EQ(result.caretOffset, 2) << "the marker was still on offer when the paste came";
   EXPECT_EQ(field.text.text(), QStringLiteral("Hello"));
-  EXPECT_EQ(field.received.count(Shortcut::undo), 1);
+  EXPECT_EQ(field.received.count(Shortcut::undo), 2);
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -750,67 +811,46 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
     const char16_t* line;
     bool readsText = false;
     std::optional<qsizetype> caretOffset;
-    bool selectsAll = false;  // a select-all went through after the undo
-    // The field holds the selected word twice, so that the marker could stand next to the copy
-    // instead of for it, and the field is read again after the undo.
-    bool readAgain = false;
   };
-  // The selected word stands before the marker, as in an editor whose undo dropped the selection
-  // (AbiWord's): selected again with Shift+Left, the copy that checks it finds it is not the
-  // selection, and Shift+Right gives the selection back.
-  const QList<Shortcut> checked{selectLeft,  selectLeft,  selectLeft,  selectLeft,
-                                selectLeft,  copy,        selectRight, selectRight,
-                                selectRight, selectRight, selectRight};
-  const QList<Shortcut> markerUndone{copy, paste, undo, paste, selectAll, copy, undo};
   const Case cases[] = {
       {"the marker's clipboard write",
        [&] { clipboard.failNextWrite(); },
        {},
        u"🔴 AccessibilityManager: Unable to set string in pasteboard"},
-      {"the copy before the marker",
-       [&] { desktop.failPress(copy); },
-       {},
-       u"❌ Failed to create Cmd+C events"},
       {"the marker's paste",
        [&] { desktop.failPress(paste); },
-       {copy},
+       {},
        u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"},
-      {"the marker's paste after the selection's",
-       [&] { desktop.failPress(paste, 2); },
-       {copy, paste, undo},
-       u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"},
+      // The application fetched the marker: the undo takes it back.
       {"select all",
        [&] { desktop.failPress(selectAll); },
-       {copy, paste, undo, paste, undo},
+       {paste, undo},
        u"❌ Failed to create Cmd+A events"},
       {"the marked copy",
-       [&] { desktop.failPress(copy, 2); },
-       {copy, paste, undo, paste, selectAll, undo},
+       [&] { desktop.failPress(copy); },
+       {paste, selectAll, undo},
        u"❌ Failed to create Cmd+C events"},
       {"undo, tried again",
-       [&] { desktop.failPress(undo, 2); },
-       {copy, paste, undo, paste, selectAll, copy, undo},
+       [&] { desktop.failPress(undo); },
+       {paste, selectAll, copy, undo, copy, paste, undo, copy},
        u"✅ Undo command sent",
        true,
        6},
-      {"undo, tried again, then read again", [&] { desktop.failPress(undo, 2); },
-       markerUndone + checked + QList{selectAll, copy}, u"✅ Undo command sent", true, 6, true,
-       true},
-      {"the second select all", [&] { desktop.failPress(selectAll, 2); }, markerUndone + checked,
-       u"❌ Failed to create Cmd+A events", false, 6, false, true},
-      {"the second copy", [&] { desktop.failPress(copy, 4); },
-       markerUndone + checked + QList{selectAll}, u"❌ Failed to create Cmd+C events", false, 6,
-       true, true},
+      {"the copy before the second marker",
+       [&] { desktop.failPress(copy, 2); },
+       {paste, selectAll, copy, undo},
+       u"❌ Failed to create Cmd+C events"},
+      {"the second marker's paste",
+       [&] { desktop.failPress(paste, 2); },
+       {paste, selectAll, copy, undo, copy},
+       u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"},
   };
   const TextRange world{6, 5};
-  const TextRange everything{0, 11};
   for (const Case& c : cases) {
     for (const auto& user : {kUserClipboard, QList<ClipboardRepresentation>()}) {
       SCOPED_TRACE(testing::Message() << c.step << (user.isEmpty() ? ", clipboard unowned" : ""));
       clipboard.offer(user);
-      const AttributedText text(
-          c.readAgain ? QStringLiteral("xworldworld") : QStringLiteral("Hello world"),
-          {{attr::bold, true}});
+      const AttributedText text(QStringLiteral("Hello world"), {{attr::bold, true}});
       SimTextField& field = desktop.open(QStringLiteral("Mousepad"), text, 11);
       field.selection = world;
       Log::Capture lines;
@@ -818,12 +858,12 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
 
       const auto result = capture();
       EXPECT_EQ(result.text.has_value(), c.readsText);
-      EXPECT_EQ(result.caretOffset, c.caretOffset);
+      if (c.readsText) EXPECT_EQ(result.caretOffset, c.caretOffset);
       EXPECT_TRUE(lines.contains(QString::fromUtf16(c.line)));
       EXPECT_EQ(field.received, c.reached);
       EXPECT_EQ(field.text, text);
       EXPECT_EQ(field.caret, 11);
-      EXPECT_EQ(field.selection, c.selectsAll ? everything : world);
+      EXPECT_EQ(field.selection, world);
       EXPECT_EQ(clipboard.contents().representations, user);
       EXPECT_EQ(clipboard.hasOwner(), !user.isEmpty());
     }
@@ -841,8 +881,8 @@ TEST_F(AccessibilityManagerTest, AnUndoThatCannotBeSentKeepsTheMarkerOutOfTheTex
   EXPECT_FALSE(result.text);
   EXPECT_EQ(result.caretOffset, 2);
   EXPECT_EQ(field.text.text(), QStringLiteral("He\u25CA\u25CAllo"));
-  EXPECT_EQ(field.received, (QList<Shortcut>{Shortcut::copy, Shortcut::paste, Shortcut::selectAll,
-                                             Shortcut::copy}));
+  EXPECT_EQ(field.received,
+            (QList<Shortcut>{Shortcut::paste, Shortcut::selectAll, Shortcut::copy}));
   EXPECT_TRUE(log.contains(QStringLiteral("❌ Failed to create undo events")));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }

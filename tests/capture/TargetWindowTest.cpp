@@ -102,11 +102,12 @@ TEST_F(TargetWindowTest, AnotherWindowInFrontStopsTheCaptureBeforeItsNextShortcu
     bool succeeds;
   };
   const Case cases[] = {
-      {Shortcut::copy, 1, false},       // before the marker's paste
       {Shortcut::paste, 1, false},      // before the select all
       {Shortcut::selectAll, 1, false},  // before the copy
-      {Shortcut::copy, 2, true},        // before the undo: sent back once
-      {Shortcut::undo, 1, true},        // nothing selected: the marked copy was the last step
+      {Shortcut::copy, 1, true},        // before the undo: sent back once
+      {Shortcut::undo, 1, false},       // before the copy in front of the second marker
+      {Shortcut::copy, 3, true},        // before the second marker's undo: sent back once
+      {Shortcut::undo, 2, true},        // nothing selected: the second marker's undo was last
   };
   for (const Case& c : cases) {
     const std::string name =

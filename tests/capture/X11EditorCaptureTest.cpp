@@ -177,10 +177,10 @@ class RealEditorTest : public testing::Test {
     }
   }
 
-  // A selection goes into the clipboard with the copy in front of the marker and comes back with
-  // its paste, which is undone; the marker then replaces the selection (the caret is where it
-  // began, or where it ended in an editor whose undo drops the selection). The field keeps its
-  // text.
+  // The marker replaces the selection, and its undo gives it back: selected again (then a copy in
+  // front of a second marker brings it, and its paste is undone), or not (a Qt editor's undo
+  // leaves the caret after it: its characters are selected again with Shift and the arrows). The
+  // caret is where the selection began, or where it ended. The field keeps its text.
   void readsAFieldWithASelection() {
     auto editor = startEditor();
     ASSERT_TRUE(editor->startAndWaitUntilActive());
@@ -197,7 +197,7 @@ class RealEditorTest : public testing::Test {
     ASSERT_TRUE(capture.caretOffset);
     const qsizetype caret = *capture.caretOffset;
     EXPECT_TRUE(caret == expectedCaret() || caret == expectedCaret() + 2) << caret;
-    EXPECT_TRUE(log_.contains(u"🔍 Undoing the paste of the field's own copy"_s));
+    EXPECT_EQ(capture.selection, (TextRange{expectedCaret(), 2}));
     EXPECT_EQ(plainContent(*editor), expectedText());
   }
 

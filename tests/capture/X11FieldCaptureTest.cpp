@@ -526,6 +526,22 @@ TEST_F(X11FieldCapture, MousepadWithTheMarker) {
        false});
 }
 
+// A Qt application is on the accessibility bus only once the desktop's setting (or its
+// environment) says so, or the bus's address is on the X root window as it starts (another test's
+// bus may have put it there): until then KWrite is read with the marker. With nothing selected its
+// copy takes the caret's line and the caret to the line's start, and its paste of that line goes
+// in above it.
+TEST_F(X11FieldCapture, KWriteOffTheBus) {
+  const auto displayBus = test::rootProperty("AT_SPI_BUS");
+  test::setRootProperty("AT_SPI_BUS", std::nullopt);
+  const auto putBack = qScopeGuard([&] { test::setRootProperty("AT_SPI_BUS", displayBus); });
+  run({"KWrite off the bus", "kwrite",
+       [](const QTemporaryDir& f) {
+         return std::make_unique<test::DesktopApp>(u"kwrite"_s, QStringList{emptyFile(f)});
+       },
+       false});
+}
+
 TEST_F(X11FieldCapture, LibreOfficeWriter) {
   run({"LibreOffice Writer", "/usr/lib/libreoffice/program/soffice.bin",
        [](const QTemporaryDir& f) { return test::writer(profile(f, u"writer"_s)); }, false});

@@ -78,6 +78,21 @@ TEST_F(X11KeySenderTest, SendsEachShortcutToTheFocusedWindow) {
     return state && state->anchor == 0 && state->caret == 11;
   })) << "the caret stops at the end";
   EXPECT_FALSE(test::isKeyDown(XK_Shift_L));
+
+  // An arrow alone: the selection goes, the caret moves one character.
+  ASSERT_TRUE(send(Shortcut::left));
+  ASSERT_TRUE(send(Shortcut::left));
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto state = editor.state();
+    return state && state->anchor == state->caret && state->caret < 11;
+  }));
+  const qsizetype before = editor.state()->caret;
+  ASSERT_TRUE(send(Shortcut::right));
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto state = editor.state();
+    return state && state->anchor == before + 1 && state->caret == before + 1;
+  }));
+  EXPECT_FALSE(test::isKeyDown(XK_Control_L));
 }
 
 // The hot key's Shift still down would turn the undo into Ctrl+Shift+Z, a redo.

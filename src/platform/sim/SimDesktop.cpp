@@ -112,6 +112,7 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
     case Shortcut::undo: {
       auto& history = undo_[target];
       joinable_[target].reset();
+      if (pastedOwnCopy_.erase(target) > 0) undidOwnPaste_.insert(target);
       if (!history.isEmpty()) {
         const Snapshot last = history.takeLast();
         field.text = last.text;
@@ -130,7 +131,25 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
       extendSelection(field, shortcut == Shortcut::selectLeft ? -1 : 1);
       break;
     }
+    case Shortcut::left:
+    case Shortcut::right:
+      joinable_[target].reset();
+      moveCaret(field, shortcut == Shortcut::left ? -1 : 1);
+      break;
   }
+}
+
+// A selection goes, the caret to its end on that side; else the caret moves one character.
+void SimDesktop::moveCaret(SimTextField& field, int direction) {
+  if (field.selection && field.selection->length > 0) {
+    field.caret = direction < 0 ? field.selection->location
+                                : field.selection->location + field.selection->length;
+    field.selection.reset();
+    return;
+  }
+  field.selection.reset();
+  extendSelection(field, direction);
+  field.selection.reset();
 }
 
 void SimDesktop::pasteLanded(SimTextField& field) {
@@ -181,6 +200,7 @@ bool SimDesktop::release(Shortcut) {
 
 void SimDesktop::copy(SimTextField& field) {
   std::optional<TextRange> copied = field.selection;
+  bool line = false;
   if ((!copied || copied->length == 0) && field.copiesLineWithoutSelection) {
     const QString& text = field.text.text();
     // (lastIndexOf() from -1 would search from the end.)
@@ -188,9 +208,12 @@ void SimDesktop::copy(SimTextField& field) {
     const qsizetype newline = text.indexOf(u'\n', field.caret);
     const qsizetype end = newline < 0 ? text.size() : newline + 1;
     copied = TextRange{start, end - start};
+    line = true;
+    if (field.lineCopyGoesToLineStart) field.caret = start;
   }
   if (!copied || copied->length == 0) return;
   const AttributedText selected = field.text.substring(copied->location, copied->length);
+  lastCopy_[&field] = OwnCopy{selected, line};
   QList<ClipboardRepresentation> offered;
   for (const QString& format : field.copyFormats) {
     if (format == u"text/rtf") {
@@ -224,6 +247,11 @@ void SimDesktop::copy(SimTextField& field) {
 }
 
 void SimDesktop::paste(SimTextField& field) {
+  if (field.pastesItsCopyAgainAfterItsUndo && undidOwnPaste_.erase(&field) > 0) {
+    if (!field.readOnly) insertPasted(field, lastCopy_[&field].text);
+    pasteLanded(field);
+    return;
+  }
   AttributedText pasted;
   if (const auto rtfData = clipboard_.read(u"text/rtf"_s); rtfData && rtf::read(*rtfData)) {
     pasted = *rtf::read(*rtfData);
@@ -246,14 +274,32 @@ void SimDesktop::paste(SimTextField& field) {
                        [this, &field, fetched = clipboard_.contents(), pasted] {
                          if (clipboard_.contents() == fetched) {
                            clipboard_.noteFetched();
-                           if (!field.readOnly) insert(field, pasted);
+                           if (!field.readOnly) insertPasted(field, pasted);
                          }
                          pasteLanded(field);
                        });
     return;
   }
-  if (!field.readOnly) insert(field, pasted);
+  if (!field.readOnly) insertPasted(field, pasted);
   pasteLanded(field);
+}
+
+// The field's own copy of its caret's line goes in above that line.
+void SimDesktop::insertPasted(SimTextField& field, const AttributedText& pasted) {
+  const auto own = lastCopy_.find(&field);
+  undidOwnPaste_.erase(&field);
+  if (own != lastCopy_.end() && own->second.text.text() == pasted.text()) {
+    pastedOwnCopy_.insert(&field);
+  } else {
+    pastedOwnCopy_.erase(&field);
+  }
+  if (field.lineCopyGoesToLineStart && !field.selection && own != lastCopy_.end() &&
+      own->second.line && own->second.text.text() == pasted.text()) {
+    const QString& text = field.text.text();
+    const qsizetype start = field.caret == 0 ? 0 : text.lastIndexOf(u'\n', field.caret - 1) + 1;
+    field.caret = start;
+  }
+  insert(field, pasted);
 }
 
 void SimDesktop::type(SimTextField& field, const QString& text) {

@@ -54,12 +54,21 @@ struct SimTextField {
   bool joinsOneCharacterInserts = false;
   // A copy with nothing selected copies the caret's line, as code editors do.
   bool copiesLineWithoutSelection = false;
+  // Such a copy also takes the caret to the line's start, and a paste of it goes in at the start
+  // of the caret's line (above it), the caret staying at the start of the line it was on, as
+  // KWrite does; its undo then leaves the caret at the line's start too.
+  bool lineCopyGoesToLineStart = false;
   // Its undo brings the text back with nothing selected and the caret at the end of what came
   // back, as AbiWord's does (an undone paste over a selection leaves the caret after it).
   bool undoDropsSelection = false;
   std::set<Shortcut> ignoredShortcuts;
   std::chrono::milliseconds pasteDelay{0};  // a paste that lands late
-  std::chrono::milliseconds copyDelay{0};   // a copy that takes the clipboard late
+  // A paste right after the undo of a paste of its own copy inserts that copy once more, in place
+  // of what the clipboard offers, and fetches nothing: an application whose clipboard runs on a
+  // thread of its own and has not yet heard that another owns the clipboard now (LibreOffice, now
+  // and then).
+  bool pastesItsCopyAgainAfterItsUndo = false;
+  std::chrono::milliseconds copyDelay{0};  // a copy that takes the clipboard late
   // A paste that reads the clipboard again this long after its first fetch, as a browser's does,
   // and inserts what it read then (nothing, when the clipboard no longer holds it). Keys that
   // arrive while a paste is still to land or reading wait for it, as an application handles its
@@ -154,8 +163,10 @@ class SimDesktop final : public KeySender,
   bool takeFailure(Shortcut shortcut);
   void paste(SimTextField& field);
   void insert(SimTextField& field, const AttributedText& pasted);
+  void insertPasted(SimTextField& field, const AttributedText& pasted);
   void copy(SimTextField& field);
   void extendSelection(SimTextField& field, int direction);
+  void moveCaret(SimTextField& field, int direction);
   // What a shortcut does to the field, once the field handles it.
   void handle(SimTextField& field, Shortcut shortcut);
   // The keys that waited for a paste, handled once it has landed.
@@ -190,6 +201,15 @@ class SimDesktop final : public KeySender,
     QChar character;
   };
   std::map<SimTextField*, std::optional<Joinable>> joinable_;
+  // What each field copied last, and whether that was its caret's line.
+  struct OwnCopy {
+    AttributedText text;
+    bool line = false;
+  };
+  std::map<SimTextField*, OwnCopy> lastCopy_;
+  // The fields whose last change was a paste of their own copy, and those that undid one last.
+  std::set<SimTextField*> pastedOwnCopy_;
+  std::set<SimTextField*> undidOwnPaste_;
   // The fields whose paste has not landed yet, with the keys that came meanwhile.
   std::map<SimTextField*, QList<Shortcut>> waitingForPaste_;
 };

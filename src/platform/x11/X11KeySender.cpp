@@ -35,16 +35,27 @@ KeySym letterOf(Shortcut shortcut) {
     case Shortcut::undo:
       return XK_z;
     case Shortcut::selectLeft:
+    case Shortcut::left:
       return XK_Left;
     case Shortcut::selectRight:
+    case Shortcut::right:
       return XK_Right;
   }
   return NoSymbol;
 }
 
+// NoSymbol for an arrow alone.
 KeySym modifierOf(Shortcut shortcut) {
-  return shortcut == Shortcut::selectLeft || shortcut == Shortcut::selectRight ? XK_Shift_L
-                                                                               : XK_Control_L;
+  switch (shortcut) {
+    case Shortcut::selectLeft:
+    case Shortcut::selectRight:
+      return XK_Shift_L;
+    case Shortcut::left:
+    case Shortcut::right:
+      return NoSymbol;
+    default:
+      return XK_Control_L;
+  }
 }
 
 bool hasXTest(Display* display) {
@@ -171,14 +182,15 @@ QCoro::Task<Result<>> X11KeySender::press(Shortcut shortcut) {
   }
 
   giveBack_.stop();
-  const KeyCode modifier = KeyMap(display).keyFor(modifierOf(shortcut));
-  const KeyCode letter = modifier ? keyForLetter(shortcut) : 0;
-  const bool modifierDown = letter && fakeKey(display, modifier, true);
+  const KeySym modifierSymbol = modifierOf(shortcut);
+  const KeyCode modifier = modifierSymbol == NoSymbol ? 0 : KeyMap(display).keyFor(modifierSymbol);
+  const KeyCode letter = modifier || modifierSymbol == NoSymbol ? keyForLetter(shortcut) : 0;
+  const bool modifierDown = letter && (!modifier || fakeKey(display, modifier, true));
   if (modifierDown && fakeKey(display, letter, true)) {
     pressed_ = Pressed{shortcut, modifier, letter};
     co_return Result<>{};
   }
-  if (modifierDown) fakeKey(display, modifier, false);
+  if (modifierDown && modifier) fakeKey(display, modifier, false);
   if (!borrowed_.isEmpty()) giveBack_.start();
   co_return fail(KeySenderError{u"No key of the keyboard can make the shortcut"_s});
 }
@@ -188,7 +200,7 @@ bool X11KeySender::release(Shortcut shortcut) {
   if (!display || !pressed_ || pressed_->shortcut != shortcut) return false;
   const Pressed keys = *std::exchange(pressed_, std::nullopt);
   const bool letterUp = fakeKey(display, keys.letter, false);
-  const bool modifierUp = fakeKey(display, keys.modifier, false);
+  const bool modifierUp = !keys.modifier || fakeKey(display, keys.modifier, false);
   if (!borrowed_.isEmpty()) giveBack_.start();
   return letterUp && modifierUp;
 }
