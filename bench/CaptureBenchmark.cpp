@@ -1002,7 +1002,7 @@ class Bench {
       TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture_, &timedBus_}};
   const Application* application_ = nullptr;
   std::unique_ptr<test::DesktopApp> app_;
-  bool pageShown_ = false;  // a paragraph page has shown its field
+  bool pageShown_ = false;                // a paragraph page has shown its field
   std::optional<QByteArray> displayBus_;  // the bus's address, taken off the root window
 };
 
