@@ -492,7 +492,8 @@ TEST_F(AccessibilityManagerTest, UnreadableRtfIsPassedOverForThePlainText) {
   ASSERT_TRUE(result.text);
   EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
   EXPECT_EQ(result.caretOffset, 2);
-  EXPECT_EQ(field.received.count(Shortcut::undo), 1);
+  EXPECT_TRUE(result.formattingNotRead);
+  EXPECT_EQ(field.received.count(Shortcut::undo), 2) << "both markers undone";
   EXPECT_EQ(field.text.text(), QStringLiteral("Hello"));
   EXPECT_TRUE(
       log.contains(QStringLiteral("❌ AccessibilityManager: The copy's RTF could not be read")));
