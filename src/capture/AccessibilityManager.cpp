@@ -172,13 +172,6 @@ bool AccessibilityManager::focusIsDrivable() {
   return false;
 }
 
-QCoro::Task<> AccessibilityManager::insertText(QString text) {
-  // A refused write sends no paste: it would put whatever the clipboard still holds into the
-  // field.
-  if (!writeForPaste(clipboard_, text)) co_return;
-  co_await sendPaste(keys_);
-}
-
 AccessibilityManager::CopiedForms AccessibilityManager::readCopiedForms() const {
   return CopiedForms{clipboard_.readTextBytes(), clipboard_.read(kRtf), clipboard_.read(kHtml)};
 }

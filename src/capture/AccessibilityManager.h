@@ -55,9 +55,6 @@ class AccessibilityManager {
   AccessibilityManager(Clipboard& clipboard, KeySender& keys, FocusProbe& focus,
                        QStringList excludedWindowClasses, AccessibilityBus* bus = nullptr);
 
-  // Puts the text on the clipboard and pastes it (nothing, when the clipboard refused it); the
-  // clipboard is not restored.
-  QCoro::Task<> insertText(QString text);
   QCoro::Task<std::optional<AttributedText>> getNSAttributedStringAll();
   QCoro::Task<Capture> getNSAttributedStringAllWithCursor();
   // The same capture of one window, for a caller that holds the desktop guard: before every

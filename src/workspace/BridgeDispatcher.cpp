@@ -33,13 +33,6 @@ void BridgeDispatcher::addMethod(const QString& name, Handler handler) {
   methods_.append({name, std::move(handler)});
 }
 
-QStringList BridgeDispatcher::methodNames() const {
-  QStringList names;
-  for (const Method& method : methods_)
-    names.append(method.name);
-  return names;
-}
-
 void BridgeDispatcher::receive(QByteArrayView json) {
   const auto parsed = json::parse(json, kMaxDepth);
   if (!parsed || !parsed->isObject()) return;

@@ -69,7 +69,6 @@ class BridgeDispatcher : public QObject {
   // Adds a method at the end of the table; the name is compared exactly, and the first entry
   // of a name wins.
   void addMethod(const QString& name, Handler handler);
-  QStringList methodNames() const;
 
   // The page's message, as the JSON text of what it posted.
   void receive(QByteArrayView json);

@@ -150,7 +150,6 @@ void PromptFlow::setState(State state) {
 void PromptFlow::setFocusOwner(FocusOwner owner) {
   if (owner == focusOwner_) return;
   focusOwner_ = owner;
-  emit focusOwnerChanged(owner);
 }
 
 void PromptFlow::setCapturing(bool capturing) {

@@ -107,7 +107,6 @@ class PromptFlow : public QObject {
   void shown();
   // Escape, in the prompt window or the panel: the window closes (its owner closes it).
   void closeRequested();
-  void focusOwnerChanged(velto::PromptFlow::FocusOwner owner);
   // The review moved by a step (not by a click).
   void reviewStepped(velto::PromptFlow::Step direction);
 
@@ -119,7 +118,6 @@ class PromptFlow : public QObject {
   void setCapturing(bool capturing);
   void setFocusOwner(FocusOwner owner);
   void followSession();
-  void followWriteBack();
   void followFocus(QWidget* now);
   // Puts the keyboard focus where the owner is, in the window that is active.
   void giveKeysToOwner();
