@@ -388,34 +388,12 @@ class X11FieldCapture : public testing::Test {
   Log::Capture log_;
 };
 
-QString profile(const QTemporaryDir& folder, const QString& name) {
-  const QString path = folder.filePath(name);
-  QDir().mkpath(path);
-  return path;
-}
-
-QString emptyFile(const QTemporaryDir& folder) {
-  const QString path = folder.filePath(u"document.txt"_s);
-  QFile file(path);
-  file.open(QIODevice::WriteOnly);
-  return path;
-}
-
-// A page with one field that has the focus as the page loads.
-QString page(const QTemporaryDir& folder, const QString& field) {
-  const QString path = folder.filePath(u"page.html"_s);
-  QFile file(path);
-  file.open(QIODevice::WriteOnly);
-  file.write((u"<!doctype html><meta charset=\"utf-8\"><title>Velto test page</title>"_s + field +
-              u"<script>document.getElementById('field').focus()</script>"_s)
-                 .toUtf8());
-  return path;
-}
-
-const QString kTextArea = u"<textarea id=\"field\" rows=\"8\" cols=\"60\"></textarea>"_s;
-// A rich field as web mail and editors make them: a block of its own, one object per paragraph.
-const QString kRichField =
-    u"<div id=\"field\" contenteditable=\"true\" style=\"min-height: 8em\"></div>"_s;
+using test::emptyFile;
+using test::kRichField;
+using test::kTextArea;
+using test::page;
+using test::profile;
+using test::withoutTheBus;
 
 TEST_F(X11FieldCapture, Gedit) {
   run({"gedit", "gedit", [](const QTemporaryDir& f) { return test::gedit(emptyFile(f)); }, true});
@@ -510,10 +488,6 @@ TEST_F(X11FieldCapture, FirefoxParagraphField) {
 // Where the desktop's accessibility bus is off, GTK applications load no bridge to it and their
 // fields are read with the marker. gedit's and Mousepad's undo joins a paste of one character to
 // the word typed just before it.
-std::unique_ptr<test::DesktopApp> withoutTheBus(std::unique_ptr<test::DesktopApp> app) {
-  app->setEnvironment(u"NO_AT_BRIDGE"_s, u"1"_s);
-  return app;
-}
 
 TEST_F(X11FieldCapture, GeditWithTheMarker) {
   run({"gedit with the marker", "gedit",

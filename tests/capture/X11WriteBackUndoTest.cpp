@@ -146,37 +146,12 @@ TEST_P(X11WriteBackUndo, OneCtrlZGivesTheTextBack) {
   }
 }
 
-QString profile(const QTemporaryDir& folder, const QString& name) {
-  const QString path = folder.filePath(name);
-  QDir().mkpath(path);
-  return path;
-}
-
-QString emptyFile(const QTemporaryDir& folder) {
-  const QString path = folder.filePath(u"document.txt"_s);
-  QFile file(path);
-  file.open(QIODevice::WriteOnly);
-  return path;
-}
-
-QString page(const QTemporaryDir& folder, const QString& field) {
-  const QString path = folder.filePath(u"page.html"_s);
-  QFile file(path);
-  file.open(QIODevice::WriteOnly);
-  file.write((u"<!doctype html><meta charset=\"utf-8\"><title>Velto test page</title>"_s + field +
-              u"<script>document.getElementById('field').focus()</script>"_s)
-                 .toUtf8());
-  return path;
-}
-
-const QString kTextArea = u"<textarea id=\"field\" rows=\"8\" cols=\"60\"></textarea>"_s;
-const QString kRichField =
-    u"<div id=\"field\" contenteditable=\"true\" style=\"min-height: 8em\"></div>"_s;
-
-std::unique_ptr<test::DesktopApp> withoutTheBus(std::unique_ptr<test::DesktopApp> app) {
-  app->setEnvironment(u"NO_AT_BRIDGE"_s, u"1"_s);
-  return app;
-}
+using test::emptyFile;
+using test::kRichField;
+using test::kTextArea;
+using test::page;
+using test::profile;
+using test::withoutTheBus;
 
 INSTANTIATE_TEST_SUITE_P(
     Applications, X11WriteBackUndo,

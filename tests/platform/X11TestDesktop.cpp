@@ -227,6 +227,35 @@ std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile
   return app;
 }
 
+QString profile(const QTemporaryDir& folder, const QString& name) {
+  const QString path = folder.filePath(name);
+  QDir().mkpath(path);
+  return path;
+}
+
+QString emptyFile(const QTemporaryDir& folder) {
+  const QString path = folder.filePath(QStringLiteral("document.txt"));
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  return path;
+}
+
+QString page(const QTemporaryDir& folder, const QString& field) {
+  const QString path = folder.filePath(QStringLiteral("page.html"));
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(
+      (QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>Velto test page</title>") +
+       field + QStringLiteral("<script>document.getElementById('field').focus()</script>"))
+          .toUtf8());
+  return path;
+}
+
+std::unique_ptr<DesktopApp> withoutTheBus(std::unique_ptr<DesktopApp> app) {
+  app->setEnvironment(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+  return app;
+}
+
 std::unique_ptr<DesktopApp> firefox(const QString& page, const QString& profile) {
   auto app = std::make_unique<DesktopApp>(
       QStringLiteral("firefox-esr"),

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -103,6 +104,20 @@ std::unique_ptr<DesktopApp> writer(const QString& profile);
 // on (as when the desktop's accessibility bus is enabled).
 std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile);
 std::unique_ptr<DesktopApp> firefox(const QString& page, const QString& profile);
+
+// What the applications above are started with: a profile folder made in `folder`, an empty
+// document.txt there, and a page.html with one field (id "field") that has the focus as the page
+// loads — a text area, or a rich field as web mail and editors make them.
+QString profile(const QTemporaryDir& folder, const QString& name);
+QString emptyFile(const QTemporaryDir& folder);
+QString page(const QTemporaryDir& folder, const QString& field);
+inline const QString kTextArea =
+    QStringLiteral("<textarea id=\"field\" rows=\"8\" cols=\"60\"></textarea>");
+inline const QString kRichField =
+    QStringLiteral("<div id=\"field\" contenteditable=\"true\" style=\"min-height: 8em\"></div>");
+// A GTK application that loads no bridge to the accessibility bus, as where the desktop's bus is
+// off: its fields are read with the marker.
+std::unique_ptr<DesktopApp> withoutTheBus(std::unique_ptr<DesktopApp> app);
 
 // Types text (ASCII letters, digits, space, "." and "," and a line feed as Return) with XTest, as
 // a hand would.
