@@ -9,6 +9,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using Decisions = QList<std::optional<bool>>;
+using Action = PromptKeys::Action;
 constexpr std::nullopt_t _ = std::nullopt;
 
 class EditReviewViewModelTest : public test::ReviewFixture {
@@ -30,8 +31,8 @@ TEST_F(EditReviewViewModelTest, MovesAndDecidesThroughThreeEdits) {
   listen(makeFlow());
   const RedlineDocument pristine = *session->currentRedlineDocument();
   const QList<QUuid> ids = {pristine.edits[0].id, pristine.edits[1].id, pristine.edits[2].id};
-  const auto ask = [](ReviewIntent intent) {
-    return [intent](EditReviewViewModel& model) { model.request(intent); };
+  const auto ask = [](Action action) {
+    return [action](EditReviewViewModel& model) { model.request(action); };
   };
   struct Case {
     const char* name;
@@ -43,55 +44,61 @@ TEST_F(EditReviewViewModelTest, MovesAndDecidesThroughThreeEdits) {
     QStringList posted;
   };
   const Case cases[] = {
-      {"accept the first", {_, _, _}, 0, ask(ReviewIntent::accept), 1, {true, _, _}},
-      {"reject the second", {true, _, _}, 1, ask(ReviewIntent::reject), 2, {true, false, _}},
+      {"accept the first", {_, _, _}, 0, ask(Action::acceptEdit), 1, {true, _, _}},
+      {"reject the second", {true, _, _}, 1, ask(Action::rejectEdit), 2, {true, false, _}},
       {"accept the last: the summary",
        {true, false, _},
        2,
-       ask(ReviewIntent::accept),
+       ask(Action::acceptEdit),
        3,
        {true, false, true}},
       {"accepting wraps around to a pending edit before",
        {_, true, _},
        2,
-       ask(ReviewIntent::accept),
+       ask(Action::acceptEdit),
        0,
        {_, true, true}},
       {"next from the last edit: the summary",
        {_, _, _},
        2,
-       ask(ReviewIntent::next),
+       ask(Action::nextEdit),
        3,
        {_, _, _},
        {u"next"_s}},
-      {"next at the summary", {_, _, _}, 3, ask(ReviewIntent::next), 3, {_, _, _}},
+      {"next at the summary", {_, _, _}, 3, ask(Action::nextEdit), 3, {_, _, _}},
       {"previous from the summary",
        {_, _, _},
        3,
-       ask(ReviewIntent::previous),
+       ask(Action::previousEdit),
        2,
        {_, _, _},
        {u"previous"_s}},
-      {"previous at the first", {_, _, _}, 0, ask(ReviewIntent::previous), 0, {_, _, _}},
-      {"undo the accepted current edit", {true, _, _}, 0, ask(ReviewIntent::undo), 0, {_, _, _}},
-      {"undo at the summary: nothing", {true, _, _}, 3, ask(ReviewIntent::undo), 3, {true, _, _}},
+      {"previous at the first", {_, _, _}, 0, ask(Action::previousEdit), 0, {_, _, _}},
+      {"undo the accepted current edit", {true, _, _}, 0, ask(Action::undoDecision), 0, {_, _, _}},
+      {"undo at the summary: nothing", {true, _, _}, 3, ask(Action::undoDecision), 3, {true, _, _}},
       {"Backspace rejects a pending edit",
        {_, _, _},
        0,
-       ask(ReviewIntent::rejectOrUndo),
+       ask(Action::rejectOrUndoEdit),
        1,
        {false, _, _}},
       {"Backspace undoes a decided one",
        {false, _, _},
        0,
-       ask(ReviewIntent::rejectOrUndo),
+       ask(Action::rejectOrUndoEdit),
        0,
        {_, _, _}},
       {"accept all: the summary",
        {_, false, _},
        0,
-       ask(ReviewIntent::acceptAll),
+       ask(Action::acceptAllToSummary),
        3,
+       {true, true, true}},
+      {"accept all in place: the position stays",
+       {_, false, _},
+       1,
+       ask(Action::acceptAllInPlace),
+       1,
        {true, true, true}},
       {"moved elsewhere",
        {_, _, _},
@@ -160,8 +167,8 @@ TEST_F(EditReviewViewModelTest, AnEmptyEditListIsComplete) {
   EXPECT_EQ(model.currentPosition(), 1);
   listen(makeFlow());
   follow(model);
-  model.request(ReviewIntent::accept);
-  model.request(ReviewIntent::next);
+  model.request(Action::acceptEdit);
+  model.request(Action::nextEdit);
   EXPECT_EQ(session->currentEditIndex(), 0);
   EXPECT_TRUE(navigations.isEmpty());
 }

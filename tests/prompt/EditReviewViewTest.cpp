@@ -264,8 +264,8 @@ TEST_F(EditReviewViewTest, SavesItsPicturesLightAndDark) {
         return QRect(shown->mapTo(view, QPoint(0, 0)), shown->size());
       };
       const QRect position = at("position");
-      const QRect navigate = at("navigateHint");
-      const QRect acceptAll = at("acceptAllHint");
+      const QRect navigate = at("nextEditHint");
+      const QRect acceptAll = at("acceptAllToSummaryHint");
       EXPECT_LT(position.right(), navigate.left());
       EXPECT_GE(acceptAll.left() - navigate.right() - 1, EditReviewView::kHintSpacing)
           << "\"Navigate\" and \"Accept All\" run together";

@@ -178,7 +178,7 @@ TEST_F(EditReviewWindowControllerTest, ContentSwapsInPlaceAndOrdersOutAndBack) {
   HideCounter hides;
   panel->installEventFilter(&hides);
   EditReviewView* before = panel->content();
-  flow->review(ReviewIntent::accept);
+  flow->act(PromptKeys::Action::acceptEdit);
   scheduler.runPending();
   EXPECT_NE(panel->content(), before);
   EXPECT_EQ(hides.hides, 0);

@@ -280,7 +280,7 @@ TEST_F(InputRedlineViewTest, EachStepPulsesTheHighlight) {
   const auto view = shownPreview();
   PromptFlow& flow = makeFlow();
   QObject::connect(&flow, &PromptFlow::reviewStepped, view.get(), &InputRedlineView::pulse);
-  flow.review(ReviewIntent::next);
+  flow.act(PromptKeys::Action::nextEdit);
   EXPECT_EQ(view->highlightOpacity(), InputRedlineView::kDimmedOpacity);
   scheduler.advance(std::chrono::milliseconds(99));
   EXPECT_EQ(view->highlightOpacity(), InputRedlineView::kDimmedOpacity);
@@ -288,7 +288,7 @@ TEST_F(InputRedlineViewTest, EachStepPulsesTheHighlight) {
   EXPECT_EQ(view->highlightOpacity(), 1.0);
 
   view->setExpanded(false);
-  flow.review(ReviewIntent::next);
+  flow.act(PromptKeys::Action::nextEdit);
   EXPECT_EQ(view->highlightOpacity(), 1.0);
 }
 

@@ -2,7 +2,7 @@
 
 #include <QMetaEnum>
 
-#include "prompt/input/PromptKeys.h"
+#include "prompt/keys/PromptKeys.h"
 
 namespace velto {
 namespace {
@@ -11,30 +11,10 @@ using Action = PromptKeys::Action;
 using Place = PromptKeys::Place;
 using Owner = PromptKeys::FocusOwner;
 
-std::string name(Action action) {
-  static const char* const names[] = {
-      "ignore",         "swallow",        "submit",           "apply",
-      "toggleVoice",    "toggleContext",  "toggleScreenshot", "refresh",
-      "acceptAllEdits", "expandDocument", "undoApply",        "close",
-      "nextEdit",       "previousEdit",   "acceptEdit",       "rejectOrUndoEdit",
-      "acceptEveryEdit"};
-  return names[int(action)];
-}
-
-std::string name(Owner owner) {
-  return QMetaEnum::fromType<Owner>().valueToKey(int(owner));
-}
-
-std::string name(Place place) {
-  switch (place) {
-    case Place::editor:
-      return "editor";
-    case Place::window:
-      return "window";
-    case Place::panel:
-      return "panel";
-  }
-  return "?";
+template <typename Enum>
+std::string name(Enum value) {
+  const char* key = QMetaEnum::fromType<Enum>().valueToKey(int(value));
+  return key ? key : "unnamed " + std::to_string(int(value));
 }
 
 constexpr auto none = Qt::NoModifier;
@@ -131,7 +111,7 @@ TEST(PromptKeys, TheEditorAndTheWindow) {
        Action::ignore},
       {"Ctrl+R", Qt::Key_R, ctrl, all, kEverywhere, editor, false, false, Action::refresh},
       {"Ctrl+Shift+A", Qt::Key_A, ctrl | shift, all, kEverywhere, editor, false, false,
-       Action::acceptAllEdits},
+       Action::acceptAllInPlace},
       {"Ctrl+A selects", Qt::Key_A, ctrl, all, kPrompt, editor, false, false, Action::ignore},
       {"Ctrl+O", Qt::Key_O, ctrl, all, kEverywhere, editor, false, false,
        Action::expandDocument},
@@ -171,11 +151,11 @@ TEST(PromptKeys, TheReview) {
       {"editor: Backspace", Qt::Key_Backspace, none, kReview, kEverywhere, editor, true, false,
        Action::ignore},
       {"Ctrl+Shift+Return", Qt::Key_Return, ctrl | shift, kReview, kEverywhere, review, true,
-       false, Action::acceptEveryEdit},
+       false, Action::acceptAllToSummary},
       {"editor: Ctrl+Shift+Return still accepts all", Qt::Key_Return, ctrl | shift, kReview,
-       kEverywhere, editor, true, false, Action::acceptEveryEdit},
+       kEverywhere, editor, true, false, Action::acceptAllToSummary},
       {"Ctrl+Shift+keypad Enter", Qt::Key_Enter, ctrl | shift | keypad, kReview, kEverywhere,
-       review, true, false, Action::acceptEveryEdit},
+       review, true, false, Action::acceptAllToSummary},
       {"Ctrl+Return applies, held too", Qt::Key_Return, ctrl, kReview, kEverywhere, editor, true,
        false, Action::apply},
       {"Return alone is the prompt's", Qt::Key_Return, none, kReview, {Place::editor}, review,
@@ -187,7 +167,7 @@ TEST(PromptKeys, TheReview) {
        Action::close},
       {"Ctrl+R", Qt::Key_R, ctrl, kReview, kEverywhere, review, true, false, Action::refresh},
       {"Ctrl+Shift+A", Qt::Key_A, ctrl | shift, kReview, kEverywhere, review, true, false,
-       Action::acceptAllEdits},
+       Action::acceptAllInPlace},
       {"Ctrl+S", Qt::Key_S, ctrl, kReview, kEverywhere, review, true, false,
        Action::toggleScreenshot},
       {"Ctrl+O", Qt::Key_O, ctrl, kReview, kEverywhere, review, true, false,

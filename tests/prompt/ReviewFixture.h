@@ -103,7 +103,7 @@ class ReviewFixture : public AccountFixture {
     return *flow;
   }
   void follow(EditReviewViewModel& model) {
-    QObject::connect(&model, &EditReviewViewModel::requested, flow.get(), &PromptFlow::review);
+    QObject::connect(&model, &EditReviewViewModel::requested, flow.get(), &PromptFlow::act);
   }
 
   // The decisions of the session's edits, in order.

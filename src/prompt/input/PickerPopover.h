@@ -6,7 +6,7 @@
 #include <QSize>
 #include <QWidget>
 
-#include "prompt/input/PromptKeys.h"
+#include "prompt/keys/PromptKeys.h"
 
 namespace velto {
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "prompt/input/PromptKeys.h"
+#include "prompt/keys/PromptKeys.h"
 
 class QVariantAnimation;
 

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaEnum>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -23,6 +24,7 @@
 namespace velto {
 
 using namespace Qt::StringLiterals;
+using Action = PromptKeys::Action;
 using ui::Palette;
 using ui::PaletteColor;
 using ui::TextStyle;
@@ -165,8 +167,7 @@ EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
                                 .keys = {u"command"_s, u"return"_s}},
                                summary_);
   apply->setObjectName(u"apply"_s);
-  connect(apply, &QAbstractButton::clicked, this,
-          [this] { viewModel_.request(ReviewIntent::apply); });
+  connect(apply, &QAbstractButton::clicked, this, [this] { viewModel_.request(Action::apply); });
   applyButton_ = apply;
   applyRow->addWidget(apply);
   summary->addLayout(applyRow);
@@ -217,7 +218,7 @@ EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
       {.symbol = u"delete.left"_s, .caption = tr("Undo")}, actionRow_);
   undo->setObjectName(u"undo"_s);
   connect(undo, &QAbstractButton::clicked, this,
-          [this] { viewModel_.request(ReviewIntent::undo); });
+          [this] { viewModel_.request(Action::undoDecision); });
   undoButton_ = undo;
   actions->addWidget(undo);
   auto* reject =
@@ -225,7 +226,7 @@ EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
                      {.symbol = u"delete.left"_s, .caption = tr("Reject")}, actionRow_);
   reject->setObjectName(u"reject"_s);
   connect(reject, &QAbstractButton::clicked, this,
-          [this] { viewModel_.request(ReviewIntent::reject); });
+          [this] { viewModel_.request(Action::rejectEdit); });
   rejectButton_ = reject;
   actions->addWidget(reject);
   auto* accept =
@@ -234,7 +235,7 @@ EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
                      {.symbol = u"space"_s, .caption = tr("Accept")}, actionRow_);
   accept->setObjectName(u"accept"_s);
   connect(accept, &QAbstractButton::clicked, this,
-          [this] { viewModel_.request(ReviewIntent::accept); });
+          [this] { viewModel_.request(Action::acceptEdit); });
   acceptButton_ = accept;
   actions->addWidget(accept);
   column->addWidget(actionRow_);
@@ -258,12 +259,16 @@ EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
   // A nested layout would take the footer's spacing of 0, running one hint's keys into the
   // next hint's title.
   hints->setSpacing(kHintSpacing);
-  hints_ = {new Hint(tr("Navigate"), {u"arrow.up.arrow.down"_s}, this),
-            new Hint(tr("Accept All"), {u"command"_s, u"shift"_s, u"return.left"_s}, this)};
-  hints_[0]->setObjectName(u"navigateHint"_s);
-  hints_[1]->setObjectName(u"acceptAllHint"_s);
-  for (QWidget* hint : std::as_const(hints_))
+  // The review's keys that carry a hint, in the key table's order.
+  for (const PromptKeys::Row& row : PromptKeys::rows()) {
+    if (row.layer != PromptKeys::Layer::review || !row.hint.title) continue;
+    auto* hint = new Hint(tr(row.hint.title),
+                          QString::fromLatin1(row.hint.keys).split(u' ', Qt::SkipEmptyParts), this);
+    hint->setObjectName(
+        QString::fromLatin1(QMetaEnum::fromType<Action>().valueToKey(int(row.action))) + u"Hint"_s);
+    hints_.append(hint);
     hints->addWidget(hint);
+  }
   footer->addLayout(hints);
   column->addLayout(footer);
 

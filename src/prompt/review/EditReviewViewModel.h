@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "chat_model/TextEdit.h"
-#include "prompt/review/ReviewIntent.h"
+#include "prompt/keys/PromptKeys.h"
 
 namespace velto {
 
@@ -40,12 +40,12 @@ class EditReviewViewModel : public QObject {
   qsizetype acceptedCount() const;
   QString sourceAppName() const;  // "active document" when the session names no application
 
-  void request(ReviewIntent intent) { emit requested(intent); }
+  void request(PromptKeys::Action action) { emit requested(action); }
 
  signals:
   void editsChanged(const QList<velto::TextEdit>& edits);
   void currentEditChanged(const std::optional<velto::TextEdit>& edit);
-  void requested(velto::ReviewIntent intent);
+  void requested(velto::PromptKeys::Action action);
 
  private:
   void loadEdits();

@@ -13,7 +13,7 @@
 
 #include "chat_model/ChatState.h"
 #include "chat_model/RedlineDocument.h"
-#include "prompt/review/ReviewIntent.h"
+#include "prompt/keys/PromptKeys.h"
 
 class QWidget;
 
@@ -69,7 +69,7 @@ class EditReviewWindowController : public QObject {
 
  signals:
   // A button of the panel asks for a move or a decision.
-  void reviewRequested(velto::ReviewIntent intent);
+  void reviewRequested(velto::PromptKeys::Action action);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -11,8 +11,8 @@
 #include "chat/ChatViewModel.h"
 #include "core/Log.h"
 #include "platform/FocusProbe.h"
-#include "prompt/input/PromptKeys.h"
 #include "prompt/input/TextInputSection.h"
+#include "prompt/keys/PromptKeys.h"
 #include "prompt/review/EditReviewWindow.h"
 #include "prompt/review/EditReviewWindowController.h"
 #include "prompt/review/InputRedlineView.h"
@@ -80,7 +80,7 @@ PromptFlow::PromptFlow(Parts parts, QObject* parent)
     });
   }
   connect(&review_, &EditReviewWindowController::reviewRequested, this,
-          [this](ReviewIntent intent) { review(intent); });
+          [this](Action action) { act(action); });
   if (window_) window_->installEventFilter(this);
   // The one filter of the prompt window's and the panel's keys (it acts only on those).
   qApp->installEventFilter(this);
@@ -242,37 +242,68 @@ void PromptFlow::selectEdit(qsizetype index) {
   giveKeysToOwner();
 }
 
-void PromptFlow::review(ReviewIntent intent) {
-  const auto& redline = session_->currentRedlineDocument();
-  if (!redline) return;
-  switch (intent) {
-    case ReviewIntent::next:
+void PromptFlow::act(Action action) {
+  const bool reviewsAnEdit = action >= Action::nextEdit && action <= Action::acceptAllToSummary;
+  if (reviewsAnEdit && !session_->currentRedlineDocument()) return;
+  switch (action) {
+    case Action::ignore:
+    case Action::swallow:
+      return;
+    case Action::submit:
+      if (view_) view_->model().submitPrompt();
+      return;
+    case Action::apply:
+      // The session keeps itself alive until the write-back is over.
+      session_->applyChanges();
+      return;
+    case Action::toggleVoicePopover:
+      if (view_) view_->model().toggleVoicePopover();
+      return;
+    case Action::toggleContextPopover:
+      if (view_) view_->model().toggleContextPopover();
+      return;
+    case Action::toggleScreenshot:
+      if (view_) view_->model().toggleScreenshot();
+      return;
+    case Action::refresh:
+      refresh();
+      return;
+    case Action::acceptAllInPlace:
+      session_->acceptAllEdits();
+      return;
+    case Action::expandDocument:
+      if (view_) view_->model().setDocumentExpandedState(true);
+      return;
+    case Action::undoApply:
+      if (session_->canUndo()) session_->undoLastApply();
+      return;
+    case Action::close:
+      Log::write(u"🔵 InputView: Escape key pressed"_s);
+      review_.hide();
+      emit closeRequested();
+      return;
+    case Action::nextEdit:
       return step(Step::next);
-    case ReviewIntent::previous:
+    case Action::previousEdit:
       return step(Step::previous);
-    case ReviewIntent::accept:
+    case Action::acceptEdit:
       return decideCurrentEdit(true);
-    case ReviewIntent::reject:
+    case Action::rejectEdit:
       return decideCurrentEdit(false);
-    case ReviewIntent::rejectOrUndo: {
+    case Action::rejectOrUndoEdit: {
+      const auto& edits = session_->currentRedlineDocument()->edits;
       const qsizetype at = session_->currentEditIndex();
-      if (at < 0 || at >= redline->edits.size() || redline->edits[at].pending()) {
-        return decideCurrentEdit(false);
-      }
+      if (at < 0 || at >= edits.size() || edits[at].pending()) return decideCurrentEdit(false);
       return undoCurrentDecision();
     }
-    case ReviewIntent::undo:
+    case Action::undoDecision:
       return undoCurrentDecision();
-    case ReviewIntent::acceptAll:
+    case Action::acceptAllToSummary:
       // The panel stays, on the summary with Apply.
       session_->acceptAllEdits();
       if (const auto& accepted = session_->currentRedlineDocument()) {
         session_->setCurrentEditIndex(accepted->edits.size());
       }
-      return;
-    case ReviewIntent::apply:
-      // The session keeps itself alive until the write-back is over.
-      session_->applyChanges();
       return;
   }
 }
@@ -377,7 +408,6 @@ bool PromptFlow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool PromptFlow::handleKey(QObject* receiver, QKeyEvent& key) {
-  using Action = PromptKeys::Action;
   using Place = PromptKeys::Place;
   // An open picker keeps its keys.
   if (!receiver->isWidgetType() || QApplication::activePopupWidget()) return false;
@@ -403,60 +433,8 @@ bool PromptFlow::handleKey(QObject* receiver, QKeyEvent& key) {
   if (decision.action == Action::ignore) return false;
   // Taking the override keeps any shortcut of the same keys from acting as well.
   key.accept();
-  if (key.type() != QEvent::KeyPress || (decision.once && key.isAutoRepeat())) return true;
-
-  switch (decision.action) {
-    case Action::ignore:
-    case Action::swallow:
-      break;
-    case Action::submit:
-      if (view_) view_->model().submitPrompt();
-      break;
-    case Action::apply:
-      // The session keeps itself alive until the write-back is over.
-      session_->applyChanges();
-      break;
-    case Action::toggleVoicePopover:
-      if (view_) view_->model().toggleVoicePopover();
-      break;
-    case Action::toggleContextPopover:
-      if (view_) view_->model().toggleContextPopover();
-      break;
-    case Action::toggleScreenshot:
-      if (view_) view_->model().toggleScreenshot();
-      break;
-    case Action::refresh:
-      refresh();
-      break;
-    case Action::acceptAllEdits:
-      session_->acceptAllEdits();
-      break;
-    case Action::expandDocument:
-      if (view_) view_->model().setDocumentExpandedState(true);
-      break;
-    case Action::undoApply:
-      if (session_->canUndo()) session_->undoLastApply();
-      break;
-    case Action::close:
-      Log::write(u"🔵 InputView: Escape key pressed"_s);
-      review_.hide();
-      emit closeRequested();
-      break;
-    case Action::nextEdit:
-      review(ReviewIntent::next);
-      break;
-    case Action::previousEdit:
-      review(ReviewIntent::previous);
-      break;
-    case Action::acceptEdit:
-      review(ReviewIntent::accept);
-      break;
-    case Action::rejectOrUndoEdit:
-      review(ReviewIntent::rejectOrUndo);
-      break;
-    case Action::acceptEveryEdit:
-      review(ReviewIntent::acceptAll);
-      break;
+  if (key.type() == QEvent::KeyPress && !(decision.once && key.isAutoRepeat())) {
+    act(decision.action);
   }
   return true;
 }

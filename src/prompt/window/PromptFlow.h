@@ -8,8 +8,7 @@
 
 #include "capture/AccessibilityManager.h"
 #include "core/Result.h"
-#include "prompt/input/PromptKeys.h"
-#include "prompt/review/ReviewIntent.h"
+#include "prompt/keys/PromptKeys.h"
 
 class QKeyEvent;
 class QWidget;
@@ -61,6 +60,7 @@ class PromptFlow : public QObject {
   };
   Q_ENUM(State)
   using FocusOwner = PromptKeys::FocusOwner;
+  using Action = PromptKeys::Action;
   enum class Step { next, previous };
 
   struct Parts {
@@ -96,8 +96,9 @@ class PromptFlow : public QObject {
   void retry();
   // An edit clicked in the preview: it becomes the current one, and the review has the keys.
   void selectEdit(qsizetype index);
-  // A move or a decision of the review: Up and Down, Space, Backspace, the panel's buttons.
-  void review(ReviewIntent intent);
+  // What a key of the table or a button of the panel asks for; the review's moves and decisions
+  // need an edit document.
+  void act(Action action);
   // Brings the prompt window forward with the keys where their owner is.
   void activate();
 
