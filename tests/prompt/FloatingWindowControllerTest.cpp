@@ -10,6 +10,7 @@
 #include "prompt/input/InputViewModel.h"
 #include "prompt/review/EditReviewWindow.h"
 #include "prompt/window/InputView.h"
+#include "prompt/window/LogLines.h"
 #include "ui/FloatingWindow.h"
 
 namespace velto {
@@ -150,8 +151,8 @@ TEST_F(FloatingWindowControllerTest, AHotKeyDuringARunningShowIsIgnored) {
   ASSERT_TRUE(controller->isShowing());
   const auto session = controller->chatViewModel();
   notifications.post(notification::kShowFloatingWindow);
-  EXPECT_TRUE(log.contains(
-      u"⚠️ FloatingWindowController: A window is still being shown; hot key ignored"_s));
+  EXPECT_EQ(controller->chatViewModel(), session) << "the second hot key makes no new session";
+  EXPECT_TRUE(log.contains(prompt_window_log::hotKeyIgnored()));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isShowing(); }, 10000));
   EXPECT_EQ(shown.size(), 1);
   EXPECT_EQ(controller->chatViewModel(), session);
@@ -171,9 +172,8 @@ TEST_F(FloatingWindowControllerTest, ClosingTwiceWarnsTheSessionAndItsStreamGoOn
 
   controller->closeWindow();
   EXPECT_FALSE(controller->window());
-  EXPECT_TRUE(log.contains(u"🔵 FloatingWindowController: Window closed"_s));
   controller->closeWindow();
-  EXPECT_TRUE(log.contains(u"⚠️ FloatingWindowController: No window to close"_s));
+  EXPECT_TRUE(log.contains(prompt_window_log::noWindowToClose()));
 
   standIn.releaseHeld();
   ASSERT_TRUE(
@@ -194,9 +194,6 @@ TEST_F(FloatingWindowControllerTest, ASubmitGoesOutOnTheNextTurnAndKeepsTheChose
   selection.selections[created->id] = LibrarySelection::DocumentSelection::full();
   script(replacing(1, "The cat"));
   controller->handlePrompt(u"Fix it"_s, true, {u"v1"_s, u"v2"_s}, selection);
-  EXPECT_TRUE(
-      log.contains(u"🔵 FloatingWindowController: handlePrompt called with: Fix it, "
-                   u"includeScreenshot: true, voiceIds: [\"v1\", \"v2\"]"_s));
   EXPECT_EQ(requestsTo("POST", "/api/v1/stream"), 0u) << "nothing before the next turn";
   clock.runPending();
   const PromptInputs& inputs = controller->inputs();

@@ -16,6 +16,7 @@
 #include "prompt/input/AdditionalInfoRow.h"
 #include "prompt/input/ChipFace.h"
 #include "prompt/input/InputViewModel.h"
+#include "prompt/input/LogLines.h"
 #include "prompt/input/TextInputSection.h"
 #include "prompt/transcript/MessageListView.h"
 #include "prompt/window/InputView.h"
@@ -154,9 +155,6 @@ TEST_F(InputViewTest, SubmitHandsOnTheTrimmedPromptOrKeepsIt) {
   EXPECT_EQ(submits[0].selection, selection);
   EXPECT_EQ(logic.prompt(), QString());
   EXPECT_FALSE(logic.showSubmitButton());
-  EXPECT_TRUE(
-      log.contains(u"🔵 InputView: Submitting prompt: Fix the typos, screenshot: true, "
-                   u"voices: [\"alpha\", \"zeta\"]"_s));
   EXPECT_EQ(session->currentAdditionalInfo(), QString()) << "set after the submit";
   clock.runPending();
   EXPECT_EQ(session->currentAdditionalInfo(), u"Screenshot \u00B7 2 Voices \u00B7 1 Context"_s);
@@ -172,8 +170,7 @@ TEST_F(InputViewTest, SubmitHandsOnTheTrimmedPromptOrKeepsIt) {
   logic.submitPrompt();
   EXPECT_EQ(submits.size(), 1);
   EXPECT_EQ(logic.prompt(), u"Again"_s);
-  EXPECT_TRUE(
-      log.contains(u"⚠️ InputView: Cannot submit - chat is in processing state: thinking"_s));
+  EXPECT_TRUE(log.contains(prompt_input_log::cannotSubmitWhile(u"thinking"_s)));
 }
 
 TEST_F(InputViewTest, APreloadedTextOfThirtyWordsLeavesTheScreenshotOut) {

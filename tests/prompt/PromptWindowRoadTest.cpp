@@ -32,6 +32,7 @@
 #include "prompt/transcript/ThinkingTokensInnerView.h"
 #include "prompt/transcript/TranscriptModel.h"
 #include "prompt/window/InputView.h"
+#include "prompt/window/LogLines.h"
 #include "prompt/window/PromptFlow.h"
 #include "ui/Button.h"
 #include "ui/FloatingWindow.h"
@@ -811,7 +812,7 @@ TEST_F(PromptWindowRoadTest, TheWindowsKeysActFromThePanel) {
   // A refresh waits for the review's end, from the panel as from the window.
   log.clear();
   ASSERT_NO_FATAL_FAILURE(pressInPanel(Qt::Key_R, Qt::ControlModifier));
-  EXPECT_TRUE(log.contains(u"⚠️ PromptFlow: Refresh ignored while reviewing"_s)) << "Ctrl+R";
+  EXPECT_TRUE(log.contains(prompt_window_log::refreshIgnored(u"reviewing"_s))) << "Ctrl+R";
 
   ASSERT_NO_FATAL_FAILURE(pressInPanel(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier));
   for (const TextEdit& edit : session()->currentRedlineDocument()->edits)

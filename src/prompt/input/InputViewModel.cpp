@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/Published.h"
 #include "core/Scheduler.h"
+#include "prompt/input/LogLines.h"
 
 namespace velto {
 
@@ -182,8 +183,7 @@ void InputViewModel::submitPrompt() {
   if (trimmed.isEmpty()) return;
   const ChatState state = context_->chat->currentChatState();
   if (state == ChatState::composing || state == ChatState::thinking) {
-    Log::write(u"⚠️ InputView: Cannot submit - chat is in processing state: "_s +
-               rawValue(state));
+    Log::write(prompt_input_log::cannotSubmitWhile(rawValue(state)));
     return;
   }
   QStringList voiceIds;

@@ -18,6 +18,7 @@
 #include "platform/FocusProbe.h"
 #include "prompt/review/EditReviewWindowController.h"
 #include "prompt/window/InputView.h"
+#include "prompt/window/LogLines.h"
 #include "prompt/window/PromptFlow.h"
 #include "ui/FloatingWindow.h"
 
@@ -54,8 +55,7 @@ FloatingWindowController::~FloatingWindowController() {
 void FloatingWindowController::showWindow(const notification::ShowFloatingWindow& request) {
   Log::write(u"🔵 FloatingWindowController: showWindow called"_s);
   if (showing_) {
-    Log::write(
-        u"⚠️ FloatingWindowController: A window is still being shown; hot key ignored"_s);
+    Log::write(prompt_window_log::hotKeyIgnored());
     return;
   }
   show(request.screenshot, request.screenshotNotSaved);
@@ -201,7 +201,7 @@ void FloatingWindowController::activateWindow() {
 void FloatingWindowController::closeWindow() {
   Log::write(u"🔵 FloatingWindowController: closeWindow called"_s);
   if (!window_) {
-    Log::write(u"⚠️ FloatingWindowController: No window to close"_s);
+    Log::write(prompt_window_log::noWindowToClose());
     return;
   }
   // Deleted later: the close may come from a key inside the window.

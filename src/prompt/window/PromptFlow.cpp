@@ -19,6 +19,7 @@
 #include "prompt/transcript/BannerView.h"
 #include "prompt/transcript/MessageListView.h"
 #include "prompt/window/InputView.h"
+#include "prompt/window/LogLines.h"
 #include "ui/FloatingWindow.h"
 
 namespace velto {
@@ -207,8 +208,8 @@ bool PromptFlow::lastWriteBackFailed() const {
 
 QCoro::Task<> PromptFlow::refresh() {
   if (state_ != State::idle && state_ != State::failed) {
-    Log::write(u"⚠️ PromptFlow: Refresh ignored while "_s +
-               QString::fromLatin1(QMetaEnum::fromType<State>().valueToKey(int(state_))));
+    Log::write(prompt_window_log::refreshIgnored(
+        QString::fromLatin1(QMetaEnum::fromType<State>().valueToKey(int(state_)))));
     co_return;
   }
   // The flow goes with its window; the session outlives both while it reads.
