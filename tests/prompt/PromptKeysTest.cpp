@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
 #include <QMetaEnum>
+#include <algorithm>
 
 #include "prompt/keys/PromptKeys.h"
 
@@ -53,6 +55,29 @@ void check(const Case& c) {
       EXPECT_EQ(name(decision.action), name(c.expected));
       EXPECT_EQ(decision.once, c.once);
     }
+  }
+}
+
+// Each row of the table decides where it acts: a row that an earlier one hides (the same key in
+// the same layer and conditions) acts nowhere.
+TEST(PromptKeys, EveryRowDecidesWhereItActs) {
+  for (const PromptKeys::Row& row : PromptKeys::rows()) {
+    PromptKeys::Situation at;
+    const QList<ChatState> states = allChatStates();
+    at.state = *std::find_if(states.cbegin(), states.cend(), [&](ChatState state) {
+      return row.states & PromptKeys::state(state);
+    });
+    at.canApply = row.needs == PromptKeys::Needs::canApply;
+    at.reviewOpen = row.layer == PromptKeys::Layer::review;
+    at.owner = row.layer == PromptKeys::Layer::picker          ? Owner::picker
+               : row.needs == PromptKeys::Needs::reviewHasKeys ? Owner::review
+                                                               : Owner::promptEditor;
+    at.place = row.layer == PromptKeys::Layer::editor ? Place::editor : Place::window;
+    SCOPED_TRACE(QKeySequence(row.key | row.modifiers.toInt()).toString().toStdString() + " in " +
+                 name(row.layer) + " for " + name(row.action));
+    const PromptKeys::Decision decision = PromptKeys::decide(row.key, row.modifiers, at);
+    EXPECT_EQ(name(decision.action), name(row.action));
+    EXPECT_EQ(decision.once, !row.repeats);
   }
 }
 
