@@ -19,7 +19,7 @@
 #include <iostream>
 
 #include "TestSupport.h"
-#include "X11TestDesktop.h"
+#include "X11FieldPreparation.h"
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
@@ -44,8 +44,7 @@ using namespace std::chrono_literals;
 using test::kUserClipboard;
 
 // The document every case starts from; the caret goes to the end of its first line.
-const QString kDocument = u"Grüße 😀 first line\nsecond line, the caret mid-text"_s;
-const qsizetype kCaret = kDocument.indexOf(u'\n');
+const QString& kDocument = test::kPlainText;
 
 using test::ExpectedField;
 using test::FieldPreparation;
@@ -63,34 +62,31 @@ ExpectedField expectedFor(const FieldPreparation& preparation) {
 // One application under test.
 struct Application {
   const char* name;
-  const char* program;
-  std::function<std::unique_ptr<test::DesktopApp>(const QTemporaryDir&)> start;
-  bool exposed;       // its field is read through the accessibility bus
+  const test::FieldApplication& field;
   bool rich = false;  // its field keeps formatting: the write-back's bold must show
+  bool exposed() const { return field.road == test::FieldRoad::bus; }
 };
 
 class X11FieldCapture : public testing::Test {
  protected:
   void run(const Application& application) {
-    if (QStandardPaths::findExecutable(QString::fromUtf8(application.program)).isEmpty()) {
-      FAIL() << application.program << " is not installed (scripts/install-deps installs it)";
+    const char* program = application.field.program;
+    if (QStandardPaths::findExecutable(QString::fromUtf8(program)).isEmpty()) {
+      FAIL() << program << " is not installed (scripts/install-deps installs it)";
     }
-    auto app = application.start(folder_);
+    auto app = application.field.start(folder_);
     ASSERT_TRUE(app->startAndWaitUntilActive());
     const qint64 pid = app->pid();
-    if (application.exposed) {
-      ASSERT_TRUE(test::waitUntil([&] { return fieldOf(pid).has_value(); }, 20s))
+    if (application.exposed()) {
+      ASSERT_TRUE(test::waitUntil([&] { return preparer_.fieldOf(pid).has_value(); }, 20s))
           << "the field never showed on the accessibility bus";
     }
     for (const FieldPreparation& preparation : kFieldPreparations) {
       SCOPED_TRACE(preparation.name);
       const bool failedBefore = HasFailure();
-      prepare(preparation, application.exposed ? fieldOf(pid) : std::nullopt);
+      const auto failed = preparer_.prepare(*app, application.field.road, kDocument, preparation);
+      ASSERT_FALSE(failed) << failed->toStdString();
       const ExpectedField expected = expectedFor(preparation);
-      if (application.exposed) {
-        ASSERT_TRUE(test::waitUntil([&] { return stateOf(pid) == stateFrom(expected); }))
-            << "the field did not take the preparation: " << describe(stateOf(pid));
-      }
 
       test::ClipboardOwnerApp owner(folder_, kUserClipboard);
       ASSERT_TRUE(owner.takesClipboard());
@@ -109,57 +105,59 @@ class X11FieldCapture : public testing::Test {
       EXPECT_EQ(captured->selection, expected.selection);
       EXPECT_EQ(
           log_.contains(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s),
-          application.exposed);
+          application.exposed());
 
       // Whoever serves it now (the user's application, or Velto after putting it back).
       for (const auto& [type, bytes] : kUserClipboard) {
         EXPECT_EQ(test::readClipboardOutside(type), bytes) << type.toStdString();
       }
       owner.stop();
-      if (application.exposed) {
-        EXPECT_EQ(stateOf(pid), stateFrom(expected)) << "the field as it was left";
+      if (application.exposed()) {
+        EXPECT_EQ(preparer_.stateOf(pid), stateFrom(expected)) << "the field as it was left";
       } else {
         expectProbeKeyLandsAtTheCaret(expected);
       }
       if (HasFailure() && !failedBefore) printLog();
       log_.clear();
     }
-    writesBack(application, pid);
+    writesBack(application, *app);
   }
 
   // An edited document pasted over the field, the caret put where the edit ended: the field
   // holds exactly the document and the outcome says so.
-  void writesBack(const Application& application, qint64 pid) {
+  void writesBack(const Application& application, test::DesktopApp& app) {
     SCOPED_TRACE("write-back");
     const bool failedBefore = HasFailure();
-    prepare(kFieldPreparations[0], application.exposed ? fieldOf(pid) : std::nullopt);
+    const qint64 pid = app.pid();
+    const auto failed =
+        preparer_.prepare(app, application.field.road, kDocument, kFieldPreparations[0]);
+    ASSERT_FALSE(failed) << failed->toStdString();
     storedFocus_.storeFocusedElement();
     log_.clear();
-    AttributedText edited(u"Grüße 😀 the "_s);
-    edited.append(AttributedText(u"edited"_s, {{attr::bold, true}}));
-    edited.append(AttributedText(u" line\nsecond line, the caret mid-text"_s));
+    const AttributedText edited = test::editedDocument();
     const qsizetype caret = edited.text().indexOf(u" line"_s);
     const auto written = test::await(target_.writeBack(pasteboardItem(edited), caret));
     const auto printed = qScopeGuard([&] {
       if (HasFailure() && !failedBefore) printLog();
     });
     ASSERT_TRUE(written) << written.error().description().toStdString();
-    if (application.exposed) {
-      EXPECT_EQ(stateOf(pid), (AccessibleFieldState{edited.text(), caret, std::nullopt}));
+    if (application.exposed()) {
+      EXPECT_EQ(preparer_.stateOf(pid), (AccessibleFieldState{edited.text(), caret, std::nullopt}));
       EXPECT_TRUE(log_.contains(u"✅ TargetWindow: The field holds the document"_s));
     } else {
       // A browser's copy may land after a later one of its: copied again until it shows. The
       // paragraphs copy out as the user's own do, one line feed apart.
       QString shown;
-      EXPECT_TRUE(test::waitUntil([&] { return (shown = copiedText()) == edited.text(); }))
-          << quoted(shown);
+      EXPECT_TRUE(test::waitUntil([&] {
+        return (shown = preparer_.copiedText()) == edited.text();
+      })) << quoted(shown);
     }
     if (application.rich) {
       // The field's own copy shows the document's characters, and the edited word, and only it,
       // in bold.
       std::optional<AttributedText> html;
       EXPECT_TRUE(test::waitUntil([&] {
-        html = copiedHtml();
+        html = preparer_.copiedHtml();
         return html && html->text() == edited.text();
       })) << (html ? html->text().toStdString() : "the field's copy offered no HTML");
       ASSERT_TRUE(html);
@@ -178,20 +176,8 @@ class X11FieldCapture : public testing::Test {
   void runParagraphField(const std::function<std::unique_ptr<test::DesktopApp>()>& start) {
     auto app = start();
     ASSERT_TRUE(app->startAndWaitUntilActive());
-    // Escape would stop the page's loading.
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-          const auto html = copiedHtml();
-          return html && html->text() == test::kRichText;
-        },
-        20s))
-        << "the page never showed its field";
-    struct Case {
-      const char* name;
-      QString typed;
-      int selectedLeft = 0;
-    };
-    const Case cases[] = {
+    ASSERT_TRUE(preparer_.waitForParagraphPage()) << "the page never showed its field";
+    const FieldPreparation cases[] = {
         {"fresh", {}},
         {"after a word", u"new "_s},
         {"after Return", u"\n"_s},
@@ -199,13 +185,11 @@ class X11FieldCapture : public testing::Test {
         {"with a selection across a paragraph break", {}, 10},
     };
     const qsizetype caret = test::kRichText.indexOf(u"second "_s) + 7;
-    for (const Case& c : cases) {
+    for (const FieldPreparation& c : cases) {
       SCOPED_TRACE(c.name);
       const bool failedBefore = HasFailure();
-      ASSERT_TRUE(resetParagraphField());
-      test::typeText(c.typed);
-      for (int i = 0; i < c.selectedLeft; ++i)
-        test::typeChord({XK_Shift_L}, XK_Left);
+      const auto failed = preparer_.prepare(*app, test::FieldRoad::paragraphs, test::kRichText, c);
+      ASSERT_FALSE(failed) << failed->toStdString();
       ExpectedField expected{test::kRichText, caret + c.typed.size(), std::nullopt};
       expected.text.insert(caret, c.typed);
       if (c.selectedLeft > 0) {
@@ -240,7 +224,7 @@ class X11FieldCapture : public testing::Test {
       typed.insert(expected.selection ? expected.selection->location : expected.caret, u'x');
       std::optional<AttributedText> after;
       EXPECT_TRUE(test::waitUntil([&] {
-        after = copiedHtml();
+        after = preparer_.copiedHtml();
         return after && formats::toPlainText(*after) == typed;
       })) << (after ? quoted(after->text()) : "the field's copy offered no HTML");
       if (HasFailure() && !failedBefore) printLog();
@@ -249,7 +233,7 @@ class X11FieldCapture : public testing::Test {
 
     SCOPED_TRACE("write-back");
     const bool failedBefore = HasFailure();
-    ASSERT_TRUE(resetParagraphField());
+    ASSERT_EQ(preparer_.resetParagraphField(), test::kRichText);
     storedFocus_.storeFocusedElement();
     const auto captured = test::await(target_.capture());
     ASSERT_TRUE(captured && captured->text);
@@ -266,7 +250,7 @@ class X11FieldCapture : public testing::Test {
     ASSERT_TRUE(written) << written.error().description().toStdString();
     std::optional<AttributedText> html;
     EXPECT_TRUE(test::waitUntil([&] {
-      html = copiedHtml();
+      html = preparer_.copiedHtml();
       return html && html->text() == edited.text();
     })) << (html ? quoted(html->text()) : "the field's copy offered no HTML");
     ASSERT_TRUE(html);
@@ -277,59 +261,6 @@ class X11FieldCapture : public testing::Test {
     EXPECT_FALSE(html->attributesAt(0).value(attr::bold).toBool());
   }
 
-  // The page's field as it loaded (Escape), checked by its copy, and put back once more: the copy
-  // selected all of it.
-  bool resetParagraphField() {
-    test::typeChord({}, XK_Escape);
-    const auto html = copiedHtml();
-    test::typeChord({}, XK_Escape);
-    return html && html->text() == test::kRichText;
-  }
-
-  // The document in the field, the caret at the end of its first line, then as the case says.
-  void prepare(const FieldPreparation& preparation, const std::optional<AccessibleField>& field) {
-    // A browser's page may not have the keys yet right after it starts: pasted again until the
-    // field shows the document, the caret after it.
-    bool pasted = false;
-    QString shown;
-    for (int attempt = 0; attempt < 10 && !pasted; ++attempt) {
-      // LibreOffice pastes from the list of formats it read last for up to two seconds, whoever
-      // offers them now (the user's clipboard, put back with its HTML).
-      test::await(clipboard_.awaitFreshFormatLists());
-      ASSERT_TRUE(clipboard_.writeText(kDocument));
-      test::typeChord({XK_Control_L}, XK_a);
-      test::typeChord({XK_Control_L}, XK_v);
-      // A browser's paste reads the clipboard more than once: it stays until the reads end.
-      if (test::await(clipboard_.awaitFetch(2s)))
-        test::await(clipboard_.awaitRequestsEnd(80ms, 1s));
-      pasted = field ? test::waitUntil(
-                           [&] {
-                             const auto state = test::await(bus_.read(*field));
-                             return state && state->text == kDocument &&
-                                    state->caret == kDocument.size();
-                           },
-                           2s)
-                     : (shown = copiedText()) == kDocument;
-    }
-    ASSERT_TRUE(pasted) << "the field never showed the document: " << shown.toStdString();
-    if (field) {
-      ASSERT_TRUE(test::await(bus_.select(*field, kCaret, std::nullopt)));
-    } else {
-      // The caret to the end of the first line.
-      test::typeChord({XK_Control_L}, XK_Home);
-      test::typeChord({}, XK_End);
-    }
-    test::typeText(preparation.typed);
-    for (int i = 0; i < preparation.selectedLeft; ++i)
-      test::typeChord({XK_Shift_L}, XK_Left);
-    if (preparation.empty) {
-      test::typeChord({XK_Control_L}, XK_a);
-      test::typeChord({}, XK_Delete);
-    }
-  }
-
-  QString copiedText() { return test::copiedFieldText(clipboard_); }
-
   // What the capture or the write-back said, for a case that failed.
   void printLog() {
     for (const QString& line : log_.lines())
@@ -337,33 +268,8 @@ class X11FieldCapture : public testing::Test {
     std::cout << std::flush;
   }
 
-  // The field's whole content as its copy's HTML gives it (the field is left all selected).
-  std::optional<AttributedText> copiedHtml() {
-    copiedText();
-    const auto html = clipboard_.read(u"text/html"_s);
-    if (!html) return std::nullopt;
-    return formats::fromHtml(formats::decodeHtml(*html));
-  }
-
-  std::optional<AccessibleField> fieldOf(qint64 pid) { return test::await(bus_.focusedField(pid)); }
-
-  std::optional<AccessibleFieldState> stateOf(qint64 pid) {
-    const auto field = fieldOf(pid);
-    return field ? test::await(bus_.read(*field)) : std::nullopt;
-  }
-
   static std::optional<AccessibleFieldState> stateFrom(const ExpectedField& expected) {
     return AccessibleFieldState{expected.text, expected.caret, expected.selection};
-  }
-
-  static std::string describe(const std::optional<AccessibleFieldState>& state) {
-    if (!state) return "nothing";
-    return QStringLiteral("\"%1\" caret %2 selection %3+%4")
-        .arg(state->text)
-        .arg(state->caret)
-        .arg(state->selection ? state->selection->location : -1)
-        .arg(state->selection ? state->selection->length : 0)
-        .toStdString();
   }
 
   // Where the field is not exposed, a key typed next shows where the caret is and whether a
@@ -373,7 +279,7 @@ class X11FieldCapture : public testing::Test {
     QString typed = expected.text;
     if (expected.selection) typed.remove(expected.selection->location, expected.selection->length);
     typed.insert(expected.selection ? expected.selection->location : expected.caret, u'x');
-    EXPECT_EQ(copiedText(), typed);
+    EXPECT_EQ(preparer_.copiedText(), typed);
   }
 
   QTemporaryDir folder_;
@@ -385,104 +291,56 @@ class X11FieldCapture : public testing::Test {
   AccessibilityManager capture_{clipboard_, keys_, probe_, {u"xterm"_s}, &bus_};
   StoredFocusManager storedFocus_{probe_, permissions_, {u"xterm"_s}};
   TargetWindow target_{TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture_, &bus_}};
+  test::FieldPreparer preparer_{clipboard_, bus_};
   Log::Capture log_;
 };
 
-using test::emptyFile;
-using test::kRichField;
-using test::kTextArea;
-using test::page;
-using test::profile;
-using test::withoutTheBus;
+namespace fields = test::fields;
 
 TEST_F(X11FieldCapture, Gedit) {
-  run({"gedit", "gedit", [](const QTemporaryDir& f) { return test::gedit(emptyFile(f)); }, true});
+  run({"gedit", fields::gedit});
 }
 
 TEST_F(X11FieldCapture, Mousepad) {
-  run({"Mousepad", "mousepad",
-       [](const QTemporaryDir& f) { return test::mousepad(emptyFile(f), 1, 0); }, true});
+  run({"Mousepad", fields::mousepad});
 }
 
 TEST_F(X11FieldCapture, KWrite) {
-  run({"KWrite", "kwrite", [](const QTemporaryDir& f) { return test::kwrite(emptyFile(f)); },
-       true});
+  run({"KWrite", fields::kwrite});
 }
 
 TEST_F(X11FieldCapture, FeatherPad) {
-  run({"FeatherPad", "featherpad",
-       [](const QTemporaryDir& f) {
-         auto app = test::featherPad(emptyFile(f), 1, 0);
-         app->setEnvironment(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
-         return app;
-       },
-       true});
+  run({"FeatherPad", fields::featherPad});
 }
 
 TEST_F(X11FieldCapture, ChromiumTextArea) {
-  run({"Chromium text area", "chromium",
-       [](const QTemporaryDir& f) {
-         return test::chromium(page(f, kTextArea), profile(f, u"chromium"_s));
-       },
-       true});
+  run({"Chromium text area", fields::chromiumTextArea});
 }
 
 TEST_F(X11FieldCapture, FirefoxTextArea) {
-  run({"Firefox text area", "firefox-esr",
-       [](const QTemporaryDir& f) {
-         return test::firefox(page(f, kTextArea), profile(f, u"firefox"_s));
-       },
-       true});
+  run({"Firefox text area", fields::firefoxTextArea});
 }
 
 TEST_F(X11FieldCapture, ChromiumRichField) {
-  run({"Chromium rich field", "chromium",
-       [](const QTemporaryDir& f) {
-         return test::chromium(page(f, kRichField), profile(f, u"chromium"_s));
-       },
-       false, true});
+  run({"Chromium rich field", fields::chromiumRichField, true});
 }
 
 TEST_F(X11FieldCapture, FirefoxRichField) {
-  run({"Firefox rich field", "firefox-esr",
-       [](const QTemporaryDir& f) {
-         return test::firefox(page(f, kRichField), profile(f, u"firefox"_s));
-       },
-       false, true});
-}
-
-// A rich field of <p> paragraphs, as most web editors make them, set up by the page and put back
-// as it loaded on Escape.
-QString paragraphPage(const QTemporaryDir& folder) {
-  return page(folder,
-              u"<div id=\"field\" contenteditable=\"true\" style=\"min-height: 8em\"></div>"
-              "<script>"
-              "const field = document.getElementById('field');"
-              "function reset() {"
-              "  field.innerHTML = '"_s +
-                  test::kRichHtml +
-                  u"';"
-                  "  const range = document.createRange();"
-                  "  range.setStart(field.lastChild.firstChild, 7);"
-                  "  getSelection().removeAllRanges();"
-                  "  getSelection().addRange(range);"
-                  "}"
-                  "document.addEventListener('keydown', (event) => {"
-                  "  if (event.key === 'Escape') { event.preventDefault(); reset(); }"
-                  "});"
-                  "field.focus();"
-                  "reset();"
-                  "</script>"_s);
+  run({"Firefox rich field", fields::firefoxRichField, true});
 }
 
 TEST_F(X11FieldCapture, ChromiumParagraphField) {
-  runParagraphField(
-      [&] { return test::chromium(paragraphPage(folder_), profile(folder_, u"chromium"_s)); });
+  runParagraphField([&] {
+    return test::chromium(test::paragraphPage(folder_, test::kCaretAfterSecondWord),
+                          test::profile(folder_, u"chromium"_s));
+  });
 }
 
 TEST_F(X11FieldCapture, FirefoxParagraphField) {
-  runParagraphField(
-      [&] { return test::firefox(paragraphPage(folder_), profile(folder_, u"firefox"_s)); });
+  runParagraphField([&] {
+    return test::firefox(test::paragraphPage(folder_, test::kCaretAfterSecondWord),
+                         test::profile(folder_, u"firefox"_s));
+  });
 }
 
 // Where the desktop's accessibility bus is off, GTK applications load no bridge to it and their
@@ -490,14 +348,11 @@ TEST_F(X11FieldCapture, FirefoxParagraphField) {
 // the word typed just before it.
 
 TEST_F(X11FieldCapture, GeditWithTheMarker) {
-  run({"gedit with the marker", "gedit",
-       [](const QTemporaryDir& f) { return withoutTheBus(test::gedit(emptyFile(f))); }, false});
+  run({"gedit with the marker", fields::geditWithoutTheBus});
 }
 
 TEST_F(X11FieldCapture, MousepadWithTheMarker) {
-  run({"Mousepad with the marker", "mousepad",
-       [](const QTemporaryDir& f) { return withoutTheBus(test::mousepad(emptyFile(f), 1, 0)); },
-       false});
+  run({"Mousepad with the marker", fields::mousepadWithoutTheBus});
 }
 
 // A Qt application is on the accessibility bus only once the desktop's setting (or its
@@ -506,19 +361,11 @@ TEST_F(X11FieldCapture, MousepadWithTheMarker) {
 // copy takes the caret's line and the caret to the line's start, and its paste of that line goes
 // in above it.
 TEST_F(X11FieldCapture, KWriteOffTheBus) {
-  const auto displayBus = test::rootProperty("AT_SPI_BUS");
-  test::setRootProperty("AT_SPI_BUS", std::nullopt);
-  const auto putBack = qScopeGuard([&] { test::setRootProperty("AT_SPI_BUS", displayBus); });
-  run({"KWrite off the bus", "kwrite",
-       [](const QTemporaryDir& f) {
-         return std::make_unique<test::DesktopApp>(u"kwrite"_s, QStringList{emptyFile(f)});
-       },
-       false});
+  run({"KWrite off the bus", fields::kwriteOffTheBus});
 }
 
 TEST_F(X11FieldCapture, LibreOfficeWriter) {
-  run({"LibreOffice Writer", "/usr/lib/libreoffice/program/soffice.bin",
-       [](const QTemporaryDir& f) { return test::writer(profile(f, u"writer"_s)); }, false});
+  run({"LibreOffice Writer", fields::writer});
 }
 
 // A Qt 5 application finds the accessibility bus as it starts, by the address the bus's launcher
@@ -591,16 +438,16 @@ TEST_F(X11FieldCapture, AnApplicationRunningWhenTheBusIsEnabledTakesTheMarkerUnt
 // A read-only field fetches the document on Ctrl+V and inserts nothing: the write-back says so.
 TEST_F(X11FieldCapture, AWriteBackIntoAReadOnlyFieldFails) {
   auto app =
-      test::firefox(page(folder_, u"<textarea id=\"field\" readonly>fixed text</textarea>"_s),
-                    profile(folder_, u"firefox"_s));
+      test::firefox(test::page(folder_, u"<textarea id=\"field\" readonly>fixed text</textarea>"_s),
+                    test::profile(folder_, u"firefox"_s));
   ASSERT_TRUE(app->startAndWaitUntilActive());
-  ASSERT_TRUE(test::waitUntil([&] { return fieldOf(app->pid()).has_value(); }, 20s));
+  ASSERT_TRUE(test::waitUntil([&] { return preparer_.fieldOf(app->pid()).has_value(); }, 20s));
   storedFocus_.storeFocusedElement();
   const auto written =
       test::await(target_.writeBack(pasteboardItem(AttributedText(u"new text"_s))));
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), Error(CaptureError{CaptureError::Kind::notPasted}));
-  EXPECT_EQ(stateOf(app->pid())->text, u"fixed text"_s);
+  EXPECT_EQ(preparer_.stateOf(app->pid())->text, u"fixed text"_s);
   EXPECT_EQ(test::readClipboardOutside(u"text/plain"_s), QByteArray("new text"))
       << "the document stays on the clipboard";
 }

@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "TestSupport.h"
-#include "X11TestDesktop.h"
+#include "X11FieldPreparation.h"
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
@@ -35,18 +35,10 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-const QString kDocument = u"Grüße 😀 first line\nsecond line, the caret mid-text"_s;
+const QString& kDocument = test::kPlainText;
 
 std::string quoted(const QString& text) {
   return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).toStdString();
-}
-
-// The edited document, with a bold word where the field keeps formatting.
-AttributedText edited() {
-  AttributedText text(u"Grüße 😀 the "_s);
-  text.append(AttributedText(u"edited"_s, {{attr::bold, true}}));
-  text.append(AttributedText(u" line\nsecond line, the caret mid-text"_s));
-  return text;
 }
 
 const test::FieldPreparation kPreparations[] = {
@@ -58,8 +50,7 @@ const test::FieldPreparation kPreparations[] = {
 
 struct Field {
   const char* name;
-  const char* program;
-  std::function<std::unique_ptr<test::DesktopApp>(const QTemporaryDir&)> start;
+  const test::FieldApplication* application;
 };
 
 void PrintTo(const Field& field, std::ostream* out) {
@@ -68,35 +59,7 @@ void PrintTo(const Field& field, std::ostream* out) {
 
 class X11WriteBackUndo : public testing::TestWithParam<Field> {
  protected:
-  QString copiedText() { return test::copiedFieldText(clipboard_); }
-
-  // The user's text in the field, put there as a paste, the caret at its end.
-  void fill() {
-    QString shown;
-    bool filled = false;
-    for (int attempt = 0; attempt < 10 && !filled; ++attempt) {
-      ASSERT_TRUE(clipboard_.writeText(kDocument));
-      test::typeChord({XK_Control_L}, XK_a);
-      test::typeChord({XK_Control_L}, XK_v);
-      if (test::await(clipboard_.awaitFetch(2s)))
-        test::await(clipboard_.awaitRequestsEnd(80ms, 1s));
-      filled = (shown = copiedText()) == kDocument;
-    }
-    ASSERT_TRUE(filled) << "the field never showed the document: " << quoted(shown);
-  }
-
-  // Then as the user leaves it, from the caret at the end of the first line.
-  static void prepare(const test::FieldPreparation& preparation) {
-    test::typeChord({XK_Control_L}, XK_Home);
-    test::typeChord({}, XK_End);
-    test::typeText(preparation.typed);
-    for (int i = 0; i < preparation.selectedLeft; ++i)
-      test::typeChord({XK_Shift_L}, XK_Left);
-    if (preparation.empty) {
-      test::typeChord({XK_Control_L}, XK_a);
-      test::typeChord({}, XK_Delete);
-    }
-  }
+  QString copiedText() { return preparer_.copiedText(); }
 
   QTemporaryDir folder_;
   X11Clipboard clipboard_;
@@ -107,6 +70,7 @@ class X11WriteBackUndo : public testing::TestWithParam<Field> {
   AccessibilityManager capture_{clipboard_, keys_, probe_, {u"xterm"_s}, &bus_};
   StoredFocusManager storedFocus_{probe_, permissions_, {u"xterm"_s}};
   TargetWindow target_{TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture_, &bus_}};
+  test::FieldPreparer preparer_{clipboard_, bus_};
   Log::Capture log_;
 };
 
@@ -114,16 +78,18 @@ class X11WriteBackUndo : public testing::TestWithParam<Field> {
 // capture, the write-back of the edited document, then, in the application, Ctrl+Z once.
 TEST_P(X11WriteBackUndo, OneCtrlZGivesTheTextBack) {
   const Field& field = GetParam();
-  if (QStandardPaths::findExecutable(QString::fromUtf8(field.program)).isEmpty()) {
-    FAIL() << field.program << " is not installed (scripts/install-deps installs it)";
+  const char* program = field.application->program;
+  if (QStandardPaths::findExecutable(QString::fromUtf8(program)).isEmpty()) {
+    FAIL() << program << " is not installed (scripts/install-deps installs it)";
   }
-  auto app = field.start(folder_);
+  auto app = field.application->start(folder_);
   ASSERT_TRUE(app->startAndWaitUntilActive());
-  const AttributedText document = edited();
+  const AttributedText document = test::editedDocument();
   for (const test::FieldPreparation& preparation : kPreparations) {
     SCOPED_TRACE(preparation.name);
-    fill();
-    prepare(preparation);
+    // Read back by its copy, as the user's undo is.
+    const auto failed = preparer_.prepare(*app, test::FieldRoad::copy, kDocument, preparation);
+    ASSERT_FALSE(failed) << failed->toStdString();
     const QString before = test::expectedField(kDocument, preparation).text;
     storedFocus_.storeFocusedElement();
     const auto captured = test::await(target_.capture());
@@ -146,39 +112,17 @@ TEST_P(X11WriteBackUndo, OneCtrlZGivesTheTextBack) {
   }
 }
 
-using test::emptyFile;
-using test::kRichField;
-using test::kTextArea;
-using test::page;
-using test::profile;
-using test::withoutTheBus;
+namespace fields = test::fields;
 
 INSTANTIATE_TEST_SUITE_P(
     Applications, X11WriteBackUndo,
-    testing::Values(
-        Field{"Mousepad", "mousepad",
-              [](const QTemporaryDir& f) { return test::mousepad(emptyFile(f), 1, 0); }},
-        Field{"MousepadWithTheMarker", "mousepad",
-              [](const QTemporaryDir& f) {
-                return withoutTheBus(test::mousepad(emptyFile(f), 1, 0));
-              }},
-        Field{"Gedit", "gedit", [](const QTemporaryDir& f) { return test::gedit(emptyFile(f)); }},
-        Field{"ChromiumTextArea", "chromium",
-              [](const QTemporaryDir& f) {
-                return test::chromium(page(f, kTextArea), profile(f, u"chromium"_s));
-              }},
-        Field{"ChromiumRichField", "chromium",
-              [](const QTemporaryDir& f) {
-                return test::chromium(page(f, kRichField), profile(f, u"chromium"_s));
-              }},
-        Field{"FirefoxTextArea", "firefox-esr",
-              [](const QTemporaryDir& f) {
-                return test::firefox(page(f, kTextArea), profile(f, u"firefox"_s));
-              }},
-        Field{"FirefoxRichField", "firefox-esr",
-              [](const QTemporaryDir& f) {
-                return test::firefox(page(f, kRichField), profile(f, u"firefox"_s));
-              }}),
+    testing::Values(Field{"Mousepad", &fields::mousepad},
+                    Field{"MousepadWithTheMarker", &fields::mousepadWithoutTheBus},
+                    Field{"Gedit", &fields::gedit},
+                    Field{"ChromiumTextArea", &fields::chromiumTextArea},
+                    Field{"ChromiumRichField", &fields::chromiumRichField},
+                    Field{"FirefoxTextArea", &fields::firefoxTextArea},
+                    Field{"FirefoxRichField", &fields::firefoxRichField}),
     [](const testing::TestParamInfo<Field>& info) { return std::string(info.param.name); });
 
 }  // namespace

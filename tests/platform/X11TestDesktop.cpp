@@ -14,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 #include <memory>
 
 #include "TestSupport.h"
@@ -194,24 +193,6 @@ std::unique_ptr<DesktopApp> kwrite(const QString& file) {
   return app;
 }
 
-std::unique_ptr<DesktopApp> writer(const QString& profile) {
-  const QString program = QStringLiteral("/usr/lib/libreoffice/program/soffice.bin");
-  const QStringList arguments{
-      QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-      QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--writer")};
-  auto app = std::make_unique<DesktopApp>(program, arguments);
-  app->setEnvironment(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gen"));
-  // A new profile's first start ends asking to be started again (its launcher's task): the
-  // profile is made beforehand, by a start that ends once Writer is ready.
-  if (QFileInfo::exists(program)) {
-    QProcess prepare;
-    prepare.setProcessEnvironment(app->environment());
-    prepare.start(program, arguments + QStringList{QStringLiteral("--terminate_after_init")});
-    prepare.waitForFinished(120'000);
-  }
-  return app;
-}
-
 std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile) {
   // No keyring prompt, no sandbox (tests may run as root), nothing from the network.
   auto app = std::make_unique<DesktopApp>(
@@ -224,35 +205,6 @@ std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile
                   QStringLiteral("--user-data-dir=") + profile, QStringLiteral("file://") + page});
   // As when the desktop's accessibility bus is enabled: Chromium exposes its windows only then.
   app->setEnvironment(QStringLiteral("ACCESSIBILITY_ENABLED"), QStringLiteral("1"));
-  return app;
-}
-
-QString profile(const QTemporaryDir& folder, const QString& name) {
-  const QString path = folder.filePath(name);
-  QDir().mkpath(path);
-  return path;
-}
-
-QString emptyFile(const QTemporaryDir& folder) {
-  const QString path = folder.filePath(QStringLiteral("document.txt"));
-  QFile file(path);
-  file.open(QIODevice::WriteOnly);
-  return path;
-}
-
-QString page(const QTemporaryDir& folder, const QString& field) {
-  const QString path = folder.filePath(QStringLiteral("page.html"));
-  QFile file(path);
-  file.open(QIODevice::WriteOnly);
-  file.write(
-      (QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>Velto test page</title>") +
-       field + QStringLiteral("<script>document.getElementById('field').focus()</script>"))
-          .toUtf8());
-  return path;
-}
-
-std::unique_ptr<DesktopApp> withoutTheBus(std::unique_ptr<DesktopApp> app) {
-  app->setEnvironment(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
   return app;
 }
 

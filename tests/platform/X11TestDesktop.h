@@ -52,8 +52,8 @@ class DesktopApp {
   void setEnvironment(const QString& name, const QString& value);
   QProcessEnvironment environment() const;
   // Starts it and waits until its window is the active one (for up to `timeout`, 20 s when not
-  // given) and has the input focus.
-  testing::AssertionResult startAndWaitUntilActive(
+  // given) and has the input focus; an application whose start takes more says so itself.
+  virtual testing::AssertionResult startAndWaitUntilActive(
       std::optional<std::chrono::milliseconds> timeout = std::nullopt);
   // Whether its window is the active one.
   bool isActive();
@@ -97,27 +97,10 @@ std::unique_ptr<DesktopApp> featherPad(const QString& file, int line, int positi
 std::unique_ptr<DesktopApp> gedit(const QString& file);
 // KWrite (Qt 5) with a file, its fields exposed on the accessibility bus.
 std::unique_ptr<DesktopApp> kwrite(const QString& file);
-// LibreOffice Writer with a new document, its profile in the folder, with its own X11 clipboard
-// (the "gen" plugin), which exposes no field on the accessibility bus.
-std::unique_ptr<DesktopApp> writer(const QString& profile);
 // Chromium and Firefox with a page, each with a profile of its own in the folder, accessibility
 // on (as when the desktop's accessibility bus is enabled).
 std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile);
 std::unique_ptr<DesktopApp> firefox(const QString& page, const QString& profile);
-
-// What the applications above are started with: a profile folder made in `folder`, an empty
-// document.txt there, and a page.html with one field (id "field") that has the focus as the page
-// loads — a text area, or a rich field as web mail and editors make them.
-QString profile(const QTemporaryDir& folder, const QString& name);
-QString emptyFile(const QTemporaryDir& folder);
-QString page(const QTemporaryDir& folder, const QString& field);
-inline const QString kTextArea =
-    QStringLiteral("<textarea id=\"field\" rows=\"8\" cols=\"60\"></textarea>");
-inline const QString kRichField =
-    QStringLiteral("<div id=\"field\" contenteditable=\"true\" style=\"min-height: 8em\"></div>");
-// A GTK application that loads no bridge to the accessibility bus, as where the desktop's bus is
-// off: its fields are read with the marker.
-std::unique_ptr<DesktopApp> withoutTheBus(std::unique_ptr<DesktopApp> app);
 
 // Types text (ASCII letters, digits, space, "." and "," and a line feed as Return) with XTest, as
 // a hand would.
@@ -173,46 +156,6 @@ inline const QList<std::pair<QString, QByteArray>> kUserClipboard{
     {QStringLiteral("text/plain"), "the user's own text"},
     {QStringLiteral("text/html"), "<b>the user's own</b> text"},
     {QStringLiteral("application/x-velto-test"), QByteArray("\x00\x01\xfe\xff", 4)}};
-
-// How the field capture tests and the capture benchmark leave a field before the hot key: the
-// document in it, the caret at the end of its first line, then as below.
-struct FieldPreparation {
-  const char* name;
-  QString typed;         // typed at the caret
-  int selectedLeft = 0;  // then characters selected leftwards with Shift+Left
-  bool empty = false;    // everything deleted
-};
-
-inline const FieldPreparation kFieldPreparations[] = {
-    {"fresh", {}},
-    {"after a word", QStringLiteral(" words")},
-    {"after a space", QStringLiteral(" ")},
-    {"after punctuation", QStringLiteral(" words.")},
-    {"after Return", QStringLiteral("\n")},
-    {"with a selection", {}, 4},
-    {"empty", {}, 0, true},
-};
-
-// The field as the user left it: what the capture must read, and find again afterwards.
-struct ExpectedField {
-  QString text;
-  qsizetype caret = 0;
-  std::optional<TextRange> selection;
-};
-
-inline ExpectedField expectedField(const QString& document, const FieldPreparation& preparation) {
-  if (preparation.empty) return {};
-  const qsizetype lineEnd = document.indexOf(u'\n');
-  ExpectedField expected;
-  expected.text = document;
-  expected.text.insert(lineEnd, preparation.typed);
-  expected.caret = lineEnd + preparation.typed.size();
-  if (preparation.selectedLeft > 0) {
-    expected.caret -= preparation.selectedLeft;
-    expected.selection = TextRange{expected.caret, preparation.selectedLeft};
-  }
-  return expected;
-}
 
 // The documents the capture tests and the capture benchmark put in the editors. The plain text
 // editors hold plain text with an emoji before the caret (two UTF-16 units); our editor holds
