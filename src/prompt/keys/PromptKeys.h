@@ -36,7 +36,7 @@ class PromptKeys {
     expandDocument,        // the document unfolds
     undoApply,             // the last apply undone, while there is one
     close,                 // the prompt window closes (and the panel with it)
-    // The review's own, while there is an edit document.
+    // The review's own, last of all: they act only while there is an edit document.
     nextEdit,            // on to the next edit (the summary after the last)
     previousEdit,        // back to the edit before
     acceptEdit,          // accept the current edit, then on to the next pending one

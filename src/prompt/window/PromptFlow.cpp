@@ -244,7 +244,7 @@ void PromptFlow::selectEdit(qsizetype index) {
 }
 
 void PromptFlow::act(Action action) {
-  const bool reviewsAnEdit = action >= Action::nextEdit && action <= Action::acceptAllToSummary;
+  const bool reviewsAnEdit = action >= Action::nextEdit;
   if (reviewsAnEdit && !session_->currentRedlineDocument()) return;
   switch (action) {
     case Action::ignore:
