@@ -550,6 +550,13 @@ TEST(TranscriptEntries, AWordWiderThanTheViewBreaksAtItsEdge) {
   EXPECT_GE(message->height(), (wordLines + 2) * message->fontMetrics().lineSpacing());
 }
 
+// A column on the card with the transcript's margins, for entries stacked in it.
+QVBoxLayout* columnOn(QWidget* card) {
+  auto* rows = new QVBoxLayout(new QWidget(card));
+  rows->setContentsMargins(16, 12, 16, 12);
+  return rows;
+}
+
 // A live entry whose thinking and message are each one unbroken line of 25,000 characters, under
 // a prompt and above an error each with a word wider than the entry, light and dark, for a
 // person to look at.
@@ -560,9 +567,8 @@ TEST(TranscriptEntries, LongLinesScreenshots) {
   test::saveLightAndDark(
       u"transcript-long-lines"_s, 560,
       [&](QWidget* card) {
-        auto* column = new QWidget(card);
-        auto* rows = new QVBoxLayout(column);
-        rows->setContentsMargins(16, 12, 16, 12);
+        QVBoxLayout* rows = columnOn(card);
+        QWidget* column = rows->parentWidget();
         auto* streaming = new CurrentStreamingMessageView(clock, column);
         streaming->setEntry({.prompt = u"Look at "_s + word + u" please."_s,
                              .showsAssistant = true,
@@ -589,9 +595,8 @@ TEST(TranscriptEntries, Screenshots) {
   test::saveLightAndDark(
       u"transcript-entries"_s, 560,
       [&](QWidget* card) {
-        auto* column = new QWidget(card);
-        auto* rows = new QVBoxLayout(column);
-        rows->setContentsMargins(16, 12, 16, 12);
+        QVBoxLayout* rows = columnOn(card);
+        QWidget* column = rows->parentWidget();
         rows->setSpacing(12);
         auto* applied = new MessageView(QUuid::createUuid(), clock, column);
         applied->setEntry({u"Tighten the second paragraph and fix the typos."_s,
