@@ -34,10 +34,10 @@
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
 #include "service/UsageManager.h"
-#include "workspace/ReactWorkspaceView.h"
 #include "workspace/WebEngineModule.h"
 #include "workspace/WebViewStore.h"
 #include "workspace/WindowOpener.h"
+#include "workspace/WorkspacePageView.h"
 
 using namespace velto;
 using namespace Qt::StringLiterals;
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     bridge.addMethod(u"bench.ping"_s, replyNull);
   };
   NoWindows windows;
-  ReactWorkspaceView workspace([&module] { return module.factory(); }, services, windows);
+  WorkspacePageView workspace([&module] { return module.factory(); }, services, windows);
   workspace.resize(900, 600);
   workspace.show();
   // The engine starts on the turn after the loading state's first frame.

@@ -36,10 +36,10 @@
 #include "service/BackendAPIClient.h"
 #include "service/UsageManager.h"
 #include "workspace/BridgeMethods.h"
-#include "workspace/ReactWorkspaceView.h"
 #include "workspace/WebEngineModule.h"
 #include "workspace/WebViewStore.h"
 #include "workspace/WindowOpener.h"
+#include "workspace/WorkspacePageView.h"
 
 using namespace velto;
 using namespace Qt::StringLiterals;
@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
   QList<Paint> paints;
   for (int run = 0; run < runs; ++run) {
     const qint64 shown = QDateTime::currentMSecsSinceEpoch();
-    auto workspace = std::make_unique<ReactWorkspaceView>([&module] { return module.factory(); },
-                                                          services, windows);
+    auto workspace = std::make_unique<WorkspacePageView>([&module] { return module.factory(); },
+                                                         services, windows);
     workspace->resize(1100, 700);
     workspace->show();
     // The engine starts on the turn after the loading state's first frame.

@@ -13,7 +13,7 @@
 #include "ui/StandardColours.h"
 #include "ui/TextStyles.h"
 #include "ui/WindowActivation.h"
-#include "workspace/ReactWorkspaceView.h"
+#include "workspace/WorkspacePageView.h"
 
 namespace velto {
 
@@ -21,7 +21,7 @@ namespace {
 
 // A workspace left while its page still holds unsaved changes (the session ended under it) is
 // kept, hidden, until they are saved or shown to copy.
-QCoro::Task<> releaseWorkspace(QPointer<ReactWorkspaceView> workspace) {
+QCoro::Task<> releaseWorkspace(QPointer<WorkspacePageView> workspace) {
   co_await workspace->saveBeforeLeaving(LeaveReason::sessionEnded);
   if (workspace) workspace->deleteLater();
 }
@@ -156,7 +156,7 @@ void MainWindow::follow() {
   if (content_) {
     layout()->removeWidget(content_);
     content_->hide();
-    if (auto* workspace = qobject_cast<ReactWorkspaceView*>(content_.data())) {
+    if (auto* workspace = qobject_cast<WorkspacePageView*>(content_.data())) {
       releaseWorkspace(workspace);
     } else {
       content_->deleteLater();

@@ -15,7 +15,7 @@
 #include "ui/ImageAssets.h"
 #include "ui/Palette.h"
 #include "updates/CheckForUpdatesView.h"
-#include "workspace/ReactWorkspaceView.h"
+#include "workspace/WorkspacePageView.h"
 
 namespace velto {
 
@@ -68,7 +68,7 @@ Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLi
                                                        services_.signInPages());
                     },
                 .workspace =
-                    [this] { return new ReactWorkspaceView(ports_.webEngine, workspace_, app_); },
+                    [this] { return new WorkspacePageView(ports_.webEngine, workspace_, app_); },
                 .onboarding =
                     [this] {
                       return new shell::OnboardingView(services_.onboarding(),

@@ -14,7 +14,7 @@
 #include "ui/StandardColours.h"
 #include "ui/WindowActivation.h"
 #include "ui/WorkArea.h"
-#include "workspace/ReactWorkspaceView.h"
+#include "workspace/WorkspacePageView.h"
 
 namespace velto {
 
@@ -159,8 +159,8 @@ void VeltoApp::open(const QString& id) {
 }
 
 QCoro::Task<bool> VeltoApp::leaveWorkspace(LeaveReason reason) {
-  QPointer<ReactWorkspaceView> workspace =
-      mainWindow_ ? qobject_cast<ReactWorkspaceView*>(mainWindow_->content()) : nullptr;
+  QPointer<WorkspacePageView> workspace =
+      mainWindow_ ? qobject_cast<WorkspacePageView*>(mainWindow_->content()) : nullptr;
   if (!workspace) co_return true;
   const bool goOn = co_await workspace->saveBeforeLeaving(reason);
   co_return goOn;
@@ -202,7 +202,7 @@ void VeltoApp::endWithoutAsking() {
   // A question the workspace put to the user (Quit's or Sign Out's unsaved changes) waits for
   // nobody now.
   auto* workspace =
-      mainWindow_ ? qobject_cast<ReactWorkspaceView*>(mainWindow_->content()) : nullptr;
+      mainWindow_ ? qobject_cast<WorkspacePageView*>(mainWindow_->content()) : nullptr;
   if (workspace) workspace->stopAsking();
   if (!quitting_) leave(LeaveReason::ending);
 }

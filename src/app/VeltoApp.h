@@ -59,7 +59,7 @@ class VeltoApp : public QObject, public WindowOpener {
   QWidget* window(const QString& id) const;
 
   // Before the workspace goes: its page saves what it has not saved, at most 5 s, and a change
-  // that could not be saved is shown to copy (ReactWorkspaceView::saveBeforeLeaving). True: go
+  // that could not be saved is shown to copy (WorkspacePageView::saveBeforeLeaving). True: go
   // on (also when no workspace is shown); false: the user chose to stay.
   QCoro::Task<bool> leaveWorkspace(LeaveReason reason);
   // The tray's and the page's Sign Out, and Quit: each saves the workspace first.

@@ -314,15 +314,10 @@ class BlockIndex {
 QString spacedInsertion(std::optional<QChar> before, const QString& text) {
   QString spaced;
   if (before && !isSpacing(*before) && (text.isEmpty() || !isSpacing(text.front()))) {
-    const QString lower = text.toLower();
-    const bool paragraph = containsLineBreak(text) || hasMoreGraphemesThan(text, 50) ||
-                           lower.startsWith(u"the "_s) || lower.startsWith(u"this "_s);
-    spaced = paragraph ? u"\n\n"_s : u" "_s;
+    spaced = InsertionSpacing::before(text);
   }
   spaced += text;
-  if (spaced.isEmpty() || !isSpacing(spaced.back())) {
-    spaced += containsLineBreak(text) || hasMoreGraphemesThan(text, 99) ? u"\n\n"_s : u"\n"_s;
-  }
+  if (spaced.isEmpty() || !isSpacing(spaced.back())) spaced += InsertionSpacing::after(text);
   return spaced;
 }
 
@@ -340,6 +335,21 @@ QString displayedInsertion(const Splicer& splicer, qsizetype offset, const QStri
 }
 
 }  // namespace
+
+QString InsertionSpacing::before(const QString& insertion) {
+  const QString lower = insertion.toLower();
+  const bool opener = std::any_of(kParagraphOpeners.begin(), kParagraphOpeners.end(),
+                                  [&](QLatin1StringView word) { return lower.startsWith(word); });
+  const bool paragraph = containsLineBreak(insertion) ||
+                         hasMoreGraphemesThan(insertion, kParagraphOpeningLength) || opener;
+  return paragraph ? u"\n\n"_s : u" "_s;
+}
+
+QString InsertionSpacing::after(const QString& insertion) {
+  const bool paragraph =
+      containsLineBreak(insertion) || hasMoreGraphemesThan(insertion, kParagraphClosingLength);
+  return paragraph ? u"\n\n"_s : u"\n"_s;
+}
 
 RedlineDocument::RedlineDocument(const AttributedText& document)
     : originalText(document.text()), originalAttributedString(document) {}

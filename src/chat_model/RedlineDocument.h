@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QList>
 #include <QString>
+#include <array>
 
 #include "chat_model/DocumentTextProcessor.h"
 #include "chat_model/EditState.h"
@@ -9,6 +11,25 @@
 #include "core/AttributedText.h"
 
 namespace velto {
+
+// The separators that set an accepted insertion apart from the text around it. Insertions are
+// new blocks, sent as bare text that does not say whether it is a few words or a passage, so the
+// text decides: one that spans lines, is long, or opens as a new statement does ("The …",
+// "This …") stands as a paragraph of its own; a few words continue the line they land on. Either
+// ends its line. Lengths count characters as the user sees them.
+struct InsertionSpacing {
+  static constexpr qsizetype kParagraphOpeningLength = 50;  // longer opens a paragraph
+  static constexpr qsizetype kParagraphClosingLength = 99;  // longer closes one
+  static constexpr std::array<QLatin1StringView, 2> kParagraphOpeners{
+      QLatin1StringView("the "), QLatin1StringView("this ")};  // of the lower-case text
+
+  // In front of an insertion that lands right after text: a blank line before a paragraph, else
+  // one blank.
+  static QString before(const QString& insertion);
+  // After an insertion that does not end in spacing: a blank line after a long or many-line
+  // passage, else one line feed.
+  static QString after(const QString& insertion);
+};
 
 // The document under review and the edits proposed for it. A value: changing the decisions of a
 // copy leaves other copies alone. Every edit's range refers to `originalText`.

@@ -38,7 +38,7 @@ struct ShowFloatingWindow {
   }
 };
 
-// The voice lists changed.
+// The voice manager assigned one of its lists (posted with no object, also when it did not change).
 inline const QString kVoicesChanged = QStringLiteral("VoicesChanged");
 inline const QString kVoiceBuildersChanged = QStringLiteral("VoiceBuildersChanged");
 // The web page asked for the permissions window.

@@ -8,6 +8,7 @@
 
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "core/Published.h"
 
 namespace velto {
@@ -286,12 +287,12 @@ QString VoiceManager::currentTimestamp() {
 
 void VoiceManager::setVoices(QList<Voice> value) {
   publish(this, voices_, std::move(value), &VoiceManager::voicesChanged);
-  notifications_.post(kVoicesChangedNotification);
+  notifications_.post(notification::kVoicesChanged);
 }
 
 void VoiceManager::setVoiceBuilders(QList<VoiceBuilder> value) {
   publish(this, voiceBuilders_, std::move(value), &VoiceManager::voiceBuildersChanged);
-  notifications_.post(kVoiceBuildersChangedNotification);
+  notifications_.post(notification::kVoiceBuildersChanged);
 }
 
 void VoiceManager::setLoading(bool value) {

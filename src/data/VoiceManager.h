@@ -6,7 +6,6 @@
 #include <QString>
 #include <optional>
 
-#include "core/NotificationNames.h"
 #include "core/Result.h"
 #include "data/VoiceEndpoints.h"
 #include "data/VoiceRecords.h"
@@ -17,10 +16,6 @@ namespace velto {
 class AuthenticationManager;
 class BackendAPIClient;
 class NotificationCenter;
-
-// Posted, with no object, after every assignment of the voice manager's lists.
-inline const QString& kVoicesChangedNotification = notification::kVoicesChanged;
-inline const QString& kVoiceBuildersChangedNotification = notification::kVoiceBuildersChanged;
 
 // The signed-in user's voices (in the backend's order) and voice builders (most recently
 // changed first). The eight backend operations fail to their caller and leave isLoading and

@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "data/VoiceManager.h"
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
@@ -23,9 +24,9 @@ BridgeEvents::BridgeEvents(BridgeDispatcher& dispatcher, NotificationCenter& not
                         [this](const Notification&) { authStateChanged(); });
   notifications.observe(notification::kUsageUpdated, this,
                         [this](const Notification&) { usageUpdated(); });
-  notifications.observe(kVoicesChangedNotification, this,
+  notifications.observe(notification::kVoicesChanged, this,
                         [this](const Notification&) { voicesChanged(); });
-  notifications.observe(kVoiceBuildersChangedNotification, this,
+  notifications.observe(notification::kVoiceBuildersChanged, this,
                         [this](const Notification&) { voiceBuildersChanged(); });
   if (sources.backend) {
     connect(sources.backend, &BackendAPIClient::answeredAgain, this, [this] {

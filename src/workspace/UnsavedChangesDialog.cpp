@@ -44,7 +44,7 @@ UnsavedChangesDialog::UnsavedChangesDialog(LeaveReason reason,
       body = tr("If you sign out now, they're lost. Copy them first, or stay and try again.");
       break;
     case LeaveReason::quit:
-    case LeaveReason::ending:  // never asked: ReactWorkspaceView logs it instead
+    case LeaveReason::ending:  // never asked: WorkspacePageView logs it instead
       body = tr("If you quit now, they're lost. Copy them first, or stay and try again.");
       break;
     case LeaveReason::sessionEnded:

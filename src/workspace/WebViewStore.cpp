@@ -61,7 +61,7 @@ WebViewStore::WebViewStore(WebPageFactory& engine, const WorkspaceServices& serv
 
   webView_->addUserScript(
       {u"velto-style"_s, styleInjectionScript(), WebUserScript::Injection::documentReady, true});
-  loadReactApp();
+  loadPage();
   events_ = new BridgeEvents(*dispatcher_, services.notifications, services.events, scheduler_);
   // Before the page has loaded: nobody hears it.
   sendAppearance();
@@ -70,7 +70,7 @@ WebViewStore::WebViewStore(WebPageFactory& engine, const WorkspaceServices& serv
 
 WebViewStore::~WebViewStore() = default;
 
-void WebViewStore::loadReactApp() {
+void WebViewStore::loadPage() {
   if (!QFile::exists(pageFile_)) return;
   webView_->load(QUrl(u"qrc"_s + pageFile_));
 }

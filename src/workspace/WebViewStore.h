@@ -42,7 +42,7 @@ class WebViewStore : public QObject, private Outbox {
  public:
   // The page's own navigation stays below this; bridge messages are taken, and messages to the
   // page delivered, only while a document there is shown.
-  static constexpr QLatin1StringView kAppUrlPrefix{"qrc:/ReactApp/dist/"};
+  static constexpr QLatin1StringView kAppUrlPrefix{"qrc:/workspace-page/"};
 
   WebViewStore(WebPageFactory& engine, const WorkspaceServices& services,
                QObject* parent = nullptr);
@@ -52,7 +52,7 @@ class WebViewStore : public QObject, private Outbox {
   BridgeDispatcher& bridge() { return *dispatcher_; }
 
   // Loads the page when the program's resources hold it; otherwise does nothing.
-  void loadReactApp();
+  void loadPage();
   // Runs "    window.postMessage({"type": type, "payload": payload}, '*');" in the page at once.
   void sendMessage(const QString& type, const QJsonValue& payload);
   // "appearanceChanged" with {"isDarkMode": bool}.

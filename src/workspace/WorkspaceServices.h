@@ -25,7 +25,7 @@ struct WorkspaceServices {
   // Where the store's later work goes (QtScheduler::shared() when none).
   Scheduler* scheduler = nullptr;
   // The page in the program's resources.
-  QString pageFile = QStringLiteral(":/ReactApp/dist/index.html");
+  QString pageFile = QStringLiteral(":/workspace-page/index.html");
 };
 
 }  // namespace velto

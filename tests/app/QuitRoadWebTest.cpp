@@ -13,8 +13,8 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "platform/x11/TerminationSignals.h"
-#include "workspace/ReactWorkspaceView.h"
 #include "workspace/WebViewStore.h"
+#include "workspace/WorkspacePageView.h"
 
 namespace velto {
 namespace {
@@ -76,7 +76,7 @@ class QuitRoadWebTest : public testing::Test {
 
   WebPage* page() {
     auto* window = qobject_cast<MainWindow*>(sim.program->app().window(u"main-window"_s));
-    auto* view = window ? qobject_cast<ReactWorkspaceView*>(window->content()) : nullptr;
+    auto* view = window ? qobject_cast<WorkspacePageView*>(window->content()) : nullptr;
     return view && view->webViewStore() ? &view->webViewStore()->webView() : nullptr;
   }
 

@@ -10,7 +10,6 @@
 #include "chat_model/RedlineDocument.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
-#include "core/Unicode.h"
 
 namespace velto {
 namespace {
@@ -76,6 +75,52 @@ RedlineDocument documentWith(const QString& text, QList<TextEdit> edits) {
   return documentWith(AttributedText(text), std::move(edits));
 }
 
+QString repeated(const QString& unit, qsizetype times) {
+  QString text;
+  for (qsizetype i = 0; i < times; ++i)
+    text += unit;
+  return text;
+}
+
+constexpr qsizetype kOpening = InsertionSpacing::kParagraphOpeningLength;
+constexpr qsizetype kClosing = InsertionSpacing::kParagraphClosingLength;
+
+// A few words continue the line and end it; a passage stands as a paragraph of its own.
+TEST(InsertionSpacing, ParagraphsByLinesLengthAndOpening) {
+  struct Case {
+    QString insertion;
+    QString before;
+    QString after;
+    const char* why;
+  };
+  const Case cases[] = {
+      {u"More."_s, u" "_s, u"\n"_s, "a few words"},
+      {u"the"_s, u" "_s, u"\n"_s, "an opener without its blank is a word"},
+      {u"Therefore so"_s, u" "_s, u"\n"_s, "an opener is a whole word"},
+      {u"a the thing"_s, u" "_s, u"\n"_s, "an opener only at the start"},
+      {u"The end"_s, u"\n\n"_s, u"\n"_s, "a new statement"},
+      {u"THIS one"_s, u"\n\n"_s, u"\n"_s, "openers in any case"},
+      {u"two\nlines"_s, u"\n\n"_s, u"\n\n"_s, "many lines"},
+      {u"two\u2028lines"_s, u"\n\n"_s, u"\n\n"_s, "any line break"},
+      {repeated(u"x"_s, kOpening), u" "_s, u"\n"_s, "at the opening length"},
+      {repeated(u"x"_s, kOpening + 1), u"\n\n"_s, u"\n"_s, "longer opens a paragraph"},
+      {repeated(u"x"_s, kClosing), u"\n\n"_s, u"\n"_s, "at the closing length"},
+      {repeated(u"x"_s, kClosing + 1), u"\n\n"_s, u"\n\n"_s, "longer closes one too"},
+      // Characters as the user sees them, not UTF-16 units.
+      {repeated(u"😀"_s, kOpening), u" "_s, u"\n"_s, "emoji at the opening length"},
+      {repeated(u"😀"_s, kOpening + 1), u"\n\n"_s, u"\n"_s, "emoji past it"},
+      {repeated(u"e\u0301"_s, kClosing), u"\n\n"_s, u"\n"_s, "accents at the closing length"},
+      {repeated(u"e\u0301"_s, kClosing + 1), u"\n\n"_s, u"\n\n"_s, "accents past it"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InsertionSpacing::before(c.insertion), c.before) << c.why;
+    EXPECT_EQ(InsertionSpacing::after(c.insertion), c.after) << c.why;
+  }
+  for (QLatin1StringView opener : InsertionSpacing::kParagraphOpeners) {
+    EXPECT_EQ(InsertionSpacing::before(opener + u"x"_s), u"\n\n"_s) << opener.data();
+  }
+}
+
 TEST(FinalAttributedText, SpacesInsertedTextOntoLinesOfItsOwn) {
   struct Case {
     QString document;
@@ -83,22 +128,19 @@ TEST(FinalAttributedText, SpacesInsertedTextOntoLinesOfItsOwn) {
     QString text;
     QString expected;
   };
-  const QString sixty(60, u'x');
-  const QString hundred(100, u'x');
-  QString fiftyEmoji, fiftyOneEmoji, ninetyNineAccented, hundredAccented;
-  for (int i = 0; i < 50; ++i)
-    fiftyEmoji += u"😀"_s;
-  fiftyOneEmoji = fiftyEmoji + u"😀"_s;
-  for (int i = 0; i < 99; ++i)
-    ninetyNineAccented += u"e\u0301"_s;
-  hundredAccented = ninetyNineAccented + u"e\u0301"_s;
+  const QString opening = repeated(u"x"_s, kOpening + 1);
+  const QString closing = repeated(u"x"_s, kClosing + 1);
+  const QString fewEmoji = repeated(u"😀"_s, kOpening);
+  const QString moreEmoji = repeated(u"😀"_s, kOpening + 1);
+  const QString fewAccented = repeated(u"e\u0301"_s, kClosing);
+  const QString moreAccented = repeated(u"e\u0301"_s, kClosing + 1);
 
   const Case cases[] = {
       {u"Intro\nBody"_s, 6, u"Added line"_s, u"Intro\nAdded line\nBody"_s},
       {u"Intro"_s, 5, u"More."_s, u"Intro More.\n"_s},
       {u"Intro"_s, 0, u"Top"_s, u"Top\nIntro"_s},
-      {u"Intro"_s, 5, sixty, u"Intro\n\n"_s + sixty + u"\n"_s},
-      {u"Intro"_s, 5, hundred, u"Intro\n\n"_s + hundred + u"\n\n"_s},
+      {u"Intro"_s, 5, opening, u"Intro\n\n"_s + opening + u"\n"_s},
+      {u"Intro"_s, 5, closing, u"Intro\n\n"_s + closing + u"\n\n"_s},
       {u"Intro"_s, 5, u"The end"_s, u"Intro\n\nThe end\n"_s},
       {u"Intro"_s, 5, u"THIS one"_s, u"Intro\n\nTHIS one\n"_s},
       {u"Intro"_s, 5, u"Therefore"_s, u"Intro Therefore\n"_s},
@@ -108,10 +150,10 @@ TEST(FinalAttributedText, SpacesInsertedTextOntoLinesOfItsOwn) {
       {u"Intro"_s, 5, u" More."_s, u"Intro More.\n"_s},
       {u"Intro "_s, 6, u"More."_s, u"Intro More.\n"_s},
       // Characters are counted as the user sees them, offsets in UTF-16 units.
-      {u"Intro"_s, 5, fiftyEmoji, u"Intro "_s + fiftyEmoji + u"\n"_s},
-      {u"Intro"_s, 5, fiftyOneEmoji, u"Intro\n\n"_s + fiftyOneEmoji + u"\n"_s},
-      {u"Intro"_s, 5, ninetyNineAccented, u"Intro\n\n"_s + ninetyNineAccented + u"\n"_s},
-      {u"Intro"_s, 5, hundredAccented, u"Intro\n\n"_s + hundredAccented + u"\n\n"_s},
+      {u"Intro"_s, 5, fewEmoji, u"Intro "_s + fewEmoji + u"\n"_s},
+      {u"Intro"_s, 5, moreEmoji, u"Intro\n\n"_s + moreEmoji + u"\n"_s},
+      {u"Intro"_s, 5, fewAccented, u"Intro\n\n"_s + fewAccented + u"\n"_s},
+      {u"Intro"_s, 5, moreAccented, u"Intro\n\n"_s + moreAccented + u"\n\n"_s},
       {u"Hi 😀"_s, 5, u"X"_s, u"Hi 😀 X\n"_s},
       {u"Cafe\u0301"_s, 5, u"X"_s, u"Cafe\u0301 X\n"_s},
       // Carriage returns and separators are line breaks: no blank after them.
@@ -419,9 +461,6 @@ bool isBreak(QChar c) {
 bool isSpacing(QChar c) {
   return c == u' ' || c == u'\t' || isBreak(c);
 }
-bool hasBreak(const QString& text) {
-  return std::any_of(text.begin(), text.end(), isBreak);
-}
 
 AttributedText finalInPlace(const RedlineDocument& document) {
   AttributedText result = document.originalAttributedString;
@@ -450,12 +489,10 @@ AttributedText finalInPlace(const RedlineDocument& document) {
                                            : result.attributesAt(p - 1);
     QString built = t;
     if (p > 0 && !isSpacing(result.text()[p - 1]) && (t.isEmpty() || !isSpacing(t.front()))) {
-      const bool wide = hasBreak(t) || graphemeCount(t) > 50 || t.toLower().startsWith(u"the "_s) ||
-                        t.toLower().startsWith(u"this "_s);
-      built.prepend(wide ? u"\n\n"_s : u" "_s);
+      built.prepend(InsertionSpacing::before(t));
     }
     if (built.isEmpty() || !isSpacing(built.back())) {
-      built += hasBreak(t) || graphemeCount(t) > 99 ? u"\n\n"_s : u"\n"_s;
+      built += InsertionSpacing::after(t);
     }
     result.insert(p, AttributedText(built, a));
   }

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "core/Json.h"
 #include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "data/HistoryRecords.h"
 #include "data/VoiceManager.h"
 
@@ -54,11 +55,11 @@ class VoiceManagerTest : public test::DataFixture {
   void SetUp() override {
     launchSignedIn(kVoices);
     voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
-    notifications.observe(kVoicesChangedNotification, &observer, [this](const Notification& n) {
+    notifications.observe(notification::kVoicesChanged, &observer, [this](const Notification& n) {
       EXPECT_EQ(n.object, QVariant());
       ++voicesPosted;
     });
-    notifications.observe(kVoiceBuildersChangedNotification, &observer,
+    notifications.observe(notification::kVoiceBuildersChanged, &observer,
                           [this](const Notification&) { ++buildersPosted; });
   }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "SessionFixture.h"
+#include "TextRecordingDevice.h"
 #include "TranscriptTestSupport.h"
 #include "prompt/transcript/AppliedEditsBanner.h"
 #include "prompt/transcript/CurrentStreamingMessageView.h"
@@ -59,18 +60,35 @@ class MessageListViewTest : public test::SessionFixture {
     return texts;
   }
 
-  // The whole transcript at that height, light and dark, saved for a person to look at.
+  // The whole transcript at that height, light and dark, saved for a person to look at. In each
+  // the transcript fits the area's width (no text past its edge, nothing to scroll sideways),
+  // and the two appearances are drawn apart.
   void saveLightAndDark(int height, const QString& name) {
+    QImage light;
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
       ui::Palette::setCurrent(appearance);
       area.resize(600, height);
       test::runQueued();
-      QImage image(area.widget()->size(), QImage::Format_ARGB32);
+      QWidget* content = area.widget();
+      QImage image(content->size(), QImage::Format_ARGB32);
       image.fill(ui::Palette::color(ui::PaletteColor::cardBackground));
       QPainter painter(&image);
-      area.widget()->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+      content->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
       painter.end();
       test::saveArtifact(image, name + (appearance == Appearance::dark ? u"-dark"_s : u"-light"_s));
+
+      EXPECT_EQ(area.horizontalScrollBar()->maximum(), 0);
+      test::TextRecordingDevice texts(std::max(content->width(), content->height()));
+      content->render(&texts, QPoint(), QRegion(), QWidget::DrawChildren);
+      EXPECT_FALSE(texts.drawn.isEmpty());
+      for (const auto& text : texts.drawn) {
+        EXPECT_LE(text.right, area.viewport()->width() + 0.5)
+            << "runs past the edge: " << text.text.left(40).toStdString();
+      }
+      if (appearance == Appearance::light)
+        light = image;
+      else
+        EXPECT_TRUE(image != light) << "the dark picture is the light one";
     }
     ui::Palette::setCurrent(Appearance::light);
   }
@@ -314,7 +332,17 @@ TEST_F(MessageListViewTest, Screenshot) {
           {thinking("Two edits."), message("Here are two changes."), replaceBlock(1, "Hello world"),
            replaceBlock(2, "SECOND LINE"), done()});
   session->acceptEdit(session->currentRedlineDocument()->edits[0].id);
+  ASSERT_EQ(list->entries().size(), 2);
+  const MessageView* first = list->entries()[0];
+  EXPECT_TRUE(first->thinkingView()->isExpanded());
+  EXPECT_TRUE(first->thinkingView()->isBodyShown());
+  EXPECT_FALSE(first->footer()) << "no edits";
+  const auto* status = qobject_cast<EditStatusView*>(list->entries()[1]->footer());
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->counts().accepted, 1);
+  EXPECT_EQ(status->counts().pending, 1);
   saveLightAndDark(900, u"message-list"_s);
+  EXPECT_EQ(area.verticalScrollBar()->maximum(), 0) << "the whole transcript is in the picture";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QLocale>
@@ -11,6 +13,7 @@
 #include <optional>
 
 #include "Artifacts.h"
+#include "TextRecordingDevice.h"
 #include "chat_model/ChatMessage.h"
 #include "chat_model/RedlineDocument.h"
 #include "core/Color.h"
@@ -55,10 +58,17 @@ inline ChatMessage messageWith(const QString& prompt, std::optional<QString> thi
 }
 
 // Draws what the factory makes, on the prompt window's card, light and dark, and saves the two
-// pictures as <name>-light.png and <name>-dark.png for a person to look at.
+// pictures as <name>-light.png and <name>-dark.png for a person to look at. What they show must
+// hold in each: every text drawn inside the card's width, the two appearances drawn apart, and
+// whatever `check` asks of what was made.
 inline void saveLightAndDark(const QString& name, int width,
-                             const std::function<QWidget*(QWidget* card)>& make) {
+                             const std::function<QWidget*(QWidget* card)>& make,
+                             const std::function<void(QWidget* made)>& check = {}) {
+  QImage light;
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    const QString picture = name + (appearance == Appearance::dark ? QStringLiteral("-dark")
+                                                                   : QStringLiteral("-light"));
+    SCOPED_TRACE(picture.toStdString());
     ui::Palette::setCurrent(appearance);
     QWidget card;
     card.setAttribute(Qt::WA_DontShowOnScreen);
@@ -67,7 +77,8 @@ inline void saveLightAndDark(const QString& name, int width,
     card.setFixedWidth(width);
     card.show();
     // Built on a window that is already shown, as the prompt window builds its entries.
-    layout->addWidget(make(&card));
+    QWidget* made = make(&card);
+    layout->addWidget(made);
     // As a scroll area lays out its content: as high as the content needs at that width, once
     // what was built before the first show has been measured again.
     for (int round = 0; round < 2; ++round) {
@@ -82,8 +93,19 @@ inline void saveLightAndDark(const QString& name, int width,
     QPainter painter(&image);
     card.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.end();
-    saveArtifact(image, name + (appearance == Appearance::dark ? QStringLiteral("-dark")
-                                                               : QStringLiteral("-light")));
+    saveArtifact(image, picture);
+
+    TextRecordingDevice texts(std::max(card.width(), card.height()));
+    card.render(&texts, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_FALSE(texts.drawn.isEmpty());
+    for (const TextRecordingDevice::DrawnText& text : texts.drawn)
+      EXPECT_LE(text.right, width + 0.5)
+          << "runs past the card's edge: " << text.text.left(40).toStdString();
+    if (appearance == Appearance::light)
+      light = image;
+    else
+      EXPECT_TRUE(image != light) << "the dark picture is the light one";
+    if (check) check(made);
   }
   ui::Palette::setCurrent(Appearance::light);
 }

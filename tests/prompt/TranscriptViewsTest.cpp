@@ -550,6 +550,13 @@ TEST(TranscriptEntries, AWordWiderThanTheViewBreaksAtItsEdge) {
   EXPECT_GE(message->height(), (wordLines + 2) * message->fontMetrics().lineSpacing());
 }
 
+// A column on the card with the transcript's margins, for entries stacked in it.
+QVBoxLayout* columnOn(QWidget* card) {
+  auto* rows = new QVBoxLayout(new QWidget(card));
+  rows->setContentsMargins(16, 12, 16, 12);
+  return rows;
+}
+
 // A live entry whose thinking and message are each one unbroken line of 25,000 characters, under
 // a prompt and above an error each with a word wider than the entry, light and dark, for a
 // person to look at.
@@ -557,66 +564,94 @@ TEST(TranscriptEntries, LongLinesScreenshots) {
   const test::EnglishLocale english;
   test::FakeScheduler clock;
   const QString word = u"Unbrokenwordwiderthantheentry"_s.repeated(4);
-  test::saveLightAndDark(u"transcript-long-lines"_s, 560, [&](QWidget* card) {
-    auto* column = new QWidget(card);
-    auto* rows = new QVBoxLayout(column);
-    rows->setContentsMargins(16, 12, 16, 12);
-    auto* streaming = new CurrentStreamingMessageView(clock, column);
-    streaming->setEntry({.prompt = u"Look at "_s + word + u" please."_s,
-                         .showsAssistant = true,
-                         .thinking = u"Thinking first.\n"_s + QString(25'000, u't'),
-                         .message = u"The answer: "_s + QString(25'000, u'm'),
-                         .error = u"The backend said "_s + word});
-    rows->addWidget(streaming);
-    return column;
-  });
+  test::saveLightAndDark(
+      u"transcript-long-lines"_s, 560,
+      [&](QWidget* card) {
+        QVBoxLayout* rows = columnOn(card);
+        QWidget* column = rows->parentWidget();
+        auto* streaming = new CurrentStreamingMessageView(clock, column);
+        streaming->setEntry({.prompt = u"Look at "_s + word + u" please."_s,
+                             .showsAssistant = true,
+                             .thinking = u"Thinking first.\n"_s + QString(25'000, u't'),
+                             .message = u"The answer: "_s + QString(25'000, u'm'),
+                             .error = u"The backend said "_s + word});
+        rows->addWidget(streaming);
+        return column;
+      },
+      [](QWidget* column) {
+        // The long line is shown cut, with its length said.
+        const auto* streaming = column->findChild<CurrentStreamingMessageView*>();
+        ASSERT_TRUE(streaming);
+        const PaletteLabel* message = streaming->messageLabel();
+        EXPECT_TRUE(message->shownText().endsWith(u"(25,012 characters)"_s))
+            << message->shownText().right(40).toStdString();
+      });
 }
 
 // The entries and small views, light and dark, for a person to look at.
 TEST(TranscriptEntries, Screenshots) {
   const test::EnglishLocale english;
   test::FakeScheduler clock;
-  test::saveLightAndDark(u"transcript-entries"_s, 560, [&](QWidget* card) {
-    auto* column = new QWidget(card);
-    auto* rows = new QVBoxLayout(column);
-    rows->setContentsMargins(16, 12, 16, 12);
-    rows->setSpacing(12);
-    auto* applied = new MessageView(QUuid::createUuid(), clock, column);
-    applied->setEntry({u"Tighten the second paragraph and fix the typos."_s,
-                       u"The user wants a shorter text.\n\nThe second paragraph repeats itself:"
-                       u" two sentences say the same.\nA typo in line one: \"wrold\"."_s,
-                       u"I shortened the second paragraph and fixed one typo."_s,
-                       {EditFooter::Kind::applied, u"Mail"_s, {}}});
-    applied->thinkingView()->setExpanded(true);
-    rows->addWidget(applied);
-    auto* failed = new MessageView(QUuid::createUuid(), clock, column);
-    failed->setEntry({u"Make it formal."_s,
-                      std::nullopt,
-                      u"Done: three changes."_s,
-                      {EditFooter::Kind::writeBackFailed, u"Mail"_s, {}}});
-    rows->addWidget(failed);
-    auto* reviewing = new MessageView(QUuid::createUuid(), clock, column);
-    reviewing->setEntry({u"Shorter."_s,
-                         u"Cut the intro."_s,
-                         u"Two cuts."_s,
-                         {EditFooter::Kind::editStatus, {}, {.pending = 2, .accepted = 1}}});
-    rows->addWidget(reviewing);
-    auto* live = new CurrentStreamingMessageView(clock, column);
-    live->setEntry({.prompt = u"Now translate it."_s,
-                    .additionalInfo = u"Library: Style guide"_s,
-                    .showsAssistant = true,
-                    .showsThinkingRow = true,
-                    .editStatus = EditCounts{.pending = 3},
-                    .error = u"Monthly usage limit exceeded"_s});
-    rows->addWidget(live);
-    auto* streaming = new CurrentStreamingMessageView(clock, column);
-    streaming->setEntry({.showsAssistant = true,
-                         .thinking = u"Line 1\nLine 2\nLine 3\nLine 4\nLine 5\nLine 6\nLine 7"_s,
-                         .message = u"Working on it."_s});
-    rows->addWidget(streaming);
-    rows->addWidget(new DocumentRefreshBadge(1234, u"Mail"_s, column), 0, Qt::AlignLeading);
-    return column;
-  });
+  test::saveLightAndDark(
+      u"transcript-entries"_s, 560,
+      [&](QWidget* card) {
+        QVBoxLayout* rows = columnOn(card);
+        QWidget* column = rows->parentWidget();
+        rows->setSpacing(12);
+        auto* applied = new MessageView(QUuid::createUuid(), clock, column);
+        applied->setEntry({u"Tighten the second paragraph and fix the typos."_s,
+                           u"The user wants a shorter text.\n\nThe second paragraph repeats itself:"
+                           u" two sentences say the same.\nA typo in line one: \"wrold\"."_s,
+                           u"I shortened the second paragraph and fixed one typo."_s,
+                           {EditFooter::Kind::applied, u"Mail"_s, {}}});
+        applied->thinkingView()->setExpanded(true);
+        rows->addWidget(applied);
+        auto* failed = new MessageView(QUuid::createUuid(), clock, column);
+        failed->setEntry({u"Make it formal."_s,
+                          std::nullopt,
+                          u"Done: three changes."_s,
+                          {EditFooter::Kind::writeBackFailed, u"Mail"_s, {}}});
+        rows->addWidget(failed);
+        auto* reviewing = new MessageView(QUuid::createUuid(), clock, column);
+        reviewing->setEntry({u"Shorter."_s,
+                             u"Cut the intro."_s,
+                             u"Two cuts."_s,
+                             {EditFooter::Kind::editStatus, {}, {.pending = 2, .accepted = 1}}});
+        rows->addWidget(reviewing);
+        auto* live = new CurrentStreamingMessageView(clock, column);
+        live->setEntry({.prompt = u"Now translate it."_s,
+                        .additionalInfo = u"Library: Style guide"_s,
+                        .showsAssistant = true,
+                        .showsThinkingRow = true,
+                        .editStatus = EditCounts{.pending = 3},
+                        .error = u"Monthly usage limit exceeded"_s});
+        rows->addWidget(live);
+        auto* streaming = new CurrentStreamingMessageView(clock, column);
+        streaming->setEntry(
+            {.showsAssistant = true,
+             .thinking = u"Line 1\nLine 2\nLine 3\nLine 4\nLine 5\nLine 6\nLine 7"_s,
+             .message = u"Working on it."_s});
+        rows->addWidget(streaming);
+        rows->addWidget(new DocumentRefreshBadge(1234, u"Mail"_s, column), 0, Qt::AlignLeading);
+        return column;
+      },
+      [](QWidget* column) {
+        // Each entry shown whole, in the order built, none over another.
+        const QLayout* rows = column->layout();
+        ASSERT_EQ(rows->count(), 6);
+        int bottom = 0;
+        for (int i = 0; i < rows->count(); ++i) {
+          const QWidget* entry = rows->itemAt(i)->widget();
+          SCOPED_TRACE(entry->metaObject()->className());
+          EXPECT_TRUE(entry->isVisible());
+          EXPECT_GT(entry->height(), 0);
+          EXPECT_GE(entry->y(), bottom);
+          EXPECT_LE(entry->geometry().right(), column->width());
+          EXPECT_GE(entry->height(), entry->heightForWidth(entry->width())) << "not cut short";
+          bottom = entry->geometry().bottom() + 1;
+        }
+        EXPECT_LE(bottom, column->height());
+      });
 }
 
 }  // namespace

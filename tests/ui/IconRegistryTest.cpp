@@ -73,32 +73,75 @@ TEST(IconRegistry, GlyphsAreDistinct) {
   }
 }
 
-// A contact sheet of every glyph with its name, light and dark, for a person to look at.
+// Pixels of the rectangle that differ from the background, and the most distinct of them.
+struct Ink {
+  int pixels = 0;
+  QColor strongest;
+};
+Ink inkIn(const QImage& image, const QRect& rect, const QColor& background) {
+  Ink ink;
+  int farthest = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      const int distance = std::abs(c.red() - background.red()) +
+                           std::abs(c.green() - background.green()) +
+                           std::abs(c.blue() - background.blue());
+      if (distance == 0) continue;
+      ++ink.pixels;
+      if (distance > farthest) farthest = distance, ink.strongest = c;
+    }
+  }
+  return ink;
+}
+
+// A contact sheet of every glyph with its name, light and dark, for a person to look at: each
+// glyph inside its box in that appearance's icon colour, its name under it.
 TEST(IconRegistry, ContactSheet) {
   constexpr int kColumns = 6;
   constexpr int kCell = 96;
   constexpr int kCellWidth = 136;
   constexpr int kIcon = 32;
+  constexpr int kIconTop = 18;
   const int rows = (int(IconRegistry::kNames.size()) + kColumns - 1) / kColumns;
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    const QColor background = Palette::color(PaletteColor::cardBackground, appearance);
+    const QColor iconColor = Palette::color(PaletteColor::iconForeground, appearance);
     QImage sheet(kColumns * kCellWidth, rows * kCell, QImage::Format_ARGB32);
-    sheet.fill(Palette::color(PaletteColor::cardBackground, appearance));
+    sheet.fill(background);
     QPainter painter(&sheet);
     painter.setFont(fontOfSize(10));
     painter.setPen(Palette::color(PaletteColor::mutedForeground, appearance));
+    QList<QRect> boxes;
     for (int i = 0; i < int(IconRegistry::kNames.size()); ++i) {
       const QRect cell((i % kColumns) * kCellWidth, (i / kColumns) * kCell, kCellWidth, kCell);
       const QString name = QString::fromLatin1(IconRegistry::kNames[i]);
-      painter.drawPixmap(
-          cell.center().x() - kIcon / 2, cell.top() + 18,
-          IconRegistry::pixmap(name, {kIcon, kIcon},
-                               Palette::color(PaletteColor::iconForeground, appearance)));
+      boxes.append(QRect(cell.center().x() - kIcon / 2, cell.top() + kIconTop, kIcon, kIcon));
+      painter.drawPixmap(boxes.last().topLeft(),
+                         IconRegistry::pixmap(name, {kIcon, kIcon}, iconColor));
       painter.drawText(cell.adjusted(2, 0, -2, -12), Qt::AlignHCenter | Qt::AlignBottom, name);
     }
     painter.end();
     const QString file =
         QStringLiteral("icons-%1.png").arg(appearance == Appearance::dark ? "dark" : "light");
     EXPECT_TRUE(sheet.save(test::artifactPath(file)));
+
+    for (int i = 0; i < int(IconRegistry::kNames.size()); ++i) {
+      SCOPED_TRACE(IconRegistry::kNames[i]);
+      const QRect box = boxes[i];
+      const Ink glyph = inkIn(sheet, box, background);
+      EXPECT_GT(glyph.pixels, kIcon * kIcon / 20);
+      EXPECT_EQ(glyph.strongest, iconColor) << "solid somewhere, in the icon colour";
+      // Nothing of the glyph above it or beside it, nor between it and its name.
+      const QRect around(box.left() - kIconTop, box.top() - kIconTop, kIcon + 2 * kIconTop,
+                         kIcon + kIconTop + 8);
+      for (const QRect& band : {QRect(around.topLeft(), QPoint(around.right(), box.top() - 1)),
+                                QRect(around.left(), box.top(), kIconTop, kIcon + 8),
+                                QRect(box.right() + 1, box.top(), kIconTop, kIcon + 8),
+                                QRect(box.left(), box.bottom() + 1, kIcon, 8)}) {
+        EXPECT_EQ(inkIn(sheet, band, background).pixels, 0);
+      }
+    }
   }
 }
 

@@ -109,19 +109,34 @@ TEST(ImageAssets, MenuBarIconIsLegibleOnLightAndDarkPanels) {
   }
 }
 
-// Every picture with its name, light and dark, for a person to look at.
+// Pixels of the rectangle that differ from the background.
+int inkIn(const QImage& image, const QRect& rect, const QColor& background) {
+  int count = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      count += image.pixelColor(x, y) != background ? 1 : 0;
+  }
+  return count;
+}
+
+// Every picture with its name, light and dark, for a person to look at: each drawn inside its
+// frame with its name under it.
 TEST(ImageAssets, ContactSheet) {
   constexpr int kCell = 180;
+  constexpr int kMargin = 10;
   for (const Appearance appearance : kAppearances) {
+    const QColor background = Palette::color(PaletteColor::appBackgroundColor, appearance);
     QImage sheet(kCell * int(ImageAssets::kNames.size()), kCell + 30, QImage::Format_ARGB32);
-    sheet.fill(Palette::color(PaletteColor::appBackgroundColor, appearance));
+    sheet.fill(background);
     QPainter painter(&sheet);
     painter.setFont(font(TextStyle::caption));
     painter.setPen(Palette::color(PaletteColor::primaryLabel, appearance));
     for (int i = 0; i < int(ImageAssets::kNames.size()); ++i) {
       const QString name = QString::fromLatin1(ImageAssets::kNames[i]);
-      ImageAssets::paint(painter, name, QRectF(i * kCell + 10, 10, kCell - 20, kCell - 20),
-                         appearance);
+      ImageAssets::paint(
+          painter, name,
+          QRectF(i * kCell + kMargin, kMargin, kCell - 2 * kMargin, kCell - 2 * kMargin),
+          appearance);
       painter.drawText(QRect(i * kCell, kCell, kCell, 24), Qt::AlignCenter, name);
     }
     // The menu-bar icon at its real sizes, on a light and a dark panel.
@@ -138,6 +153,22 @@ TEST(ImageAssets, ContactSheet) {
     EXPECT_TRUE(test::saveArtifact(sheet, appearance == Appearance::dark
                                               ? QStringLiteral("images-dark")
                                               : QStringLiteral("images-light")));
+
+    for (int i = 0; i < int(ImageAssets::kNames.size()); ++i) {
+      SCOPED_TRACE(ImageAssets::kNames[i]);
+      const QRect cell(i * kCell, 0, kCell, kCell);
+      const QRect frame = cell.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+      const QSize natural = ImageAssets::naturalSize(QString::fromLatin1(ImageAssets::kNames[i]));
+      const QSize placed = natural.scaled(frame.size(), Qt::KeepAspectRatio);
+      EXPECT_GT(inkIn(sheet, frame, background), placed.width() * placed.height() / 5);
+      EXPECT_GT(inkIn(sheet, QRect(cell.left(), kCell, kCell, 24), background), 0) << "its name";
+      // A background is drawn to fill its window, cut at the window's edges: its drawing may run
+      // past the frame. The others stay inside it. The panels sit below the first cell's frame.
+      if (QByteArrayView(ImageAssets::kNames[i]) == "OnboardingWindowBackground") continue;
+      EXPECT_EQ(inkIn(sheet, QRect(cell.left(), 0, kCell, kMargin), background), 0);
+      EXPECT_EQ(inkIn(sheet, QRect(cell.left(), kMargin, kMargin, kCell / 2), background), 0);
+      EXPECT_EQ(inkIn(sheet, QRect(frame.right() + 1, kMargin, kMargin, kCell / 2), background), 0);
+    }
   }
 }
 

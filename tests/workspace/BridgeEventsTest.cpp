@@ -8,6 +8,7 @@
 #include "RecordingOutbox.h"
 #include "TestSupport.h"
 #include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "data/VoiceManager.h"
 #include "service/UsageManager.h"
 #include "workspace/BridgeDispatcher.h"
@@ -119,7 +120,7 @@ TEST_F(BridgeEventsTest, AReplyGoesOutBeforeTheEventsItsWorkCaused) {
 TEST_F(BridgeEventsTest, EventsOfAStoreThatHasGoneAreDropped) {
   notifications.post(notification::kAuthStateChanged);
   test::runQueued();  // the account lookup is under way
-  notifications.post(kVoicesChangedNotification);
+  notifications.post(notification::kVoicesChanged);
   dispatcher.reset();
   notifications.post(notification::kUsageUpdated);
   test::runQueued();

@@ -17,10 +17,10 @@
 #include "service/UsageManager.h"
 #include "ui/Palette.h"
 #include "workspace/BridgeEvents.h"
-#include "workspace/ReactWorkspaceView.h"
 #include "workspace/WebEngineModule.h"
 #include "workspace/WebViewStore.h"
 #include "workspace/WindowOpener.h"
+#include "workspace/WorkspacePageView.h"
 
 namespace velto {
 namespace {
@@ -29,7 +29,7 @@ using namespace Qt::StringLiterals;
 
 // A page at the app's address that only sends the ready signal, so the bridge's own messages
 // are all these tests see.
-const QString kBarePage = u":/ReactApp/dist/bare/index.html"_s;
+const QString kBarePage = u":/workspace-page/bare/index.html"_s;
 
 class RecordingWindowOpener final : public WindowOpener {
  public:
@@ -101,7 +101,7 @@ class WebWorkspaceTest : public test::AccountFixture {
 
   // Shows the workspace and waits until its page has loaded.
   void showWorkspace(const WorkspaceServices& with) {
-    view = std::make_unique<ReactWorkspaceView>(
+    view = std::make_unique<WorkspacePageView>(
         [this] { return Result<WebPageFactory*>(engine.get()); }, with, windows);
     view->resize(900, 500);
     view->show();
@@ -147,7 +147,7 @@ class WebWorkspaceTest : public test::AccountFixture {
   int echoed = 0;
   std::unique_ptr<UsageManager> usage;
   std::unique_ptr<VoiceManager> voices;
-  std::unique_ptr<ReactWorkspaceView> view;
+  std::unique_ptr<WorkspacePageView> view;
 };
 
 const QString kDark = uR"({"payload":{"isDarkMode":true},"type":"appearanceChanged"})"_s;
@@ -296,7 +296,7 @@ TEST_F(WebWorkspaceTest, LinksAndWindowsThePageOpensGoToTheBrowser) {
 
 TEST_F(WebWorkspaceTest, AMissingPageLoadsNothing) {
   WorkspaceServices without = services();
-  without.pageFile = u":/ReactApp/dist/missing.html"_s;
+  without.pageFile = u":/workspace-page/missing.html"_s;
   showWorkspace(without);
   appearance.setAppearance(Appearance::light);
   test::runQueued();

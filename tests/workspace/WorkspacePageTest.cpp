@@ -28,11 +28,11 @@
 #include "ui/Palette.h"
 #include "workspace/BridgeMethods.h"
 #include "workspace/PageRecords.h"
-#include "workspace/ReactWorkspaceView.h"
 #include "workspace/UnsavedChangesDialog.h"
 #include "workspace/WebEngineModule.h"
 #include "workspace/WebViewStore.h"
 #include "workspace/WindowOpener.h"
+#include "workspace/WorkspacePageView.h"
 
 namespace velto {
 namespace {
@@ -104,7 +104,7 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
     WorkspaceServices services{
         appearance, notifications, browser, {*account, *usage, *voices, backend.get()}};
     services.installMethods = [this](BridgeDispatcher& bridge) { methods->install(bridge); };
-    view = std::make_unique<ReactWorkspaceView>(
+    view = std::make_unique<WorkspacePageView>(
         [factory] { return Result<WebPageFactory*>(*factory); }, services, windows);
     const qsizetype loaded = log.lines().count(u"WebView finished loading"_s);
     view->resize(size);
@@ -324,7 +324,7 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
   WebEngineModule module{{QStringLiteral(VELTO_WEBENGINE_MODULE_FILE)}};
   SimAppearanceMonitor appearance{Appearance::light};
   NoWindows windows;
-  std::unique_ptr<ReactWorkspaceView> view;
+  std::unique_ptr<WorkspacePageView> view;
   // The continuations of startLeaving, kept until they have run.
   std::vector<QCoro::Task<>> leaving;
 };
@@ -991,7 +991,7 @@ TEST_F(WorkspacePageTest, EveryWayOutSavesWhatWasJustTyped) {
         EXPECT_TRUE(test::await(view->saveBeforeLeaving(LeaveReason::quit)));
         break;
       case Way::pageUnload:
-        page().load(QUrl(u"qrc:/ReactApp/dist/index.html"_s));
+        page().load(QUrl(u"qrc:/workspace-page/index.html"_s));
         break;
     }
     EXPECT_EQ(unsavedDialog(), nullptr);

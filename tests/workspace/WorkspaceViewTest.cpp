@@ -20,10 +20,10 @@
 #include "platform/sim/SimAppearanceMonitor.h"
 #include "service/UsageManager.h"
 #include "ui/Palette.h"
-#include "workspace/ReactWorkspaceView.h"
 #include "workspace/WebEngineModule.h"
 #include "workspace/WebViewStore.h"
 #include "workspace/WindowOpener.h"
+#include "workspace/WorkspacePageView.h"
 
 namespace velto {
 namespace {
@@ -62,14 +62,14 @@ class WorkspaceViewTest : public test::AccountFixture {
   }
 
   // Shown, with its engine started (on the turn after its first frame).
-  std::unique_ptr<ReactWorkspaceView> makeView(const WorkspaceServices& with) {
-    auto view = std::make_unique<ReactWorkspaceView>(
+  std::unique_ptr<WorkspacePageView> makeView(const WorkspaceServices& with) {
+    auto view = std::make_unique<WorkspacePageView>(
         [this] { return Result<WebPageFactory*>(&engine); }, with, windows);
     start(*view);
     return view;
   }
 
-  static void start(ReactWorkspaceView& view) {
+  static void start(WorkspacePageView& view) {
     view.show();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -103,9 +103,9 @@ TEST_F(WorkspaceViewTest, LoadsTheAppPageAndFollowsTheAppearance) {
   auto view = makeView(services());
   EXPECT_EQ(view->minimumSize(), QSize(800, 400));
   EXPECT_EQ(view->layout()->itemAt(0)->widget(), page().widget());
-  EXPECT_EQ(page().options().appUrlPrefix, u"qrc:/ReactApp/dist/"_s);
+  EXPECT_EQ(page().options().appUrlPrefix, u"qrc:/workspace-page/"_s);
   EXPECT_EQ(page().options().background, QColor(Qt::transparent));
-  EXPECT_EQ(page().loads(), QList<QUrl>{QUrl(u"qrc:/ReactApp/dist/index.html"_s)});
+  EXPECT_EQ(page().loads(), QList<QUrl>{QUrl(u"qrc:/workspace-page/index.html"_s)});
   ASSERT_EQ(page().userScripts().size(), 1);
   const WebUserScript style = page().userScripts().first();
   EXPECT_EQ(style.source,
@@ -187,14 +187,14 @@ TEST_F(WorkspaceViewTest, TheLoadingStateIsOnTheScreenBeforeTheEngineStarts) {
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     std::optional<QImage> onScreen;
-    QPointer<ReactWorkspaceView> view;
+    QPointer<WorkspacePageView> view;
     const auto source = [&]() -> Result<WebPageFactory*> {
       // What the window system shows of the window at the moment the engine is asked for.
       onScreen = view && view->isVisible() ? view->screen()->grabWindow(window.winId()).toImage()
                                            : QImage();
       return &engine;
     };
-    view = new ReactWorkspaceView(source, services(), windows);
+    view = new WorkspacePageView(source, services(), windows);
     layout->addWidget(view);
     QTest::qWait(50);
     EXPECT_FALSE(onScreen) << "the engine started before the view was shown";
@@ -270,7 +270,7 @@ TEST_F(WorkspaceViewTest, ReportsFailuresOfLoadsAndScripts) {
 
 TEST_F(WorkspaceViewTest, AMissingPageIsNotLoaded) {
   WorkspaceServices without = services();
-  without.pageFile = u":/ReactApp/dist/missing.html"_s;
+  without.pageFile = u":/workspace-page/missing.html"_s;
   auto view = makeView(without);
   EXPECT_TRUE(page().loads().isEmpty());
   EXPECT_TRUE(page().scripts().isEmpty());
@@ -330,7 +330,7 @@ TEST_F(WorkspaceViewTest, AsRootTheEngineIsNotStartedWithItsSandbox) {
     ScopedVariable flags("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     EXPECT_EQ(WebEngineModule::sandboxRefusal(), refusal);
     WebEngineModule module({missing});
-    ReactWorkspaceView view([&module] { return module.factory(); }, services(), windows);
+    WorkspacePageView view([&module] { return module.factory(); }, services(), windows);
     start(view);
     EXPECT_EQ(view.webViewStore(), nullptr);
     EXPECT_TRUE(log.contains(u"WebView failed to load: "_s + refusal));
@@ -366,7 +366,7 @@ TEST_F(WorkspaceViewTest, AsRootTheEngineIsNotStartedWithItsSandbox) {
 TEST_F(WorkspaceViewTest, WithoutTheEngineTheWorkspaceSaysSo) {
   ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");  // as root too
   WebEngineModule missing({u"/nonexistent/velto_webengine.so"_s});
-  ReactWorkspaceView view([&missing] { return missing.factory(); }, services(), windows);
+  WorkspacePageView view([&missing] { return missing.factory(); }, services(), windows);
   start(view);
   EXPECT_EQ(view.webViewStore(), nullptr);
   EXPECT_TRUE(

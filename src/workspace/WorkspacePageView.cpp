@@ -1,4 +1,4 @@
-#include "workspace/ReactWorkspaceView.h"
+#include "workspace/WorkspacePageView.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -22,9 +22,8 @@ using namespace Qt::StringLiterals;
 
 namespace velto {
 
-ReactWorkspaceView::ReactWorkspaceView(const EngineSource& engine,
-                                       const WorkspaceServices& services, WindowOpener& windows,
-                                       QWidget* parent)
+WorkspacePageView::WorkspacePageView(const EngineSource& engine, const WorkspaceServices& services,
+                                     WindowOpener& windows, QWidget* parent)
     : QWidget(parent), engine_(engine), services_(services) {
   setObjectName(u"workspace"_s);
   setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -68,16 +67,16 @@ ReactWorkspaceView::ReactWorkspaceView(const EngineSource& engine,
       [&windows](const Notification&) { windows.open(u"permissions-manager"_s); });
 }
 
-bool ReactWorkspaceView::eventFilter(QObject* watched, QEvent* event) {
+bool WorkspacePageView::eventFilter(QObject* watched, QEvent* event) {
   // Painted (and so on the screen once this event returns): the engine may hold the program now.
   if (watched == loading_ && event->type() == QEvent::Paint && !engineRequested_) {
     engineRequested_ = true;
-    QTimer::singleShot(0, this, &ReactWorkspaceView::startEngine);
+    QTimer::singleShot(0, this, &WorkspacePageView::startEngine);
   }
   return QWidget::eventFilter(watched, event);
 }
 
-void ReactWorkspaceView::startEngine() {
+void WorkspacePageView::startEngine() {
   const Result<WebPageFactory*> factory = engine_();
   engine_ = {};
   if (factory) {
@@ -115,12 +114,12 @@ void ReactWorkspaceView::startEngine() {
 }
 
 // The store and its page go before the widgets: the page's widget is one of them.
-ReactWorkspaceView::~ReactWorkspaceView() {
+WorkspacePageView::~WorkspacePageView() {
   webViewStore_.reset();
 }
 
-QCoro::Task<bool> ReactWorkspaceView::saveBeforeLeaving(LeaveReason reason) {
-  QPointer<ReactWorkspaceView> self(this);
+QCoro::Task<bool> WorkspacePageView::saveBeforeLeaving(LeaveReason reason) {
+  QPointer<WorkspacePageView> self(this);
   if (!webViewStore_ || unsavedGivenUp_) co_return true;
   const PageSaveOutcome outcome =
       co_await webViewStore_->saveBeforeLeaving(kSaveBeforeLeavingLimit);
@@ -152,7 +151,7 @@ QCoro::Task<bool> ReactWorkspaceView::saveBeforeLeaving(LeaveReason reason) {
   co_return goOn;
 }
 
-void ReactWorkspaceView::stopAsking() {
+void WorkspacePageView::stopAsking() {
   if (!asking_ || !asking_->isVisible()) return;
   logNotSaved(askedAbout_);
   if (askingFor_ == LeaveReason::quit) {
@@ -163,22 +162,22 @@ void ReactWorkspaceView::stopAsking() {
 }
 
 // Nobody is there to answer a window: the names say what is lost, never the text.
-void ReactWorkspaceView::logNotSaved(const QList<UnsavedDocument>& unsaved) {
+void WorkspacePageView::logNotSaved(const QList<UnsavedDocument>& unsaved) {
   for (const UnsavedDocument& document : unsaved)
     Log::detail(u"Not saved: "_s + document.name);
 }
 
-void ReactWorkspaceView::paintEvent(QPaintEvent*) {
+void WorkspacePageView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), ui::Palette::color(ui::PaletteColor::appBackgroundColor));
 }
 
-void ReactWorkspaceView::resizeEvent(QResizeEvent* event) {
+void WorkspacePageView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (loading_) loading_->setGeometry(rect());
 }
 
-void ReactWorkspaceView::styleLoading() {
+void WorkspacePageView::styleLoading() {
   QPalette palette = loading_->palette();
   palette.setColor(QPalette::Window, ui::Palette::color(ui::PaletteColor::appBackgroundColor));
   palette.setColor(QPalette::WindowText, ui::Palette::color(ui::PaletteColor::secondaryLabel));
@@ -186,7 +185,7 @@ void ReactWorkspaceView::styleLoading() {
   loadingText_->setFont(ui::font(ui::TextStyle::body));
 }
 
-void ReactWorkspaceView::styleNotice() {
+void WorkspacePageView::styleNotice() {
   QPalette palette = notice_->palette();
   palette.setColor(QPalette::WindowText, ui::Palette::color(ui::PaletteColor::secondaryLabel));
   notice_->setPalette(palette);

@@ -18,7 +18,7 @@ QUrl screenshot(const QString& name) {
   return QUrl::fromLocalFile(u"/home/user/.local/share/velto/screenshots/"_s + name);
 }
 
-TEST(ChipButton, FacesByStateAndCount) {
+TEST(ChipFace, FacesByStateAndCount) {
   constexpr auto muted = PaletteColor::mutedForeground;
   constexpr auto outline = PaletteColor::borderOutline;
   constexpr auto secondary = PaletteColor::secondaryBackground;
@@ -76,7 +76,7 @@ TEST(ChipButton, FacesByStateAndCount) {
 }
 
 // The caption is drawn as it is ("&" makes no mnemonic) and gives way in the middle.
-TEST(ChipButton, ShowsItsCaptionWholeOrShortenedInTheMiddle) {
+TEST(ChipFace, ShowsItsCaptionWholeOrShortenedInTheMiddle) {
   const ChipFace ampersandFace = ChipFace::screenshot(screenshot(u"R&D.png"_s), true);
   ui::Button ampersand(ampersandFace.style(), ampersandFace.parts());
   ampersand.resize(ampersand.sizeHint());
@@ -95,7 +95,7 @@ TEST(ChipButton, ShowsItsCaptionWholeOrShortenedInTheMiddle) {
 
 // Hovered, the chip grows to 1.05 about its centre over an animation and shrinks back; the
 // grown chip stays inside the widget, whose place in the layout never changes.
-TEST(ChipButton, HoverScalesTheChipWithoutMovingTheLayout) {
+TEST(ChipFace, HoverScalesTheChipWithoutMovingTheLayout) {
   QWidget window;
   auto* layout = new QHBoxLayout(&window);
   auto* chip = makeChip(ChipFace::library(false, 0), nullptr);

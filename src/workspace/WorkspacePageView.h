@@ -26,7 +26,7 @@ class WindowOpener;
 // turn after the loading state's first frame, so a view never shown starts none. While it exists,
 // "OpenPermissionsWindow" opens the permissions window. Deleting the view deletes the store and
 // its page; showing the workspace again makes new ones.
-class ReactWorkspaceView : public QWidget {
+class WorkspacePageView : public QWidget {
   Q_OBJECT
 
  public:
@@ -36,9 +36,9 @@ class ReactWorkspaceView : public QWidget {
   static constexpr int kMinimumWidth = 800;
   static constexpr int kMinimumHeight = 400;
 
-  ReactWorkspaceView(const EngineSource& engine, const WorkspaceServices& services,
-                     WindowOpener& windows, QWidget* parent = nullptr);
-  ~ReactWorkspaceView() override;
+  WorkspacePageView(const EngineSource& engine, const WorkspaceServices& services,
+                    WindowOpener& windows, QWidget* parent = nullptr);
+  ~WorkspacePageView() override;
 
   // Nothing before the engine has started, or when it could not be had.
   WebViewStore* webViewStore() const { return webViewStore_.get(); }
