@@ -14,6 +14,7 @@
 #include "data/LibraryManager.h"
 #include "platform/sim/MemoryClipboard.h"
 #include "platform/sim/SimDesktop.h"
+#include "service/LogLines.h"
 
 namespace velto {
 namespace {
@@ -519,8 +520,7 @@ TEST_F(ChatViewModelTest, ControlCharactersFromTheBackendNeverReachTheField) {
 
   test::await(session->applyChanges());
   EXPECT_EQ(field->text.text(), u"Hello world\tend\n\nSecond line"_s);
-  EXPECT_TRUE(
-      log.contains(u"⚠️ CompletionStream: Dropped 9 control characters from the answer"_s));
+  EXPECT_TRUE(log.contains(service_log::controlCharactersDropped(9)));
 }
 
 TEST_F(ChatViewModelTest, UndoNeverPairsOneMessagesEditsWithAnotherText) {
