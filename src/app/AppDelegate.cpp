@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include "app/LogLines.h"
 #include "app/UrlIntake.h"
 #include "capture/ScreenshotManager.h"
 #include "core/Log.h"
@@ -52,10 +53,8 @@ HotKey AppDelegate::toggleVeltoHotKey() const {
     return *hotKey;
   }
   const HotKey fallback = HotKey::defaultToggle();
-  Log::write(
-      u"⚠️ AppDelegate: The shortcut \"%1\" of %2 is not one key with Ctrl, Alt or Meta; "
-      u"using %3"_s.arg(setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
-                        fallback.text()));
+  Log::write(app_log::shortcutFallback(setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
+                                       fallback.text()));
   toggleHotKey_.emplace(setting, fallback);
   return fallback;
 }
@@ -64,7 +63,7 @@ void AppDelegate::handleURLEvent(const QString& text) {
   Log::write(u"🎯 AppDelegate: handleURLEvent called"_s);
   const QUrl url(text.trimmed(), QUrl::StrictMode);
   if (text.trimmed().isEmpty() || !url.isValid() || url.scheme().isEmpty()) {
-    Log::write(u"❌ AppDelegate: Failed to get URL from event"_s);
+    Log::write(app_log::linkUnreadable());
     return;
   }
   Log::write(u"📱 AppDelegate: Received URL: "_s + Log::redactUrl(url));
@@ -80,17 +79,16 @@ void AppDelegate::processDeepLink(const QUrl& url) {
   Log::write(u"🔗 AppDelegate: Processing deep link"_s);
   auto link = DeepLinkHandler::parse(url);
   if (link.kind != DeepLinkHandler::DeepLinkType::Kind::authentication || !link.tokens) {
-    Log::write(u"❓ AppDelegate: Unknown deep link: "_s + Log::redactUrl(url));
+    Log::write(app_log::unknownDeepLink(Log::redactUrl(url)));
     if (url.hasQuery() && QUrlQuery(url).hasQueryItem(u"code"_s)) {
-      Log::write(u"⚠️ AppDelegate: Ignored a sign-in code: no sign-in is pending"_s);
+      Log::write(app_log::signInCodeIgnored());
     }
     return;
   }
   Log::write(u"🔐 AppDelegate: Authentication tokens found"_s);
   // Tokens are taken only for a sign-in this Velto started, never from any link that arrives.
   if (!services_.signInPages.takePending()) {
-    Log::write(
-        u"⚠️ AppDelegate: Ignored a sign-in link: no sign-in from this Velto is pending"_s);
+    Log::write(app_log::signInLinkIgnored());
     return;
   }
   emit signInArrived();
@@ -104,8 +102,7 @@ QCoro::Task<> AppDelegate::authenticateWithDeepLink(DeepLinkHandler::AuthTokens 
   if (signedIn) {
     Log::write(u"✅ AppDelegate: Successfully authenticated via deep link"_s);
   } else {
-    Log::write(u"❌ AppDelegate: Failed to authenticate with deep link: "_s +
-               signedIn.error().description());
+    Log::write(app_log::deepLinkSignInFailed(signedIn.error().description()));
   }
 }
 
@@ -141,7 +138,7 @@ void AppDelegate::enableLoginItem() {
   if (const auto enabled = services_.loginItem.enable(); enabled) {
     Log::write(u"✅ AppDelegate: Login item enabled successfully"_s);
   } else {
-    Log::write(u"❌ AppDelegate: Failed to enable login item: "_s + enabled.error().description());
+    Log::write(app_log::loginItemNotEnabled(enabled.error().description()));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/AppDelegate.h"
+#include "app/LogLines.h"
 #include "app/UrlIntake.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
@@ -31,8 +32,7 @@ Program::SettingsTold::SettingsTold(const Settings& settings) {
   Log::detail(u"Settings: "_s + settings.filePath());
   Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));
   if (const auto& problem = settings.problem()) {
-    Log::write(u"⚠️ Settings: Could not read "_s + settings.filePath() + u": "_s + *problem +
-               u"; Velto uses its built-in settings"_s);
+    Log::write(app_log::settingsUnreadable(settings.filePath(), *problem));
   }
 }
 

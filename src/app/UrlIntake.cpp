@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/LogLines.h"
 #include "core/Log.h"
 #include "platform/EventWaits.h"
 
@@ -26,15 +27,13 @@ namespace {
 
 constexpr qsizetype kMaxMessageBytes = 8 * 1024;
 constexpr qsizetype kMaxLinkBytes = kMaxMessageBytes - 1;  // and its line feed
-const QString kRefusedLongLink =
-    QStringLiteral("⚠️ UrlIntake: Refused a link longer than %1 bytes").arg(kMaxLinkBytes);
+const QString kRefusedLongLink = app_log::linkTooLong(kMaxLinkBytes);
 constexpr int kIdleTimeoutMs = 5000;
 // The receiver's answer to each line it read.
 const QByteArray kAnswer = QByteArrayLiteral("ok\n");
 constexpr std::chrono::milliseconds kStartPoll{50};
 
-const QString kNotAnswering =
-    QStringLiteral("Another Velto holds the link socket but does not answer");
+const QString kNotAnswering = app_log::socketHeldButSilent();
 
 // Waits on the event loop until `done` holds, asked again on each signal of the socket; false
 // when the bound passed first.
@@ -149,7 +148,7 @@ QCoro::Task<Result<>> UrlIntake::listen() {
   if (!self) co_return fail(UrlIntakeError{UrlIntakeError::Kind::socket, u"Velto is ending"_s});
   if (state == QLocalSocket::ConnectedState || state == QLocalSocket::ConnectingState) {
     // Only a Velto that does not hold the claim, so one that no longer works as it should.
-    Log::write(u"⚠️ UrlIntake: "_s + kNotAnswering);
+    Log::write(app_log::socketHeldButSilentLine());
     releaseClaim();
     co_return fail(UrlIntakeError{UrlIntakeError::Kind::notAnswering, kNotAnswering});
   }
@@ -213,7 +212,7 @@ void UrlIntake::accept() {
       }
       const QUrl url(link, QUrl::StrictMode);
       if (!isVeltoLink(url)) {
-        Log::write(u"⚠️ UrlIntake: Ignored a link that is not a Velto link"_s);
+        Log::write(app_log::linkNotVelto());
         return;
       }
       emit urlReceived(url);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/AppServices.h"
+#include "app/LogLines.h"
 #include "core/Log.h"
 #include "ui/StandardColours.h"
 #include "ui/WindowActivation.h"
@@ -183,12 +184,12 @@ void VeltoApp::quitOnSignal(int signal) {
   const QString name = abbreviation ? u"SIG"_s + QString::fromLatin1(abbreviation)
                                     : u"Signal "_s + QString::number(signal);
   if (signalled_) {
-    Log::write(u"🛑 VeltoApp: %1 while quitting; ending at once"_s.arg(name));
+    Log::write(app_log::endingAtOnce(name));
     options_.exitNow(128 + signal);
     return;
   }
   signalled_ = true;
-  Log::write(u"🛑 VeltoApp: %1; quitting"_s.arg(name));
+  Log::write(app_log::quittingOnSignal(name));
   endWithoutAsking();
 }
 

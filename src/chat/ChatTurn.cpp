@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "chat/LogLines.h"
 #include "core/Log.h"
 #include "service/BackendAPIClient.h"
 #include "service/CompletionStream.h"
@@ -18,7 +19,7 @@ namespace {
 QCoro::Task<> sendStatus(BackendAPIClient& backend, QString dbId, QString status) {
   auto reported = co_await backend.updateEditStatus(dbId, status);
   if (!reported) {
-    Log::write(u"Failed to update edit status: "_s + reported.error().description());
+    Log::write(chat_log::editStatusNotReported(reported.error().description()));
   }
 }
 

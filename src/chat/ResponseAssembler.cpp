@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chat/LogLines.h"
 #include "core/Log.h"
 #include "core/Unicode.h"
 #include "service/BackendAPIError.h"
@@ -17,7 +18,7 @@ QString orNil(const std::optional<QString>& value) {
 }
 
 void logStreamedEdits(const QList<StreamingEdit>& edits) {
-  Log::writeSystem(u"🤖 AI EDITS RECEIVED: Got %1 streaming edits"_s.arg(edits.size()));
+  Log::writeSystem(chat_log::streamedEditsReceived(edits.size()));
   for (qsizetype i = 0; i < edits.size(); ++i) {
     const StreamingEdit& edit = edits[i];
     Log::writeSystem(u"🤖 Edit #%1:"_s.arg(i + 1));
@@ -27,7 +28,7 @@ void logStreamedEdits(const QList<StreamingEdit>& edits) {
     Log::writeSystem(u"  - Text: "_s + (edit.text ? graphemePrefix(*edit.text, 100) : u"nil"_s));
     Log::writeSystem(u"  - FormatSameAs: "_s + orNil(edit.formatSameAs));
     Log::writeSystem(u"  - Reason: "_s + edit.reason);
-    Log::writeSystem(u"  - DB ID: "_s + orNil(edit.dbId));
+    Log::writeSystem(chat_log::editDbId(orNil(edit.dbId)));
   }
 }
 
@@ -45,7 +46,7 @@ void logTextEdits(const QList<TextEdit>& edits) {
                                                    : u"nil"_s));
     Log::writeSystem(u"  - FormatSameAs: "_s + orNil(edit.formatSameAs));
     Log::writeSystem(u"  - Reasoning: "_s + orNil(edit.reasoning));
-    Log::writeSystem(u"  - DB ID: "_s + orNil(edit.dbId));
+    Log::writeSystem(chat_log::editDbId(orNil(edit.dbId)));
   }
 }
 
@@ -81,13 +82,8 @@ ResponseAssembler::Step ResponseAssembler::placeEdits(const QList<StreamingEdit>
       DocumentTextProcessor::convertStreamingEdits(proposed, blocks_, document_, nextOrderIndex_);
   nextOrderIndex_ = converted.nextOrderIndex;
   if (converted.edits.size() < streamed.size()) {
-    Log::write(u"⚠️ ChatViewModel: Some edits failed to convert - received %1, converted %2"_s
-                   .arg(streamed.size())
-                   .arg(converted.edits.size()));
-    if (converted.edits.isEmpty()) {
-      Log::write(
-          u"⚠️ ChatViewModel: All edits failed to convert - likely invalid format from server"_s);
-    }
+    Log::write(chat_log::someEditsNotConverted(streamed.size(), converted.edits.size()));
+    if (converted.edits.isEmpty()) Log::write(chat_log::noEditsConverted());
   }
   logTextEdits(converted.edits);
   return {.kind = Step::Kind::edits, .edits = converted.edits};

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <set>
 
+#include "chat_model/LogLines.h"
 #include "core/Color.h"
 #include "core/Log.h"
 #include "core/Unicode.h"
@@ -275,11 +276,7 @@ AttributedText Splicer::result() const {
 bool admit(const Splicer& splicer, const TextEdit& edit, const QString& where) {
   const auto refusal = splicer.refusal(edit.range.location, edit.range.end());
   if (!refusal) return true;
-  Log::write(u"⚠️ RedlineDocument: Skipping edit %1 (%2 at %3, length %4) in the %5: %6"_s
-                 .arg(edit.canonicalId(), rawValue(edit.type))
-                 .arg(edit.range.location)
-                 .arg(edit.range.length)
-                 .arg(where, *refusal));
+  Log::write(chat_model_log::editSkipped(edit, where, *refusal));
   return false;
 }
 

@@ -185,13 +185,14 @@ void toggleDocument(const LibraryContextNode& node, LibrarySelection& selection)
   if (!node.documentId) return;
   const QString& documentId = *node.documentId;
   const SelectionState state = documentSelectionState(node, selection);
-  Log::write(u"🔵 TreeView: Document "_s + node.name + u" selection state: "_s + rawValue(state));
+  Log::write(u"🔵 TreePickerModel: Document "_s + node.name + u" selection state: "_s +
+             rawValue(state));
   if (state == SelectionState::full) {
     selection.removeDocument(documentId);
-    Log::write(u"🔵 TreeView: Deselected document "_s + documentId);
+    Log::write(u"🔵 TreePickerModel: Deselected document "_s + documentId);
   } else {
     selection.selections[documentId] = DocumentSelection::full();
-    Log::write(u"🔵 TreeView: Selected entire document "_s + documentId);
+    Log::write(u"🔵 TreePickerModel: Selected entire document "_s + documentId);
   }
 }
 
@@ -303,7 +304,7 @@ void TreePicker::setInternalFocus(std::optional<TreeViewFocus> focus) {
 }
 
 void TreePicker::handleEscape() {
-  Log::write(u"🔵 TreeView: Escape key pressed"_s);
+  Log::write(u"🔵 TreePicker: Escape key pressed"_s);
   if (!isPresented_) return;
   isPresented_ = false;
   emit isPresentedChanged(false);
@@ -484,7 +485,7 @@ void TreePickerModel<Node>::toggleSelection(const Node& node) {
         break;
       }
     }
-    Log::write(u"🔵 TreeView: Library selection changed"_s);
+    Log::write(u"🔵 TreePickerModel: Library selection changed"_s);
     emit rowsChanged();
     // Last: the owner may close the picker from its callback.
     if (setup_.onLibrarySelectionChanged) {
@@ -495,7 +496,7 @@ void TreePickerModel<Node>::toggleSelection(const Node& node) {
   } else {
     std::set<QString>& ids = localVoiceSelection_.selectedVoiceIds;
     if (!ids.erase(node.treeId())) ids.insert(node.treeId());
-    Log::write(u"🔵 TreeView: Voice selection changed"_s);
+    Log::write(u"🔵 TreePickerModel: Voice selection changed"_s);
     emit rowsChanged();
     if (setup_.onVoiceSelectionChanged) {
       const auto callback = setup_.onVoiceSelectionChanged;
@@ -620,7 +621,7 @@ void TreePickerModel<Node>::handleRightArrow() {
 template <TreeNode Node>
 bool TreePickerModel<Node>::handleSpace() {
   if (internalFocus_ != TreeViewFocus::list) return false;
-  Log::write(u"🔵 TreeView: Space key pressed"_s);
+  Log::write(u"🔵 TreePickerModel: Space key pressed"_s);
   if (!cursor_) return false;
   const Node node = *cursor_;
   toggleSelection(node);

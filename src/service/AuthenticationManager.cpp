@@ -6,6 +6,7 @@
 #include "core/Json.h"
 #include "core/Log.h"
 #include "core/Published.h"
+#include "service/LogLines.h"
 
 namespace velto {
 
@@ -56,7 +57,7 @@ void AuthenticationManager::configureClient(const Configuration& configuration, 
   const QUrl projectUrl(configuration.projectUrl, QUrl::StrictMode);
   if (configuration.projectUrl == kPlaceholderUrl || projectUrl.isEmpty() ||
       !projectUrl.isValid()) {
-    Log::write(u"Supabase credentials not configured"_s);
+    Log::write(service_log::credentialsNotConfigured());
     return;
   }
   supabaseClient_ = std::make_unique<HostedAuthClient>(projectUrl, configuration.anonKey, store,
@@ -263,7 +264,7 @@ QCoro::Task<Result<>> AuthenticationManager::signInWithGoogle() {
   auto session =
       co_await supabaseClient_->signInWithOAuth(std::move(provider), std::move(redirect));
   if (!session) {
-    Log::write(u"❌ Google sign-in failed: "_s + session.error().description());
+    Log::write(service_log::googleSignInFailed(session.error().description()));
     co_return fail(session.error());
   }
   Log::write(u"✅ Google sign-in completed successfully"_s);

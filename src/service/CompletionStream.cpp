@@ -7,6 +7,7 @@
 #include "core/Allocator.h"
 #include "core/Json.h"
 #include "core/Log.h"
+#include "service/LogLines.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -66,8 +67,7 @@ void CompletionStream::Continuation::finish(std::optional<Error> error) const {
   stream_->finished_ = true;
   stream_->error_ = std::move(error);
   if (stream_->droppedControls_ > 0) {
-    Log::write(u"⚠️ CompletionStream: Dropped %1 control characters from the answer"_s.arg(
-        stream_->droppedControls_));
+    Log::write(service_log::controlCharactersDropped(stream_->droppedControls_));
   }
   stream_->scheduleDelivery();
 }

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/Log.h"
+#include "service/LogLines.h"
 
 namespace velto {
 
@@ -11,20 +12,19 @@ using namespace Qt::StringLiterals;
 DeepLinkHandler::DeepLinkType DeepLinkHandler::parse(const QUrl& url) {
   const QString scheme = url.scheme();
   const QString host = url.host();
-  Log::write(u"🔍 DeepLinkHandler - Parsing URL:"_s);
-  Log::write(u"   Scheme: "_s + (scheme.isEmpty() ? u"nil"_s : scheme));
-  Log::write(u"   Host: "_s + (host.isEmpty() ? u"nil"_s : host));
+  for (const QString& line : service_log::parsingLink(scheme, host))
+    Log::write(line);
 
   // Schemes and hosts are case-insensitive (RFC 3986).
   if (scheme.compare(u"rizoder"_s, Qt::CaseInsensitive) != 0 ||
       host.compare(u"auth"_s, Qt::CaseInsensitive) != 0) {
-    Log::write(u"⚠️ URL doesn't match expected pattern (rizoder://auth)"_s);
+    Log::write(service_log::linkNotMatching());
     return DeepLinkType::unknown();
   }
 
   const QString fragment = url.fragment(QUrl::FullyEncoded);
   if (!url.hasFragment() || !QUrl(u"?"_s + fragment, QUrl::StrictMode).isValid()) {
-    Log::write(u"⚠️ Failed to parse URL fragment"_s);
+    Log::write(service_log::fragmentNotParsed());
     return DeepLinkType::unknown();
   }
 
@@ -51,12 +51,12 @@ DeepLinkHandler::DeepLinkType DeepLinkHandler::parse(const QUrl& url) {
   }
 
   if (accessToken && !accessToken->isEmpty() && refreshToken && !refreshToken->isEmpty()) {
-    Log::write(u"✅ Successfully parsed authentication tokens"_s);
+    Log::write(service_log::tokensParsed());
     return DeepLinkType::authentication({*accessToken, *refreshToken, expiresAt, expiresIn});
   }
-  Log::write(u"⚠️ Missing required tokens"_s);
-  Log::write(u"   Access token present: "_s + (accessToken ? u"true"_s : u"false"_s));
-  Log::write(u"   Refresh token present: "_s + (refreshToken ? u"true"_s : u"false"_s));
+  for (const QString& line :
+       service_log::tokensMissing(accessToken.has_value(), refreshToken.has_value()))
+    Log::write(line);
   return DeepLinkType::unknown();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/SecretStore.h"
 #include "platform/UrlOpener.h"
 #include "service/HttpExchange.h"
+#include "service/LogLines.h"
 #include "service/TransportError.h"
 
 namespace velto {
@@ -233,8 +234,7 @@ QCoro::Task<std::optional<AuthSession>> HostedAuthClient::loadSession() {
     co_return std::nullopt;
   }
   if (!stored) {
-    Log::write(u"⚠️ HostedAuthClient: The stored session could not be read: "_s +
-               stored.error().description());
+    Log::write(service_log::storedSessionUnreadable(stored.error().description()));
     emit sessionNotRead(stored.error().description());
   }
   // A session set while the store was being read is newer than what the store holds.
@@ -326,7 +326,7 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::renew(AuthSession current) {
   if (!renewed) {
     const auto* refused = renewed.error().as<AuthClientError>();
     if (refused && (refused->statusCode == 400 || refused->statusCode == 401)) {
-      Log::write(u"🔐 HostedAuthClient: The session has ended: "_s + refused->description());
+      Log::write(service_log::sessionEnded(refused->description()));
       co_await replaceSession(std::nullopt, AuthChangeEvent::sessionEnded);
     }
     co_return renewed;

@@ -1,6 +1,7 @@
 #include "updates/UpdateManager.h"
 
 #include "core/Log.h"
+#include "updates/LogLines.h"
 
 namespace velto {
 
@@ -17,8 +18,7 @@ void UpdateManager::configureUpdater() {
   updater_.setAutomaticallyChecksForUpdates(true);
   updater_.setUpdateCheckInterval(kUpdateCheckInterval);
   // Velto has no automatic downloads to turn off: the updater never downloads.
-  Log::write(u"✨ UpdateManager: Updater configured (checks every %1 s, downloads off)"_s.arg(
-      kUpdateCheckInterval.count()));
+  Log::write(updates_log::updaterConfigured(kUpdateCheckInterval));
 }
 
 }  // namespace velto

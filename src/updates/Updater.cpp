@@ -7,6 +7,7 @@
 #include "core/Scheduler.h"
 #include "core/Settings.h"
 #include "platform/UrlOpener.h"
+#include "updates/LogLines.h"
 #include "updates/UpdateFeed.h"
 
 namespace velto {
@@ -76,7 +77,7 @@ void Updater::finish(Trigger trigger, const Result<AvailableUpdate>& latest) {
   ports_.settings.setValue(kLastCheckTimeKey, now().toString(Qt::ISODateWithMs));
   const QString current = currentVersion_.toString();
   if (!latest) {
-    Log::write(u"⚠️ Updater: Update check failed: "_s + latest.error().description());
+    Log::write(updates_log::checkFailed(latest.error().description()));
     if (trigger == Trigger::automatic) return end();
     return present({UpdateAlert::Kind::error,
                     u"Update Error!"_s,
@@ -109,8 +110,7 @@ void Updater::present(const UpdateAlert& alert, std::optional<QUrl> downloadPage
     if (!self) return;
     if (answer == UpdateUserDriver::Answer::download && downloadPage &&
         !self->ports_.urlOpener.openUrl(*downloadPage)) {
-      Log::write(u"⚠️ Updater: Could not open the download page "_s +
-                 Log::redactUrl(*downloadPage));
+      Log::write(updates_log::downloadPageNotOpened(Log::redactUrl(*downloadPage)));
     }
     self->end();
   });

@@ -15,6 +15,7 @@
 #include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 #include "workspace/BridgeEvents.h"
+#include "workspace/LogLines.h"
 #include "workspace/WebViewStore.h"
 #include "workspace/WindowOpener.h"
 
@@ -164,7 +165,7 @@ void WorkspacePageView::stopAsking() {
 // Nobody is there to answer a window: the names say what is lost, never the text.
 void WorkspacePageView::logNotSaved(const QList<UnsavedDocument>& unsaved) {
   for (const UnsavedDocument& document : unsaved)
-    Log::detail(u"Not saved: "_s + document.name);
+    Log::write(workspace_log::notSaved(document.name));
 }
 
 void WorkspacePageView::paintEvent(QPaintEvent*) {

@@ -3,10 +3,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "StandIn.h"
 #include "TestSupport.h"
 #include "app/AppDelegate.h"
+#include "app/LogLines.h"
 #include "capture/ScreenshotManager.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
@@ -44,9 +46,6 @@ class AppDelegateTest : public testing::Test {
                     .arg(toQ(minted.accessToken), toQ(minted.refreshToken)));
   }
 
-  // The lines of the delegate, in order.
-  QStringList delegateLines() const { return log.lines().filter(QStringLiteral(" AppDelegate: ")); }
-
   StandIn standIn;
   MemorySecretStore store;
   RecordingUrlOpener browser;
@@ -70,14 +69,9 @@ TEST_F(AppDelegateTest, ACallbackLinkSignsInOnlyWhileAHostedSignInIsPending) {
   QSignalSpy arrived(&delegate, &AppDelegate::signInArrived);
   delegate.handleURLEvent(callbackLink().toString());
   EXPECT_EQ(arrived.count(), 0);
-  EXPECT_EQ(
-      delegateLines(),
-      QStringList({QStringLiteral("🎯 AppDelegate: handleURLEvent called"),
-                   QStringLiteral("📱 AppDelegate: Received URL: rizoder://auth"),
-                   QStringLiteral("🔗 AppDelegate: Processing deep link"),
-                   QStringLiteral("🔐 AppDelegate: Authentication tokens found"),
-                   QStringLiteral("⚠️ AppDelegate: Ignored a sign-in link: no sign-in from "
-                                  "this Velto is pending")}));
+  EXPECT_TRUE(log.contains(app_log::signInLinkIgnored()));
+  test::runQueued();
+  EXPECT_FALSE(account.isAuthenticated());
 
   ASSERT_TRUE(pages.open(HostedSignInPages::Page::signIn));
   EXPECT_EQ(browser.requestedUrls().last(), QUrl(toQ(standIn.baseUrl() + "/login")));
@@ -85,12 +79,7 @@ TEST_F(AppDelegateTest, ACallbackLinkSignsInOnlyWhileAHostedSignInIsPending) {
   EXPECT_EQ(arrived.count(), 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return account.userDisplayName().has_value(); }, 10000));
   EXPECT_TRUE(account.isAuthenticated());
-  EXPECT_TRUE(
-      log.contains(QStringLiteral("✅ AppDelegate: Successfully authenticated via deep link")));
   EXPECT_FALSE(pages.isPending()) << "a pending sign-in is used once";
-  // Had the first link been taken, its sign-in would have started before this one.
-  EXPECT_EQ(log.lines().count(QStringLiteral("🔄 Setting session with provided tokens...")), 1)
-      << "only the link that came while the sign-in was pending is used";
   for (const QString& line : log.lines()) {
     EXPECT_FALSE(line.contains(QStringLiteral("access_token"))) << line.toStdString();
   }
@@ -99,41 +88,40 @@ TEST_F(AppDelegateTest, ACallbackLinkSignsInOnlyWhileAHostedSignInIsPending) {
 TEST_F(AppDelegateTest, NamesWhatItCannotUseAndAFailedSignIn) {
   struct Case {
     QString text;
-    QStringList lines;  // after "handleURLEvent called"
+    QStringList said;  // why it was not used
   };
   const std::vector<Case> cases{
-      {QString(), {QStringLiteral("❌ AppDelegate: Failed to get URL from event")}},
-      {QStringLiteral("   "), {QStringLiteral("❌ AppDelegate: Failed to get URL from event")}},
-      {QStringLiteral("not a url"),
-       {QStringLiteral("❌ AppDelegate: Failed to get URL from event")}},
+      {QString(), {app_log::linkUnreadable()}},
+      {QStringLiteral("   "), {app_log::linkUnreadable()}},
+      {QStringLiteral("not a url"), {app_log::linkUnreadable()}},
       {QStringLiteral("rizoder://settings?tab=1"),
-       {QStringLiteral("📱 AppDelegate: Received URL: rizoder://settings"),
-        QStringLiteral("🔗 AppDelegate: Processing deep link"),
-        QStringLiteral("❓ AppDelegate: Unknown deep link: rizoder://settings")}},
+       {app_log::unknownDeepLink(QStringLiteral("rizoder://settings"))}},
       // A code callback with no Google sign-in waiting for it.
       {QStringLiteral("rizoder://auth?code=SECRET"),
-       {QStringLiteral("📱 AppDelegate: Received URL: rizoder://auth"),
-        QStringLiteral("🔗 AppDelegate: Processing deep link"),
-        QStringLiteral("❓ AppDelegate: Unknown deep link: rizoder://auth"),
-        QStringLiteral("⚠️ AppDelegate: Ignored a sign-in code: no sign-in is pending")}},
+       {app_log::unknownDeepLink(QStringLiteral("rizoder://auth")), app_log::signInCodeIgnored()}},
   };
+  QSignalSpy arrived(&delegate, &AppDelegate::signInArrived);
   for (const Case& c : cases) {
     log.clear();
     delegate.handleURLEvent(c.text);
-    EXPECT_EQ(delegateLines(),
-              QStringList{QStringLiteral("🎯 AppDelegate: handleURLEvent called")} + c.lines)
-        << c.text.toStdString();
+    for (const QString& line : c.said)
+      EXPECT_TRUE(log.contains(line)) << c.text.toStdString() << ": " << line.toStdString();
+    for (const QString& line : log.lines())
+      EXPECT_FALSE(line.contains(QStringLiteral("SECRET"))) << line.toStdString();
   }
+  EXPECT_EQ(arrived.count(), 0);
 
   // Tokens the auth service refuses.
   log.clear();
   ASSERT_TRUE(pages.open(HostedSignInPages::Page::signIn));
   delegate.handleURLEvent(QStringLiteral("rizoder://auth#access_token=forged&refresh_token=x"));
+  const QString failed = app_log::deepLinkSignInFailed(QString());
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !log.lines().filter(QStringLiteral("Failed to authenticate")).isEmpty(); },
+      [&] {
+        return std::ranges::any_of(log.lines(),
+                                   [&](const QString& line) { return line.startsWith(failed); });
+      },
       10000));
-  EXPECT_TRUE(log.lines().last().startsWith(
-      QStringLiteral("❌ AppDelegate: Failed to authenticate with deep link: ")));
   EXPECT_FALSE(account.isAuthenticated());
 }
 
@@ -143,15 +131,15 @@ TEST_F(AppDelegateTest, AGoogleSignInTakesItsCallbackFirst) {
   delegate.handleURLEvent(QStringLiteral("rizoder://auth?error=access_denied"));
   EXPECT_FALSE(test::await(std::move(signIn)));
   EXPECT_TRUE(pages.isPending()) << "the code callback did not touch the hosted sign-in";
-  EXPECT_FALSE(log.contains(QStringLiteral("🔗 AppDelegate: Processing deep link")));
+  EXPECT_FALSE(log.contains(app_log::unknownDeepLink(QStringLiteral("rizoder://auth"))))
+      << "the sign-in took it: it is no deep link";
 }
 
 TEST_F(AppDelegateTest, LaunchTakesTheHotKeyAndTheLoginItemInOrder) {
+  loginItem.current = LoginItemStatus::notRegistered;
   delegate.applicationDidFinishLaunching(nullptr, QString());
-  EXPECT_EQ(delegateLines(),
-            QStringList({QStringLiteral("🚀 AppDelegate: Application did finish launching"),
-                         QStringLiteral("📱 AppDelegate: URL handler registered"),
-                         QStringLiteral("✅ AppDelegate: Login item enabled successfully")}));
+  EXPECT_EQ(loginItem.enableCalls, 1);
+  EXPECT_EQ(loginItem.current, LoginItemStatus::enabled);
   EXPECT_EQ(hotKeys.registered, HotKey::defaultToggle());
 
   // Each release is a screenshot and one "showFloatingWindow" with its file; without the
@@ -172,34 +160,28 @@ TEST_F(AppDelegateTest, LaunchTakesTheHotKeyAndTheLoginItemInOrder) {
 
 // A stale entry (another program's) is written again; one the user switched off stays off.
 TEST_F(AppDelegateTest, LeavesALoginItemAloneOnceItIsThereOrSwitchedOff) {
-  const QString stale =
-      QStringLiteral("🔄 AppDelegate: Login item starts another program; writing it again");
-  const std::vector<std::tuple<LoginItemStatus, std::optional<QString>, QStringList, int>> cases{
-      {LoginItemStatus::enabled,
-       std::nullopt,
-       {QStringLiteral("✅ AppDelegate: Login item already enabled")},
-       0},
-      {LoginItemStatus::disabledByUser,
-       std::nullopt,
-       {QStringLiteral("ℹ️ AppDelegate: Login item disabled by user")},
-       0},
-      {LoginItemStatus::notRegistered,
-       QStringLiteral("Permission denied"),
-       {QStringLiteral("❌ AppDelegate: Failed to enable login item: Permission denied")},
-       1},
-      {LoginItemStatus::stale,
-       std::nullopt,
-       {stale, QStringLiteral("✅ AppDelegate: Login item enabled successfully")},
-       1},
-  };
-  for (const auto& [status, refusal, line, writes] : cases) {
+  // status before, the write's refusal, status after, writes, the line saying a write failed
+  const std::vector<std::tuple<LoginItemStatus, std::optional<QString>, LoginItemStatus, int,
+                               std::optional<QString>>>
+      cases{
+          {LoginItemStatus::enabled, std::nullopt, LoginItemStatus::enabled, 0, std::nullopt},
+          {LoginItemStatus::disabledByUser, std::nullopt, LoginItemStatus::disabledByUser, 0,
+           std::nullopt},
+          {LoginItemStatus::notRegistered, QStringLiteral("Permission denied"),
+           LoginItemStatus::notRegistered, 1,
+           app_log::loginItemNotEnabled(QStringLiteral("Permission denied"))},
+          {LoginItemStatus::stale, std::nullopt, LoginItemStatus::enabled, 1, std::nullopt},
+      };
+  for (const auto& [status, refusal, after, writes, failure] : cases) {
     loginItem.current = status;
     loginItem.refusal = refusal;
     loginItem.enableCalls = 0;
     log.clear();
     delegate.enableLoginItem();
-    EXPECT_EQ(delegateLines(), line);
+    EXPECT_EQ(loginItem.current, after);
     EXPECT_EQ(loginItem.enableCalls, writes);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("❌")),
+              failure ? QStringList{*failure} : QStringList{});
   }
 }
 
@@ -208,16 +190,19 @@ TEST_F(AppDelegateTest, FallsBackToCtrlShiftYForAShortcutItCannotTake) {
     settings.setValue(Settings::kToggleVeltoHotkey, setting);
     log.clear();
     EXPECT_EQ(delegate.toggleVeltoHotKey(), HotKey::defaultToggle());
-    EXPECT_EQ(delegateLines().size(), 1);
+    EXPECT_EQ(log.lines(), QStringList{app_log::shortcutFallback(
+                               setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
+                               HotKey::defaultToggle().text())});
   }
   settings.setValue(Settings::kToggleVeltoHotkey, QStringLiteral("Alt+Space"));
   EXPECT_EQ(delegate.toggleVeltoHotKey(), (HotKey{Qt::Key_Space, Qt::AltModifier}));
 
   hotKeys.refusal = HotKeyError::Kind::inUse;
-  log.clear();
+  QSignalSpy unavailable(&delegate, &AppDelegate::hotKeyUnavailable);
   delegate.applicationDidFinishLaunching(nullptr, QString());
-  EXPECT_TRUE(
-      log.contains(QStringLiteral("❌ AppDelegate: Alt+Space is in use by another application")));
+  ASSERT_EQ(unavailable.count(), 1);
+  EXPECT_EQ(unavailable[0][0].toString(),
+            QStringLiteral("Alt+Space is in use by another application"));
 }
 
 TEST(HostedSignInPages, OpensTheHostedPagesOverHttpsOrLoopbackOnly) {

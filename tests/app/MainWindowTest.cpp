@@ -14,6 +14,7 @@
 #include "SimulatedProgram.h"
 #include "TestSupport.h"
 #include "app/AppMenu.h"
+#include "app/LogLines.h"
 #include "app/MainWindow.h"
 #include "app/VeltoApp.h"
 #include "core/Log.h"
@@ -377,10 +378,10 @@ TEST(VeltoApp, AnUnusableSettingFallsBackOnceWithOneWarning) {
   VeltoApp& velto = app.start();
   app.services().delegate().applicationDidFinishLaunching(nullptr, QString());
   EXPECT_EQ(app.hotKeys.registered, HotKey::defaultToggle());
-  EXPECT_EQ(log.lines().filter(QStringLiteral("⚠️ AppDelegate: The shortcut")),
-            QStringList{QStringLiteral("⚠️ AppDelegate: The shortcut \"Shift+Y\" of "
-                                       "hotkeys/toggleVelto is not one key with Ctrl, Alt or Meta; "
-                                       "using Ctrl+Shift+Y")});
+  const QString warning =
+      app_log::shortcutFallback(QStringLiteral("Shift+Y"), QStringLiteral("hotkeys/toggleVelto"),
+                                QStringLiteral("Ctrl+Shift+Y"));
+  EXPECT_EQ(log.lines().count(warning), 1);
   EXPECT_EQ(velto.menu().actions().last()->text(), QStringLiteral("Ctrl + Shift + Y to Start!"));
   EXPECT_EQ(shortcutNotice(), nullptr);
 }

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "SimulatedProgram.h"
+#include "app/LogLines.h"
 #include "core/Log.h"
 #include "platform/sim/MemoryClipboard.h"
 
@@ -197,7 +198,7 @@ TEST_P(QuitRoadTest, QuitAndTheSessionsEndTakeTheSameWayAndASecondSignalEndsAtOn
     app.quitOnSignal(SIGINT);
   });
   EXPECT_EQ(twice.code, 128 + SIGINT);
-  EXPECT_TRUE(log.contains(u"🛑 VeltoApp: SIGINT while quitting; ending at once"_s));
+  EXPECT_TRUE(log.contains(app_log::endingAtOnce(u"SIGINT"_s)));
 }
 
 INSTANTIATE_TEST_SUITE_P(, QuitRoadTest,

@@ -11,8 +11,10 @@
 #include "SimulatedProgram.h"
 #include "StandIn.h"
 #include "TestSupport.h"
+#include "app/LogLines.h"
 #include "core/Log.h"
 #include "platform/x11/TerminationSignals.h"
+#include "workspace/LogLines.h"
 #include "workspace/WebViewStore.h"
 #include "workspace/WorkspacePageView.h"
 
@@ -123,7 +125,7 @@ TEST_F(QuitRoadWebTest, ASignalRightAfterTypingSavesTheEditBeforeVeltoEnds) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000));
   EXPECT_TRUE(savedWhenEnded.contains(u" SIGNALLED"_s)) << savedWhenEnded.toStdString();
   EXPECT_TRUE(exitCodes.isEmpty());
-  EXPECT_TRUE(log.contains(u"🛑 VeltoApp: SIGTERM; quitting"_s));
+  EXPECT_TRUE(log.contains(app_log::quittingOnSignal(u"SIGTERM"_s)));
 }
 
 // Nobody is asked: the document's name goes to the log, never its text, and Velto ends.
@@ -136,7 +138,7 @@ TEST_F(QuitRoadWebTest, ASaveThatFailsIsLoggedByNameAndVeltoEndsAllTheSame) {
   ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000));
   EXPECT_TRUE(exitCodes.isEmpty());
-  EXPECT_TRUE(log.contains(u"  - Not saved: Launch plan"_s))
+  EXPECT_TRUE(log.contains(workspace_log::notSaved(u"Launch plan"_s)))
       << log.lines().join(u'\n').toStdString();
   for (const QString& line : log.lines())
     EXPECT_FALSE(line.contains(u"LOST"_s)) << line.toStdString();
@@ -164,7 +166,7 @@ TEST_F(QuitRoadWebTest, ASignalWhileQuitAsksAboutUnsavedChangesEndsTheQuestion) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000));
   EXPECT_TRUE(exitCodes.isEmpty());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !asking(); }, 5000)) << "the question stays";
-  EXPECT_TRUE(log.contains(u"  - Not saved: Launch plan"_s))
+  EXPECT_TRUE(log.contains(workspace_log::notSaved(u"Launch plan"_s)))
       << log.lines().join(u'\n').toStdString();
   for (const QString& line : log.lines())
     EXPECT_FALSE(line.contains(u"ASKED"_s)) << line.toStdString();

@@ -19,6 +19,7 @@
 #include "app/MainWindow.h"
 #include "core/Json.h"
 #include "core/Log.h"
+#include "service/OnboardingManager.h"
 #include "ui/Label.h"
 #include "ui/Palette.h"
 
@@ -82,6 +83,19 @@ class ServicesDownTest : public testing::Test {
   test::ServiceGate gate{quint16(standIn.port())};
   test::SimulatedProgram sim;
   Log::Capture log;
+
+  // Waits for one more load of the onboarding state to fail for want of the service.
+  bool waitForAnotherRefusal() {
+    int refusals = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&sim.services().onboarding(), &OnboardingManager::errorChanged,
+                         mainWindow(), [&refusals](const std::optional<QString>& error) {
+                           if (error == QStringLiteral("Connection refused")) ++refusals;
+                         });
+    const bool refused = QTest::qWaitFor([&] { return refusals > 0; }, 15000);
+    QObject::disconnect(counting);
+    return refused;
+  }
 };
 
 TEST_F(ServicesDownTest, TheUserIsToldAndReachesTheWorkspaceOnceTheServiceAnswers) {
@@ -92,8 +106,6 @@ TEST_F(ServicesDownTest, TheUserIsToldAndReachesTheWorkspaceOnceTheServiceAnswer
                    [&routes](MainRoute route) { routes.append(route); });
 
   ASSERT_TRUE(settlesOn(MainRoute::unreachable, 15000)) << log.lines().join(u'\n').toStdString();
-  EXPECT_TRUE(log.contains(u"❌ Error loading onboarding state: Connection refused"_s))
-      << log.lines().join(u'\n').toStdString();
   EXPECT_TRUE(sim.services().account().isAuthenticated()) << "the user stays signed in";
   auto* reason = mainWindow()->findChild<ui::Label*>(u"unreachableReason"_s);
   ASSERT_NE(reason, nullptr);
@@ -107,13 +119,7 @@ TEST_F(ServicesDownTest, TheUserIsToldAndReachesTheWorkspaceOnceTheServiceAnswer
   }
   ui::Palette::setCurrent(Appearance::light);
   // It keeps trying meanwhile, and keeps the user where they are.
-  const qsizetype tries =
-      log.lines().count(u"❌ Error loading onboarding state: Connection refused"_s);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return log.lines().count(u"❌ Error loading onboarding state: Connection refused"_s) > tries;
-      },
-      15000));
+  ASSERT_TRUE(waitForAnotherRefusal());
   EXPECT_EQ(mainWindow()->route(), MainRoute::unreachable);
 
   ASSERT_TRUE(gate.open());
@@ -139,16 +145,8 @@ TEST_F(ServicesDownTest, AnExpiredSessionThatCannotBeRenewedIsKeptUntilTheServic
   EXPECT_EQ(reason->text(), u"Connection refused"_s) << "not that nobody is signed in";
   EXPECT_TRUE(account.isAuthenticated());
   EXPECT_FALSE(account.hasSessionEnded());
-  EXPECT_FALSE(log.contains(u"🔐 Auth state updated: Not authenticated"_s))
-      << log.lines().join(u'\n').toStdString();
   // Tried again meanwhile, the session still kept.
-  const qsizetype tries =
-      log.lines().count(u"❌ Error loading onboarding state: Connection refused"_s);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return log.lines().count(u"❌ Error loading onboarding state: Connection refused"_s) > tries;
-      },
-      15000));
+  ASSERT_TRUE(waitForAnotherRefusal());
   EXPECT_EQ(mainWindow()->route(), MainRoute::unreachable);
   ASSERT_TRUE(storedSession());
   EXPECT_EQ(storedSession()->refreshToken, storedRefreshToken);

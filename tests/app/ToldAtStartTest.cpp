@@ -18,7 +18,9 @@
 #include "SimulatedProgram.h"
 #include "StandIn.h"
 #include "TestSupport.h"
+#include "app/LogLines.h"
 #include "core/Log.h"
+#include "service/LogLines.h"
 #include "shell/MainWindowView.h"
 #include "ui/Palette.h"
 #include "updates/Updater.h"
@@ -118,10 +120,8 @@ TEST(ToldAtStart, ASettingsFileThatCannotBeUsed) {
       sim.start();
     }
 
-    const QString expectedLine =
-        u"⚠️ Settings: Could not read %1: %2; Velto uses its built-in settings"_s.arg(path,
-                                                                                          c.reason);
-    EXPECT_TRUE(log.contains(expectedLine)) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(app_log::settingsUnreadable(path, c.reason)))
+        << log.lines().join(u'\n').toStdString();
     const QList<QMessageBox*> told = notices(u"settings-unreadable"_s);
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told.first()->text(), u"Velto could not read its settings."_s);
@@ -173,8 +173,7 @@ TEST(ToldAtStart, AStoredSessionTheKeyringWillNotGive) {
   EXPECT_TRUE(told->isVisible());
   EXPECT_EQ(told->text(), shell::MainWindowView::kSessionUnreadableText.arg(reason));
   EXPECT_FALSE(mainWindow()->findChild<QLabel*>(u"sessionEndedText"_s)->isVisible());
-  EXPECT_TRUE(
-      log.contains(u"⚠️ HostedAuthClient: The stored session could not be read: "_s + reason))
+  EXPECT_TRUE(log.contains(service_log::storedSessionUnreadable(reason)))
       << log.lines().join(u'\n').toStdString();
   saveLightAndDark(mainWindow(), u"session-unreadable-sign-in"_s);
   EXPECT_FALSE(sim.secrets.contents().value(u"session"_s).isEmpty())

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "TestSupport.h"
+#include "app/LogLines.h"
 #include "app/UrlIntake.h"
 #include "core/Log.h"
 
@@ -124,7 +125,7 @@ TEST_F(UrlIntakeTest, TakesOnlyVeltoLinksFromAnotherProcess) {
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1 && activated.size() == 1; }, 5000));
   EXPECT_EQ(received[0][0].toUrl(), QUrl(QStringLiteral("RIZODER://auth#a=1")));
-  EXPECT_EQ(log.lines(), QStringList{"⚠️ UrlIntake: Ignored a link that is not a Velto link"});
+  EXPECT_EQ(log.lines(), QStringList{app_log::linkNotVelto()});
 }
 
 // A link is taken whole or not at all: one at the limit arrives intact; one byte more is
@@ -136,7 +137,7 @@ TEST_F(UrlIntakeTest, ALinkOverTheLimitIsRefusedWholeOnBothSides) {
   const QString prefix = QStringLiteral("rizoder://auth#a=");
   const QString atLimit = prefix + QString(8191 - prefix.size(), u'b');
   const QString overLimit = atLimit + u'b';
-  const QString refused = QStringLiteral("⚠️ UrlIntake: Refused a link longer than 8191 bytes");
+  const QString refused = app_log::linkTooLong(8191);
 
   Log::Capture log;
   ASSERT_TRUE(test::await(UrlIntake::forwardToRunningInstance(name, atLimit)));
@@ -204,13 +205,10 @@ TEST_F(UrlIntakeTest, AHungVeltoNeitherBlocksTheStartNorLosesItsSocket) {
     const auto* why = started.error().as<UrlIntakeError>();
     ASSERT_NE(why, nullptr);
     EXPECT_EQ(why->kind, UrlIntakeError::Kind::notAnswering);
-    EXPECT_EQ(started.error().description(),
-              QStringLiteral("Another Velto holds the link socket but does not answer"));
+    EXPECT_EQ(started.error().description(), app_log::socketHeldButSilent());
     EXPECT_TRUE(turnedStarting);
     EXPECT_EQ(inodeOf(path), socketFile) << "the hung Velto's socket stays";
-    EXPECT_EQ(log.lines(),
-              QStringList{QStringLiteral(
-                  "⚠️ UrlIntake: Another Velto holds the link socket but does not answer")});
+    EXPECT_EQ(log.lines(), QStringList{app_log::socketHeldButSilentLine()});
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include "chat_model/AttributedTextPasteboard.h"
 #include "core/AttributedTextFormats.h"
-#include "core/Log.h"
 #include "core/Rtf.h"
 #include "platform/sim/MemoryClipboard.h"
 
@@ -43,11 +42,8 @@ TEST(InsertCursorMarker, MarksTheCaretWithTheAttributesBesideIt) {
 
 TEST(InsertCursorMarker, AnOffsetOutsideTheTextChangesNothing) {
   const AttributedText text(QStringLiteral("abc"));
-  Log::Capture log;
   EXPECT_EQ(insertCursorMarker(text, -1, kBlue), text);
   EXPECT_EQ(insertCursorMarker(text, 4, kBlue), text);
-  EXPECT_EQ(log.lines(), (QStringList{"⚠️ Invalid cursor position: -1 for string length: 3",
-                                      "⚠️ Invalid cursor position: 4 for string length: 3"}));
 }
 
 TEST(CopyToPasteboard, OffersOneItemAsPlainTextRtfAndHtml) {

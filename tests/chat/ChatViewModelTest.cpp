@@ -10,9 +10,11 @@
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
 #include "chat/ChatViewModel.h"
+#include "chat/LogLines.h"
 #include "data/LibraryManager.h"
 #include "platform/sim/MemoryClipboard.h"
 #include "platform/sim/SimDesktop.h"
+#include "service/LogLines.h"
 
 namespace velto {
 namespace {
@@ -119,8 +121,8 @@ TEST_F(ChatViewModelTest, AResponseWithEditsGoesToReview) {
   EXPECT_EQ(session->currentRedlineDocument()->edits[0].replacementText, u"Hello world"_s);
   EXPECT_EQ(expansions, (QList<bool>{false, true}));
   EXPECT_EQ(session->currentChatSessionId(), u"123e4567-e89b-12d3-a456-426614174000"_s);
-  EXPECT_TRUE(log.systemLines().contains(u"🤖 AI EDITS RECEIVED: Got 1 streaming edits"_s));
-  EXPECT_TRUE(log.systemLines().contains(u"  - DB ID: db-1"_s));
+  EXPECT_TRUE(log.systemLines().contains(chat_log::streamedEditsReceived(1)));
+  EXPECT_TRUE(log.systemLines().contains(chat_log::editDbId(u"db-1"_s)));
 
   // The annotated document alone is the context; no voices, no session id yet.
   const QJsonObject body = lastRequestBody();
@@ -147,10 +149,8 @@ TEST_F(ChatViewModelTest, EditsThatDoNotConvertAreCountedAndTheCounterGrows) {
           editsEvent({replaceBlock(2, "B")}), sse("done", {})});
   send(u"Go"_s);
   ASSERT_TRUE(settled());
-  EXPECT_TRUE(log.contains(
-      u"⚠️ ChatViewModel: Some edits failed to convert - received 2, converted 1"_s));
-  EXPECT_TRUE(log.contains(
-      u"⚠️ ChatViewModel: All edits failed to convert - likely invalid format from server"_s));
+  EXPECT_TRUE(log.contains(chat_log::someEditsNotConverted(2, 1)));
+  EXPECT_TRUE(log.contains(chat_log::noEditsConverted()));
   ASSERT_TRUE(session->currentRedlineDocument());
   const auto& edits = session->currentRedlineDocument()->edits;
   ASSERT_EQ(edits.size(), 2);
@@ -166,7 +166,6 @@ TEST_F(ChatViewModelTest, ErrorsAndEmptyResponses) {
           sse("message", {{"delta", " more"}}), sse("done", {})});
   send(u"One"_s);
   ASSERT_TRUE(settled());
-  EXPECT_TRUE(log.contains(u"Streaming error: Model busy"_s));
   EXPECT_EQ(session->currentError(), u"Model busy"_s);
   EXPECT_EQ(session->currentMsgToUser(), u"Half"_s);
   EXPECT_EQ(session->currentChatState(), ChatState::idle);
@@ -256,7 +255,7 @@ TEST_F(ChatViewModelTest, ReviewDecisionsAreRecordedAndReported) {
 
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        return log.lines().count(u"Failed to update edit status: Internal server error"_s) == 6;
+        return log.lines().count(chat_log::editStatusNotReported(u"Internal server error"_s)) == 6;
       },
       10000));
   QStringList reports;
@@ -396,7 +395,7 @@ TEST_F(ChatViewModelTest, AFailedReportKeepsTheDecision) {
                      {.status = 500, .body = "x", .contentType = "text/plain"});
   session->acceptEdit(session->currentRedlineDocument()->edits[0].id);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return log.contains(u"Failed to update edit status: Internal server error"_s); },
+      [&] { return log.contains(chat_log::editStatusNotReported(u"Internal server error"_s)); },
       10000));
   EXPECT_EQ(session->currentRedlineDocument()->edits[0].isAccepted, true);
   EXPECT_EQ(session->currentChatState(), ChatState::reviewed);
@@ -460,7 +459,6 @@ TEST_F(ChatViewModelTest, ApplyPutsTheCaretBackMovedByTheEditsBeforeIt) {
     EXPECT_EQ(field->text.text(), u"Hi world\n\nSecond line"_s);
     EXPECT_EQ(field->caret, c.expected);
     EXPECT_EQ(field->selection, std::nullopt);
-    EXPECT_TRUE(log.contains(u"✅ TargetWindow: The field holds the document"_s));
     EXPECT_EQ(session->documentVersions().last().writeBack, WriteBackStatus::written);
   }
 }
@@ -476,8 +474,6 @@ TEST_F(ChatViewModelTest, ApplyRejectsWhatIsUndecidedAndWritesTheResultBack) {
   velto.ownWindow = true;
 
   test::await(session->applyChanges());
-  EXPECT_TRUE(log.contains(u"🔵 ChatViewModel: Marking unreviewed edit "_s + edits[1].canonicalId() +
-                           u" as rejected"_s));
   ASSERT_EQ(session->documentVersions().size(), 1);
   const DocumentVersion& version = session->documentVersions().first();
   EXPECT_EQ(version.document.text(), u"Hello world\n\nSecond line"_s);
@@ -494,7 +490,6 @@ TEST_F(ChatViewModelTest, ApplyRejectsWhatIsUndecidedAndWritesTheResultBack) {
       << "the clipboard keeps the document";
   EXPECT_EQ(clipboard.formats(), (QStringList{"text/plain", "text/rtf", "text/html"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return veltoActivations == 1; }, 10000));
-  EXPECT_EQ(log.lines().last(), u"✅ ChatViewModel: Returned focus to velto app"_s);
   EXPECT_TRUE(session->canUndo());
 }
 
@@ -525,8 +520,7 @@ TEST_F(ChatViewModelTest, ControlCharactersFromTheBackendNeverReachTheField) {
 
   test::await(session->applyChanges());
   EXPECT_EQ(field->text.text(), u"Hello world\tend\n\nSecond line"_s);
-  EXPECT_TRUE(
-      log.contains(u"⚠️ CompletionStream: Dropped 9 control characters from the answer"_s));
+  EXPECT_TRUE(log.contains(service_log::controlCharactersDropped(9)));
 }
 
 TEST_F(ChatViewModelTest, UndoNeverPairsOneMessagesEditsWithAnotherText) {
@@ -576,8 +570,6 @@ TEST_F(ChatViewModelTest, WriteBackGoesOnlyIntoTheCapturedWindow) {
   desktop.focusStaysWith = &other;
 
   test::await(session->applyChanges());
-  EXPECT_EQ(log.lines().last(),
-            u"🔴 ChatViewModel: Failed to refocus stored element - element no longer valid"_s);
   EXPECT_EQ(other.text.text(), u"someone else's text"_s);
   EXPECT_TRUE(other.received.isEmpty());
   EXPECT_EQ(field->text.text(), kDocument);
@@ -610,25 +602,24 @@ TEST_F(ChatViewModelTest, RefreshReadsTheSourceAgainOnlyWhereItCanReturn) {
   EXPECT_EQ(session->initialDocument()->text(), u"New  text\nhere"_s);
   ASSERT_TRUE(session->lastRefreshInfo());
   EXPECT_EQ(session->lastRefreshInfo()->wordCount, 2);
-  EXPECT_TRUE(
-      log.contains(u"✅ ChatViewModel: Refreshed shadow document with 14 characters (2 words)"_s));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !session->lastRefreshInfo(); }, 10000));
 
   field->windowOpen = false;
   SimTextField& prompt = desktop.open(u"velto"_s, AttributedText(u"my prompt"_s));
   test::await(session->refreshDocumentFromSource());
-  EXPECT_EQ(log.lines().last(), u"⚠️ ChatViewModel: No stored element to refresh from"_s);
   EXPECT_TRUE(prompt.received.isEmpty());
   EXPECT_EQ(session->initialDocument()->text(), u"New  text\nhere"_s);
 }
 
 TEST_F(ChatViewModelTest, AnEmptyPromptIsRefused) {
+  QSignalSpy states(session.get(), &ChatViewModel::currentChatStateChanged);
+  const auto requestsBefore = standIn.requests().size();
   send(QString());
-  EXPECT_TRUE(log.contains(
-      u"⚠️ ChatViewModel: Cannot send message - state: idle, prompt empty: true"_s));
   EXPECT_EQ(session->currentChatState(), ChatState::idle);
   session->retryLastMessage();
-  EXPECT_EQ(log.lines().last(), u"⚠️ ChatViewModel: No previous request to retry"_s);
+  EXPECT_EQ(session->currentChatState(), ChatState::idle);
+  EXPECT_EQ(states.count(), 0) << "neither composes nor thinks";
+  EXPECT_EQ(standIn.requests().size(), requestsBefore) << "nothing is sent";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "StreamedEdits.h"
 #include "TestSupport.h"
+#include "chat_model/LogLines.h"
 #include "chat_model/RedlineDocument.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
@@ -288,16 +289,8 @@ TEST(FinalAttributedText, SkipsEditsThatNoLongerFitAndSaysSo) {
     const auto document = documentWith(c.document, c.edits);
     Log::Capture log;
     EXPECT_EQ(document.finalAttributedText().text(), c.expected) << c.document.toStdString();
-    const TextEdit& skipped = c.edits[c.skipped];
-    const QString type = skipped.type == EditType::insert   ? u"insert"_s
-                         : skipped.type == EditType::remove ? u"remove"_s
-                                                            : u"replace"_s;
-    EXPECT_EQ(log.lines(),
-              QStringList{u"⚠️ RedlineDocument: Skipping edit %1 (%2 at %3, length %4) "
-                          u"in the final text: %5"_s.arg(skipped.canonicalId(), type)
-                              .arg(skipped.range.location)
-                              .arg(skipped.range.length)
-                              .arg(c.reason)});
+    EXPECT_EQ(log.lines(), QStringList{chat_model_log::editSkipped(c.edits[c.skipped],
+                                                                   u"final text"_s, c.reason)});
   }
 }
 
@@ -414,9 +407,8 @@ TEST(RenderRedline, SkipsAnEditOverTextAlreadyReplaced) {
   EXPECT_EQ(document.renderRedline().runs(),
             (QList<TextRun>{{0, 6, kPlain}, {6, 6, insertion(replace)}}));
   EXPECT_EQ(log.lines(),
-            QStringList{u"⚠️ RedlineDocument: Skipping edit %1 (remove at 6, length 4) "
-                        u"in the redline: its range overlaps a range already changed"_s.arg(
-                            remove.canonicalId())});
+            QStringList{chat_model_log::editSkipped(
+                remove, u"redline"_s, u"its range overlaps a range already changed"_s)});
 
   // Marks alone change no text: two pending removes of one block are both drawn.
   const auto twice = documentWith(

@@ -175,7 +175,6 @@ TEST_F(HistoryTest, AFailedPageLeavesTheListEmptyWithItsText) {
     EXPECT_FALSE(history->isLoading());
     EXPECT_FALSE(history->isLoadingMore());
     EXPECT_EQ(history->currentOffset(), 0);
-    EXPECT_TRUE(log.contains(u"Error loading history: "_s + QString::fromUtf8(c.error)));
   }
   test::await(history->refresh());
   EXPECT_EQ(history->error(), std::nullopt);

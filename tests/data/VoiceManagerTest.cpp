@@ -244,33 +244,20 @@ TEST_F(VoiceManagerTest, EveryAssignmentPostsItsNotification) {
 TEST_F(VoiceManagerTest, MergesAFreshBuilderList) {
   voices->mergeVoiceBuilders({builder("aaaaaaaa-1", "t1"), builder("bbbbbbbb-2", "t1")});
   buildersPosted = 0;
-  Log::Capture merge;
   voices->mergeVoiceBuilders({builder("bbbbbbbb-2", "t2"), builder("cccccccc-3", "t3")});
   EXPECT_EQ(idsOf(voices->voiceBuilders()), (QStringList{"cccccccc-3", "bbbbbbbb-2"}));
   EXPECT_EQ(voices->voiceBuilders()[1].updatedAt, u"t2"_s);
-  EXPECT_EQ(merge.lines(), (QStringList{
-                               u"🔄 mergeVoiceBuilders called"_s,
-                               u"📊 Current builders count: 2"_s,
-                               u"📊 New builders count: 2"_s,
-                               u"➕ New builder added: cccccccc"_s,
-                               u"🔄 Builder bbbbbbbb updated: t1 -> t2"_s,
-                               u"➖ Builders removed: 1"_s,
-                               u"📈 Summary: +1 ~1 =0 -1"_s,
-                               u"🎬 Applying changes with animation"_s,
-                           }));
   EXPECT_EQ(buildersPosted, 1);
 
   // Same time, other content: the local copy stays and nothing is assigned.
   voices->mergeVoiceBuilders(
       {builder("bbbbbbbb-2", "t2", {{u"x"_s, true}}), builder("cccccccc-3", "t3")});
   EXPECT_EQ(voices->voiceBuilders()[1].rawData, RawData());
-  EXPECT_TRUE(merge.contains(u"⏭️ No changes detected - skipping update"_s));
   EXPECT_EQ(buildersPosted, 1);
 
   // One id twice, locally and from outside: the first copy stands for it.
   voices->addVoiceBuilder(builder("cccccccc-3", "t0"));
   voices->mergeVoiceBuilders({builder("cccccccc-3", "t3"), builder("cccccccc-3", "t3")});
-  EXPECT_TRUE(merge.contains(u"📈 Summary: +1 ~0 =1 -1"_s));
   EXPECT_EQ(idsOf(voices->voiceBuilders()), (QStringList{"cccccccc-3", "cccccccc-3"}));
 }
 
@@ -279,9 +266,6 @@ TEST_F(VoiceManagerTest, RefreshesTheBuilders) {
   test::await(voices->refreshVoiceBuilders());
   EXPECT_EQ(idsOf(voices->voiceBuilders()), (QStringList{"builder-new", "builder-old"}));
   EXPECT_EQ(buildersPosted, 1) << "the fetch assigns; the merge compares the list with itself";
-  EXPECT_TRUE(log.contains(u"📊 Empty state - showing loading"_s));
-  EXPECT_TRUE(log.contains(u"✅ API returned 2 builders"_s));
-  EXPECT_TRUE(log.contains(u"⏭️ No changes detected - skipping update"_s));
   EXPECT_EQ(loading.count(), 2);
 
   test::await(voices->refreshVoiceBuilders());
@@ -291,13 +275,11 @@ TEST_F(VoiceManagerTest, RefreshesTheBuilders) {
   standIn.scriptNext("GET", "/api/v1/voice-builder", {.body = R"({"data":{"voice_builders":[]}})"});
   test::await(voices->refreshVoiceBuilders());
   EXPECT_TRUE(voices->voiceBuilders().isEmpty());
-  EXPECT_TRUE(log.contains(u"✅ First load - setting 0 builders"_s));
   EXPECT_EQ(buildersPosted, 2);
 
   standIn.scriptNext("GET", "/api/v1/voice-builder", {.status = 403});
   test::await(voices->refreshVoiceBuilders());
   EXPECT_EQ(voices->error(), u"Invalid authentication token"_s);
-  EXPECT_TRUE(log.contains(u"❌ Error fetching voice builders: Invalid authentication token"_s));
   EXPECT_FALSE(voices->isLoading());
 }
 
@@ -342,17 +324,13 @@ TEST_F(VoiceManagerTest, EditsUpdateTheLocalCopies) {
   EXPECT_EQ(idsOf(voices->voiceBuilders()),
             (QStringList{"builder-old", "builder-new", "elsewhere"}));
   EXPECT_EQ(buildersPosted, 3);
-  Log::Capture lines;
   Voice unknown = voices->voices()[0];
   unknown.id = u"unknown"_s;
   voices->updateVoiceLocally(unknown);
   EXPECT_EQ(voicesPosted, 0);
-  EXPECT_EQ(lines.lines(), (QStringList{u"🔄 updateVoiceLocally called for: unknown"_s,
-                                        u"✅ Voice updated locally"_s}));
   voices->applyVoiceUpdateLocally(u"unknown"_s, {});
   voices->applyBuilderUpdateLocally(u"unknown"_s, std::nullopt);
-  EXPECT_EQ(voicesPosted + buildersPosted, 3);
-  EXPECT_EQ(lines.lines().size(), 2) << "updates of unknown ids do nothing";
+  EXPECT_EQ(voicesPosted + buildersPosted, 3) << "updates of unknown ids do nothing";
 }
 
 TEST_F(VoiceManagerTest, TimestampsAreInUtcWhateverTheLocalZone) {

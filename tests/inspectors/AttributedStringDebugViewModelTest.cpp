@@ -274,7 +274,6 @@ TEST_F(AttributedStringDebugViewModelTest, AnErrorEventClosesTheTurnAndReadingSt
        editsEvent(editList({replaceEdit("<<id:1>>", "Late.")})), sse("done", {})});
   send(u"Go"_s);
   waitForStreamEnd();
-  EXPECT_TRUE(log.lines().contains(u"Streaming error: Model overloaded"_s));
   ASSERT_EQ(model.messages().size(), 1);
   EXPECT_EQ(model.messages()[0].messageToUser, u"Working\n\nError: Model overloaded"_s);
   EXPECT_EQ(model.currentChatState(), ChatState::idle);

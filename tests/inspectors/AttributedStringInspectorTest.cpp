@@ -25,6 +25,7 @@
 #include "inspectors/attributed_string/AttributedStringDebugView.h"
 #include "inspectors/attributed_string/AttributedStringDebugViewModel.h"
 #include "inspectors/attributed_string/LLMRedlineView.h"
+#include "inspectors/attributed_string/LogLines.h"
 #include "inspectors/attributed_string/PlainTextView.h"
 #include "inspectors/host/DeveloperMenu.h"
 #include "service/CompletionStream.h"
@@ -105,17 +106,10 @@ class AttributedStringInspectorTest : public testing::Test, protected test::Redl
 // new model) in place of the one before.
 TEST_F(AttributedStringInspectorTest, EachPostCapturesAndReplacesTheWindow) {
   AttributedStringDebugView& first = post();
-  const QStringList lines = log.lines();
-  const auto at = [&lines](const QString& line) { return lines.indexOf(line); };
-  EXPECT_LT(at(u"🔵 AttributedStringDebugController: showWindow called"_s),
-            at(u"🔵 StoredFocusManager: Storing current focused element"_s));
-  EXPECT_LT(at(u"🔵 StoredFocusManager: Storing current focused element"_s),
-            at(u"🔵 AttributedStringDebugController: Getting NSAttributedString with cursor"_s));
-  EXPECT_LT(at(u"🔵 AttributedStringDebugController: Getting NSAttributedString with cursor"_s),
-            at(u"🔵 AccessibilityManager: getNSAttributedStringAllWithCursor called"_s));
-  EXPECT_TRUE(
-      log.contains(u"✅ AttributedStringDebugController: Got NSAttributedString with length: 11"_s));
-  EXPECT_TRUE(log.contains(u"✅ Cursor position: 5"_s));
+  const qsizetype oneCapture = field->received.size();
+  EXPECT_GT(oneCapture, 0) << "the field was read through its keys";
+  EXPECT_TRUE(log.contains(attributed_string_log::captured(11)));
+  EXPECT_TRUE(log.contains(attributed_string_log::caretAt(5)));
   ASSERT_TRUE(controller.storedFocus().storedElement());
   EXPECT_EQ(controller.storedFocus().storedElement()->window, field->window);
 
@@ -142,8 +136,7 @@ TEST_F(AttributedStringInspectorTest, EachPostCapturesAndReplacesTheWindow) {
   AttributedStringDebugView& second = post();
   ASSERT_NE(&second, &first);
   EXPECT_TRUE(QTest::qWaitFor([&] { return firstWindow.isNull(); }, 5000)) << "released";
-  EXPECT_EQ(
-      log.lines().count(u"🔵 AccessibilityManager: getNSAttributedStringAllWithCursor called"_s), 2);
+  EXPECT_EQ(field->received.size(), 2 * oneCapture) << "each post captures once";
   EXPECT_EQ(second.selectedTab(), AttributedStringDebugView::formattedTab);
   EXPECT_EQ(second.viewModel().userPrompt(), QString()) << "a new model";
   EXPECT_EQ(second.attributedString()->text(), u"Second text"_s);
@@ -192,13 +185,10 @@ TEST_F(AttributedStringInspectorTest, LogsAndShowsWhatTheCaptureBrought) {
     EXPECT_EQ(view.statistics(), c.statistics);
     EXPECT_EQ(copyButtonShown(view), c.text.has_value());
     EXPECT_EQ(view.plainText(), c.text.value_or(QString())) << "nothing failed in the view yet";
-    EXPECT_EQ(
-        log.contains(u"⚠️ AttributedStringDebugController: Failed to get NSAttributedString"_s),
-        !c.text);
-    EXPECT_EQ(log.contains(
-                  u"✅ AttributedStringDebugController: Got NSAttributedString with length: 11"_s),
-              c.text.has_value());
-    EXPECT_FALSE(log.lines().join(u'\n').contains(u"✅ Cursor position: "_s));
+    EXPECT_EQ(log.contains(attributed_string_log::notCaptured()), !c.text);
+    EXPECT_EQ(log.contains(attributed_string_log::captured(11)), c.text.has_value());
+    for (qsizetype offset = 0; offset <= 11; ++offset)
+      EXPECT_FALSE(log.contains(attributed_string_log::caretAt(offset))) << "no caret";
     if (!c.text) saveLightAndDark(u"attributed-string-inspector-empty"_s);
   }
 }
@@ -209,13 +199,14 @@ TEST_F(AttributedStringInspectorTest, APostDuringTheCaptureIsIgnored) {
   notifications.post(notification::kShowAttributedStringDebugWindow);
   ASSERT_TRUE(controller.isCapturing());
   notifications.post(notification::kShowAttributedStringDebugWindow);
-  EXPECT_TRUE(log.contains(
-      u"⚠️ AttributedStringDebugController: A capture is already running; ignored"_s));
   ASSERT_TRUE(shown.wait(10000));
   QTest::qWait(300);
   EXPECT_EQ(shown.count(), 1);
-  EXPECT_EQ(
-      log.lines().count(u"🔵 AccessibilityManager: getNSAttributedStringAllWithCursor called"_s), 1);
+  // Had the second post captured too, the field would have had its keys twice by now: one more
+  // post adds the keys of exactly one capture.
+  const qsizetype afterFirst = field->received.size();
+  post();
+  EXPECT_EQ(field->received.size(), 2 * afterFirst) << "the post during the capture read nothing";
   EXPECT_EQ(controller.view()->attributedString()->text(), u"Hello world"_s);
   EXPECT_EQ(field->text, twoRuns());
 }
@@ -279,8 +270,6 @@ TEST_F(AttributedStringInspectorTest, WithoutAStoredElementCaptureTextFails) {
   desktop.focus(nullptr);
   AttributedStringDebugView& view = post();
   captureAgain(view);
-  EXPECT_TRUE(
-      log.contains(u"⚠️ AttributedStringDebugView: No stored element to capture from"_s));
   EXPECT_EQ(view.plainText(), u"Failed to capture text"_s);
   EXPECT_TRUE(inspectorWindow->received.isEmpty()) << "the inspector in front is not read";
   EXPECT_TRUE(field->received.isEmpty());

@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "inspectors/host/DeveloperFlags.h"
 #include "inspectors/host/DeveloperMenu.h"
+#include "inspectors/host/LogLines.h"
 
 namespace velto {
 namespace {
@@ -145,7 +146,7 @@ TEST(DeveloperMenu, ItemsPostOrRunWhatIsConnected) {
 
   Log::Capture log;
   menu.open(Inspector::redlineEditor);
-  EXPECT_EQ(log.lines(), QStringList{u"⚠️ DeveloperMenu: Redline Editor is not available"_s});
+  EXPECT_EQ(log.lines(), QStringList{developer_log::notAvailable(u"Redline Editor"_s)});
   menu.open(Inspector::streaming);
   EXPECT_EQ(posted.size(), 2);
 }

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "TestSupport.h"
+#include "chat_model/LogLines.h"
 #include "core/Log.h"
 #include "inspectors/redline_editor/RedlineViewModel.h"
 
@@ -297,9 +298,9 @@ TEST(RedlineViewModel, TheSameRemoveTwiceAcceptedRemovesTheWordOnce) {
   Log::Capture log;
   EXPECT_EQ(model.redlineDocument()->finalAttributedText().text(), u"Hello"_s);
   EXPECT_FALSE(model.redlineDocument()->renderRedline().text().isEmpty());
-  EXPECT_TRUE(std::any_of(log.lines().cbegin(), log.lines().cend(), [](const QString& line) {
-    return line.startsWith(u"⚠️"_s);
-  })) << log.lines().join(u'\n').toStdString();
+  EXPECT_TRUE(log.contains(chat_model_log::editSkipped(
+      model.edits()[1], u"final text"_s, u"its range overlaps a range already changed"_s)))
+      << log.lines().join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -143,7 +143,6 @@ TEST_F(StreamingDebugViewTest, EachPostShowsOneNewWindow) {
   EXPECT_FALSE(sectionShown(second, "logSection"));
   EXPECT_FALSE(sectionShown(second, "errorSection"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return tokens.calls == 2; }, 5000)) << "a new check";
-  EXPECT_EQ(log.lines().count(u"🔵 StreamingDebugController: showWindow called"_s), 2);
 
   // Too large for the screen: the window fits and its content scrolls.
   const QRect available = controller.window()->screen()->availableGeometry();

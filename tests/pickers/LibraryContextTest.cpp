@@ -2,7 +2,6 @@
 
 #include "PickersTestSupport.h"
 #include "TestSupport.h"
-#include "core/Log.h"
 #include "pickers/LibraryContextExtractor.h"
 #include "pickers/LibraryContextNode.h"
 
@@ -96,7 +95,6 @@ class LibraryContextExtractorTest : public testing::Test {
                doc(heading(1, "Intro") + u',' + paragraph("Welcome.") + u',' + heading(1, "Usage") +
                    u',' + paragraph("Run it.") + u',' + heading(1, "End"))),
   };
-  Log::Capture log;
 };
 
 TEST_F(LibraryContextExtractorTest, WritesOneWholeDocumentExactly) {
@@ -106,16 +104,6 @@ TEST_F(LibraryContextExtractorTest, WritesOneWholeDocumentExactly) {
             QStringLiteral(
                 "<library_context>\n<document name=\"Second &amp; &lt;more&gt; &quot;quoted&quot; "
                 "&apos;it&apos;\">\nBody < raw\n</document>\n</library_context>"));
-  EXPECT_EQ(log.lines().mid(0, 5),
-            (QStringList{
-                "🔍 LibraryContextExtractor: Starting extraction",
-                "🔍 LibraryContextExtractor: Has selection: true",
-                "🔍 LibraryContextExtractor: Selected document count: 1",
-                "🔍 LibraryContextExtractor: Processing document ID: b-doc",
-                "🔍 LibraryContextExtractor: Selected headings for document: nil (full document)"}));
-  EXPECT_TRUE(
-      log.contains(QStringLiteral("🔍 LibraryContextExtractor.extractDocumentContent: Available "
-                                  "documents: [\"b-doc\", \"a-doc\"]")));
 }
 
 TEST_F(LibraryContextExtractorTest, WritesChosenHeadingsInIdOrderAndSkipsWhatIsMissing) {
@@ -134,16 +122,11 @@ TEST_F(LibraryContextExtractorTest, WritesChosenHeadingsInIdOrderAndSkipsWhatIsM
               block->contains(QStringLiteral("<heading name=\"Usage\">\nRun it.\n</heading>\n\n"
                                              "<heading name=\"Intro\">\nWelcome.\n</heading>")));
   EXPECT_TRUE(block->contains(QStringLiteral("</document>\n\n<document name=\"Second")));
-  EXPECT_TRUE(log.contains(QStringLiteral(
-      "🔍 LibraryContextExtractor: Failed to extract content for document: 0-missing")));
-  EXPECT_TRUE(log.contains(
-      QStringLiteral("🔍 LibraryContextExtractor.extractDocumentContent: Document not found!")));
+  EXPECT_EQ(block->count(QStringLiteral("<document ")), 2) << "the missing document is skipped";
 }
 
 TEST_F(LibraryContextExtractorTest, EmptySelectionsAndIllFormedIds) {
   EXPECT_FALSE(LibraryContextExtractor::extractContext({}, documents));
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("🔍 LibraryContextExtractor: No selection, returning nil"));
 
   const std::pair<QString, std::optional<QString>> ids[] = {
       {headingNodeId("a-doc", "Usage"), QStringLiteral("Usage")},

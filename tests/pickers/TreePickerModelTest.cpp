@@ -5,7 +5,6 @@
 #include "FakeScheduler.h"
 #include "PickersTestSupport.h"
 #include "TestSupport.h"
-#include "core/Log.h"
 #include "pickers/TreePickerModel.h"
 
 namespace velto {
@@ -186,21 +185,20 @@ TEST(TreePickerSelection, TogglesAndCheckBoxesFollowTheLibraryRules) {
   }
 }
 
-TEST(TreePickerSelection, LogsEachToggle) {
-  Log::Capture log;
+TEST(TreePickerSelection, EachToggleFlipsTheDocumentAndHandsTheSelectionOn) {
   LibraryPicker picker(selection({{"D1", Entry::partial(headings({"H1", "H1a", "H1a1", "H2"}))}}));
+  const auto d1 = [&] { return picker.model.selectionState(picker.library.node(nodeId(u"D1"_s))); };
+  ASSERT_EQ(d1(), SelectionState::full);
   picker.toggle(u"D1"_s);
+  EXPECT_EQ(d1(), SelectionState::none) << "a document shown as full is deselected";
+  ASSERT_EQ(picker.handed.size(), 1);
+  EXPECT_FALSE(picker.handed.last().selections.contains(u"D1"_s));
   picker.toggle(u"D1"_s);
+  EXPECT_EQ(d1(), SelectionState::full) << "otherwise the whole document is selected";
+  ASSERT_EQ(picker.handed.size(), 2);
+  EXPECT_EQ(picker.handed.last().selections.at(u"D1"_s), Entry::full());
   picker.toggle(u"E"_s);
-  EXPECT_EQ(log.lines(), (QStringList{
-                             u"🔵 TreeView: Document D1 selection state: full"_s,
-                             u"🔵 TreeView: Deselected document D1"_s,
-                             u"🔵 TreeView: Library selection changed"_s,
-                             u"🔵 TreeView: Document D1 selection state: none"_s,
-                             u"🔵 TreeView: Selected entire document D1"_s,
-                             u"🔵 TreeView: Library selection changed"_s,
-                             u"🔵 TreeView: Library selection changed"_s,
-                         }));
+  EXPECT_EQ(picker.handed.size(), 3) << "every toggle hands the selection on";
 }
 
 TEST(TreePickerSelection, VoicesAreChosenOrNot) {
@@ -259,7 +257,6 @@ TEST(VoiceNode, IsNamedByItsRawDataOrItsId) {
 // The keys on the virtual clock: nothing before the search field has the focus, Down into the
 // list, no wrap at either end, Up back to the search, folding without moving.
 TEST(TreePickerNavigation, KeysMoveTheCursorThroughTheVisibleRows) {
-  Log::Capture log;
   LibraryPicker picker(selection({{"D3", Entry::full()}, {"D2", Entry::full()}}));
   LibraryTreePicker& model = picker.model;
   EXPECT_EQ(model.localLibrarySelection().selections.size(), 2u);
@@ -317,7 +314,6 @@ TEST(TreePickerNavigation, KeysMoveTheCursorThroughTheVisibleRows) {
   EXPECT_EQ(model.cursorRow(), 0);
 
   // Space toggles the cursor row only while the list has the focus and a cursor.
-  const qsizetype before = log.lines().count(u"🔵 TreeView: Space key pressed"_s);
   EXPECT_TRUE(model.handleSpace());
   EXPECT_EQ(picker.handed.size(), 1);
   EXPECT_EQ(picker.handed.last().selections.size(), 3u) << "F's documents join D3";
@@ -328,12 +324,10 @@ TEST(TreePickerNavigation, KeysMoveTheCursorThroughTheVisibleRows) {
 
   model.setInternalFocus(TreeViewFocus::list);
   EXPECT_FALSE(model.handleSpace()) << "no cursor: passed on";
-  EXPECT_EQ(log.lines().count(u"🔵 TreeView: Space key pressed"_s), before + 2);
   EXPECT_EQ(picker.handed.size(), 1);
 
   model.handleEscape();
   EXPECT_FALSE(model.isPresented());
-  EXPECT_TRUE(log.contains(u"🔵 TreeView: Escape key pressed"_s));
 }
 
 TEST(TreePickerNavigation, SearchLeadsIntoTheListOnlyWithMatches) {

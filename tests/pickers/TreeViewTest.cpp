@@ -22,7 +22,6 @@
 #include "PickersTestSupport.h"
 #include "TestSupport.h"
 #include "TextRecordingDevice.h"
-#include "core/Log.h"
 #include "pickers_ui/LibraryTreeView.h"
 #include "pickers_ui/TreeRowView.h"
 #include "pickers_ui/TreeView.h"
@@ -103,7 +102,10 @@ class TreeViewTest : public ::testing::Test {
     auto picker = std::make_unique<LibraryTreeView>(
         library.tree,
         LibrarySelectionBinding{[this] { return owner; },
-                                [this](const LibrarySelection& value) { owner = value; }},
+                                [this](const LibrarySelection& value) {
+                                  owner = value;
+                                  ++ownerWrites;
+                                }},
         [this] { return library.listed; }, focusBinding(), scheduler);
     picker->resize(440, 300);
     showActive(*picker);
@@ -113,12 +115,12 @@ class TreeViewTest : public ::testing::Test {
 
   PickerLibrary library = PickerLibrary::make();
   LibrarySelection owner;
+  int ownerWrites = 0;
   std::optional<FocusField> field = FocusField::contextPopover;
   test::FakeScheduler scheduler;
 };
 
 TEST_F(TreeViewTest, WithoutNodesShowsOnlyItsMessageAndTakesNoKeys) {
-  Log::Capture log;
   TreeView view(new VoiceTreePicker({}, {}, scheduler), focusBinding());
   view.resize(300, 120);
   showActive(view);
@@ -133,7 +135,6 @@ TEST_F(TreeViewTest, WithoutNodesShowsOnlyItsMessageAndTakesNoKeys) {
   QTest::keyClick(&view, Qt::Key_Down);
   EXPECT_EQ(closed.count(), 0);
   EXPECT_EQ(scheduler.pendingCount(), 0) << "no appear step";
-  EXPECT_TRUE(log.lines().isEmpty());
   saveLightAndDark(view, u"tree-picker-empty"_s);
 }
 
@@ -141,11 +142,13 @@ TEST_F(TreeViewTest, WithoutNodesShowsOnlyItsMessageAndTakesNoKeys) {
 // toggles there (held, once), Escape closes from both and wins over the window's shortcut.
 TEST_F(TreeViewTest, KeysActFromTheSearchFieldAndTheList) {
   owner = LibrarySelection{{{u"D1"_s, Entry::full()}, {u"D3"_s, Entry::full()}}};
-  Log::Capture log;
   auto picker = std::make_unique<LibraryTreeView>(
       library.tree,
       LibrarySelectionBinding{[this] { return owner; },
-                              [this](const LibrarySelection& value) { owner = value; }},
+                              [this](const LibrarySelection& value) {
+                                owner = value;
+                                ++ownerWrites;
+                              }},
       [this] { return library.listed; }, focusBinding(), scheduler);
   int shortcuts = 0;
   QShortcut escape(Qt::Key_Escape, picker.get());
@@ -185,8 +188,7 @@ TEST_F(TreeViewTest, KeysActFromTheSearchFieldAndTheList) {
   press(Qt::Key_Space, true);
   EXPECT_EQ(owner.selections.size(), 3u);
   EXPECT_TRUE(owner.selections.contains(u"D2"_s));
-  EXPECT_EQ(log.lines().count(u"🔵 LibraryTreeView: Updating selection from 2 to 3 documents"_s), 1)
-      << "held Space toggles once";
+  EXPECT_EQ(ownerWrites, 1) << "held Space toggles once";
 
   for (int step = 0; step < 3; ++step)
     press(Qt::Key_Up);
@@ -194,9 +196,22 @@ TEST_F(TreeViewTest, KeysActFromTheSearchFieldAndTheList) {
   EXPECT_FALSE(model.hasCursor());
   press(Qt::Key_Down);
   press(Qt::Key_Escape);
-  EXPECT_EQ(log.lines().count(u"🔵 TreeView: Escape key pressed"_s), 2);
   EXPECT_EQ(shortcuts, 0);
   EXPECT_EQ(field, FocusField::contextPopover);
+}
+
+TEST_F(TreeViewTest, EscapeClosesFromTheList) {
+  auto picker = showLibraryPicker();
+  int shortcuts = 0;
+  QShortcut escape(Qt::Key_Escape, picker.get());
+  QObject::connect(&escape, &QShortcut::activated, [&shortcuts] { ++shortcuts; });
+  QSignalSpy presented(picker.get(), &LibraryTreeView::isPresentedChanged);
+  press(Qt::Key_Down);
+  ASSERT_EQ(QApplication::focusWidget(), picker->treeView()->list());
+  press(Qt::Key_Escape);
+  ASSERT_EQ(presented.count(), 1);
+  EXPECT_FALSE(presented[0][0].toBool());
+  EXPECT_EQ(shortcuts, 0);
 }
 
 TEST_F(TreeViewTest, BindsTheFocusFieldItWasBuiltWith) {

@@ -10,15 +10,12 @@
 #include "SecretStoreTestSupport.h"
 #include "core/Log.h"
 #include "platform/x11/KeychainSecretStore.h"
+#include "platform/x11/LogLines.h"
 
 namespace velto {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-const QString kWarning =
-    u"⚠️ KeychainSecretStore: No secret service available; the session is kept in memory for "
-    u"this run"_s;
 
 class KeychainSecretStoreWithoutSecretService : public testing::Test {
  protected:
@@ -39,7 +36,7 @@ class KeychainSecretStoreWithoutSecretService : public testing::Test {
     EXPECT_EQ(test::readSecret(store, u"session"_s), QString());
     EXPECT_EQ(test::outcome(test::await(store.write(u"session"_s, session))), u"success"_s);
 
-    EXPECT_EQ(log.lines(), QStringList{kWarning});
+    EXPECT_EQ(log.lines(), QStringList{x11_log::sessionKeptInMemory()});
     QDirIterator files(qEnvironmentVariable("HOME"), QDir::Files | QDir::Hidden,
                        QDirIterator::Subdirectories);
     EXPECT_FALSE(files.hasNext()) << "a file was written: " << files.next().toStdString();

@@ -13,6 +13,7 @@
 #include "platform/sim/RecordingUrlOpener.h"
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
+#include "service/LogLines.h"
 #include "service/TransportError.h"
 
 namespace velto {
@@ -56,7 +57,7 @@ class AuthenticationManagerTest : public testing::Test {
 
 TEST_F(AuthenticationManagerTest, APlaceholderAddressLeavesTheAccountWithoutAClient) {
   auto account = launch(QStringLiteral("YOUR_SUPABASE_URL"));
-  EXPECT_EQ(log.lines(), QStringList{"Supabase credentials not configured"});
+  EXPECT_EQ(log.lines(), QStringList{service_log::credentialsNotConfigured()});
   EXPECT_FALSE(account->isAuthenticated());
 
   auto token = test::await(account->getAccessToken());
@@ -64,8 +65,7 @@ TEST_F(AuthenticationManagerTest, APlaceholderAddressLeavesTheAccountWithoutACli
   EXPECT_EQ(token.error().description(),
             QStringLiteral("Supabase client not initialized. Please check your configuration."));
   EXPECT_FALSE(test::await(account->setSession("a", "r")));
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("❌ Cannot sign in: Supabase client not initialized"));
+  EXPECT_FALSE(account->isAuthenticated());
   EXPECT_EQ(test::await(account->currentUserId()).error(),
             Error(AuthError{AuthError::Kind::clientNotInitialized}));
 }
@@ -76,8 +76,6 @@ TEST_F(AuthenticationManagerTest, AStoredSessionSignsInAtLaunchWithTheDisplayNam
   EXPECT_TRUE(account->isAuthenticated());
   EXPECT_EQ(account->userEmail(), QStringLiteral("test@velto.invalid"));
   EXPECT_EQ(account->userDisplayName(), QStringLiteral("Test User"));
-  EXPECT_TRUE(
-      log.contains(QStringLiteral("🔐 Auth state updated: Authenticated as test@velto.invalid")));
   EXPECT_EQ(test::await(account->currentUserId()), QString::fromLatin1(StandIn::kTestUserId));
 
   // The account is the backend's token provider.
@@ -99,10 +97,9 @@ TEST_F(AuthenticationManagerTest, TheRestoredStateIsAnnouncedOnce) {
     QTest::qWait(100);
     EXPECT_EQ(account.isAuthenticated(), stored);
     EXPECT_EQ(announced.size(), 1);
-    EXPECT_EQ(log.lines().filter(QStringLiteral("🔐 Auth state updated")),
-              QStringList{stored ? QStringLiteral(
-                                       "🔐 Auth state updated: Authenticated as test@velto.invalid")
-                                 : QStringLiteral("🔐 Auth state updated: Not authenticated")});
+    EXPECT_EQ(announced.first().first().toBool(), stored);
+    EXPECT_EQ(account.userEmail(),
+              stored ? std::optional(QStringLiteral("test@velto.invalid")) : std::nullopt);
   }
 }
 
@@ -113,10 +110,7 @@ TEST_F(AuthenticationManagerTest, AUserWithoutEmailOrDetailsIsAuthenticatedAsUnk
   EXPECT_TRUE(account->isAuthenticated());
   EXPECT_EQ(account->userEmail(), std::nullopt);
   EXPECT_EQ(account->userDisplayName(), std::nullopt) << "a missing row leaves the name alone";
-  EXPECT_TRUE(log.contains(QStringLiteral("🔐 Auth state updated: Authenticated as unknown")));
-  for (const QString& line : log.lines()) {
-    EXPECT_TRUE(line.startsWith(QStringLiteral("🔐 Auth state updated"))) << line.toStdString();
-  }
+  EXPECT_FALSE(account->hasSessionEnded());
 }
 
 TEST_F(AuthenticationManagerTest, ANullDisplayNameLeavesTheNameAlone) {
@@ -133,7 +127,6 @@ TEST_F(AuthenticationManagerTest, ANullDisplayNameLeavesTheNameAlone) {
 TEST_F(AuthenticationManagerTest, SignedOutTheTokenIsNotAuthenticatedAndTheUserIdTheClientsError) {
   auto account = launch();
   EXPECT_FALSE(account->isAuthenticated());
-  EXPECT_TRUE(log.contains(QStringLiteral("🔐 Auth state updated: Not authenticated")));
 
   auto token = test::await(account->getAccessToken());
   EXPECT_EQ(token.error(), Error(AuthError{AuthError::Kind::notAuthenticated}));
@@ -166,7 +159,6 @@ TEST_F(AuthenticationManagerTest, ARenewalThatCannotReachTheServiceKeepsTheSessi
   auto account = launch(gate.baseUrl());
   EXPECT_TRUE(account->isAuthenticated());
   EXPECT_FALSE(account->hasSessionEnded());
-  EXPECT_FALSE(log.contains(QStringLiteral("🔐 Auth state updated: Not authenticated")));
 
   for (const bool rejected : {false, true}) {
     auto token = test::await(rejected ? account->renewAccessToken(expired->accessToken)
@@ -190,10 +182,7 @@ TEST_F(AuthenticationManagerTest, ARenewalThatCannotReachTheServiceKeepsTheSessi
 TEST_F(AuthenticationManagerTest, SessionFromTokensThenSignOutClearsTheUser) {
   auto account = launch();
   const auto minted = standIn.mintSession(StandIn::kTestUserId);
-  log.lines();  // what launching printed is not looked at here
   ASSERT_TRUE(test::await(account->setSession(toQ(minted.accessToken), toQ(minted.refreshToken))));
-  EXPECT_TRUE(log.contains(QStringLiteral("🔄 Setting session with provided tokens...")));
-  EXPECT_TRUE(log.contains(QStringLiteral("✅ Session set successfully")));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return account->userDisplayName() == QStringLiteral("Test User"); }, 10000));
   EXPECT_TRUE(account->isAuthenticated());
@@ -216,8 +205,8 @@ TEST_F(AuthenticationManagerTest, GoogleSignInLogsItsOutcome) {
       QUrl(QStringLiteral("rizoder://auth?error=access_denied&error_description=Denied%20here"))));
   auto result = test::await(std::move(signIn));
   ASSERT_FALSE(result);
-  EXPECT_TRUE(log.contains(QStringLiteral("🔄 Starting Google sign-in flow...")));
-  EXPECT_TRUE(log.contains(QStringLiteral("❌ Google sign-in failed: Denied here")));
+  EXPECT_EQ(result.error().description(), QStringLiteral("Denied here"));
+  EXPECT_TRUE(log.contains(service_log::googleSignInFailed(QStringLiteral("Denied here"))));
   EXPECT_FALSE(account->isAuthenticated());
 }
 

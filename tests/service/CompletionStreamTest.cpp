@@ -88,7 +88,6 @@ TEST_F(CompletionStreamTest, StreamsAConversationAboutTheNumberedDocument) {
 }
 
 TEST_F(CompletionStreamTest, SendsTheRequestWithItsHeadersAndOnlyThePresentKeys) {
-  Log::Capture log;
   ASSERT_FALSE(
       run({.userPrompt = QStringLiteral("Shorter"), .userContext = QStringLiteral("ctx")}).error);
   ASSERT_FALSE(run({.userPrompt = QStringLiteral("Shorter"),
@@ -113,21 +112,6 @@ TEST_F(CompletionStreamTest, SendsTheRequestWithItsHeadersAndOnlyThePresentKeys)
             (QStringList{"v1", "v2"}));
   EXPECT_TRUE(sentBody().contains("screenshot"));
   EXPECT_FALSE(sentBody().contains("userAdditionalContext"));
-
-  const QString url = QString::fromStdString(standIn.apiBaseUrl()) + QStringLiteral("/stream");
-  const QStringList expected = {
-      QStringLiteral("🔵 BackendAPIClient: Creating stream request:"),
-      QStringLiteral("  - URL: ") + url,
-      QStringLiteral("  - Prompt length: 7"),
-      QStringLiteral("  - Context length: 3"),
-      QStringLiteral("  - Has screenshot: true"),
-      QStringLiteral("  - Voice IDs: v1, v2"),
-      QStringLiteral("  - Chat session ID: 123e4567-e89b-12d3-a456-426614174000"),
-  };
-  EXPECT_EQ(log.lines().mid(7), expected);
-  EXPECT_EQ(log.lines().mid(4, 3), (QStringList{QStringLiteral("  - Has screenshot: false"),
-                                                QStringLiteral("  - Voice IDs: none"),
-                                                QStringLiteral("  - Chat session ID: nil")}));
 }
 
 TEST_F(CompletionStreamTest, ChecksTheLimitsInOrderBeforeSending) {

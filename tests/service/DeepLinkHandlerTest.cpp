@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "service/DeepLinkHandler.h"
+#include "service/LogLines.h"
 
 namespace velto {
 namespace {
@@ -16,14 +17,10 @@ struct Case {
 };
 
 TEST(DeepLinkHandler, ParsesTheCallbackLink) {
-  const QStringList parsed{"✅ Successfully parsed authentication tokens"};
-  const auto missing = [](bool access, bool refresh) {
-    return QStringList{"⚠️ Missing required tokens",
-                       QStringLiteral("   Access token present: ") + (access ? "true" : "false"),
-                       QStringLiteral("   Refresh token present: ") + (refresh ? "true" : "false")};
-  };
-  const QStringList mismatch{"⚠️ URL doesn't match expected pattern (rizoder://auth)"};
-  const QStringList badFragment{"⚠️ Failed to parse URL fragment"};
+  const QStringList parsed{service_log::tokensParsed()};
+  const auto missing = service_log::tokensMissing;
+  const QStringList mismatch{service_log::linkNotMatching()};
+  const QStringList badFragment{service_log::fragmentNotParsed()};
 
   const QList<Case> cases = {
       {"all four keys and another",
@@ -62,7 +59,7 @@ TEST(DeepLinkHandler, ParsesTheCallbackLink) {
     EXPECT_EQ(result, expected) << c.name;
     const QStringList lines = log.lines();
     ASSERT_GE(lines.size(), 3) << c.name;
-    EXPECT_EQ(lines[0], QStringLiteral("🔍 DeepLinkHandler - Parsing URL:")) << c.name;
+    EXPECT_EQ(lines.first(), service_log::parsingLink({}, {}).first()) << c.name;
     EXPECT_EQ(lines.mid(3), c.lastLines) << c.name;
     for (const QString& line : lines) {
       for (const char* secret : {"A1", "A2", "R1", "a+b", "a%2B"}) {
@@ -76,10 +73,9 @@ TEST(DeepLinkHandler, LogsSchemeAndHostOrNil) {
   Log::Capture log;
   DeepLinkHandler::parse(QUrl(QStringLiteral("rizoder://auth#access_token=A&refresh_token=R")));
   DeepLinkHandler::parse(QUrl(QStringLiteral("no-scheme-here")));
-  EXPECT_EQ(log.lines()[1], QStringLiteral("   Scheme: rizoder"));
-  EXPECT_EQ(log.lines()[2], QStringLiteral("   Host: auth"));
-  EXPECT_TRUE(log.contains(QStringLiteral("   Scheme: nil")));
-  EXPECT_TRUE(log.contains(QStringLiteral("   Host: nil")));
+  EXPECT_EQ(log.lines().mid(0, 3),
+            service_log::parsingLink(QStringLiteral("rizoder"), QStringLiteral("auth")));
+  EXPECT_EQ(log.lines().mid(4, 3), service_log::parsingLink({}, {}));
 }
 
 }  // namespace

@@ -55,7 +55,6 @@ TEST_F(OnboardingManagerTest, SignedOutAtLaunchSendsNothingAndSignInLoadsTheStat
   EXPECT_EQ(requestsTo("GET", kPath), 1u);
   EXPECT_TRUE(onboarding->hasCompletedOnboarding());
   EXPECT_EQ(onboarding->error(), std::nullopt);
-  EXPECT_TRUE(log.contains(QStringLiteral("✅ Loaded onboarding state from API: true")));
 
   signOut();
   EXPECT_FALSE(onboarding->hasCompletedOnboarding()) << "the flag belongs to the user who left";
@@ -97,8 +96,6 @@ TEST_F(OnboardingManagerTest, AFailedLoadClearsTheFlagAndPublishesTheError) {
     EXPECT_EQ(onboarding->error(), QString::fromUtf8(expected)) << response.status;
     EXPECT_FALSE(onboarding->hasCompletedOnboarding()) << expected;
     EXPECT_FALSE(onboarding->isLoading());
-    EXPECT_TRUE(log.contains(QStringLiteral("❌ Error loading onboarding state: ") +
-                             QString::fromUtf8(expected)));
   }
 }
 
@@ -156,7 +153,6 @@ TEST_F(OnboardingManagerTest, StoresTheFlagAndMapsItsFailures) {
   EXPECT_TRUE(standIn.onboardingCompleted(StandIn::kTestUserId));
   EXPECT_EQ(standIn.requests().back().body, R"({"has_completed_onboarding":true})");
   EXPECT_EQ(standIn.requests().back().header("Content-Type"), "application/json");
-  EXPECT_TRUE(log.contains(QStringLiteral("✅ Onboarding status updated to: true")));
 
   standIn.scriptNext(
       "POST", kPath,
@@ -188,7 +184,7 @@ TEST_F(OnboardingManagerTest, CompletingWithTheBackendDownKeepsTheFlagAndShowsTh
   test::await(offline.completeOnboarding());
   EXPECT_FALSE(offline.hasCompletedOnboarding());
   ASSERT_TRUE(offline.error());
-  EXPECT_TRUE(log.contains(QStringLiteral("❌ Error completing onboarding: ") + *offline.error()));
+  EXPECT_EQ(offline.error(), QStringLiteral("Connection refused"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
 #include "service/BackendAPIError.h"
+#include "service/LogLines.h"
 
 namespace velto {
 namespace {
@@ -137,9 +138,8 @@ TEST_F(SessionRenewalTest, ARenewalTheRestartedServiceRefusesEndsTheSessionOnce)
   EXPECT_TRUE(storedSession().isEmpty()) << "the stored session is removed";
   EXPECT_TRUE(account.hasSessionEnded());
   EXPECT_EQ(ended.size(), 1);
-  EXPECT_TRUE(log.lines().contains(
-      QStringLiteral("🔐 HostedAuthClient: The session has ended: Invalid Refresh Token: Refresh "
-                     "Token Not Found")))
+  EXPECT_TRUE(log.contains(
+      service_log::sessionEnded(QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"))))
       << log.lines().join(u'\n').toStdString();
 
   // Signed out, nothing goes out at all; a new sign-in clears the ended session.

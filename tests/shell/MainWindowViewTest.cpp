@@ -1,6 +1,7 @@
 #include <QUrlQuery>
 
 #include "ShellFixture.h"
+#include "service/LogLines.h"
 #include "shell/MainWindowView.h"
 #include "shell/Surface.h"
 #include "ui/Button.h"
@@ -43,7 +44,7 @@ class MainWindowViewTest : public test::ShellFixture {
     ASSERT_TRUE(account->supabaseClient()->handleCallback(
         QUrl(u"rizoder://auth?error=access_denied&error_description=Cancelled"_s)));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return log.contains(u"❌ Google sign-in failed: Cancelled"_s); }, 10000));
+        [&] { return log.contains(service_log::googleSignInFailed(u"Cancelled"_s)); }, 10000));
   }
 
   std::unique_ptr<MainWindowView> view;

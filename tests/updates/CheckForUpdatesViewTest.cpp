@@ -12,7 +12,6 @@
 #include "FakeScheduler.h"
 #include "PublishedProperties.h"
 #include "TestSupport.h"
-#include "core/Log.h"
 #include "core/Settings.h"
 #include "platform/sim/RecordingUrlOpener.h"
 #include "ui/Palette.h"
@@ -66,13 +65,11 @@ TEST_F(CheckForUpdatesViewTest, PressShowsTheProgressLineForTwoSeconds) {
   CheckForUpdatesView view(updater, scheduler);
   test::PublishedProperties published(view.viewModel());
   feed.hold();
-  Log::Capture log;
 
   view.trigger();
   EXPECT_TRUE(view.viewModel().isCheckingForUpdates());
   EXPECT_EQ(view.text(), u"Checking for updates..."_s);
   EXPECT_FALSE(view.isEnabled());
-  EXPECT_TRUE(log.contains(u"checking for updates..."_s));
   EXPECT_EQ(feed.requestCount(), 1);
 
   scheduler.advance(1999ms);
@@ -113,13 +110,11 @@ TEST_F(CheckForUpdatesViewTest, WhileAnAlertWaitsAPressBringsItForwardWithoutAPr
   ASSERT_EQ(view.text(), u"Check for Updates…"_s);
   ASSERT_TRUE(view.isEnabled());
 
-  Log::Capture log;
   view.trigger();
   EXPECT_EQ(driver.broughtForward(), 1);
   EXPECT_EQ(view.text(), u"Check for Updates…"_s);
   EXPECT_TRUE(view.isEnabled());
   EXPECT_FALSE(view.viewModel().isCheckingForUpdates());
-  EXPECT_FALSE(log.contains(u"checking for updates..."_s));
   EXPECT_EQ(feed.requestCount(), 1);
   driver.answer(UpdateUserDriver::Answer::dismissed);
   EXPECT_TRUE(view.isEnabled());

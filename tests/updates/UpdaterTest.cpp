@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "platform/sim/RecordingUrlOpener.h"
+#include "updates/LogLines.h"
 #include "updates/UpdateManager.h"
 #include "updates/sim/FakeUpdateFeed.h"
 #include "updates/sim/RecordingUpdateUserDriver.h"
@@ -70,8 +71,7 @@ TEST_F(UpdaterTest, ManagerTurnsOnDailyChecksAndSaysSo) {
   EXPECT_TRUE(updater.automaticallyChecksForUpdates());
   EXPECT_EQ(updater.updateCheckInterval(), 86400s);
   EXPECT_TRUE(updater.canCheckForUpdates());
-  EXPECT_EQ(log.lines(), QStringList{u"✨ UpdateManager: Updater configured (checks every 86400 s, "
-                                     u"downloads off)"_s});
+  EXPECT_EQ(log.lines(), QStringList{updates_log::updaterConfigured(86400s)});
 }
 
 // The first automatic check comes 30 s after launch when one is due, else when the last check
@@ -123,8 +123,7 @@ TEST_F(UpdaterTest, FailedCheckMovesTheNextCheckADayOn) {
   ASSERT_EQ(feed.requestCount(), 1);
   EXPECT_EQ(manager->updater().lastUpdateCheckDate(), kLaunch.addSecs(3600));
   EXPECT_TRUE(driver.alerts().isEmpty());  // an automatic failure is only logged
-  EXPECT_TRUE(
-      log.contains(u"⚠️ Updater: Update check failed: No update feed is configured."_s));
+  EXPECT_TRUE(log.contains(updates_log::checkFailed(u"No update feed is configured."_s)));
 
   scheduler.advance(24h - 1ms);
   EXPECT_EQ(feed.requestCount(), 1);
@@ -241,8 +240,7 @@ TEST_F(UpdaterTest, DownloadOpensTheReleasePageAndCheckingAgainBringsTheAlertFor
   Log::Capture log;
   updater->checkForUpdates();
   driver.answer(Answer::download);
-  EXPECT_TRUE(
-      log.contains(u"⚠️ Updater: Could not open the download page https://velto.example"_s));
+  EXPECT_TRUE(log.contains(updates_log::downloadPageNotOpened(u"https://velto.example"_s)));
   EXPECT_TRUE(updater->canCheckForUpdates());
 }
 

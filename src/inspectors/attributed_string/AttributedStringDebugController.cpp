@@ -6,6 +6,7 @@
 #include "core/NotificationNames.h"
 #include "core/Scheduler.h"
 #include "inspectors/attributed_string/AttributedStringDebugViewModel.h"
+#include "inspectors/attributed_string/LogLines.h"
 
 namespace velto {
 
@@ -55,11 +56,10 @@ QCoro::Task<> AttributedStringDebugController::showWindow() {
   currentAttributedString_ = captured.text;
   cursorPosition_ = captured.text ? captured.caretOffset : std::nullopt;
   if (currentAttributedString_) {
-    Log::write(u"✅ AttributedStringDebugController: Got NSAttributedString with length: "_s +
-               QString::number(currentAttributedString_->length()));
-    if (cursorPosition_) Log::write(u"✅ Cursor position: "_s + QString::number(*cursorPosition_));
+    Log::write(attributed_string_log::captured(currentAttributedString_->length()));
+    if (cursorPosition_) Log::write(attributed_string_log::caretAt(*cursorPosition_));
   } else {
-    Log::write(u"⚠️ AttributedStringDebugController: Failed to get NSAttributedString"_s);
+    Log::write(attributed_string_log::notCaptured());
   }
   host_.show(createWindow(currentAttributedString_, cursorPosition_));
   emit windowShown();

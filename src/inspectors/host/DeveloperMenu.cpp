@@ -7,6 +7,7 @@
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
 #include "core/Settings.h"
+#include "inspectors/host/LogLines.h"
 
 namespace velto {
 
@@ -51,7 +52,7 @@ bool DeveloperMenu::isConnected(DeveloperInspector inspector) const {
 void DeveloperMenu::open(DeveloperInspector inspector) {
   const auto action = actions_.value(inspector);
   if (!action) {
-    Log::write(u"⚠️ DeveloperMenu: "_s + itemTitle(inspector) + u" is not available"_s);
+    Log::write(developer_log::notAvailable(itemTitle(inspector)));
     return;
   }
   action();

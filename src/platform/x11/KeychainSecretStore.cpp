@@ -13,6 +13,7 @@
 
 #include "core/Log.h"
 #include "platform/SecretStoreError.h"
+#include "platform/x11/LogLines.h"
 
 namespace velto {
 
@@ -21,10 +22,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kProbeTimeoutMs = 10'000;
-
-const QString kInMemoryWarning =
-    u"⚠️ KeychainSecretStore: No secret service available; the session is kept in memory for "
-    u"this run"_s;
 
 struct DeleteLater {
   void operator()(QObject* object) const { object->deleteLater(); }
@@ -120,7 +117,7 @@ struct KeychainSecretStore::State {
       }
       if (!inMemory) {  // another operation may have switched meanwhile
         inMemory = true;
-        Log::write(kInMemoryWarning);
+        Log::write(x11_log::sessionKeptInMemory());
       }
     }
     co_return true;
