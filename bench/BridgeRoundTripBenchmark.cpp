@@ -33,7 +33,6 @@
 #include "platform/sim/SimAppearanceMonitor.h"
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
-#include "service/UsageManager.h"
 #include "workspace/WebEngineModule.h"
 #include "workspace/WebViewStore.h"
 #include "workspace/WindowOpener.h"
@@ -125,7 +124,6 @@ int main(int argc, char** argv) {
   RecordingUrlOpener browser;
   AuthenticationManager account({u"https://auth.invalid"_s, u"key"_s}, secrets, browser);
   BackendAPIClient backend(QUrl(u"https://backend.invalid/api/v1"_s), account);
-  UsageManager usage(backend, account);
   NotificationCenter notifications;
   VoiceManager voices(backend, account, notifications);
   SimAppearanceMonitor appearance;
@@ -134,7 +132,7 @@ int main(int argc, char** argv) {
   const QStringList mappedBefore = heavyMappings();
 
   WebEngineModule module({QStringLiteral(VELTO_WEBENGINE_MODULE_FILE)});
-  WorkspaceServices services{appearance, notifications, browser, {account, usage, voices}};
+  WorkspaceServices services{appearance, notifications, browser, {voices}};
   services.installMethods = [](BridgeDispatcher& bridge) {
     bridge.addMethod(u"bench.ping"_s, replyNull);
   };

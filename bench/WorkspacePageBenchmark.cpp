@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   SimAppearanceMonitor appearance(Appearance::dark);
 
   WebEngineModule module({QStringLiteral(VELTO_WEBENGINE_MODULE_FILE)});
-  WorkspaceServices services{appearance, notifications, browser, {account, usage, voices}};
+  WorkspaceServices services{appearance, notifications, browser, {voices}};
   services.installMethods = [&methods](BridgeDispatcher& bridge) { methods.install(bridge); };
   NoWindows windows;
 

@@ -69,8 +69,6 @@ function loadAccount() {
   bridge.request('auth.getCurrentUser').then(showUser, () => showUser(null));
   bridge.request('usage.getCurrentUsage').then(showUsage, () => showUsage(null));
 }
-bridge.on('AUTH_STATE_CHANGED', showUser);
-bridge.on('USAGE_UPDATED', showUsage);
 
 document.getElementById('open-permissions').addEventListener('click', () => {
   bridge.request('app.openPermissions').catch(() => {});

@@ -134,9 +134,6 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void setCurrentAdditionalInfo(QString info);
   void setDocumentSource(QString appName, QDateTime captureTime);
   void setInitialDocument(std::optional<AttributedText> document);
-  // Where the caret was in the field the document came from (UTF-16 offset), when known: an
-  // apply puts it back there, moved by the accepted edits in front of it.
-  void setDocumentCaret(std::optional<qsizetype> caret) { documentCaret_ = caret; }
 
   // Called with false when a prompt goes out and with true when a response brings edits.
   std::function<void(bool)> onToggleDocumentExpansion;
@@ -267,6 +264,8 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   QList<DocumentVersion> documentVersions_;
   qsizetype currentVersionIndex_ = -1;
   std::optional<AttributedText> initialDocument_;
+  // Where the caret was in the field the document came from (UTF-16 offset), when known: an
+  // apply puts it back there, moved by the accepted edits in front of it.
   std::optional<qsizetype> documentCaret_;
   // The running request: a new prompt may replace a review, with the voices and the library.
   ChatTurn turn_;

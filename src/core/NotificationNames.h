@@ -43,10 +43,6 @@ inline const QString kVoicesChanged = QStringLiteral("VoicesChanged");
 inline const QString kVoiceBuildersChanged = QStringLiteral("VoiceBuildersChanged");
 // The web page asked for the permissions window.
 inline const QString kOpenPermissionsWindow = QStringLiteral("OpenPermissionsWindow");
-// Have the web page told of the account or the usage again (the bridge listens; nothing in the
-// program posts them yet).
-inline const QString kAuthStateChanged = QStringLiteral("AuthStateChanged");
-inline const QString kUsageUpdated = QStringLiteral("UsageUpdated");
 // A developer asked for the attributed-string inspector: it captures the focused field and shows
 // what it read.
 inline const QString kShowAttributedStringDebugWindow =

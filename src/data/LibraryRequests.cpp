@@ -69,13 +69,4 @@ QString DocumentQueryParameters::text(DocumentOrderBy orderBy) {
   return {};
 }
 
-std::optional<DocumentQueryParameters::DocumentOrderBy> DocumentQueryParameters::orderByFromText(
-    QStringView text) {
-  for (const auto orderBy :
-       {DocumentOrderBy::recent, DocumentOrderBy::name, DocumentOrderBy::created}) {
-    if (text == DocumentQueryParameters::text(orderBy)) return orderBy;
-  }
-  return std::nullopt;
-}
-
 }  // namespace velto

@@ -50,8 +50,6 @@ struct DocumentQueryParameters {
   QList<std::pair<QString, QString>> queryItems() const;
 
   static QString text(DocumentOrderBy orderBy);
-  // Exact, case-sensitive.
-  static std::optional<DocumentOrderBy> orderByFromText(QStringView text);
 };
 
 }  // namespace velto

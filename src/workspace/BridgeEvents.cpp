@@ -1,15 +1,11 @@
 #include "workspace/BridgeEvents.h"
 
 #include <QJsonArray>
-#include <QPointer>
 
-#include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
 #include "data/VoiceManager.h"
-#include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
-#include "service/UsageManager.h"
 #include "workspace/BridgeDispatcher.h"
 #include "workspace/PageRecords.h"
 
@@ -20,10 +16,6 @@ namespace velto {
 BridgeEvents::BridgeEvents(BridgeDispatcher& dispatcher, NotificationCenter& notifications,
                            BridgeEventSources sources, Scheduler& scheduler)
     : QObject(&dispatcher), dispatcher_(dispatcher), sources_(sources), scheduler_(scheduler) {
-  notifications.observe(notification::kAuthStateChanged, this,
-                        [this](const Notification&) { authStateChanged(); });
-  notifications.observe(notification::kUsageUpdated, this,
-                        [this](const Notification&) { usageUpdated(); });
   notifications.observe(notification::kVoicesChanged, this,
                         [this](const Notification&) { voicesChanged(); });
   notifications.observe(notification::kVoiceBuildersChanged, this,
@@ -35,35 +27,6 @@ BridgeEvents::BridgeEvents(BridgeDispatcher& dispatcher, NotificationCenter& not
       });
     });
   }
-}
-
-void BridgeEvents::authStateChanged() {
-  scheduler_.post(this, [this] { sendAuthState(); });
-}
-
-QCoro::Task<> BridgeEvents::sendAuthState() {
-  QPointer<BridgeEvents> self(this);
-  AuthenticationManager& account = sources_.account;
-  QJsonValue payload(QJsonValue::Null);
-  if (account.isAuthenticated()) {
-    const Result<QString> current = co_await account.currentUserId();
-    if (!self) co_return;
-    const Result<QString> userId = pageUserId(current);
-    if (userId) {
-      payload = userRecord(*userId, account.userEmail(), account.userDisplayName());
-    } else {
-      Log::write(u"Failed to get user for auth state change: "_s + userId.error().description());
-    }
-  }
-  dispatcher_.postEvent(u"AUTH_STATE_CHANGED"_s, payload);
-}
-
-void BridgeEvents::usageUpdated() {
-  scheduler_.post(this, [this] {
-    const UsageManager& usage = sources_.usage;
-    dispatcher_.postEvent(u"USAGE_UPDATED"_s,
-                          usageRecord(usage.usageData(), usage.usagePercentage()));
-  });
 }
 
 void BridgeEvents::voicesChanged() {

@@ -446,11 +446,12 @@ TEST_F(ChatViewModelTest, ApplyPutsTheCaretBackMovedByTheEditsBeforeIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
+    // The document is read again with the caret where the user left it; then the caret moves.
     field->text = AttributedText(kDocument);
+    field->caret = c.caret;
+    test::await(session->refreshDocumentFromSource());
+    ASSERT_EQ(session->initialDocument()->text(), kDocument);
     field->caret = 3;
-    session->setInitialDocument(AttributedText(kDocument));
-    session->setCurrentRedlineDocument(RedlineDocument(AttributedText(kDocument)));
-    session->setDocumentCaret(c.caret);
     script({editsEvent({replaceBlock(1, "Hi world")}), sse("done", {})});
     send(u"Shorter"_s);
     ASSERT_TRUE(settled());

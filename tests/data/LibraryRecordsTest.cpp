@@ -156,9 +156,6 @@ TEST(LibraryRecordsTest, QueryItemsInTheirOrder) {
                                      {u"offset"_s, u"40"_s},
                                      {u"order_by"_s, u"created"_s}}));
   EXPECT_TRUE(DocumentQueryParameters{}.queryItems().isEmpty());
-
-  EXPECT_EQ(DocumentQueryParameters::orderByFromText(u"recent"), OrderBy::recent);
-  EXPECT_EQ(DocumentQueryParameters::orderByFromText(u"Recent"), std::nullopt);
 }
 
 }  // namespace

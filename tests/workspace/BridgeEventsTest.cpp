@@ -10,7 +10,6 @@
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
 #include "data/VoiceManager.h"
-#include "service/UsageManager.h"
 #include "workspace/BridgeDispatcher.h"
 #include "workspace/BridgeEvents.h"
 
@@ -20,7 +19,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::compact;
 
-// The four change events over the real managers, against the stand-in.
+// The change events over the real managers, against the stand-in.
 class BridgeEventsTest : public test::AccountFixture {
  protected:
   void SetUp() override {
@@ -36,49 +35,17 @@ class BridgeEventsTest : public test::AccountFixture {
     launchAccount();
     waitUntilRestored();
     ASSERT_TRUE(account->isAuthenticated());
-    usage = std::make_unique<UsageManager>(*backend, *account);
     voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
     dispatcher = std::make_unique<BridgeDispatcher>(outbox, [] {});
-    new BridgeEvents(*dispatcher, notifications, {*account, *usage, *voices});
-  }
-
-  // Posts the notification and waits for the event it causes.
-  QString eventFor(const QString& notification) {
-    const qsizetype before = outbox.messages.size();
-    notifications.post(notification);
-    EXPECT_EQ(outbox.messages.size(), before) << "built at once, not on a later turn";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return outbox.messages.size() > before; }, 10000));
-    return outbox.messages.value(before);
+    new BridgeEvents(*dispatcher, notifications, {*voices});
   }
 
   std::string userId;
   NotificationCenter notifications;
   test::RecordingOutbox outbox;
-  std::unique_ptr<UsageManager> usage;
   std::unique_ptr<VoiceManager> voices;
   std::unique_ptr<BridgeDispatcher> dispatcher;
 };
-
-TEST_F(BridgeEventsTest, TellsThePageOfTheAccountAndTheUsage) {
-  const QString pageId = QString::fromStdString(userId).toUpper();
-  ASSERT_NE(pageId, QString::fromStdString(userId));
-  // No display name: the e-mail stands in.
-  EXPECT_EQ(eventFor(notification::kAuthStateChanged),
-            compact(R"({"type":"AUTH_STATE_CHANGED","payload":{"id":")" + pageId.toUtf8() +
-                    R"(","email":"writer@example.com","displayName":"writer@example.com"}})"));
-
-  EXPECT_EQ(eventFor(notification::kUsageUpdated),
-            compact(R"({"type":"USAGE_UPDATED","payload":{"used":0,"limit":0,"percentage":0}})"));
-  standIn.setUsage(userId, {.remaining = 0, .quota = 9007199254740991, .currentUsage = 5});
-  test::await(usage->fetchUsage());
-  EXPECT_TRUE(eventFor(notification::kUsageUpdated)
-                  .contains(uR"("limit":9007199254740991,"percentage":)"_s));
-
-  signOut();
-  test::runQueued();  // the cleared voice lists have been told
-  EXPECT_EQ(eventFor(notification::kAuthStateChanged),
-            compact(R"({"type":"AUTH_STATE_CHANGED","payload":null})"));
-}
 
 TEST_F(BridgeEventsTest, AReplyGoesOutBeforeTheEventsItsWorkCaused) {
   // As the voice methods do: the manager's list changes (and its notification is posted) inside
@@ -118,19 +85,9 @@ TEST_F(BridgeEventsTest, AReplyGoesOutBeforeTheEventsItsWorkCaused) {
 }
 
 TEST_F(BridgeEventsTest, EventsOfAStoreThatHasGoneAreDropped) {
-  notifications.post(notification::kAuthStateChanged);
-  test::runQueued();  // the account lookup is under way
   notifications.post(notification::kVoicesChanged);
   dispatcher.reset();
-  notifications.post(notification::kUsageUpdated);
-  test::runQueued();
-  // The account lookup started before the store went reaches the stand-in. Its answer is in by
-  // the time a few lookups sent one after another have come back, so the suspended lookup has
-  // ended before the fixture goes (the stand-in answers on several threads, so one later lookup
-  // alone may overtake it).
-  ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET", "/auth/v1/user") >= 1; }, 10000));
-  for (int round = 0; round < 5; ++round)
-    EXPECT_TRUE(test::await(account->currentUserId()).has_value());
+  notifications.post(notification::kVoiceBuildersChanged);
   test::runQueued();
   EXPECT_TRUE(outbox.messages.isEmpty());
 }

@@ -33,7 +33,7 @@ class BridgeMethodsFixture : public AccountFixture {
     seedUser(userData);
     ASSERT_NO_FATAL_FAILURE(signInWithMethods());
     dispatcher = std::make_unique<BridgeDispatcher>(outbox, [] {});
-    new BridgeEvents(*dispatcher, notifications, {*account, *usage, *voices});
+    new BridgeEvents(*dispatcher, notifications, {*voices});
     methods->install(*dispatcher);
   }
 

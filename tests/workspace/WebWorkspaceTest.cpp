@@ -14,7 +14,6 @@
 #include "core/NotificationNames.h"
 #include "data/VoiceManager.h"
 #include "platform/sim/SimAppearanceMonitor.h"
-#include "service/UsageManager.h"
 #include "ui/Palette.h"
 #include "workspace/BridgeEvents.h"
 #include "workspace/WebEngineModule.h"
@@ -68,7 +67,6 @@ class WebWorkspaceTest : public test::AccountFixture {
   void SetUp() override {
     launchAccount();
     waitUntilRestored();
-    usage = std::make_unique<UsageManager>(*backend, *account);
     voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
     const auto factory = module.factory();
     ASSERT_TRUE(factory) << factory.error().description().toStdString();
@@ -76,7 +74,7 @@ class WebWorkspaceTest : public test::AccountFixture {
   }
 
   WorkspaceServices services() {
-    WorkspaceServices services{appearance, notifications, browser, {*account, *usage, *voices}};
+    WorkspaceServices services{appearance, notifications, browser, {*voices}};
     services.pageFile = kBarePage;
     services.installMethods = [this](BridgeDispatcher& bridge) {
       // Echoes its params.
@@ -145,7 +143,6 @@ class WebWorkspaceTest : public test::AccountFixture {
   RecordingWindowOpener windows;
   Gate gate;
   int echoed = 0;
-  std::unique_ptr<UsageManager> usage;
   std::unique_ptr<VoiceManager> voices;
   std::unique_ptr<WorkspacePageView> view;
 };

@@ -101,8 +101,7 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
     const auto factory = module.factory();
     ASSERT_TRUE(factory) << factory.error().description().toStdString();
 
-    WorkspaceServices services{
-        appearance, notifications, browser, {*account, *usage, *voices, backend.get()}};
+    WorkspaceServices services{appearance, notifications, browser, {*voices, backend.get()}};
     services.installMethods = [this](BridgeDispatcher& bridge) { methods->install(bridge); };
     view = std::make_unique<WorkspacePageView>(
         [factory] { return Result<WebPageFactory*>(*factory); }, services, windows);
@@ -904,11 +903,10 @@ TEST_F(WorkspacePageTest, HeaderAndAppearance) {
   EXPECT_EQ(text(u"#usage-text"_s), u"125 of 500 used"_s);
   EXPECT_EQ(evaluate(u"return document.documentElement.dataset.theme;"_s).toString(), u"light"_s);
 
-  // The plan without a limit.
+  // The plan without a limit, as the page finds it when it loads again.
   standIn.setUsage(userId,
                    {.remaining = 9007199254740991, .quota = 9007199254740991, .currentUsage = 7});
-  test::await(usage->fetchUsage());
-  notifications.post(notification::kUsageUpdated);
+  page().load(QUrl(u"qrc:/ReactApp/dist/index.html"_s));
   ASSERT_TRUE(waitFor(u"document.getElementById('usage-text').textContent === 'Unlimited'"_s));
 
   // Every tab, light and dark; the appearance flips the page.

@@ -18,7 +18,6 @@
 #include "data/VoiceManager.h"
 #include "platform/sim/FakeWebPage.h"
 #include "platform/sim/SimAppearanceMonitor.h"
-#include "service/UsageManager.h"
 #include "ui/Palette.h"
 #include "workspace/WebEngineModule.h"
 #include "workspace/WebViewStore.h"
@@ -48,12 +47,11 @@ class WorkspaceViewTest : public test::AccountFixture {
   void SetUp() override {
     launchAccount();
     waitUntilRestored();
-    usage = std::make_unique<UsageManager>(*backend, *account);
     voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
   }
 
   WorkspaceServices services() {
-    WorkspaceServices services{appearance, notifications, browser, {*account, *usage, *voices}};
+    WorkspaceServices services{appearance, notifications, browser, {*voices}};
     services.scheduler = &scheduler;
     services.installMethods = [](BridgeDispatcher& bridge) {
       bridge.addMethod(u"app.ping"_s, replyNull);
@@ -90,7 +88,6 @@ class WorkspaceViewTest : public test::AccountFixture {
   test::FakeScheduler scheduler;
   FakeWebPageFactory engine;
   RecordingWindowOpener windows;
-  std::unique_ptr<UsageManager> usage;
   std::unique_ptr<VoiceManager> voices;
 };
 
