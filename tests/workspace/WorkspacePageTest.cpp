@@ -906,7 +906,7 @@ TEST_F(WorkspacePageTest, HeaderAndAppearance) {
   // The plan without a limit, as the page finds it when it loads again.
   standIn.setUsage(userId,
                    {.remaining = 9007199254740991, .quota = 9007199254740991, .currentUsage = 7});
-  page().load(QUrl(u"qrc:/ReactApp/dist/index.html"_s));
+  page().load(QUrl(u"qrc:/workspace-page/index.html"_s));
   ASSERT_TRUE(waitFor(u"document.getElementById('usage-text').textContent === 'Unlimited'"_s));
 
   // Every tab, light and dark; the appearance flips the page.
