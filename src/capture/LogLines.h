@@ -49,4 +49,40 @@ inline constexpr QStringView kHtmlDisagrees =
 // Followed by why the HTML was not read, and what is read instead.
 inline constexpr QStringView kHtmlRefused = u"⚠️ AccessibilityManager: The copy's HTML ";
 
+// The stored focus.
+inline constexpr QStringView kStoring = u"🔵 StoredFocusManager: Storing current focused element";
+inline constexpr QStringView kNoAccessibility =
+    u"🔴 StoredFocusManager: No accessibility permissions";
+inline constexpr QStringView kNothingFocused =
+    u"⚠️ StoredFocusManager: No element currently focused (result: 0)";
+inline constexpr QStringView kStored = u"✅ StoredFocusManager: Stored focused element successfully";
+inline constexpr QStringView kStoredCursor =
+    u"✅ StoredFocusManager: Stored cursor position – location: %1, length: %2";
+inline constexpr QStringView kCursorNotStored =
+    u"⚠️ StoredFocusManager: Could not store cursor position";
+inline constexpr QStringView kElementRole = u"🔵 StoredFocusManager: Element role: ";
+inline constexpr QStringView kElementPid = u"🔵 StoredFocusManager: Element PID: %1";
+inline constexpr QStringView kNoStoredElement =
+    u"⚠️ StoredFocusManager: No stored element available";
+inline constexpr QStringView kStoredElementGone =
+    u"🔴 StoredFocusManager: Stored element is no longer valid";
+inline constexpr QStringView kRefocusing =
+    u"🔵 StoredFocusManager: Attempting to refocus stored element";
+inline constexpr QStringView kStoredElementGoneForRefocus =
+    u"🔴 StoredFocusManager: Stored element is no longer valid for refocus";
+inline constexpr QStringView kNoRunningApplication =
+    u"🔴 StoredFocusManager: Cannot get running application";
+inline constexpr QStringView kRefocused = u"🔵 StoredFocusManager: stored element focused";
+
+// Screenshots.
+inline constexpr QStringView kScaledImage =
+    u"📐 ScreenshotManager: Scaled image from %1x%2 to %3x%4";
+inline constexpr QStringView kScreenRecordingDenied =
+    u"❌ ScreenshotManager: Screen recording permissions not granted";
+inline constexpr QStringView kScreenshotFailed =
+    u"❌ ScreenshotManager: Failed to capture screenshot";
+inline constexpr QStringView kScreenshotNotSaved =
+    u"❌ ScreenshotManager: Failed to save screenshot";
+inline constexpr QStringView kScreenshotSaved = u"✅ ScreenshotManager: Screenshot saved to ";
+
 }  // namespace velto::logline
