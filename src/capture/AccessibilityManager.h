@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <chrono>
+#include <memory>
 #include <optional>
 
 #include "capture/CaptureError.h"
@@ -17,6 +16,8 @@
 namespace velto {
 
 class AccessibilityBus;
+class BusRead;
+class FieldDriver;
 class FocusProbe;
 
 // Reads the whole content of the focused text field of another application, with its
@@ -54,6 +55,7 @@ class AccessibilityManager {
   // Without a bus every field is read with the marker.
   AccessibilityManager(Clipboard& clipboard, KeySender& keys, FocusProbe& focus,
                        QStringList excludedWindowClasses, AccessibilityBus* bus = nullptr);
+  ~AccessibilityManager();
 
   QCoro::Task<std::optional<AttributedText>> getNSAttributedStringAll();
   QCoro::Task<Capture> getNSAttributedStringAllWithCursor();
@@ -64,102 +66,14 @@ class AccessibilityManager {
   QCoro::Task<Result<Capture>> captureWindow(quint64 window);
 
  private:
-  struct Copy {
-    bool sent = false;  // the keys of select all and copy went out
-    std::optional<AttributedText> text;
-    std::optional<qsizetype> markerAt;  // around the marker: where the text holds it first
-    bool showsMarker = false;           // some form of the copy shows the marker
-    bool rich = false;                  // a rich form (RTF, HTML) was on offer
-    bool formattingNotRead = false;     // but the text is the plain text's
-    bool late = false;                  // the copy did not arrive in time and may still come
-  };
-
-  // How the marker's paste went.
-  enum class MarkerPaste {
-    notWritten,              // the clipboard refused the marker
-    notSent,                 // a key could not be sent, or the window changed
-    fetchedNothingSelected,  // fetched right after a copy that copied nothing
-    fetched,
-    notFetched,          // no fetch in time: the copy that follows tells whether it landed
-    fieldPastedItsCopy,  // the copy took the clipboard, so the paste put the field's copy back
-  };
-
-  // The text forms of a copy, their bytes taken off the clipboard as the copy comes; what they
-  // say is read after the clipboard is put back, off the GUI thread (the plain text too).
-  struct CopiedForms {
-    std::optional<QByteArray> plain;  // UTF-8
-    std::optional<QByteArray> rtf;
-    std::optional<QByteArray> html;
-  };
-
-  // What the field copied when it had a selection.
-  struct SelectionCopy {
-    QString text;              // as the field holds it; empty until decodeSelection()
-    AttributedText formatted;  // the same, with its formatting
-    CopiedForms forms;
-  };
-
   bool focusIsDrivable();
-  bool stillOnTarget();
-  void noteFailure(CaptureError::Kind kind);
-  QCoro::Task<bool> backOnTarget();
   void logResult(const Capture& capture);
   QCoro::Task<Capture> captureField();
-  QCoro::Task<std::optional<Capture>> captureThroughBus();
-  QCoro::Task<Capture> captureAroundMarker();
-  void keepRestored(const ClipboardContents& user,
-                    std::chrono::milliseconds watch = std::chrono::milliseconds(0));
-  // Around the marker, copies that follow the first within a moment are waited for (a browser's
-  // earlier copy may land first) and every form is looked at for the marker; the copy of the field
-  // with the marker is waited for past its usual time, since only it tells whether the marker is
-  // to be taken back; a copy for the formatting of a field the bus showed is read as it comes.
-  enum class CopyFor { marker, markedField, formatting };
-  QCoro::Task<Copy> copyAll(CopyFor purpose = CopyFor::marker);
-  QCoro::Task<MarkerPaste> pasteMarker(bool copyFirst);
-  QCoro::Task<bool> undoPaste(QString line);
-  CopiedForms readCopiedForms() const;
-  // On a worker thread. `formattingNotRead`, when given, tells whether a rich form was on offer
-  // and the plain text was read instead.
-  static std::optional<AttributedText> readCopiedText(const CopiedForms& forms,
-                                                      bool* formattingNotRead = nullptr);
-  std::optional<SelectionCopy> readSelectionCopy();
-  // Its text as the field holds it, read on a worker thread.
-  static QCoro::Task<> decodeSelection(SelectionCopy& copy);
-  static bool mayBeCaretLine(const QString& text, qsizetype at, const QString& copied);
-  QCoro::Task<std::optional<TextRange>> selectCopyAgain(QString text, qsizetype at, QString copied);
 
-  // A marker pasted, the field copied with it, and the marker undone where the copy showed it.
-  struct Marked {
-    Copy copy;
-    std::optional<AttributedText> unmarked;  // the copy without its one marker
-    bool gone = false;                       // the marker is not in the field
-    // The field may be driven on: the copy came, and no marker of ours is left in it.
-    bool usable() const { return copy.sent && !copy.late && gone; }
-  };
-  QCoro::Task<Marked> copyMarked(MarkerPaste paste, quint64 owners);
-  QCoro::Task<bool> caretIsAt(QString text, qsizetype at);
-  QCoro::Task<bool> putCaretBack(QString text, qsizetype from, qsizetype to);
-  QCoro::Task<bool> selectByKeys(QString text, qsizetype start, qsizetype length);
-  QCoro::Task<bool> selectionIsKept(QString text, TextRange range);
-  QCoro::Task<> readWhereUnsure(Capture& capture);
-  static QCoro::Task<AttributedText> withSelection(AttributedText text, qsizetype at,
-                                                   SelectionCopy copied);
-
-  Clipboard& clipboard_;
-  KeySender& keys_;
-  FocusProbe& focus_;
   QStringList excludedWindowClasses_;
-  AccessibilityBus* bus_;
-  std::optional<quint64> target_;  // while captureWindow() runs
-  bool targetLost_ = false;
-  std::optional<CaptureError::Kind> failure_;  // the first step that failed
-  // The clipboard owners counted before the first copy that missed its wait, if one did.
-  std::optional<quint64> lateCopyOwners_;
-  // The copies sent since, the first late one among them: each takes the clipboard when it comes.
-  int copiesSinceLate_ = 0;
-  // The fields on the bus (service and object) whose copy offered no rich form: a plain text
-  // editor's field, never copied again for formatting it does not have.
-  QSet<QString> plainFields_;
+  FocusProbe& focus_;
+  std::unique_ptr<FieldDriver> field_;
+  std::unique_ptr<BusRead> busRead_;  // without a bus, none
 };
 
 }  // namespace velto

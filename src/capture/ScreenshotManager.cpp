@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "capture/LogLines.h"
 #include "core/Log.h"
 #include "platform/PermissionProbe.h"
 #include "platform/ScreenCapture.h"
@@ -78,7 +79,8 @@ bool ScreenshotManager::saveScreenshot(const QImage& image, const QString& path)
     if (scaled.isNull()) {
       Log::write(u"⚠️ ScreenshotManager: Failed to scale image, using original"_s);
     } else {
-      Log::write(u"📐 ScreenshotManager: Scaled image from %1x%2 to %3x%4"_s.arg(image.width())
+      Log::write(logline::kScaledImage.toString()
+                     .arg(image.width())
                      .arg(image.height())
                      .arg(target.width())
                      .arg(target.height()));
@@ -102,12 +104,12 @@ QCoro::Task<std::optional<QString>> ScreenshotManager::captureScreenshot() {
   Log::write(u"📸 ScreenshotManager: Starting screenshot capture"_s);
   lastSaveFailed_ = false;
   if (!permissions_.isScreenRecordingGranted()) {
-    Log::write(u"❌ ScreenshotManager: Screen recording permissions not granted"_s);
+    Log::write(logline::kScreenRecordingDenied.toString());
     co_return std::nullopt;
   }
   const QImage image = co_await capture_.captureScreenUnderPointer();
   if (image.isNull()) {
-    Log::write(u"❌ ScreenshotManager: Failed to capture screenshot"_s);
+    Log::write(logline::kScreenshotFailed.toString());
     co_return std::nullopt;
   }
   // Two screenshots in one second keep both: the later one's name gets a counter.
@@ -122,10 +124,10 @@ QCoro::Task<std::optional<QString>> ScreenshotManager::captureScreenshot() {
   const bool saved = co_await saving;
   if (!saved) {
     lastSaveFailed_ = true;
-    Log::write(u"❌ ScreenshotManager: Failed to save screenshot"_s);
+    Log::write(logline::kScreenshotNotSaved.toString());
     co_return std::nullopt;
   }
-  Log::write(u"✅ ScreenshotManager: Screenshot saved to "_s + path);
+  Log::write(logline::kScreenshotSaved.toString() + path);
   cleanupOldScreenshots();
   co_return std::optional<QString>(path);
 }

@@ -1,6 +1,7 @@
 #include "capture/StoredFocusManager.h"
 
 #include "capture/DrivableWindow.h"
+#include "capture/LogLines.h"
 #include "core/Log.h"
 #include "platform/PermissionProbe.h"
 
@@ -15,72 +16,72 @@ StoredFocusManager::StoredFocusManager(FocusProbe& focus, PermissionProbe& permi
       excludedWindowClasses_(std::move(excludedWindowClasses)) {}
 
 void StoredFocusManager::storeFocusedElement() {
-  Log::write(u"🔵 StoredFocusManager: Storing current focused element"_s);
+  Log::write(logline::kStoring.toString());
   if (!permissions_.isAccessibilityGranted()) {
-    Log::write(u"🔴 StoredFocusManager: No accessibility permissions"_s);
+    Log::write(logline::kNoAccessibility.toString());
     storedElement_.reset();
     return;
   }
   // Velto's own windows and excluded classes are never a field to return to.
   auto element = focus_.focusedElement();
   if (!element || !isDrivableWindow(*element, focus_, excludedWindowClasses_)) {
-    Log::write(u"⚠️ StoredFocusManager: No element currently focused (result: 0)"_s);
+    Log::write(logline::kNothingFocused.toString());
     storedElement_.reset();
     storedCursorRange_.reset();
     return;
   }
   storedElement_ = element;
-  Log::write(u"✅ StoredFocusManager: Stored focused element successfully"_s);
+  Log::write(logline::kStored.toString());
 
   if (element->selectedRange) {
     storedCursorRange_ = element->selectedRange;
-    Log::write(u"✅ StoredFocusManager: Stored cursor position – location: %1, length: %2"_s
+    Log::write(logline::kStoredCursor.toString()
                    .arg(element->selectedRange->location)
                    .arg(element->selectedRange->length));
   } else {
     storedCursorRange_.reset();
-    Log::write(u"⚠️ StoredFocusManager: Could not store cursor position"_s);
+    Log::write(logline::kCursorNotStored.toString());
   }
   if (element->role) {
-    Log::write(u"🔵 StoredFocusManager: Element role: "_s + *element->role);
+    Log::write(logline::kElementRole.toString() + *element->role);
   }
   if (const auto pid = focus_.processOf(element->window)) {
-    Log::write(u"🔵 StoredFocusManager: Element PID: %1"_s.arg(*pid));
+    Log::write(logline::kElementPid.toString().arg(*pid));
   }
 }
 
 std::optional<FocusedElement> StoredFocusManager::getStoredElement() {
   Log::write(u"🔵 StoredFocusManager: Retrieving stored element"_s);
   if (!storedElement_) {
-    Log::write(u"⚠️ StoredFocusManager: No stored element available"_s);
+    Log::write(logline::kNoStoredElement.toString());
     return std::nullopt;
   }
   if (focus_.processOf(storedElement_->window)) {
     return storedElement_;
   }
-  Log::write(u"🔴 StoredFocusManager: Stored element is no longer valid"_s);
+  Log::write(logline::kStoredElementGone.toString());
   storedElement_.reset();
   return std::nullopt;
 }
 
 Result<> StoredFocusManager::refocusStoredElement() {
-  Log::write(u"🔵 StoredFocusManager: Attempting to refocus stored element"_s);
+  Log::write(logline::kRefocusing.toString());
   if (!storedElement_) {
     return fail(FocusManagerError{});
   }
   const auto pid = focus_.processOf(storedElement_->window);
   if (!pid) {
-    Log::write(u"🔴 StoredFocusManager: Stored element is no longer valid for refocus"_s);
+    Log::write(logline::kStoredElementGoneForRefocus.toString());
     storedElement_.reset();
     storedCursorRange_.reset();
     return fail(FocusManagerError{});
   }
   if (!focus_.isRunning(*pid)) {
-    Log::write(u"🔴 StoredFocusManager: Cannot get running application"_s);
+    Log::write(logline::kNoRunningApplication.toString());
     return fail(FocusManagerError{});
   }
   focus_.activate(storedElement_->window);
-  Log::write(u"🔵 StoredFocusManager: stored element focused"_s);
+  Log::write(logline::kRefocused.toString());
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include "capture/DrivableWindow.h"
 #include "capture/FieldText.h"
 #include "capture/Keystroke.h"
+#include "capture/LogLines.h"
 #include "capture/StoredFocusManager.h"
 #include "core/Log.h"
 #include "platform/AccessibilityBus.h"
@@ -104,7 +105,7 @@ QCoro::Task<Result<>> TargetWindow::confirmPasted(QString text, std::optional<qs
     }
     co_await QCoro::sleepFor(kLandPoll);
   }
-  Log::write(u"✅ TargetWindow: The field holds the document"_s);
+  Log::write(logline::kFieldHoldsDocument.toString());
   if (caret) {
     const bool placed = co_await desktop_.bus->select(*field, *caret, std::nullopt);
     if (!placed) Log::write(u"⚠️ TargetWindow: Could not put the caret back"_s);

@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/LogLines.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "platform/sim/MemoryClipboard.h"
@@ -123,8 +124,7 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
     EXPECT_EQ(result.selection, c.selection) << "the field's own copy stood for the selection";
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << "the clipboard is put back";
   }
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("🔵 Returning NSAttributedString (length: 0) with cursor position: 0"));
+  EXPECT_EQ(log.lines().last(), logline::kReturning.toString().arg(0).arg(0));
 }
 
 // LibreOffice, whose clipboard runs on a thread of its own, now and then pastes its own copy once
@@ -145,9 +145,7 @@ TEST_F(AccessibilityManagerTest, NoMarkerFollowsTheUndoOfTheFieldsOwnPaste) {
   EXPECT_EQ(result.selection, (TextRange{6, 4}));
   EXPECT_EQ(field.text, formatted);
   EXPECT_EQ(field.selection, (TextRange{6, 4})) << "the field keeps the user's selection";
-  EXPECT_FALSE(
-      log.contains(QStringLiteral("⚠️ AccessibilityManager: The marker did not arrive; "
-                                  "no undo sent")));
+  EXPECT_FALSE(log.contains(logline::kMarkerDidNotArrive.toString()));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -248,8 +246,7 @@ TEST_F(AccessibilityManagerTest, ABrowsersParagraphsAreCountedAsTheFieldHoldsThe
     EXPECT_EQ(result.selection, c.selection);
     EXPECT_EQ(field.text, formatted);
     EXPECT_EQ(field.selection, c.selection);
-    EXPECT_FALSE(log.contains(
-        QStringLiteral("⚠️ AccessibilityManager: The copy's HTML and plain text disagree")));
+    EXPECT_FALSE(log.contains(logline::kHtmlDisagrees.toString()));
     log.clear();
   }
 }
@@ -264,7 +261,7 @@ TEST_F(AccessibilityManagerTest, ReadsTheFirstFormatOnOffer) {
   ASSERT_TRUE(html.text);
   EXPECT_EQ(html.text->text(), formatted.text());
   EXPECT_TRUE(html.text->attributesAt(7).value(attr::bold).toBool());
-  EXPECT_TRUE(log.contains(QStringLiteral("✅ Got NSAttributedString from HTML data")));
+  EXPECT_TRUE(log.contains(logline::kFromHtml.toString()));
 
   SimTextField& rtfFirst = desktop.open(QStringLiteral("Writer"), formatted, 2);
   rtfFirst.copyFormats = {QStringLiteral("text/rtf"), QStringLiteral("text/html"),
@@ -272,7 +269,7 @@ TEST_F(AccessibilityManagerTest, ReadsTheFirstFormatOnOffer) {
   auto rtf = capture();
   ASSERT_TRUE(rtf.text);
   EXPECT_TRUE(rtf.text->attributesAt(7).value(attr::bold).toBool());
-  EXPECT_TRUE(log.contains(QStringLiteral("✅ Got NSAttributedString from RTF data")));
+  EXPECT_TRUE(log.contains(logline::kFromRtf.toString()));
 
   desktop.open(QStringLiteral("Notes"), formatted, 2).copyFormats = {QStringLiteral("text/plain")};
   auto plain = capture();
@@ -362,11 +359,11 @@ TEST_F(AccessibilityManagerTest, HtmlPastItsBoundsIsReadAsThePlainText) {
         << "the formatting comes from the HTML only where it was read";
     EXPECT_EQ(result.formattingNotRead, c.refusal != nullptr) << "and the capture says so";
     if (c.refusal) {
-      EXPECT_TRUE(log.contains(QStringLiteral("⚠️ AccessibilityManager: The copy's HTML ") +
-                               QString::fromUtf8(c.refusal) + plainLine))
+      EXPECT_TRUE(
+          log.contains(logline::kHtmlRefused.toString() + QString::fromUtf8(c.refusal) + plainLine))
           << log.lines().join(u'\n').toStdString();
     } else {
-      EXPECT_TRUE(log.contains(QStringLiteral("✅ Got NSAttributedString from HTML data")));
+      EXPECT_TRUE(log.contains(logline::kFromHtml.toString()));
     }
     EXPECT_EQ(field.text, before) << "the field is left as it was";
     EXPECT_EQ(field.caret, caret);
@@ -384,9 +381,8 @@ TEST_F(AccessibilityManagerTest, HtmlPastItsBoundsWithoutPlainTextLeavesTheField
   field.copiedHtml = nestedIn(formats::kMaxHtmlDepth);
   const auto result = capture();
   EXPECT_FALSE(result.text);
-  EXPECT_TRUE(
-      log.contains(QStringLiteral("⚠️ AccessibilityManager: The copy's HTML is nested too "
-                                  "deeply; no plain text is on offer")));
+  EXPECT_TRUE(log.contains(logline::kHtmlRefused.toString() +
+                           QStringLiteral("is nested too deeply; no plain text is on offer")));
   EXPECT_EQ(field.received.count(Shortcut::undo), 1);
   EXPECT_EQ(field.text, text);
   EXPECT_EQ(field.caret, 5);
@@ -406,7 +402,7 @@ TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopyIsRead) {
     const char* name;
     bool exposed;
     QStringList copyFormats;  // none: HTML and plain text
-    const char* readLine;
+    QStringView readLine;
     QList<Shortcut> keysBeforeReading;
     QList<ClipboardRepresentation> clipboardWhileReading;  // put back before the copy is read
   };
@@ -414,28 +410,18 @@ TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopyIsRead) {
       {QStringLiteral("text/plain"), AccessibilityManager::kMarker.toUtf8()}};
   using enum Shortcut;
   const Case cases[] = {
-      {"HTML, on the bus",
-       true,
-       {},
-       "✅ Got NSAttributedString from HTML data",
-       {selectAll, copy},
-       kUserClipboard},
+      {"HTML, on the bus", true, {}, logline::kFromHtml, {selectAll, copy}, kUserClipboard},
       {"plain text, on the bus",
        true,
        plainOnly,
-       "✅ Got NSAttributedString from plain text",
+       logline::kFromPlain,
        {selectAll, copy},
        kUserClipboard},
-      {"HTML, with the marker",
-       false,
-       {},
-       "✅ Got NSAttributedString from HTML data",
-       {paste, selectAll, copy},
-       marker},
+      {"HTML, with the marker", false, {}, logline::kFromHtml, {paste, selectAll, copy}, marker},
       {"plain text, with the marker",
        false,
        plainOnly,
-       "✅ Got NSAttributedString from plain text",
+       logline::kFromPlain,
        {paste, selectAll, copy},
        marker},
   };
@@ -454,7 +440,7 @@ TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopyIsRead) {
     const auto hold = [&held] { held.acquire(); };
     QFuture<void> holding = QtConcurrent::run(hold);
 
-    const QString readLine = QString::fromUtf8(c.readLine);
+    const QString readLine = c.readLine.toString();
     bool turnedWhileReading = false;
     QTimer probe;
     probe.setInterval(0);
@@ -495,10 +481,9 @@ TEST_F(AccessibilityManagerTest, UnreadableRtfIsPassedOverForThePlainText) {
   EXPECT_TRUE(result.formattingNotRead);
   EXPECT_EQ(field.received.count(Shortcut::undo), 2) << "both markers undone";
   EXPECT_EQ(field.text.text(), QStringLiteral("Hello"));
-  EXPECT_TRUE(
-      log.contains(QStringLiteral("❌ AccessibilityManager: The copy's RTF could not be read")));
+  EXPECT_TRUE(log.contains(logline::kRtfUnread.toString()));
   EXPECT_FALSE(log.lines().filter(QStringLiteral("from RTF data")).size());
-  EXPECT_TRUE(log.contains(QStringLiteral("✅ Got NSAttributedString from plain text")));
+  EXPECT_TRUE(log.contains(logline::kFromPlain.toString()));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -549,9 +534,8 @@ TEST_F(AccessibilityManagerTest, ReadsAnExposedFieldWithoutTypingIntoIt) {
     EXPECT_EQ(field.selection, c.selection) << "the selection went back";
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
   }
-  EXPECT_TRUE(log.contains(
-      QStringLiteral("✅ AccessibilityManager: Read the field through the accessibility bus")));
-  EXPECT_FALSE(log.contains(QStringLiteral("🔍 Inserting cursor marker")));
+  EXPECT_TRUE(log.contains(logline::kOnBus.toString()));
+  EXPECT_FALSE(log.contains(logline::kInsertingMarker.toString()));
 }
 
 // A field whose copy offered no rich form (a plain text editor) has no formatting to copy: the
@@ -613,7 +597,7 @@ TEST_F(AccessibilityManagerTest, AFieldTheBusDoesNotShowIsReadWithTheMarker) {
     EXPECT_EQ(result.caretOffset, c.caret);
     EXPECT_EQ(field.received.count(Shortcut::undo), 2) << "both markers taken back";
     EXPECT_EQ(field.text.text(), c.text);
-    EXPECT_TRUE(log.contains(QStringLiteral("🔍 Inserting cursor marker")));
+    EXPECT_TRUE(log.contains(logline::kInsertingMarker.toString()));
   }
 }
 
@@ -751,8 +735,7 @@ TEST_F(AccessibilityManagerTest, RichTextThatDisagreesWithThePlainTextIsNotTrust
   ASSERT_TRUE(result.text);
   EXPECT_EQ(result.text->text(), QStringLiteral("a 😀b"));
   EXPECT_TRUE(result.formattingNotRead);
-  EXPECT_TRUE(log.contains(
-      QStringLiteral("⚠️ AccessibilityManager: The copy's RTF and plain text disagree")));
+  EXPECT_TRUE(log.contains(logline::kRtfDisagrees.toString()));
 }
 
 // AbiWord's RTF ends every copy with a paragraph break, the copy of the marker alone in an empty
@@ -784,7 +767,7 @@ TEST_F(AccessibilityManagerTest, APasteThatDidNotLandIsNotUndone) {
   EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
   EXPECT_FALSE(result.caretOffset);
   EXPECT_EQ(field.received.count(Shortcut::undo), 0) << "an undo would take back the user's edit";
-  EXPECT_TRUE(log.contains(QStringLiteral("⚠️ Marker not found in text")));
+  EXPECT_TRUE(log.contains(logline::kMarkerNotFound.toString()));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -809,7 +792,7 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
     const char* step;
     std::function<void()> fail;
     QList<Shortcut> reached;  // what reached the field
-    const char16_t* line;
+    QStringView line;
     bool readsText = false;
     std::optional<qsizetype> caretOffset;
   };
@@ -817,34 +800,31 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
       {"the marker's clipboard write",
        [&] { clipboard.failNextWrite(); },
        {},
-       u"🔴 AccessibilityManager: Unable to set string in pasteboard"},
-      {"the marker's paste",
-       [&] { desktop.failPress(paste); },
-       {},
-       u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"},
+       logline::kPasteboardRefused},
+      {"the marker's paste", [&] { desktop.failPress(paste); }, {}, logline::kPasteRefused},
       // The application fetched the marker: the undo takes it back.
       {"select all",
        [&] { desktop.failPress(selectAll); },
        {paste, undo},
-       u"❌ Failed to create Cmd+A events"},
+       logline::kSelectAllRefused},
       {"the marked copy",
        [&] { desktop.failPress(copy); },
        {paste, selectAll, undo},
-       u"❌ Failed to create Cmd+C events"},
+       logline::kCopyRefused},
       {"undo, tried again",
        [&] { desktop.failPress(undo); },
        {paste, selectAll, copy, undo, copy, paste, undo, copy},
-       u"✅ Undo command sent",
+       logline::kUndoSent,
        true,
        6},
       {"the copy before the second marker",
        [&] { desktop.failPress(copy, 2); },
        {paste, selectAll, copy, undo},
-       u"❌ Failed to create Cmd+C events"},
+       logline::kCopyRefused},
       {"the second marker's paste",
        [&] { desktop.failPress(paste, 2); },
        {paste, selectAll, copy, undo, copy},
-       u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events"},
+       logline::kPasteRefused},
   };
   const TextRange world{6, 5};
   for (const Case& c : cases) {
@@ -860,7 +840,7 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
       const auto result = capture();
       EXPECT_EQ(result.text.has_value(), c.readsText);
       if (c.readsText) EXPECT_EQ(result.caretOffset, c.caretOffset);
-      EXPECT_TRUE(lines.contains(QString::fromUtf16(c.line)));
+      EXPECT_TRUE(lines.contains(c.line.toString()));
       EXPECT_EQ(field.received, c.reached);
       EXPECT_EQ(field.text, text);
       EXPECT_EQ(field.caret, 11);
@@ -884,7 +864,7 @@ TEST_F(AccessibilityManagerTest, AnUndoThatCannotBeSentKeepsTheMarkerOutOfTheTex
   EXPECT_EQ(field.text.text(), QStringLiteral("He\u25CA\u25CAllo"));
   EXPECT_EQ(field.received,
             (QList<Shortcut>{Shortcut::paste, Shortcut::selectAll, Shortcut::copy}));
-  EXPECT_TRUE(log.contains(QStringLiteral("❌ Failed to create undo events")));
+  EXPECT_TRUE(log.contains(logline::kUndoRefused.toString()));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -894,8 +874,7 @@ TEST_F(AccessibilityManagerTest, NothingCopiedGivesNothing) {
   field.copyFormats = {};
   const auto result = capture();
   EXPECT_FALSE(result.text);
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("🔵 Returning NSAttributedString (length: 0) with cursor position: -1"));
+  EXPECT_EQ(log.lines().last(), logline::kReturning.toString().arg(0).arg(-1));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -910,16 +889,11 @@ TEST_F(AccessibilityManagerTest, NeverTypesIntoOwnOrExcludedWindows) {
   EXPECT_FALSE(capture().text);
   desktop.focus(&terminal);
   EXPECT_FALSE(test::await(manager.getNSAttributedStringAll()));
-  EXPECT_EQ(
-      log.lines().mid(log.lines().size() - 2),
-      (QStringList{QStringLiteral("🔵 AccessibilityManager: getNSAttributedStringAll called"),
-                   QStringLiteral(
-                       "⚠️ AccessibilityManager: No focused field that Velto may type into")}));
+  EXPECT_EQ(log.lines().mid(log.lines().size() - 2),
+            (QStringList{logline::kAllCalled.toString(), logline::kNoDrivableField.toString()}));
   EXPECT_TRUE(own.received.isEmpty());
   EXPECT_TRUE(terminal.received.isEmpty());
-  EXPECT_EQ(log.lines().count(QStringLiteral(
-                "⚠️ AccessibilityManager: No focused field that Velto may type into")),
-            4);
+  EXPECT_EQ(log.lines().count(logline::kNoDrivableField.toString()), 4);
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -931,8 +905,7 @@ TEST_F(AccessibilityManagerTest, OneDesktopOperationAtATime) {
   auto first = manager.getNSAttributedStringAllWithCursor();
   const auto second = test::await(manager.getNSAttributedStringAllWithCursor());
   EXPECT_FALSE(second.text);
-  EXPECT_TRUE(log.contains(
-      QStringLiteral("⚠️ AccessibilityManager: Another desktop operation is running")));
+  EXPECT_TRUE(log.contains(logline::kAnotherOperation.toString()));
   const auto result = test::await(std::move(first));
   EXPECT_EQ(result.caretOffset, 1);
   EXPECT_EQ(field.text.text(), QStringLiteral("Hello"));

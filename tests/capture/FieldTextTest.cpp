@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <optional>
 
+#include "CopyFixtures.h"
 #include "capture/FieldText.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Rtf.h"
@@ -11,12 +11,6 @@ namespace velto {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QByteArray fixture(const QString& name) {
-  QFile file(QStringLiteral(VELTO_FIXTURES "/copies/") + name);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-  return file.readAll();
-}
 
 // Copies taken off the clipboard of Chromium, Firefox and AbiWord (all selected and copied, or a
 // selection), each with the plain text its application put beside it: the formatted form is the
@@ -68,7 +62,7 @@ TEST(FieldText, ACopysFormattedFormIsTheFieldsTextWhereItsPlainTextAgrees) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.copy + u'.' + c.form).toStdString());
-    const QByteArray bytes = fixture(c.copy + u'.' + c.form);
+    const QByteArray bytes = test::copyFixture(c.copy + u'.' + c.form);
     std::optional<AttributedText> formatted;
     if (c.form == u"rtf"_s) {
       auto read = rtf::read(bytes);
@@ -77,7 +71,8 @@ TEST(FieldText, ACopysFormattedFormIsTheFieldsTextWhereItsPlainTextAgrees) {
     } else {
       formatted = formats::fromHtml(formats::decodeHtml(bytes));
     }
-    const QString plain = c.plain.value_or(QString::fromUtf8(fixture(c.copy + u".txt"_s)));
+    const QString plain =
+        c.plain.value_or(QString::fromUtf8(test::copyFixture(c.copy + u".txt"_s)));
     const auto field = asFieldText(*formatted, plain);
     ASSERT_EQ(field.has_value(), c.field.has_value());
     if (field) EXPECT_EQ(formats::toPlainText(*field), *c.field);
@@ -85,9 +80,10 @@ TEST(FieldText, ACopysFormattedFormIsTheFieldsTextWhereItsPlainTextAgrees) {
 }
 
 TEST(FieldText, TheFieldsTextKeepsTheFormattingAndWhatABrowserShows) {
-  const QByteArray html = fixture(u"chromium-paragraphs.html"_s);
-  const auto field = asFieldText(formats::fromHtml(formats::decodeHtml(html)),
-                                 QString::fromUtf8(fixture(u"chromium-paragraphs.txt"_s)));
+  const QByteArray html = test::copyFixture(u"chromium-paragraphs.html"_s);
+  const auto field =
+      asFieldText(formats::fromHtml(formats::decodeHtml(html)),
+                  QString::fromUtf8(test::copyFixture(u"chromium-paragraphs.txt"_s)));
   ASSERT_TRUE(field);
   const QString text = field->text();
   EXPECT_TRUE(field->attributesAt(text.indexOf(u"bold"_s)).value(attr::bold).toBool());

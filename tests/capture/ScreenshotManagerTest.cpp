@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include "TestSupport.h"
+#include "capture/LogLines.h"
 #include "capture/ScreenshotManager.h"
 #include "core/Log.h"
 #include "platform/sim/MemoryClipboard.h"
@@ -98,9 +99,8 @@ TEST_F(ScreenshotManagerTest, SavesAScaledPngOnlyTheUserCanRead) {
   EXPECT_EQ(modeOf(*path), 0600);
   EXPECT_EQ(modeOf(folder), 0700);
   EXPECT_TRUE(
-      log.contains(QStringLiteral("📐 ScreenshotManager: Scaled image from 2880x1800 to 1024x640")));
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("✅ ScreenshotManager: Screenshot saved to ") + *path);
+      log.contains(logline::kScaledImage.toString().arg(2880).arg(1800).arg(1024).arg(640)));
+  EXPECT_EQ(log.lines().last(), logline::kScreenshotSaved.toString() + *path);
 
   // The same second: both screenshots are kept.
   screen.screenSize = {1000, 1000};
@@ -120,14 +120,12 @@ TEST_F(ScreenshotManagerTest, NoPermissionOrNoPictureGivesNoFile) {
   EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
   EXPECT_FALSE(screenshots.lastSaveFailed()) << "nothing to save is no failed save";
   EXPECT_EQ(screen.captures, 0);
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("❌ ScreenshotManager: Screen recording permissions not granted"));
+  EXPECT_EQ(log.lines().last(), logline::kScreenRecordingDenied.toString());
 
   desktop.screenRecordingGranted = true;
   screen.readable = false;
   EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("❌ ScreenshotManager: Failed to capture screenshot"));
+  EXPECT_EQ(log.lines().last(), logline::kScreenshotFailed.toString());
 }
 
 // A save that fails halfway leaves no half-written PNG, and the same minute's earlier screenshot
@@ -142,7 +140,7 @@ TEST_F(ScreenshotManagerTest, AFailedSaveLeavesNoPartialFile) {
     EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
   }
   EXPECT_TRUE(screenshots.lastSaveFailed()) << "the prompt window tells of it";
-  EXPECT_EQ(log.lines().last(), QStringLiteral("❌ ScreenshotManager: Failed to save screenshot"));
+  EXPECT_EQ(log.lines().last(), logline::kScreenshotNotSaved.toString());
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("Screen at 3:07:42 pm.png")});
   EXPECT_EQ(contentsOf(*earlier), earlierBytes);
@@ -154,7 +152,7 @@ TEST_F(ScreenshotManagerTest, AFailedSaveLeavesNoPartialFile) {
   file.close();
   ScreenshotManager nowhere(screen, desktop, blocked, afternoon, QLocale(QLocale::English));
   EXPECT_FALSE(test::await(nowhere.captureScreenshot()));
-  EXPECT_EQ(log.lines().last(), QStringLiteral("❌ ScreenshotManager: Failed to save screenshot"));
+  EXPECT_EQ(log.lines().last(), logline::kScreenshotNotSaved.toString());
   EXPECT_TRUE(QFileInfo(blocked).isFile());
   EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList{QStringLiteral("blocked"), QStringLiteral("velto")}));

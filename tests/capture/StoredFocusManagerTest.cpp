@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "capture/LogLines.h"
 #include "capture/StoredFocusManager.h"
 #include "core/Log.h"
 #include "platform/sim/MemoryClipboard.h"
@@ -24,12 +25,10 @@ TEST_F(StoredFocusManagerTest, StoresTheFocusedFieldAndItsCaret) {
   ASSERT_TRUE(focus.storedElement());
   EXPECT_EQ(focus.storedElement()->window, field.window);
   EXPECT_EQ(focus.storedCursorRange(), (TextRange{10, 0}));
-  EXPECT_EQ(log.lines(),
-            (QStringList{"🔵 StoredFocusManager: Storing current focused element",
-                         "✅ StoredFocusManager: Stored focused element successfully",
-                         "✅ StoredFocusManager: Stored cursor position – location: 10, length: 0",
-                         "🔵 StoredFocusManager: Element role: text",
-                         QStringLiteral("🔵 StoredFocusManager: Element PID: %1").arg(field.pid)}));
+  EXPECT_EQ(log.lines(), (QStringList{logline::kStoring.toString(), logline::kStored.toString(),
+                                      logline::kStoredCursor.toString().arg(10).arg(0),
+                                      logline::kElementRole.toString() + QStringLiteral("text"),
+                                      logline::kElementPid.toString().arg(field.pid)}));
 
   SimTextField& silent = desktop.open(QStringLiteral("Canvas"));
   silent.reportsCaret = false;
@@ -37,8 +36,7 @@ TEST_F(StoredFocusManagerTest, StoresTheFocusedFieldAndItsCaret) {
   focus.storeFocusedElement();
   EXPECT_EQ(focus.storedElement()->window, silent.window);
   EXPECT_FALSE(focus.storedCursorRange());
-  EXPECT_TRUE(
-      log.contains(QStringLiteral("⚠️ StoredFocusManager: Could not store cursor position")));
+  EXPECT_TRUE(log.contains(logline::kCursorNotStored.toString()));
 }
 
 TEST_F(StoredFocusManagerTest, NoFocusedFieldClearsWhatWasStored) {
@@ -56,17 +54,14 @@ TEST_F(StoredFocusManagerTest, NoFocusedFieldClearsWhatWasStored) {
     focus.storeFocusedElement();
     EXPECT_FALSE(focus.storedElement()) << windowClass;
     EXPECT_FALSE(focus.storedCursorRange()) << windowClass;
-    EXPECT_EQ(
-        log.lines().last(),
-        QStringLiteral("⚠️ StoredFocusManager: No element currently focused (result: 0)"));
+    EXPECT_EQ(log.lines().last(), logline::kNothingFocused.toString());
   }
 
   desktop.open(QStringLiteral("Mousepad"));
   desktop.accessibilityGranted = false;
   focus.storeFocusedElement();
   EXPECT_FALSE(focus.storedElement());
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("🔴 StoredFocusManager: No accessibility permissions"));
+  EXPECT_EQ(log.lines().last(), logline::kNoAccessibility.toString());
 }
 
 TEST_F(StoredFocusManagerTest, AClosedWindowIsForgotten) {
@@ -75,19 +70,16 @@ TEST_F(StoredFocusManagerTest, AClosedWindowIsForgotten) {
   ASSERT_TRUE(focus.getStoredElement());
   field.windowOpen = false;
   EXPECT_FALSE(focus.getStoredElement());
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("🔴 StoredFocusManager: Stored element is no longer valid"));
+  EXPECT_EQ(log.lines().last(), logline::kStoredElementGone.toString());
   EXPECT_FALSE(focus.getStoredElement());
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("⚠️ StoredFocusManager: No stored element available"));
+  EXPECT_EQ(log.lines().last(), logline::kNoStoredElement.toString());
 }
 
 TEST_F(StoredFocusManagerTest, RefocusBringsTheApplicationBackOrSaysWhyNot) {
   {
     Log::Capture nothingStored;
     EXPECT_EQ(focus.refocusStoredElement().error(), Error(FocusManagerError{}));
-    EXPECT_EQ(nothingStored.lines(),
-              QStringList{"🔵 StoredFocusManager: Attempting to refocus stored element"});
+    EXPECT_EQ(nothingStored.lines(), QStringList{logline::kRefocusing.toString()});
   }
 
   SimTextField& field = desktop.open(QStringLiteral("Mousepad"));
@@ -95,18 +87,16 @@ TEST_F(StoredFocusManagerTest, RefocusBringsTheApplicationBackOrSaysWhyNot) {
   desktop.focus(nullptr);
   ASSERT_TRUE(focus.refocusStoredElement());
   EXPECT_EQ(desktop.focused(), &field);
-  EXPECT_EQ(log.lines().last(), QStringLiteral("🔵 StoredFocusManager: stored element focused"));
+  EXPECT_EQ(log.lines().last(), logline::kRefocused.toString());
 
   field.processRunning = false;
   EXPECT_FALSE(focus.refocusStoredElement());
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("🔴 StoredFocusManager: Cannot get running application"));
+  EXPECT_EQ(log.lines().last(), logline::kNoRunningApplication.toString());
   EXPECT_TRUE(focus.storedElement()) << "kept for a later attempt";
 
   field.windowOpen = false;
   EXPECT_FALSE(focus.refocusStoredElement());
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("🔴 StoredFocusManager: Stored element is no longer valid for refocus"));
+  EXPECT_EQ(log.lines().last(), logline::kStoredElementGoneForRefocus.toString());
   EXPECT_FALSE(focus.storedElement());
   EXPECT_FALSE(focus.storedCursorRange());
 }

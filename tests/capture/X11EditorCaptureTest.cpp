@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "X11TestDesktop.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/LogLines.h"
 #include "capture/StoredFocusManager.h"
 #include "core/Log.h"
 #include "platform/x11/X11Clipboard.h"
@@ -48,7 +49,7 @@ class RealEditorTest : public testing::Test {
   virtual std::unique_ptr<test::DesktopApp> startEditor() = 0;
   virtual QString expectedText() const { return kPlainText; }
   virtual qsizetype expectedCaret() const { return kPlainCaret; }
-  virtual QString formatLine() const { return u"✅ Got NSAttributedString from plain text"_s; }
+  virtual QString formatLine() const { return logline::kFromPlain.toString(); }
   virtual void expectFormatting(const AttributedText& text) const {
     EXPECT_EQ(text, AttributedText(text.text())) << "plain text has no attributes";
   }
@@ -109,7 +110,7 @@ class RealEditorTest : public testing::Test {
     EXPECT_EQ(capture.caretOffset, expectedCaret());
     expectFormatting(*capture.text);
     EXPECT_TRUE(log_.contains(formatLine()));
-    EXPECT_TRUE(log_.contains(u"✅ Undo command sent"_s));
+    EXPECT_TRUE(log_.contains(logline::kUndoSent.toString()));
 
     // The user's clipboard, served by us now that the other application has gone.
     owner.stop();
@@ -232,7 +233,7 @@ class QtEditor : public RealEditorTest {
   }
   QString expectedText() const override { return kRichText; }
   qsizetype expectedCaret() const override { return kRichCaret; }
-  QString formatLine() const override { return u"✅ Got NSAttributedString from HTML data"_s; }
+  QString formatLine() const override { return logline::kFromHtml.toString(); }
   void expectFormatting(const AttributedText& text) const override {
     const qsizetype bold = kRichText.indexOf(u"bold"_s);
     const qsizetype italic = kRichText.indexOf(u"italic"_s);

@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "X11FieldPreparation.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/LogLines.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
 #include "chat_model/AttributedTextPasteboard.h"
@@ -103,9 +104,7 @@ class X11FieldCapture : public testing::Test {
       EXPECT_EQ(text, expected.text.isEmpty() ? QString() : expected.text);
       EXPECT_EQ(captured->caretOffset, expected.caret);
       EXPECT_EQ(captured->selection, expected.selection);
-      EXPECT_EQ(
-          log_.contains(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s),
-          application.exposed());
+      EXPECT_EQ(log_.contains(logline::kOnBus.toString()), application.exposed());
 
       // Whoever serves it now (the user's application, or Velto after putting it back).
       for (const auto& [type, bytes] : kUserClipboard) {
@@ -143,7 +142,7 @@ class X11FieldCapture : public testing::Test {
     ASSERT_TRUE(written) << written.error().description().toStdString();
     if (application.exposed()) {
       EXPECT_EQ(preparer_.stateOf(pid), (AccessibleFieldState{edited.text(), caret, std::nullopt}));
-      EXPECT_TRUE(log_.contains(u"✅ TargetWindow: The field holds the document"_s));
+      EXPECT_TRUE(log_.contains(logline::kFieldHoldsDocument.toString()));
     } else {
       // A browser's copy may land after a later one of its: copied again until it shows. The
       // paragraphs copy out as the user's own do, one line feed apart.
@@ -405,10 +404,8 @@ TEST_F(X11FieldCapture, AnApplicationRunningWhenTheBusIsEnabledTakesTheMarkerUnt
     const auto captured = test::await(target.capture());
     ASSERT_TRUE(captured && captured->text);
     EXPECT_EQ(captured->text->text(), kDocument);
-    EXPECT_EQ(
-        log_.contains(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s),
-        throughBus);
-    EXPECT_NE(log_.contains(u"🔍 Inserting cursor marker"_s), throughBus);
+    EXPECT_EQ(log_.contains(logline::kOnBus.toString()), throughBus);
+    EXPECT_NE(log_.contains(logline::kInsertingMarker.toString()), throughBus);
   };
 
   auto before = start();

@@ -1,0 +1,89 @@
+#include "capture/BusRead.h"
+
+#include "capture/FieldDriver.h"
+#include "capture/FieldText.h"
+#include "capture/LogLines.h"
+#include "capture/OnWorker.h"
+#include "core/AttributedTextFormats.h"
+#include "core/Log.h"
+#include "platform/AccessibilityBus.h"
+#include "platform/Clipboard.h"
+#include "platform/FocusProbe.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+
+BusRead::BusRead(AccessibilityBus& bus, FieldDriver& field) : bus_(bus), field_(field) {}
+
+QCoro::Task<std::optional<AccessibilityManager::Capture>> BusRead::read() {
+  using Capture = AccessibilityManager::Capture;
+  const auto element = field_.focus().focusedElement();
+  if (!element || element->pid <= 0) co_return std::nullopt;
+  const auto field = co_await bus_.focusedField(element->pid);
+  if (!field) {
+    Log::write(u"🔵 AccessibilityManager: The field is not exposed on the accessibility bus"_s);
+    co_return std::nullopt;
+  }
+  // A browser's rich field shows its paragraphs as objects of their own, and an empty one as a
+  // line break: its text is not on the bus.
+  if (field->webRich) {
+    Log::write(u"🔵 AccessibilityManager: A browser's rich field; reading it with the marker"_s);
+    co_return std::nullopt;
+  }
+  const auto state = co_await bus_.read(*field);
+  // An object's text that stands for embedded objects (a rich web field's paragraphs) is not the
+  // field's text.
+  if (!state || state->text.contains(QChar(0xFFFC))) {
+    Log::write(
+        u"⚠️ AccessibilityManager: The accessibility bus did not give the field's text"_s);
+    co_return std::nullopt;
+  }
+  Log::write(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s);
+  Capture capture;
+  capture.text = formats::fromPlainText(state->text);
+  capture.caretOffset = state->caret;
+  const auto& selection = state->selection;
+  const bool caretEndsSelection = !selection || state->caret == selection->location ||
+                                  state->caret == selection->location + selection->length;
+  if (caretEndsSelection) capture.selection = selection;
+  // An empty field has no formatting to copy (and its copy would never come), nor has a field
+  // whose copy offered plain text only.
+  const QString fieldKey = field->service + u' ' + field->path;
+  if (field->plainText || state->text.isEmpty() || !caretEndsSelection ||
+      plainFields_.contains(fieldKey) || !field_.stillOnTarget()) {
+    co_return capture;
+  }
+
+  Log::write(logline::kAllCalled.toString());
+  const ClipboardContents user = field_.clipboard().save();
+  const FieldDriver::Copy copy = co_await field_.copyAll(FieldDriver::CopyFor::formatting);
+  if (copy.text && !copy.rich) plainFields_.insert(fieldKey);
+  const bool restored = co_await bus_.select(*field, state->caret, selection);
+  if (!restored) {
+    Log::write(
+        u"⚠️ AccessibilityManager: Could not put the field's caret and selection back"_s);
+  }
+  field_.keepRestored(user);
+  if (copy.text && copy.text->length() == state->text.length()) {
+    // The copy's characters are the field's (a browser's rich field shows its line breaks as
+    // spaces on the bus); the bus's offsets hold for them.
+    const auto compare = [copied = copy.text->text(), onBus = state->text] {
+      return sameCharacters(copied, onBus);
+    };
+    const bool same = co_await onWorker(compare);
+    if (!same) {
+      Log::write(
+          u"⚠️ AccessibilityManager: The bus's text differs from the copy's; reading the copy's"_s);
+    }
+    capture.text = copy.text;
+    capture.formattingNotRead = copy.formattingNotRead;
+  } else if (copy.text) {
+    Log::write(
+        u"⚠️ AccessibilityManager: The copy is not the field's text; keeping the plain text"_s);
+    capture.formattingNotRead = copy.rich;
+  }
+  co_return capture;
+}
+
+}  // namespace velto

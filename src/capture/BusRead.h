@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+#include "capture/AccessibilityManager.h"
+
+namespace velto {
+
+class AccessibilityBus;
+class FieldDriver;
+
+// Reads a field the accessibility bus shows: its text, caret and selection are read there, and
+// nothing is typed into it. A select all and copy brings the formatting (not for a browser's
+// plain text field, nor when the bus's selection is not one the caret ends, as a browser tells it
+// after an emoji, since it could not be put back); then the caret and selection go back through
+// the bus.
+class BusRead {
+ public:
+  BusRead(AccessibilityBus& bus, FieldDriver& field);
+
+  // Nothing where the bus does not show the field's text: the marker road reads it then.
+  QCoro::Task<std::optional<AccessibilityManager::Capture>> read();
+
+ private:
+  AccessibilityBus& bus_;
+  FieldDriver& field_;
+  // The fields on the bus (service and object) whose copy offered no rich form: a plain text
+  // editor's field, never copied again for formatting it does not have.
+  QSet<QString> plainFields_;
+};
+
+}  // namespace velto

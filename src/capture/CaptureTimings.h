@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+
+// The bounds of the capture's waits: each wait ends on its desktop event, and these are only its
+// upper bound.
+namespace velto::capture {
+
+using namespace std::chrono_literals;
+
+// How long a window sent back to the front may take to become active.
+inline constexpr auto kActivationWait = 500ms;
+// The longest waits for the application's paste of the marker and for its copy: a slow
+// application gets the time the fixed pauses between the keys used to give it.
+inline constexpr auto kFetchWait = 500ms;
+inline constexpr auto kCopyWait = 400ms;
+// A paste may read the clipboard in several requests (a browser asks for the targets and the
+// text twice, the last ~30 ms after the first): the marker stays on offer until the application
+// has asked for nothing for this long.
+inline constexpr auto kPasteQuiet = 80ms;
+inline constexpr auto kPasteReadWait = 500ms;
+// How long after a copy another may still follow it (a browser's earlier copy landing first),
+// and how many such copies are waited for at most.
+inline constexpr auto kCopyQuiet = 50ms;
+inline constexpr int kCopyBurst = 4;
+// How long the user's clipboard, put back after the marker's copies, is watched for a copy that
+// still comes.
+inline constexpr auto kRestoreWatch = 250ms;
+// How long a copy that missed its wait may still come and take the clipboard from the user's;
+// the copy of the field with the marker is waited for as long, since only it tells whether the
+// marker is in the field.
+inline constexpr auto kLateCopyWait = 5000ms;
+// The longest selection that an undo dropped which is selected again with the arrows.
+inline constexpr int kReselectLimit = 400;
+
+}  // namespace velto::capture

@@ -1,0 +1,137 @@
+#include "capture/CaretKeys.h"
+
+#include <QTextBoundaryFinder>
+
+#include "capture/CaptureTimings.h"
+#include "capture/FieldDriver.h"
+#include "capture/Keystroke.h"
+#include "core/Log.h"
+#include "platform/KeySender.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace capture;
+
+namespace {
+
+// The number of characters (graphemes) between two offsets of the text.
+qsizetype charactersBetween(const QString& text, qsizetype from, qsizetype to) {
+  const qsizetype start = std::min(from, to);
+  const QString part = text.mid(start, std::max(from, to) - start);
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, part);
+  qsizetype characters = 0;
+  while (graphemes.toNextBoundary() > 0)
+    ++characters;
+  return characters;
+}
+
+QString withoutReturns(QString text) {
+  return text.remove(u'\r');
+}
+
+}  // namespace
+
+QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at) {
+  KeySender& keys = field.keys();
+  if (text.isEmpty()) co_return true;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  graphemes.setPosition(at);
+  const bool leftward = at > 0;
+  const qsizetype other = leftward ? graphemes.toPreviousBoundary() : graphemes.toNextBoundary();
+  if (other < 0 || !field.stillOnTarget()) co_return false;
+  const QString beside = text.mid(std::min(at, other), std::abs(at - other));
+  const Shortcut out = leftward ? Shortcut::selectLeft : Shortcut::selectRight;
+  const Shortcut back = leftward ? Shortcut::selectRight : Shortcut::selectLeft;
+  const bool selected = co_await strokeShortcut(keys, out, 0ms, 0ms);
+  if (!selected) co_return false;
+  bool same = false;
+  if (field.stillOnTarget()) {
+    const auto read = co_await field.copyPlainText();
+    same = read && withoutReturns(*read) == beside;
+  }
+  if (field.stillOnTarget()) co_await strokeShortcut(keys, back, 0ms, 0ms);
+  co_return same;
+}
+
+QCoro::Task<bool> putCaretBack(FieldDriver& field, QString text, qsizetype from, qsizetype to) {
+  KeySender& keys = field.keys();
+  const qsizetype characters = charactersBetween(text, from, to);
+  if (characters > kReselectLimit) co_return false;
+  if (characters > 0) {
+    Log::write(u"🔍 AccessibilityManager: Putting the caret back where the marker found it"_s);
+  }
+  const Shortcut arrow = to > from ? Shortcut::right : Shortcut::left;
+  for (qsizetype i = 0; i < characters; ++i) {
+    if (!field.stillOnTarget()) co_return false;
+    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, 0ms);
+    if (!pressed) co_return false;
+  }
+  const bool there = co_await caretIsAt(field, text, to);
+  co_return there;
+}
+
+QCoro::Task<bool> selectionIsKept(FieldDriver& field, QString text, TextRange range) {
+  if (!field.stillOnTarget()) co_return true;
+  const auto read = co_await field.copyPlainText();
+  if (!read) co_return true;
+  const QString shown = withoutReturns(*read);
+  co_return shown == text.mid(range.location, range.length) || shown != text;
+}
+
+QCoro::Task<bool> selectByKeys(FieldDriver& field, QString text, qsizetype start,
+                               qsizetype length) {
+  KeySender& keys = field.keys();
+  const qsizetype before = charactersBetween(text, 0, start);
+  const qsizetype inside = charactersBetween(text, start, start + length);
+  if (before > kReselectLimit || inside > kReselectLimit) co_return false;
+  QList<Shortcut> presses;
+  presses << Shortcut::left;
+  for (qsizetype i = 0; i < before; ++i)
+    presses << Shortcut::right;
+  for (qsizetype i = 0; i < inside; ++i)
+    presses << Shortcut::selectRight;
+  for (const Shortcut press : presses) {
+    if (!field.stillOnTarget()) co_return false;
+    const bool pressed = co_await strokeShortcut(keys, press, 0ms, 0ms);
+    if (!pressed) co_return false;
+  }
+  if (!field.stillOnTarget()) co_return false;
+  const auto read = co_await field.copyPlainText();
+  co_return read&& withoutReturns(*read) == text.mid(start, length);
+}
+
+QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QString text,
+                                                      qsizetype at, QString copied) {
+  KeySender& keys = field.keys();
+  const qsizetype length = copied.size();
+  const bool before = at >= length && text.mid(at - length, length) == copied;
+  if (!before && text.mid(at, length) != copied) co_return std::nullopt;
+  const qsizetype characters = charactersBetween(copied, 0, length);
+  if (characters == 0 || characters > kReselectLimit || !field.stillOnTarget()) {
+    co_return std::nullopt;
+  }
+  const Shortcut arrow = before ? Shortcut::selectLeft : Shortcut::selectRight;
+  const Shortcut back = before ? Shortcut::selectRight : Shortcut::selectLeft;
+  qsizetype moved = 0;
+  for (; moved < characters; ++moved) {
+    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, 0ms);
+    if (!pressed) break;
+  }
+  bool same = false;
+  if (moved == characters && field.stillOnTarget()) {
+    const auto read = co_await field.copyPlainText();
+    same = read && withoutReturns(*read) == withoutReturns(copied);
+  }
+  if (same) co_return TextRange{before ? at - length : at, length};
+  Log::write(
+      u"🔍 AccessibilityManager: The text beside the marker is not the selection; moving back"_s);
+  for (qsizetype i = 0; i < moved && field.stillOnTarget(); ++i) {
+    const bool pressed = co_await strokeShortcut(keys, back, 0ms, 0ms);
+    if (!pressed) break;
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace velto

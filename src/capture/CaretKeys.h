@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+#include "platform/FocusProbe.h"
+
+namespace velto {
+
+class FieldDriver;
+
+// Putting the field's caret and selection back with the arrows, each checked by a copy. Never
+// past kReselectLimit presses; every press only while the target is still the active window.
+
+// Whether the field's caret is at `at` in `text` with nothing selected: the character beside it
+// is selected with Shift and an arrow and copied, and the arrow goes back (which also gives back a
+// selection the arrow changed).
+QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at);
+
+// An editor that copies the caret's line when nothing is selected takes its caret to the line's
+// start as it copies (KWrite), and its paste and undo of that line leave it there: the caret goes
+// back from `from` to `to` with the arrows (one press a character) and is checked there.
+QCoro::Task<bool> putCaretBack(FieldDriver& field, QString text, qsizetype from, qsizetype to);
+
+// From the field's text all selected, the range is selected with the arrows (the arrow left ends
+// the selection at its start) and checked by a copy.
+QCoro::Task<bool> selectByKeys(FieldDriver& field, QString text, qsizetype start, qsizetype length);
+
+// Whether the field has the range of its text selected: a copy of the selection shows it. Where
+// it shows the whole text instead, false; where no copy comes, true (nothing tells otherwise).
+QCoro::Task<bool> selectionIsKept(FieldDriver& field, QString text, TextRange range);
+
+// An editor whose undo of its paste over the selection left the caret at one end of it, nothing
+// selected (AbiWord): after the marker's undo the field holds `text` with the caret at `at`, and
+// the field's copy beside it. The copy's characters are selected again with Shift and the arrows
+// and copied: the range when that copy is the field's copy, which leaves the field as the user
+// left it. Else the marker stood for the selection after all (its undo selected it again, and the
+// text beside it is the same): the arrows go back the other way, which gives back the selection
+// they changed, and nothing is returned.
+QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QString text,
+                                                      qsizetype at, QString copied);
+
+}  // namespace velto

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+#include "capture/CaptureError.h"
+#include "capture/ClipboardKeeper.h"
+#include "core/AttributedText.h"
+#include "platform/KeySender.h"
+
+namespace velto {
+
+class Clipboard;
+class FocusProbe;
+
+// Drives the focused field of another application as a user would, for both roads of the
+// capture: select all and copy, undo, all sent to the one window the capture is for, and the
+// user's clipboard kept meanwhile. Remembers the first step that failed and whether another
+// window took over.
+class FieldDriver {
+ public:
+  struct Copy {
+    bool sent = false;  // the keys of select all and copy went out
+    std::optional<AttributedText> text;
+    std::optional<qsizetype> markerAt;  // around the marker: where the text holds it first
+    bool showsMarker = false;           // some form of the copy shows the marker
+    bool rich = false;                  // a rich form (RTF, HTML) was on offer
+    bool formattingNotRead = false;     // but the text is the plain text's
+    bool late = false;                  // the copy did not arrive in time and may still come
+  };
+
+  // Around the marker, copies that follow the first within a moment are waited for (a browser's
+  // earlier copy may land first) and every form is looked at for the marker; the copy of the field
+  // with the marker is waited for past its usual time, since only it tells whether the marker is
+  // to be taken back; a copy for the formatting of a field the bus showed is read as it comes.
+  enum class CopyFor { marker, markedField, formatting };
+
+  FieldDriver(Clipboard& clipboard, KeySender& keys, FocusProbe& focus);
+
+  Clipboard& clipboard() { return clipboard_; }
+  KeySender& keys() { return keys_; }
+  FocusProbe& focus() { return focus_; }
+
+  // Every shortcut from now goes to `window` alone (nothing: to whatever has the focus); forgets
+  // the failures of an earlier capture.
+  void begin(std::optional<quint64> window);
+  void end() { target_.reset(); }
+  bool targetLost() const { return targetLost_; }
+  std::optional<CaptureError::Kind> failure() const { return failure_; }
+  void noteFailure(CaptureError::Kind kind);
+
+  // Whether the target is still the active window; once not, never again in this capture.
+  bool stillOnTarget();
+  // With the marker in the field, a window that took over is sent back once: the undo must reach
+  // the field the marker went into.
+  QCoro::Task<bool> backOnTarget();
+
+  QCoro::Task<Copy> copyAll(CopyFor purpose = CopyFor::marker);
+  // Left undone, a paste of ours stays in the user's text; `line` is logged first.
+  QCoro::Task<bool> undoPaste(QString line);
+  // Sends the copy shortcut and reads the plain text it copied; nothing when no copy came.
+  QCoro::Task<std::optional<QString>> copyPlainText();
+
+  void keepRestored(const ClipboardContents& user,
+                    std::chrono::milliseconds watch = std::chrono::milliseconds(0));
+
+ private:
+  // Sends a shortcut of copyAll() to the target, `step` logged first; false where the target is
+  // gone or the key could not be sent (logged as `refused`).
+  QCoro::Task<bool> sendStep(QString step, Shortcut shortcut, QString refused);
+
+  Clipboard& clipboard_;
+  KeySender& keys_;
+  FocusProbe& focus_;
+  ClipboardKeeper keeper_;
+  std::optional<quint64> target_;  // while captureWindow() runs
+  bool targetLost_ = false;
+  std::optional<CaptureError::Kind> failure_;  // the first step that failed
+};
+
+}  // namespace velto

@@ -1,0 +1,431 @@
+#include "capture/MarkerRoad.h"
+
+#include "capture/CaptureTimings.h"
+#include "capture/CaretKeys.h"
+#include "capture/Keystroke.h"
+#include "capture/LogLines.h"
+#include "capture/OnWorker.h"
+#include "core/Log.h"
+#include "platform/Clipboard.h"
+#include "platform/KeySender.h"
+
+namespace velto {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace capture;
+
+namespace {
+
+// The text on the clipboard, ready for a paste; false when the desktop refused it.
+bool writeForPaste(Clipboard& clipboard, const QString& text) {
+  Log::write(u"🔵 AccessibilityManager: insertText called with: "_s + text);
+  const bool written = clipboard.writeText(text);
+  if (!written) Log::write(logline::kPasteboardRefused.toString());
+  return written;
+}
+
+QCoro::Task<bool> sendPaste(KeySender& keys) {
+  const bool pasted = co_await strokeShortcut(keys, Shortcut::paste, 0ms, 0ms);
+  if (!pasted) Log::write(logline::kPasteRefused.toString());
+  co_return pasted;
+}
+
+// Whether what a copy in the field put on the clipboard holds anything a paste would insert.
+bool holdsContent(const Clipboard& clipboard) {
+  const auto text = clipboard.readTextBytes();
+  return text ? !text->isEmpty() : !clipboard.formats().isEmpty();
+}
+
+}  // namespace
+
+MarkerRoad::MarkerRoad(FieldDriver& field) : field_(field) {}
+
+QCoro::Task<MarkerRoad::Capture> MarkerRoad::run() {
+  user_ = field_.clipboard().save();
+  Log::write(logline::kInsertingMarker.toString());
+  if (!field_.stillOnTarget()) co_return capture_;
+  co_await readAroundTheMarkers();
+  if (putUserBack_) field_.keepRestored(user_, watch_);
+  co_return capture_;
+}
+
+// First the marker alone finds the caret; then a copy in front of a second marker's paste tells
+// whether the marker replaced a selection. With nothing selected it copies nothing and the marker
+// goes in at the caret again; a selection, which the undo selected again, goes into the clipboard
+// and comes back with the paste.
+QCoro::Task<> MarkerRoad::readAroundTheMarkers() {
+  const bool marked = co_await markTheCaret();
+  if (!marked) co_return;
+  const std::optional<Pasted> second = co_await pasteAnotherMarker(true);
+  if (!second) co_return;
+  if (second->paste == MarkerPaste::fieldPastedItsCopy) {
+    co_await readTheFieldsOwnPaste();
+  } else {
+    co_await compareTheSecondMarker(*second);
+  }
+}
+
+// Nothing where the target went away, or the marker could not go in (its caret is then unknown).
+QCoro::Task<std::optional<MarkerRoad::Pasted>> MarkerRoad::pasteAnotherMarker(bool copyFirst) {
+  std::optional<Pasted> pasted;
+  Log::write(logline::kInsertingMarker.toString());
+  if (!field_.stillOnTarget()) co_return pasted;
+  const quint64 owners = field_.clipboard().ownerChanges();
+  const MarkerPaste paste = co_await pasteMarker(copyFirst);
+  if (paste == MarkerPaste::notWritten || paste == MarkerPaste::notSent) {
+    capture_.caretOffset.reset();
+    co_return pasted;
+  }
+  pasted = Pasted{paste, owners};
+  co_return pasted;
+}
+
+// The marker alone, before any copy in the field: it finds the caret (or the selection it
+// replaces) where the user left it. An editor that copies the caret's line when nothing is
+// selected takes its caret to the line's start as it copies. True when the field's text without
+// the marker and the caret are known, and the field may be driven on.
+QCoro::Task<bool> MarkerRoad::markTheCaret() {
+  const quint64 owners = field_.clipboard().ownerChanges();
+  const MarkerPaste paste = co_await pasteMarker(false);
+  if (paste == MarkerPaste::notWritten) {
+    // Refused, the clipboard still holds the user's content, or a newer copy that putting the
+    // saved one back would lose.
+    putUserBack_ = false;
+    co_return false;
+  }
+  if (paste == MarkerPaste::notSent) co_return false;
+  const Marked first = co_await copyMarked(paste, owners);
+  watch_ = first.copy.sent ? kRestoreWatch : 0ms;
+  capture_.caretOffset = first.copy.markerAt;
+  // After a key that could not be sent nothing more goes to the field: a copy would select all
+  // of it, or read the marker as the user's text. Nor after a copy that never came, which left
+  // unknown whether the field holds the marker.
+  if (!first.usable()) co_return false;
+  // Every text read below is a copy of the same field: the first tells whether its formatting
+  // could be read.
+  capture_.formattingNotRead = first.copy.formattingNotRead;
+  if (!first.unmarked) {
+    if (first.copy.markerAt) {
+      // The field already held the marker: read again, the earlier marker taken for the caret.
+      Log::write(logline::kAllCalled.toString());
+      const FieldDriver::Copy again = co_await field_.copyAll();
+      capture_.text = again.text;
+      capture_.formattingNotRead = again.formattingNotRead;
+    } else {
+      // The marker did not land: the copy is the field's text, its caret unknown.
+      capture_.text = first.copy.text;
+    }
+    co_return false;
+  }
+  caret_ = *first.copy.markerAt;
+  text_ = *first.unmarked;
+  co_return true;
+}
+
+// The copy in front of the second paste took the clipboard: the field had a selection (or is an
+// editor that copies the caret's line), and its paste put its own copy back, which is undone.
+QCoro::Task<> MarkerRoad::readTheFieldsOwnPaste() {
+  const FieldsCopy fields = co_await takeTheFieldsCopy();
+  const bool undone = co_await undoTheFieldsPaste(fields.pastedContent);
+  if (!undone) {
+    capture_.caretOffset.reset();
+    co_return;
+  }
+  if (!fields.selection) {
+    // It copied no text (nothing a paste would insert, or nothing that could be read).
+    if (fields.pastedContent) {
+      co_await readWhereUnsure();
+    } else {
+      capture_.text = text_;
+    }
+    co_return;
+  }
+  const SelectionCopy copied = *fields.selection;
+  if (mayBeCaretLine(text_.text(), caret_, copied.text)) {
+    co_await tellTheLineFromASelection(copied);
+  } else {
+    co_await keepTheSelection(copied);
+  }
+}
+
+QCoro::Task<MarkerRoad::FieldsCopy> MarkerRoad::takeTheFieldsCopy() {
+  FieldsCopy fields;
+  fields.selection = readSelectionCopy();
+  fields.pastedContent = holdsContent(field_.clipboard());
+  if (!fields.selection && !fields.pastedContent) {
+    // An application busy with its paste may not answer in time (LibreOffice, whose clipboard
+    // runs on a thread of its own, now and then): its copy, which it pasted, is asked for again.
+    Log::write(
+        u"⚠️ AccessibilityManager: The field's copy did not come; asking for it again"_s);
+    fields.selection = readSelectionCopy();
+    fields.pastedContent = holdsContent(field_.clipboard());
+  }
+  if (fields.selection) co_await decodeSelection(*fields.selection);
+  co_return fields;
+}
+
+// The marker goes on the clipboard before the undo: an application whose clipboard runs on a
+// thread of its own (LibreOffice) learns that it no longer owns the clipboard while it handles
+// the undo, and does not paste its own copy once more, nor leave its clipboard stuck.
+QCoro::Task<bool> MarkerRoad::undoTheFieldsPaste(bool pastedContent) {
+  bool undone = writeForPaste(field_.clipboard(), AccessibilityManager::kMarker.toString());
+  if (!undone) field_.noteFailure(CaptureError::Kind::clipboardRefused);
+  if (undone && pastedContent) {
+    const QString line = logline::kUndoOwnCopy.toString();
+    undone = co_await field_.undoPaste(line);
+  }
+  co_return undone;
+}
+
+// The marker replaced the selection, and its undo selected it again: the field's own copy goes in
+// at the marker, and the field is left as it was, which a copy checks. (Chromium's rich field now
+// and then was left all selected: the selection goes back by keys.)
+QCoro::Task<> MarkerRoad::keepTheSelection(SelectionCopy copied) {
+  capture_.text = co_await withSelection(text_, caret_, copied);
+  capture_.selection = TextRange{caret_, capture_.text->length() - text_.length()};
+  const QString whole = capture_.text->text();
+  const TextRange range = *capture_.selection;
+  const bool kept = co_await selectionIsKept(field_, whole, range);
+  if (!kept) {
+    Log::write(u"⚠️ AccessibilityManager: The undo did not select the selection again"_s);
+    const bool selected = co_await selectByKeys(field_, whole, caret_, range.length);
+    if (!selected) capture_.selection.reset();
+  }
+  Log::write(
+      u"✅ AccessibilityManager: The marker stood for the selection; the text is the marked copy"_s);
+}
+
+// The copy may have been the caret's line, nothing selected (and the caret may have gone to the
+// line's start with it), or a selection of a whole line: a marker shows where the caret is now.
+QCoro::Task<> MarkerRoad::tellTheLineFromASelection(SelectionCopy copied) {
+  const std::optional<Pasted> third = co_await pasteAnotherMarker(false);
+  if (!third) co_return;
+  const Marked line = co_await copyMarked(third->paste, third->owners);
+  if (!line.usable()) {
+    capture_.caretOffset.reset();
+    co_return;
+  }
+  if (line.unmarked && line.unmarked->text() == text_.text()) {
+    const qsizetype now = *line.copy.markerAt;
+    const QString plain = text_.text();
+    const bool back = co_await putCaretBack(field_, plain, now, caret_);
+    if (back) {
+      capture_.text = text_;
+      Log::write(u"✅ AccessibilityManager: The copy was the caret's line; nothing is selected"_s);
+    } else if (now == caret_) {
+      // Not the caret there: the whole line was selected, and the marker stood for it.
+      capture_.text = co_await withSelection(text_, caret_, copied);
+      capture_.selection = TextRange{caret_, capture_.text->length() - text_.length()};
+    }
+  }
+  if (!capture_.text) co_await readWhereUnsure();
+}
+
+// Nothing copied before the second paste: the marker went in at the caret once more.
+QCoro::Task<> MarkerRoad::compareTheSecondMarker(Pasted pasted) {
+  const Marked second = co_await copyMarked(pasted.paste, pasted.owners);
+  if (!second.usable()) {
+    capture_.caretOffset.reset();
+    co_return;
+  }
+  if (!second.copy.markerAt && second.copy.text) {
+    const bool pastedBack = co_await selectWhatTheBrowserPastedBack(second.copy);
+    if (pastedBack) co_return;
+  }
+  if (second.unmarked) {
+    const QString& before = text_.text();
+    const QString& now = second.unmarked->text();
+    const qsizetype at = *second.copy.markerAt;
+    const qsizetype added = now.size() - before.size();
+    if (now == before) {
+      // Nothing was selected: the text is the marked copy; the caret goes back where the first
+      // marker found it, where the undo did not leave it.
+      capture_.text = text_;
+      if (at != caret_) {
+        const bool back = co_await putCaretBack(field_, before, at, caret_);
+        if (!back) Log::write(u"⚠️ AccessibilityManager: Could not put the caret back"_s);
+      }
+    } else if (added > 0 && at == caret_ + added && now.left(caret_) == before.left(caret_) &&
+               QStringView(now).mid(at) == QStringView(before).mid(caret_)) {
+      co_await reselectWhatTheUndoDropped(*second.unmarked, at);
+    }
+  }
+  if (!capture_.text) co_await readWhereUnsure();
+}
+
+// A browser copies on a later turn and its paste inserts what it read last: the field's copy of
+// its selection, not the marker, went back in, and the copy left all of it selected. The text is
+// that copy; the selection, where the first marker stood, goes back by keys. False where the
+// second copy is not the first with something put in at the caret.
+QCoro::Task<bool> MarkerRoad::selectWhatTheBrowserPastedBack(const FieldDriver::Copy& second) {
+  const QString now = second.text->text();
+  const QString& before = text_.text();
+  const qsizetype added = now.size() - before.size();
+  if (added <= 0 || now.left(caret_) != before.left(caret_) ||
+      QStringView(now).mid(caret_ + added) != QStringView(before).mid(caret_)) {
+    co_return false;
+  }
+  capture_.text = second.text;
+  const bool selected = co_await selectByKeys(field_, now, caret_, added);
+  if (selected) {
+    capture_.selection = TextRange{caret_, added};
+    Log::write(u"✅ AccessibilityManager: The field pasted its selection back; selected it again"_s);
+  }
+  co_return true;
+}
+
+// The undo of the first marker gave back the selection it replaced without selecting it, the
+// caret after it (AbiWord): the second marker went in after it, at `at` in `now`. Its characters
+// are selected again with Shift and the arrows and checked by a copy.
+QCoro::Task<> MarkerRoad::reselectWhatTheUndoDropped(const AttributedText& now, qsizetype at) {
+  capture_.text = now;
+  const QString whole = now.text();
+  const QString selected = whole.mid(caret_, at - caret_);
+  const auto reselected = co_await selectCopyAgain(field_, whole, at, selected);
+  if (reselected) {
+    capture_.selection = reselected;
+    Log::write(u"✅ AccessibilityManager: The undo dropped the selection; selected it again"_s);
+  } else {
+    capture_.caretOffset = at;
+  }
+}
+
+// The marked copies did not agree on what the field holds: it is selected and copied once more,
+// which leaves its text selected.
+QCoro::Task<> MarkerRoad::readWhereUnsure() {
+  Log::write(logline::kAllCalled.toString());
+  const FieldDriver::Copy result = co_await field_.copyAll();
+  capture_.text = result.text;
+  capture_.formattingNotRead = result.formattingNotRead;
+  capture_.selection.reset();
+  if (!capture_.text || !capture_.caretOffset || *capture_.caretOffset > capture_.text->length()) {
+    capture_.caretOffset.reset();
+  }
+}
+
+// The marker on the clipboard, then the paste. The application must fetch the marker from us
+// before the clipboard changes again, or its paste fails (and a Qt application whose paste
+// source changed under it crashed); the port reports the application's fetch (not a clipboard
+// manager's), and a paste that never comes costs half a second.
+//
+// With copyFirst a copy goes out just before the paste. Keys are handled in the order they
+// come: a field with nothing selected copies nothing and then fetches the marker from us, which
+// shows its selection was empty. A field with a selection (or an editor that copies the caret's
+// line when nothing is selected) takes the clipboard with the copy and pastes its own copy back.
+QCoro::Task<MarkerRoad::MarkerPaste> MarkerRoad::pasteMarker(bool copyFirst) {
+  Clipboard& clipboard = field_.clipboard();
+  KeySender& keys = field_.keys();
+  if (!writeForPaste(clipboard, AccessibilityManager::kMarker.toString())) {
+    field_.noteFailure(CaptureError::Kind::clipboardRefused);
+    co_return MarkerPaste::notWritten;
+  }
+  const quint64 owners = clipboard.ownerChanges();
+  if (copyFirst) {
+    Log::write(u"🔍 Copying the selection, if any, with Cmd+C"_s);
+    const bool copied = co_await strokeShortcut(keys, Shortcut::copy, 0ms, 0ms);
+    if (!copied) {
+      Log::write(logline::kCopyRefused.toString());
+      field_.noteFailure(CaptureError::Kind::keysRefused);
+      co_return MarkerPaste::notSent;
+    }
+    if (!field_.stillOnTarget()) co_return MarkerPaste::notSent;
+  }
+  const bool pasted = co_await sendPaste(keys);
+  if (!pasted) {
+    field_.noteFailure(CaptureError::Kind::keysRefused);
+    co_return MarkerPaste::notSent;
+  }
+  const bool fetched = co_await clipboard.awaitFetch(kFetchWait);
+  // The paste may still be reading: the marker stays on offer until it is done.
+  if (fetched) co_await clipboard.awaitRequestsEnd(kPasteQuiet, kPasteReadWait);
+  const bool fieldCopied = clipboard.ownerChanges() > owners;
+  if (fetched) {
+    // A browser takes the clipboard with nothing on it for a copy of nothing, after its paste
+    // has read the marker.
+    const bool copiedSomething = fieldCopied && holdsContent(clipboard);
+    co_return copyFirst && !copiedSomething ? MarkerPaste::fetchedNothingSelected
+                                            : MarkerPaste::fetched;
+  }
+  co_return fieldCopied ? MarkerPaste::fieldPastedItsCopy : MarkerPaste::notFetched;
+}
+
+// After a marker's paste (`owners`: the clipboard's owners counted before it), the field selected
+// and copied with the marker, the marker found and, where the copy showed it, undone.
+QCoro::Task<MarkerRoad::Marked> MarkerRoad::copyMarked(MarkerPaste paste, quint64 owners) {
+  Marked marked;
+  Log::write(logline::kAllCalled.toString());
+  // The marker may be in the field, pasted late by a slow application (LibreOffice's first paste
+  // took half a second) when no fetch was seen in time: the copy, which the application makes
+  // after its paste, is waited for, late or not.
+  marked.copy = co_await field_.copyAll(FieldDriver::CopyFor::markedField);
+  const FieldDriver::Copy& copy = marked.copy;
+  // A paste later than the wait for its fetch read the marker all the same when the copy shows it;
+  // with no copy of the field's but that one, the copy in front of the paste copied nothing.
+  if (paste == MarkerPaste::notFetched && copy.showsMarker &&
+      field_.clipboard().ownerChanges() == owners + 1) {
+    paste = MarkerPaste::fetchedNothingSelected;
+  }
+  if (copy.text) {
+    if (copy.markerAt) {
+      Log::write(u"✅ Found cursor position at: %1"_s.arg(*copy.markerAt));
+    } else {
+      Log::write(logline::kMarkerNotFound.toString());
+    }
+  }
+  // Undo only what the field's copy showed there: otherwise the undo would take back the user's
+  // own edit (an application may fetch the marker and not paste it, into an empty field say).
+  // Only when the copy's keys could not be sent at all is the application's fetch the evidence.
+  const bool fetched =
+      paste == MarkerPaste::fetched || paste == MarkerPaste::fetchedNothingSelected;
+  const bool landed = copy.showsMarker || (!copy.sent && fetched);
+  marked.gone = true;
+  if (landed) {
+    const QString line = logline::kUndoMarker.toString();
+    marked.gone = co_await field_.undoPaste(line);
+  } else if (copy.late) {
+    Log::write(
+        u"⚠️ AccessibilityManager: No copy showed whether the marker landed; no undo sent"_s);
+  } else {
+    Log::write(logline::kMarkerDidNotArrive.toString());
+  }
+  if (!marked.usable()) co_return marked;
+  // The marked copy without its one marker (none after the first); made on the worker, as a text
+  // of megabytes takes a while to copy.
+  const auto unmark = [text = copy.text, at = copy.markerAt] { return withoutMarker(text, at); };
+  marked.unmarked = co_await onWorker(unmark);
+  co_return marked;
+}
+
+// What the field copied before the marker's paste. Only its bytes are taken here; they are read
+// on the worker (decodeSelection).
+std::optional<MarkerRoad::SelectionCopy> MarkerRoad::readSelectionCopy() {
+  CopiedForms forms = CopiedForms::from(field_.clipboard());
+  if (!forms.plain || forms.plain->isEmpty()) return std::nullopt;
+  return SelectionCopy{QString(), {}, std::move(forms)};
+}
+
+// The selection's copy as the field holds it: formatted where a form agrees with its plain text,
+// its paragraph breaks counted as the field's (one line feed, where a browser's plain text has a
+// blank line), so that it compares with the marked copy.
+QCoro::Task<> MarkerRoad::decodeSelection(SelectionCopy& copy) {
+  const CopiedForms forms = copy.forms;
+  const auto read = [forms] { return readCopiedText(forms).value_or(AttributedText()); };
+  copy.formatted = co_await onWorker(read);
+  copy.text = copy.formatted.text();
+}
+
+// The field's text without the selection the marker stood for, and the field's copy of it put in
+// at the marker (formatted, where a form with its characters was on offer).
+QCoro::Task<AttributedText> MarkerRoad::withSelection(AttributedText text, qsizetype at,
+                                                      SelectionCopy copied) {
+  const AttributedText formatted = copied.formatted;
+  const auto insert = [text = std::move(text), at, formatted]() mutable {
+    text.insert(at, formatted);
+    return text;
+  };
+  AttributedText whole = co_await onWorker(insert);
+  co_return whole;
+}
+
+}  // namespace velto
