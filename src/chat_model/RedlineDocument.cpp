@@ -276,7 +276,7 @@ bool admit(const Splicer& splicer, const TextEdit& edit, const QString& where) {
   const auto refusal = splicer.refusal(edit.range.location, edit.range.end());
   if (!refusal) return true;
   Log::write(u"⚠️ RedlineDocument: Skipping edit %1 (%2 at %3, length %4) in the %5: %6"_s
-                 .arg(edit.canonicalId(), rawValue(edit.type))
+                 .arg(edit.canonicalId(), enumName(edit.type))
                  .arg(edit.range.location)
                  .arg(edit.range.length)
                  .arg(where, *refusal));

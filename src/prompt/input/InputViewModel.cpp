@@ -183,7 +183,7 @@ void InputViewModel::submitPrompt() {
   const ChatState state = context_->chat->currentChatState();
   if (state == ChatState::composing || state == ChatState::thinking) {
     Log::write(u"⚠️ InputView: Cannot submit - chat is in processing state: "_s +
-               rawValue(state));
+               enumName(state));
     return;
   }
   QStringList voiceIds;
