@@ -55,17 +55,25 @@ concept SelectionRules = TreeNode<typename Rules::Node> &&
   Rules::kHandBack;
 };
 
+// What every rules type names: its nodes and selection, and the setup's members it takes the
+// selection from and hands it back through.
+template <class NodeType, class SelectionType, auto given, auto handBack>
+struct RulesWiring {
+  using Node = NodeType;
+  using Selection = SelectionType;
+  static constexpr auto kGiven = given;
+  static constexpr auto kHandBack = handBack;
+};
+
 // The library's rules: tri-state check boxes over folders, documents and their headings.
 // Folders and headings never have entries of their own: a folder stands for the documents the
 // library lists under it, a heading for its id in its document's entry. Two looks at a heading
 // differ on purpose: a toggle weighs its whole subtree, a check box the heading and its direct
 // children only.
-class LibrarySelectionRules {
+class LibrarySelectionRules
+    : public RulesWiring<LibraryContextNode, LibrarySelection, &TreePickerSetup::librarySelection,
+                         &TreePickerSetup::onLibrarySelectionChanged> {
  public:
-  using Node = LibraryContextNode;
-  using Selection = LibrarySelection;
-  static constexpr auto kGiven = &TreePickerSetup::librarySelection;
-  static constexpr auto kHandBack = &TreePickerSetup::onLibrarySelectionChanged;
   static constexpr QStringView kChangedLine = u"🔵 TreeView: Library selection changed";
 
   explicit LibrarySelectionRules(const TreePickerSetup& setup) : documents_(setup.documents) {}
@@ -94,12 +102,10 @@ class LibrarySelectionRules {
 };
 
 // The voices' rules: a voice is chosen or not.
-class VoiceSelectionRules {
+class VoiceSelectionRules
+    : public RulesWiring<VoiceNode, VoiceSelection, &TreePickerSetup::voiceSelection,
+                         &TreePickerSetup::onVoiceSelectionChanged> {
  public:
-  using Node = VoiceNode;
-  using Selection = VoiceSelection;
-  static constexpr auto kGiven = &TreePickerSetup::voiceSelection;
-  static constexpr auto kHandBack = &TreePickerSetup::onVoiceSelectionChanged;
   static constexpr QStringView kChangedLine = u"🔵 TreeView: Voice selection changed";
 
   explicit VoiceSelectionRules(const TreePickerSetup& /*setup*/) {}

@@ -10,17 +10,10 @@ TEST(EnumName, NamesOnlyDeclaredEnumeratorsAndReadsOnlyExactNames) {
   EXPECT_EQ(enumName(Qt::Wednesday), QStringLiteral("Wednesday"));
   EXPECT_TRUE(enumName(static_cast<Qt::DayOfWeek>(0)).isEmpty()) << "no enumerator has 0";
 
-  const std::pair<QString, std::optional<Qt::DayOfWeek>> cases[] = {
-      {QStringLiteral("Sunday"), Qt::Sunday},
-      {QStringLiteral("sunday"), std::nullopt},
-      {QStringLiteral("Qt::Sunday"), std::nullopt},
-      {QStringLiteral(" Sunday"), std::nullopt},
-      {QStringLiteral("Sun"), std::nullopt},
-      {QStringLiteral("7"), std::nullopt},
-      {QString(), std::nullopt},
-  };
-  for (const auto& [name, day] : cases)
-    EXPECT_EQ(enumFromName<Qt::DayOfWeek>(name), day) << name.toStdString();
+  EXPECT_EQ(enumFromName<Qt::DayOfWeek>(u"Sunday"), Qt::Sunday);
+  // Qt's own lookup would take the scoped name.
+  for (const char* name : {"sunday", "Qt::Sunday", "DayOfWeek::Sunday", " Sunday", "Sun", "7", ""})
+    EXPECT_EQ(enumFromName<Qt::DayOfWeek>(QString::fromLatin1(name)), std::nullopt) << name;
 
   const QList<Qt::DayOfWeek> days = enumValues<Qt::DayOfWeek>();
   ASSERT_EQ(days.size(), 7);
