@@ -43,36 +43,6 @@ bool startDetached(const QString& program, const QStringList& arguments) {
 
 }  // namespace
 
-QString caseName(PermissionStatus status) {
-  switch (status) {
-    case PermissionStatus::granted:
-      return u"granted"_s;
-    case PermissionStatus::denied:
-      return u"denied"_s;
-    case PermissionStatus::unknown:
-      return u"unknown"_s;
-  }
-  return {};
-}
-
-QString caseName(PermissionType type) {
-  return type == PermissionType::accessibility ? u"accessibility"_s : u"screenRecording"_s;
-}
-
-QString caseName(AccessibilityBusStatus status) {
-  switch (status) {
-    case AccessibilityBusStatus::enabled:
-      return u"enabled"_s;
-    case AccessibilityBusStatus::disabled:
-      return u"disabled"_s;
-    case AccessibilityBusStatus::unavailable:
-      return u"unavailable"_s;
-    case AccessibilityBusStatus::unknown:
-      return u"unknown"_s;
-  }
-  return {};
-}
-
 PermissionsManager::PermissionsManager(PermissionProbe& probe, Launcher launcher,
                                        AccessibilityBus* accessibilityBus)
     : probe_(probe),
@@ -112,13 +82,13 @@ void PermissionsManager::updatePermissionStatuses() {
   const bool allGranted = allPermissionsGranted();
   if (accessibility != accessibility_) {
     Log::write(u"🔐 PermissionsManager: Accessibility permission status changed to: "_s +
-               caseName(accessibility));
+               enumName(accessibility));
     publish(this, accessibility_, accessibility,
             &PermissionsManager::accessibilityPermissionStatusChanged);
   }
   if (screenRecording != screenRecording_) {
     Log::write(u"🔐 PermissionsManager: Screen recording permission status changed to: "_s +
-               caseName(screenRecording));
+               enumName(screenRecording));
     publish(this, screenRecording_, screenRecording,
             &PermissionsManager::screenRecordingPermissionStatusChanged);
   }
@@ -146,7 +116,7 @@ QCoro::Task<> PermissionsManager::checkAccessibilityBus() {
 void PermissionsManager::setAccessibilityBusStatus(AccessibilityBusStatus status) {
   if (status == AccessibilityBusStatus::enabled) setEnableRefused(false);
   if (status == accessibilityBus_) return;
-  Log::write(u"🔐 PermissionsManager: Accessibility bus status changed to: "_s + caseName(status));
+  Log::write(u"🔐 PermissionsManager: Accessibility bus status changed to: "_s + enumName(status));
   publish(this, accessibilityBus_, status, &PermissionsManager::accessibilityBusStatusChanged);
 }
 
@@ -197,11 +167,11 @@ void PermissionsManager::requestScreenRecordingPermission() {
 }
 
 void PermissionsManager::openSystemPreferences(PermissionType type) {
-  Log::write(u"🔐 PermissionsManager: Opening system preferences for "_s + caseName(type));
+  Log::write(u"🔐 PermissionsManager: Opening system preferences for "_s + enumName(type));
   for (const auto& [program, arguments] : settingsPrograms(type)) {
     if (launcher_(program, arguments)) return;
   }
-  Log::write(u"⚠️ PermissionsManager: No settings application for "_s + caseName(type) +
+  Log::write(u"⚠️ PermissionsManager: No settings application for "_s + enumName(type) +
              u" is installed"_s);
 }
 

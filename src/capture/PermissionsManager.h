@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "core/EnumName.h"
+
 namespace velto {
 
 class AccessibilityBus;
@@ -30,7 +32,8 @@ class PermissionsManager : public QObject {
                  accessibilityBusEnableRefusedChanged)
 
  public:
-  // Declared here for the meta-object; the namespace names them too (below).
+  // Declared here for the meta-object; the namespace names them too (below). Log lines show
+  // them by their enumerators' names (enumName).
   enum class PermissionStatus { granted, denied, unknown };
   Q_ENUM(PermissionStatus)
   enum class PermissionType { accessibility, screenRecording };
@@ -102,9 +105,5 @@ class PermissionsManager : public QObject {
 using PermissionStatus = PermissionsManager::PermissionStatus;
 using PermissionType = PermissionsManager::PermissionType;
 using AccessibilityBusStatus = PermissionsManager::AccessibilityBusStatus;
-
-QString caseName(PermissionStatus status);
-QString caseName(PermissionType type);
-QString caseName(AccessibilityBusStatus status);
 
 }  // namespace velto

@@ -140,7 +140,7 @@ bool ChatViewModel::canUndo() const {
 void ChatViewModel::sendMessage() {
   if (!canSendMessage()) {
     Log::write(u"⚠️ ChatViewModel: Cannot send message - state: "_s +
-               rawValue(currentChatState_) + u", prompt empty: "_s +
+               enumName(currentChatState_) + u", prompt empty: "_s +
                (inputs_.userPrompt.isEmpty() ? u"true"_s : u"false"_s));
     return;
   }
@@ -444,7 +444,7 @@ QCoro::Task<> ChatViewModel::refreshDocumentFromSource() {
   if (currentChatState_ != ChatState::idle) {
     Log::write(
         u"⚠️ ChatViewModel: Cannot refresh document - only allowed in idle state, current state: "_s +
-        rawValue(currentChatState_));
+        enumName(currentChatState_));
     co_return;
   }
   // The session stays alive until the capture has ended, whoever drops it meanwhile.

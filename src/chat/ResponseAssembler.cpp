@@ -13,6 +13,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The stream's operation names: the backend's words, kept apart from the enumerators' names.
+struct Operation {
+  QStringView name;
+  EditType type;
+};
+constexpr Operation kOperations[] = {
+    {u"remove", EditType::remove}, {u"insert", EditType::insert}, {u"replace", EditType::replace}};
+
 QString orNil(const std::optional<QString>& value) {
   return value.value_or(u"nil"_s);
 }
@@ -37,7 +45,7 @@ void logTextEdits(const QList<TextEdit>& edits) {
   for (qsizetype i = 0; i < edits.size(); ++i) {
     const TextEdit& edit = edits[i];
     Log::writeSystem(u"📝 TextEdit #%1:"_s.arg(i + 1));
-    Log::writeSystem(u"  - Type: "_s + rawValue(edit.type));
+    Log::writeSystem(u"  - Type: "_s + enumName(edit.type));
     Log::writeSystem(u"  - Range: {%1, %2}"_s.arg(edit.range.location).arg(edit.range.length));
     Log::writeSystem(u"  - Original: "_s +
                      (edit.originalText ? graphemePrefix(*edit.originalText, 50) : u"nil"_s));
@@ -63,9 +71,9 @@ std::optional<ProposedEdit> ResponseAssembler::proposedEdit(const StreamingEdit&
                         .reason = edit.reason,
                         .dbId = edit.dbId};
   // The names are exact: "Replace" is no operation.
-  const auto type = std::ranges::find(kEditTypes, edit.operation, &rawValue);
-  if (type == std::end(kEditTypes)) return std::nullopt;
-  proposed.type = *type;
+  const auto type = std::ranges::find(kOperations, edit.operation, &Operation::name);
+  if (type == std::end(kOperations)) return std::nullopt;
+  proposed.type = type->type;
   // Anything but "before", or nothing, puts an insert past its block.
   proposed.position = edit.position == u"before"_s ? InsertPosition::before : InsertPosition::after;
   return proposed;

@@ -6,14 +6,16 @@
 #include <QStringView>
 #include <optional>
 
+#include "core/EnumName.h"
+
 namespace velto {
 
 // The enumerations the chat session publishes, known to Qt's meta-object system, so that views,
-// the inspectors and the workspace bridge read their names the same way.
+// the inspectors, the workspace bridge and the log lines read their names the same way.
 namespace chat {
 Q_NAMESPACE
 
-// The phase a chat session is in.
+// The phase a chat session is in; its name is the enumerator's ("reviewing").
 enum class ChatState { idle, composing, thinking, reviewing, reviewed };
 Q_ENUM_NS(ChatState)
 
@@ -26,9 +28,12 @@ Q_ENUM_NS(WriteBackStatus)
 using chat::ChatState;
 using chat::WriteBackStatus;
 
-QString rawValue(ChatState state);
 // The state with exactly this name; nothing for any other text.
-std::optional<ChatState> chatState(QStringView name);
-const QList<ChatState>& allChatStates();
+inline std::optional<ChatState> chatState(QStringView name) {
+  return enumFromName<ChatState>(name);
+}
+inline QList<ChatState> allChatStates() {
+  return enumValues<ChatState>();
+}
 
 }  // namespace velto

@@ -1,30 +1,27 @@
 #pragma once
 
-#include <QString>
+#include <QObject>
+
+#include "core/EnumName.h"
 
 namespace velto {
 
-// The kind of a proposed change. Nothing stores or sends it; the stream's operation names are
-// mapped to it when streamed edits are read.
+namespace edits {
+Q_NAMESPACE
+
+// The kind of a proposed change. Nothing stores or sends it: the log lines name it by its
+// enumerator, and the stream's operation names are mapped to it where streamed edits are read.
 enum class EditType {
   remove,   // the text in the range is deleted
   insert,   // the replacement text goes in at the range's location (length 0)
   replace,  // the text in the range is replaced by the replacement text
 };
+Q_ENUM_NS(EditType)
+
+}  // namespace edits
+
+using edits::EditType;
 
 inline constexpr EditType kEditTypes[] = {EditType::remove, EditType::insert, EditType::replace};
-
-// The type's name, as the stream's operations and the log lines write it.
-inline QString rawValue(EditType type) {
-  switch (type) {
-    case EditType::remove:
-      return QStringLiteral("remove");
-    case EditType::insert:
-      return QStringLiteral("insert");
-    case EditType::replace:
-      return QStringLiteral("replace");
-  }
-  return {};
-}
 
 }  // namespace velto

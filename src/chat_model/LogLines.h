@@ -13,7 +13,7 @@ namespace velto::chat_model_log {
 inline QString editSkipped(const TextEdit& edit, const QString& where, const QString& reason) {
   return QStringLiteral(
              "⚠️ RedlineDocument: Skipping edit %1 (%2 at %3, length %4) in the %5: %6")
-      .arg(edit.canonicalId(), rawValue(edit.type))
+      .arg(edit.canonicalId(), enumName(edit.type))
       .arg(edit.range.location)
       .arg(edit.range.length)
       .arg(where, reason);

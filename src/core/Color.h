@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QMetaType>
+#include <QObject>
 #include <optional>
 
 namespace velto {
@@ -11,8 +12,12 @@ enum class Appearance { light, dark };
 // A colour of attributed text: a fixed RGBA value, or a named system colour (with an opacity
 // and an optional blend) that is resolved only when drawn, so it follows the appearance.
 class Color {
+  Q_GADGET
+
  public:
+  // The inspectors show a named colour by its enumerator's name.
   enum class Named { text, red, green, black };
+  Q_ENUM(Named)
 
   Color() = default;
   static Color rgba(const QColor& color);

@@ -49,6 +49,7 @@ struct DocumentQueryParameters {
   // folder_id, search, limit, offset, order_by: each only when present.
   QList<std::pair<QString, QString>> queryItems() const;
 
+  // The backend's words for the order (a table, not the enumerators' names: they go on the wire).
   static QString text(DocumentOrderBy orderBy);
 };
 

@@ -23,7 +23,7 @@ class NavigationPage {
     return {NavigationPage(home), NavigationPage(voicesAll), NavigationPage(voicesDrafts)};
   }
 
-  // "Home", "All", "Drafts".
+  // "Home", "All", "Drafts": the page's identity (id, hash), not its case name, so a table.
   QString rawValue() const;
   QString id() const { return rawValue(); }
   constexpr Case value() const { return value_; }

@@ -1,13 +1,20 @@
 #pragma once
 
-#include <QString>
+#include <QObject>
+
+#include "core/EnumName.h"
 
 namespace velto {
 
-// The part of the prompt window that has the keyboard focus.
-enum class FocusField { textEditor, voicePopover, contextPopover, editReview };
+namespace focus {
+Q_NAMESPACE
 
-// The field's name, as logs show it.
-QString rawValue(FocusField field);
+// The part of the prompt window that has the keyboard focus; logs show the enumerator's name.
+enum class FocusField { textEditor, voicePopover, contextPopover, editReview };
+Q_ENUM_NS(FocusField)
+
+}  // namespace focus
+
+using focus::FocusField;
 
 }  // namespace velto

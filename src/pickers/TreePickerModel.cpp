@@ -1,8 +1,6 @@
 #include "pickers/TreePickerModel.h"
 
-#include <QStringList>
 #include <algorithm>
-#include <set>
 
 #include "core/Log.h"
 #include "core/Scheduler.h"
@@ -11,235 +9,7 @@ namespace velto {
 
 using namespace Qt::StringLiterals;
 
-QString rawValue(SelectionState state) {
-  switch (state) {
-    case SelectionState::none:
-      return u"none"_s;
-    case SelectionState::partial:
-      return u"partial"_s;
-    case SelectionState::full:
-      return u"full"_s;
-  }
-  return {};
-}
-
 namespace {
-
-using DocumentSelection = LibrarySelection::DocumentSelection;
-using Kind = LibraryContextNodeType::Kind;
-
-// The library's rules. Folders and headings never have entries of their own: a folder stands
-// for the documents the library lists under it, a heading for its id in its document's entry.
-
-bool isHeading(const LibraryContextNode& node) {
-  return node.type.kind == Kind::heading;
-}
-
-// The ids of the heading nodes among the nodes and, below each, among its children; a node that
-// is not a heading is skipped with everything below it.
-void collectHeadingIds(const QList<LibraryContextNode>& nodes, std::set<QString>& into) {
-  for (const LibraryContextNode& node : nodes) {
-    if (!isHeading(node)) continue;
-    into.insert(node.id);
-    if (node.children) collectHeadingIds(*node.children, into);
-  }
-}
-
-std::set<QString> headingIdsUnder(const LibraryContextNode& node) {
-  std::set<QString> ids;
-  if (node.children) collectHeadingIds(*node.children, ids);
-  return ids;
-}
-
-// "library:folder:F" gives "F": the third of the id's non-empty pieces.
-std::optional<QString> folderId(const QString& nodeId) {
-  const QStringList pieces = nodeId.split(u':', Qt::SkipEmptyParts);
-  if (pieces.size() < 3) return std::nullopt;
-  return pieces.at(2);
-}
-
-QList<Document> folderDocuments(const LibraryContextNode& folder,
-                                const QList<Document>& documents) {
-  const std::optional<QString> id = folderId(folder.id);
-  QList<Document> inFolder;
-  for (const Document& document : documents) {
-    if (document.folderId == id) inFolder.append(document);
-  }
-  return inFolder;
-}
-
-// The first document node of that document, depth first in pre-order.
-const LibraryContextNode* findDocumentNode(const QList<LibraryContextNode>& nodes,
-                                           const QString& documentId) {
-  for (const LibraryContextNode& node : nodes) {
-    if (node.type.kind == Kind::document && node.documentId == documentId) return &node;
-    if (node.children) {
-      if (const LibraryContextNode* found = findDocumentNode(*node.children, documentId))
-        return found;
-    }
-  }
-  return nullptr;
-}
-
-const DocumentSelection* entryOf(const LibrarySelection& selection,
-                                 const std::optional<QString>& documentId) {
-  if (!documentId) return nullptr;
-  const auto found = selection.selections.find(*documentId);
-  return found == selection.selections.end() ? nullptr : &found->second;
-}
-
-bool isHeadingSelected(const DocumentSelection* entry, const QString& headingId) {
-  if (!entry) return false;
-  return entry->kind == DocumentSelection::Kind::full || entry->headings.contains(headingId);
-}
-
-SelectionState folderSelectionState(const QList<Document>& documents,
-                                    const LibrarySelection& selection) {
-  const auto chosen = std::ranges::count_if(documents, [&selection](const Document& document) {
-    return selection.selections.contains(document.id);
-  });
-  if (chosen == 0) return SelectionState::none;
-  return chosen == documents.size() ? SelectionState::full : SelectionState::partial;
-}
-
-// A partial entry that holds every heading under the document's node reads full.
-SelectionState documentSelectionState(const LibraryContextNode& node,
-                                      const LibrarySelection& selection) {
-  const DocumentSelection* entry = entryOf(selection, node.documentId);
-  if (!entry) return SelectionState::none;
-  if (entry->kind == DocumentSelection::Kind::full) return SelectionState::full;
-  return entry->headings == headingIdsUnder(node) ? SelectionState::full : SelectionState::partial;
-}
-
-// The direction of a heading's toggle weighs its whole subtree.
-SelectionState headingToggleState(const LibraryContextNode& node,
-                                  const LibrarySelection& selection) {
-  if (!node.documentId) return SelectionState::none;
-  const DocumentSelection* entry = entryOf(selection, node.documentId);
-  const bool own = isHeadingSelected(entry, node.id);
-  if (!node.children || node.children->isEmpty())
-    return own ? SelectionState::full : SelectionState::none;
-  const std::set<QString> below = headingIdsUnder(node);
-  const auto chosen = std::ranges::count_if(
-      below, [entry](const QString& id) { return isHeadingSelected(entry, id); });
-  if (own) return chosen == std::ssize(below) ? SelectionState::full : SelectionState::partial;
-  return chosen == 0 ? SelectionState::none : SelectionState::partial;
-}
-
-// A heading's check box looks at the heading and its direct children only.
-SelectionState headingCheckboxState(const LibraryContextNode& node,
-                                    const LibrarySelection& selection) {
-  const DocumentSelection* entry = entryOf(selection, node.documentId);
-  if (!isHeadingSelected(entry, node.id)) return SelectionState::none;
-  if (!node.children) return SelectionState::full;
-  for (const LibraryContextNode& child : *node.children) {
-    if (!isHeading(child) || !isHeadingSelected(entry, child.id)) return SelectionState::partial;
-  }
-  return SelectionState::full;
-}
-
-SelectionState libraryCheckboxState(const LibraryContextNode& node,
-                                    const LibrarySelection& selection,
-                                    const QList<Document>& documents) {
-  switch (node.type.kind) {
-    case Kind::folder:
-      return folderSelectionState(folderDocuments(node, documents), selection);
-    case Kind::document:
-      return documentSelectionState(node, selection);
-    case Kind::heading:
-      return headingCheckboxState(node, selection);
-  }
-  return SelectionState::none;
-}
-
-bool isLibraryNodeChosen(const LibraryContextNode& node, const LibrarySelection& selection,
-                         const QList<Document>& documents) {
-  switch (node.type.kind) {
-    case Kind::folder:
-      return std::ranges::any_of(folderDocuments(node, documents),
-                                 [&selection](const Document& document) {
-                                   return selection.selections.contains(document.id);
-                                 });
-    case Kind::document:
-      return entryOf(selection, node.documentId) != nullptr;
-    case Kind::heading:
-      return isHeadingSelected(entryOf(selection, node.documentId), node.id);
-  }
-  return false;
-}
-
-void toggleFolder(const LibraryContextNode& node, LibrarySelection& selection,
-                  const QList<Document>& documents) {
-  const QList<Document> inFolder = folderDocuments(node, documents);
-  const bool deselect = folderSelectionState(inFolder, selection) == SelectionState::full;
-  for (const Document& document : inFolder) {
-    if (deselect) {
-      selection.removeDocument(document.id);
-    } else {
-      selection.selections[document.id] = DocumentSelection::full();
-    }
-  }
-}
-
-void toggleDocument(const LibraryContextNode& node, LibrarySelection& selection) {
-  if (!node.documentId) return;
-  const QString& documentId = *node.documentId;
-  const SelectionState state = documentSelectionState(node, selection);
-  Log::write(u"🔵 TreePickerModel: Document "_s + node.name + u" selection state: "_s +
-             rawValue(state));
-  if (state == SelectionState::full) {
-    selection.removeDocument(documentId);
-    Log::write(u"🔵 TreePickerModel: Deselected document "_s + documentId);
-  } else {
-    selection.selections[documentId] = DocumentSelection::full();
-    Log::write(u"🔵 TreePickerModel: Selected entire document "_s + documentId);
-  }
-}
-
-void toggleHeading(const LibraryContextNode& node, LibrarySelection& selection,
-                   const QList<LibraryContextNode>& tree) {
-  if (!node.documentId) return;
-  const QString& documentId = *node.documentId;
-  const SelectionState state = headingToggleState(node, selection);
-  std::set<QString> all;
-  if (const LibraryContextNode* document = findDocumentNode(tree, documentId))
-    all = headingIdsUnder(*document);
-  std::set<QString> affected = headingIdsUnder(node);
-  affected.insert(node.id);
-
-  const auto entry = selection.selections.find(documentId);
-  const bool hasEntry = entry != selection.selections.end();
-  if (state == SelectionState::full) {
-    if (!hasEntry) return;
-    if (entry->second.kind == DocumentSelection::Kind::full) {
-      // Only the heading's own id leaves; its sub-headings stay chosen.
-      selection.toggleHeading(node.id, documentId, all);
-      return;
-    }
-    std::set<QString> left = entry->second.headings;
-    for (const QString& id : affected)
-      left.erase(id);
-    if (left.empty()) {
-      selection.removeDocument(documentId);
-    } else {
-      entry->second = DocumentSelection::partial(std::move(left));
-    }
-    return;
-  }
-  if (!hasEntry) {
-    // A first pick stays partial, even when it covers every heading of the document.
-    selection.selections[documentId] = DocumentSelection::partial(std::move(affected));
-    return;
-  }
-  if (entry->second.kind == DocumentSelection::Kind::full) return;
-  std::set<QString> chosen = entry->second.headings;
-  chosen.insert(affected.begin(), affected.end());
-  if (chosen == all && !all.empty()) {
-    entry->second = DocumentSelection::full();
-  } else {
-    entry->second = DocumentSelection::partial(std::move(chosen));
-  }
-}
 
 template <class Node>
 bool nodeMatches(const Node& node, const QString& query) {
@@ -322,17 +92,17 @@ void TreePicker::expand(const QString& id) {
   expandedNodes_.insert(id);
 }
 
-template <TreeNode Node>
-TreePickerModel<Node>::TreePickerModel(QList<Node> nodes, TreePickerSetup setup,
-                                       Scheduler& scheduler, QObject* parent)
+template <SelectionRules Rules>
+TreePickerModel<Rules>::TreePickerModel(QList<Node> nodes, TreePickerSetup setup,
+                                        Scheduler& scheduler, QObject* parent)
     : TreePicker(scheduler, parent),
       nodes_(std::move(nodes)),
       setup_(std::move(setup)),
-      localLibrarySelection_(setup_.librarySelection.value_or(LibrarySelection{})),
-      localVoiceSelection_(setup_.voiceSelection.value_or(VoiceSelection{})) {}
+      rules_(setup_),
+      localSelection_((setup_.*Rules::kGiven).value_or(Selection{})) {}
 
-template <TreeNode Node>
-void TreePickerModel<Node>::setNodes(QList<Node> nodes) {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::setNodes(QList<Node> nodes) {
   const std::optional<qsizetype> cursorBefore = cursorRow();
   QSet<QString> parents;
   for (const Node& root : nodes_) {
@@ -358,8 +128,8 @@ void TreePickerModel<Node>::setNodes(QList<Node> nodes) {
   if (cursorRow() != cursorBefore) emit cursorChanged();
 }
 
-template <TreeNode Node>
-QList<Node> TreePickerModel<Node>::filteredNodes() const {
+template <SelectionRules Rules>
+auto TreePickerModel<Rules>::filteredNodes() const -> QList<Node> {
   if (searchText_.isEmpty()) return nodes_;
   const QString query = searchText_.toLower();
   QList<Node> kept;
@@ -369,8 +139,8 @@ QList<Node> TreePickerModel<Node>::filteredNodes() const {
   return kept;
 }
 
-template <TreeNode Node>
-QList<std::pair<Node, int>> TreePickerModel<Node>::visibleNodes() const {
+template <SelectionRules Rules>
+auto TreePickerModel<Rules>::visibleNodes() const -> QList<std::pair<Node, int>> {
   QList<std::pair<Node, int>> rows;
   const auto flatten = [this, &rows](const auto& self, const QList<Node>& nodes,
                                      int depth) -> void {
@@ -385,8 +155,8 @@ QList<std::pair<Node, int>> TreePickerModel<Node>::visibleNodes() const {
   return rows;
 }
 
-template <TreeNode Node>
-std::optional<qsizetype> TreePickerModel<Node>::cursorIndex(
+template <SelectionRules Rules>
+std::optional<qsizetype> TreePickerModel<Rules>::cursorIndex(
     const QList<std::pair<Node, int>>& rows) const {
   if (!cursor_) return std::nullopt;
   const QString id = cursor_->treeId();
@@ -398,19 +168,16 @@ std::optional<qsizetype> TreePickerModel<Node>::cursorIndex(
   return std::nullopt;
 }
 
-template <TreeNode Node>
-std::optional<qsizetype> TreePickerModel<Node>::cursorRow() const {
+template <SelectionRules Rules>
+std::optional<qsizetype> TreePickerModel<Rules>::cursorRow() const {
   return cursorIndex(visibleNodes());
 }
 
-template <TreeNode Node>
-QList<TreePickerRow> TreePickerModel<Node>::visibleRows() const {
+template <SelectionRules Rules>
+QList<TreePickerRow> TreePickerModel<Rules>::visibleRows() const {
   const QList<std::pair<Node, int>> nodes = visibleNodes();
   const std::optional<qsizetype> cursor = cursorIndex(nodes);
-  QList<Document> documents;
-  if constexpr (kLibraryMode) {
-    if (setup_.documents) documents = setup_.documents();
-  }
+  const auto marks = rules_.marks(localSelection_);
   QList<TreePickerRow> rows;
   rows.reserve(nodes.size());
   for (qsizetype index = 0; index < nodes.size(); ++index) {
@@ -423,91 +190,45 @@ QList<TreePickerRow> TreePickerModel<Node>::visibleRows() const {
     row.hasChildren = hasChildren(node);
     row.isExpanded = expandedNodes_.contains(row.id);
     row.isCursorRow = cursor == index;
-    if constexpr (kLibraryMode) {
-      row.isChosen = isLibraryNodeChosen(node, localLibrarySelection_, documents);
-      row.selectionState = libraryCheckboxState(node, localLibrarySelection_, documents);
-    } else {
-      row.isChosen = localVoiceSelection_.selectedVoiceIds.contains(row.id);
-      row.selectionState = row.isChosen ? SelectionState::full : SelectionState::none;
-    }
+    row.isChosen = marks.isChosen(node);
+    row.selectionState = marks.state(node);
     rows.append(row);
   }
   return rows;
 }
 
-template <TreeNode Node>
-SelectionState TreePickerModel<Node>::selectionState(const Node& node) const {
-  if constexpr (kLibraryMode) {
-    const QList<Document> documents = setup_.documents ? setup_.documents() : QList<Document>{};
-    return libraryCheckboxState(node, localLibrarySelection_, documents);
-  } else {
-    return isChosen(node) ? SelectionState::full : SelectionState::none;
-  }
+template <SelectionRules Rules>
+SelectionState TreePickerModel<Rules>::selectionState(const Node& node) const {
+  return rules_.marks(localSelection_).state(node);
 }
 
-template <TreeNode Node>
-bool TreePickerModel<Node>::isChosen(const Node& node) const {
-  if constexpr (kLibraryMode) {
-    const QList<Document> documents = setup_.documents ? setup_.documents() : QList<Document>{};
-    return isLibraryNodeChosen(node, localLibrarySelection_, documents);
-  } else {
-    return localVoiceSelection_.selectedVoiceIds.contains(node.treeId());
-  }
+template <SelectionRules Rules>
+bool TreePickerModel<Rules>::isChosen(const Node& node) const {
+  return rules_.marks(localSelection_).isChosen(node);
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::setLibrarySelection(const LibrarySelection& selection) {
-  setup_.librarySelection = selection;
-  localLibrarySelection_ = selection;
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::setSelection(const Selection& selection) {
+  setup_.*Rules::kGiven = selection;
+  localSelection_ = selection;
   emit rowsChanged();
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::setVoiceSelection(const VoiceSelection& selection) {
-  setup_.voiceSelection = selection;
-  localVoiceSelection_ = selection;
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::toggleSelection(const Node& node) {
+  rules_.toggle(node, localSelection_, nodes_);
+  Log::write(Rules::kChangedLine.toString());
   emit rowsChanged();
-}
-
-template <TreeNode Node>
-void TreePickerModel<Node>::toggleSelection(const Node& node) {
-  if constexpr (kLibraryMode) {
-    switch (node.type.kind) {
-      case Kind::heading:
-        toggleHeading(node, localLibrarySelection_, nodes_);
-        break;
-      case Kind::document:
-        toggleDocument(node, localLibrarySelection_);
-        break;
-      case Kind::folder: {
-        const QList<Document> documents = setup_.documents ? setup_.documents() : QList<Document>{};
-        toggleFolder(node, localLibrarySelection_, documents);
-        break;
-      }
-    }
-    Log::write(u"🔵 TreePickerModel: Library selection changed"_s);
-    emit rowsChanged();
-    // Last: the owner may close the picker from its callback.
-    if (setup_.onLibrarySelectionChanged) {
-      const auto callback = setup_.onLibrarySelectionChanged;
-      const LibrarySelection selection = localLibrarySelection_;
-      callback(selection);
-    }
-  } else {
-    std::set<QString>& ids = localVoiceSelection_.selectedVoiceIds;
-    if (!ids.erase(node.treeId())) ids.insert(node.treeId());
-    Log::write(u"🔵 TreePickerModel: Voice selection changed"_s);
-    emit rowsChanged();
-    if (setup_.onVoiceSelectionChanged) {
-      const auto callback = setup_.onVoiceSelectionChanged;
-      const VoiceSelection selection = localVoiceSelection_;
-      callback(selection);
-    }
+  // Last: the owner may close the picker from its callback.
+  if (const auto& handBack = setup_.*Rules::kHandBack) {
+    const auto callback = handBack;
+    const Selection selection = localSelection_;
+    callback(selection);
   }
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::setCursor(std::optional<Node> node, qsizetype row) {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::setCursor(std::optional<Node> node, qsizetype row) {
   const bool same = node.has_value() == cursor_.has_value() &&
                     (!node || (node->treeId() == cursor_->treeId() && row == cursorHint_));
   cursor_ = std::move(node);
@@ -517,13 +238,13 @@ void TreePickerModel<Node>::setCursor(std::optional<Node> node, qsizetype row) {
   emit cursorChanged();
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::clearCursor() {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::clearCursor() {
   setCursor(std::nullopt, 0);
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::putCursorOnFirstRoot() {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::putCursorOnFirstRoot() {
   const QList<Node> roots = filteredNodes();
   if (roots.isEmpty()) {
     setCursor(std::nullopt, 0);
@@ -532,13 +253,13 @@ void TreePickerModel<Node>::putCursorOnFirstRoot() {
   }
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::expandNodesMatching(const QString& query) {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::expandNodesMatching(const QString& query) {
   expandMatching(nodes_, query);
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::expandMatching(const QList<Node>& nodes, const QString& query) {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::expandMatching(const QList<Node>& nodes, const QString& query) {
   for (const Node& node : nodes) {
     const auto& children = node.treeChildren();
     if (!children || children->isEmpty()) continue;
@@ -549,10 +270,9 @@ void TreePickerModel<Node>::expandMatching(const QList<Node>& nodes, const QStri
   }
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::handleAppear() {
-  if (setup_.librarySelection) localLibrarySelection_ = *setup_.librarySelection;
-  if (setup_.voiceSelection) localVoiceSelection_ = *setup_.voiceSelection;
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::handleAppear() {
+  if (const auto& given = setup_.*Rules::kGiven) localSelection_ = *given;
   for (const Node& root : filteredNodes()) {
     if (hasChildren(root)) expand(root.treeId());
   }
@@ -561,15 +281,15 @@ void TreePickerModel<Node>::handleAppear() {
                          [this] { setInternalFocus(TreeViewFocus::search); });
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::submitSearch() {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::submitSearch() {
   if (filteredNodes().isEmpty()) return;
   putCursorOnFirstRoot();
   setInternalFocus(TreeViewFocus::list);
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::handleDownArrow() {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::handleDownArrow() {
   if (internalFocus_ == TreeViewFocus::list) {
     moveSelectionDown();
   } else if (internalFocus_ == TreeViewFocus::search) {
@@ -579,8 +299,8 @@ void TreePickerModel<Node>::handleDownArrow() {
   }
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::moveSelectionDown() {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::moveSelectionDown() {
   const QList<std::pair<Node, int>> rows = visibleNodes();
   const std::optional<qsizetype> index = cursorIndex(rows);
   if (!index) {
@@ -590,8 +310,8 @@ void TreePickerModel<Node>::moveSelectionDown() {
   }
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::handleUpArrow() {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::handleUpArrow() {
   if (internalFocus_ != TreeViewFocus::list) return;
   const QList<std::pair<Node, int>> rows = visibleNodes();
   const std::optional<qsizetype> index = cursorIndex(rows);
@@ -605,21 +325,21 @@ void TreePickerModel<Node>::handleUpArrow() {
   }
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::handleLeftArrow() {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::handleLeftArrow() {
   if (internalFocus_ != TreeViewFocus::list || !cursor_) return;
   if (expandedNodes_.remove(cursor_->treeId())) emit rowsChanged();
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::handleRightArrow() {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::handleRightArrow() {
   if (internalFocus_ != TreeViewFocus::list || !cursor_ || !hasChildren(*cursor_)) return;
   expand(cursor_->treeId());
   emit rowsChanged();
 }
 
-template <TreeNode Node>
-bool TreePickerModel<Node>::handleSpace() {
+template <SelectionRules Rules>
+bool TreePickerModel<Rules>::handleSpace() {
   if (internalFocus_ != TreeViewFocus::list) return false;
   Log::write(u"🔵 TreePickerModel: Space key pressed"_s);
   if (!cursor_) return false;
@@ -628,16 +348,16 @@ bool TreePickerModel<Node>::handleSpace() {
   return true;
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::toggleRow(qsizetype row) {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::toggleRow(qsizetype row) {
   const QList<std::pair<Node, int>> rows = visibleNodes();
   if (row < 0 || row >= rows.size()) return;
   const Node node = rows.at(row).first;
   toggleSelection(node);
 }
 
-template <TreeNode Node>
-void TreePickerModel<Node>::tapRow(qsizetype row) {
+template <SelectionRules Rules>
+void TreePickerModel<Rules>::tapRow(qsizetype row) {
   const QList<std::pair<Node, int>> rows = visibleNodes();
   if (row < 0 || row >= rows.size()) return;
   const Node node = rows.at(row).first;
@@ -645,7 +365,7 @@ void TreePickerModel<Node>::tapRow(qsizetype row) {
   toggleSelection(node);
 }
 
-template class TreePickerModel<LibraryContextNode>;
-template class TreePickerModel<VoiceNode>;
+template class TreePickerModel<LibrarySelectionRules>;
+template class TreePickerModel<VoiceSelectionRules>;
 
 }  // namespace velto

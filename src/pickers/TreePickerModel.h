@@ -5,26 +5,14 @@
 #include <QSet>
 #include <QString>
 #include <chrono>
-#include <functional>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
-#include "chat_model/LibrarySelection.h"
-#include "data/LibraryRecords.h"
-#include "pickers/LibraryContextNode.h"
-#include "pickers/TreeNode.h"
-#include "pickers/VoiceNode.h"
+#include "pickers/TreeSelectionRules.h"
 
 namespace velto {
 
 class Scheduler;
-
-// The check state of one picker row.
-enum class SelectionState { none, partial, full };
-
-// The state's case name, as the log lines show it.
-QString rawValue(SelectionState state);
 
 // Which of the picker's two focusable areas holds the keyboard focus.
 enum class TreeViewFocus { search, list };
@@ -46,21 +34,10 @@ struct TreePickerRow {
   bool showsSpaceHint() const { return isCursorRow && !isChosen; }
 };
 
-// What the owner gives a picker besides its nodes. The library rules read the library's
-// documents through `documents` (a folder holds the documents the library lists under it, not
-// the children of its node); the picker of voices needs none.
-struct TreePickerSetup {
-  std::optional<LibrarySelection> librarySelection;
-  std::function<void(const LibrarySelection&)> onLibrarySelectionChanged;
-  std::optional<VoiceSelection> voiceSelection;
-  std::function<void(const VoiceSelection&)> onVoiceSelectionChanged;
-  std::function<QList<Document>()> documents;
-};
-
 // The state of a keyboard-driven tree of check boxes and everything it does, without the
 // widgets: the search and what it shows and expands, the cursor row and the keys that move
 // it, the focus between search field and list, and the working copy of the owner's selection
-// that every toggle changes and hands back whole. TreePickerModel<Node> is the one
+// that every toggle changes and hands back whole. TreePickerModel<Rules> is the one
 // implementation, for library nodes and for voices; the views hold it through this interface.
 class TreePicker : public QObject {
   Q_OBJECT
@@ -70,7 +47,6 @@ class TreePicker : public QObject {
   static constexpr std::chrono::milliseconds kSearchFocusDelay{100};
 
   virtual bool isEmpty() const = 0;
-  virtual bool isLibraryMode() const = 0;
 
   // The rows the list shows, in order: the search's roots, depth first, each expanded node's
   // children after it.
@@ -139,18 +115,17 @@ class TreePicker : public QObject {
   bool isPresented_ = true;
 };
 
-template <TreeNode Node>
+// The generic tree; what its selection means is its rules' (TreeSelectionRules.h).
+template <SelectionRules Rules>
 class TreePickerModel final : public TreePicker {
  public:
-  // Library nodes follow the library's rules (tri-state check boxes over documents and their
-  // headings); any other node is a voice, chosen or not.
-  static constexpr bool kLibraryMode = std::is_same_v<Node, LibraryContextNode>;
+  using Node = typename Rules::Node;
+  using Selection = typename Rules::Selection;
 
   TreePickerModel(QList<Node> nodes, TreePickerSetup setup, Scheduler& scheduler,
                   QObject* parent = nullptr);
 
   bool isEmpty() const override { return nodes_.isEmpty(); }
-  bool isLibraryMode() const override { return kLibraryMode; }
   QList<TreePickerRow> visibleRows() const override;
   std::optional<qsizetype> cursorRow() const override;
   bool hasCursor() const override { return cursor_.has_value(); }
@@ -165,11 +140,9 @@ class TreePickerModel final : public TreePicker {
   QList<Node> filteredNodes() const;
   QList<std::pair<Node, int>> visibleNodes() const;
 
-  const LibrarySelection& localLibrarySelection() const { return localLibrarySelection_; }
-  const VoiceSelection& localVoiceSelection() const { return localVoiceSelection_; }
+  const Selection& localSelection() const { return localSelection_; }
   // The owner's selection changed while the picker is shown: the working copy follows it.
-  void setLibrarySelection(const LibrarySelection& selection);
-  void setVoiceSelection(const VoiceSelection& selection);
+  void setSelection(const Selection& selection);
 
   // Toggles the node in the working copy and hands the whole copy to the owner, also when the
   // toggle changed nothing.
@@ -203,16 +176,16 @@ class TreePickerModel final : public TreePicker {
 
   QList<Node> nodes_;
   TreePickerSetup setup_;
+  Rules rules_;  // after setup_, which it is made from
   std::optional<Node> cursor_;
   qsizetype cursorHint_ = 0;
-  LibrarySelection localLibrarySelection_;
-  VoiceSelection localVoiceSelection_;
+  Selection localSelection_;
 };
 
-extern template class TreePickerModel<LibraryContextNode>;
-extern template class TreePickerModel<VoiceNode>;
+extern template class TreePickerModel<LibrarySelectionRules>;
+extern template class TreePickerModel<VoiceSelectionRules>;
 
-using LibraryTreePicker = TreePickerModel<LibraryContextNode>;
-using VoiceTreePicker = TreePickerModel<VoiceNode>;
+using LibraryTreePicker = TreePickerModel<LibrarySelectionRules>;
+using VoiceTreePicker = TreePickerModel<VoiceSelectionRules>;
 
 }  // namespace velto

@@ -1,5 +1,7 @@
 #include "service/AnswerTooLargeError.h"
 
+#include "core/EnumName.h"
+
 namespace velto {
 
 QString AnswerTooLargeError::description() const {
@@ -7,19 +9,7 @@ QString AnswerTooLargeError::description() const {
 }
 
 QString AnswerTooLargeError::debugDescription() const {
-  const auto name = [this] {
-    switch (limit) {
-      case Limit::line:
-        return QStringLiteral("line");
-      case Limit::event:
-        return QStringLiteral("event");
-      case Limit::answer:
-        return QStringLiteral("answer");
-    }
-    Q_UNREACHABLE();
-    return QString();
-  };
-  return QStringLiteral("AnswerTooLargeError(") + name() + u')';
+  return QStringLiteral("AnswerTooLargeError(") + enumName(limit) + u')';
 }
 
 }  // namespace velto

@@ -1,5 +1,6 @@
 #include "service/BackendAPIError.h"
 
+#include "core/EnumName.h"
 #include "core/Error.h"
 
 namespace velto {
@@ -48,38 +49,32 @@ QString BackendAPIError::description() const {
 }
 
 QString BackendAPIError::debugDescription() const {
-  const auto named = [](const char* kind, const QString& payload = {}) {
-    const QString head = QStringLiteral("BackendAPIError.") + QLatin1String(kind);
-    return payload.isNull() ? head : head + u'(' + payload + u')';
-  };
+  QString payload;  // null for a case without one
   switch (kind) {
-    case Kind::invalidRequest: {
-      QString payload = quotedForDebug(message);
+    case Kind::invalidRequest:
+      payload = quotedForDebug(message);
       if (details) {
         QStringList quoted;
         for (const QString& detail : *details)
           quoted.append(quotedForDebug(detail));
         payload += QStringLiteral(", details: [") + quoted.join(QStringLiteral(", ")) + u']';
       }
-      return named("invalidRequest", payload);
-    }
+      break;
     case Kind::notFound:
-      return named("notFound", quotedForDebug(message));
     case Kind::serverError:
-      return named("serverError", quotedForDebug(message));
+      payload = quotedForDebug(message);
+      break;
     case Kind::unexpectedStatusCode:
-      return named("unexpectedStatusCode", QString::number(statusCode));
+      payload = QString::number(statusCode);
+      break;
     case Kind::invalidResponse:
-      return named("invalidResponse");
     case Kind::unauthorized:
-      return named("unauthorized");
     case Kind::forbidden:
-      return named("forbidden");
     case Kind::rateLimitExceeded:
-      return named("rateLimitExceeded");
+      break;
   }
-  Q_UNREACHABLE();
-  return {};
+  const QString head = QStringLiteral("BackendAPIError.") + enumName(kind);
+  return payload.isNull() ? head : head + u'(' + payload + u')';
 }
 
 }  // namespace velto

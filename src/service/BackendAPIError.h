@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -8,6 +9,9 @@ namespace velto {
 
 // The error of every backend call; description() is the text shown to the user.
 struct BackendAPIError {
+  Q_GADGET
+
+ public:
   enum class Kind {
     invalidRequest,
     notFound,
@@ -18,6 +22,7 @@ struct BackendAPIError {
     forbidden,
     rateLimitExceeded,
   };
+  Q_ENUM(Kind)
 
   Kind kind = Kind::invalidResponse;
   QString message;                     // invalidRequest, notFound, serverError

@@ -8,6 +8,7 @@
 namespace velto {
 namespace {
 
+// The event names the backend sends: a table of their own, not the enumerators' names.
 struct Name {
   SSEEventType kind;
   const char16_t* text;

@@ -1,7 +1,6 @@
 #include "service/TransportError.h"
 
-#include <QMetaEnum>
-
+#include "core/EnumName.h"
 #include "core/Error.h"
 
 namespace velto {
@@ -37,9 +36,9 @@ TransportError TransportError::connectionLost() {
 }
 
 QString TransportError::debugDescription() const {
-  const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code);
-  const QString codeText = name ? QStringLiteral("%1 (%2)").arg(QLatin1String(name)).arg(int(code))
-                                : QString::number(int(code));
+  const QString name = enumName(code);
+  const QString codeText = name.isEmpty() ? QString::number(int(code))
+                                          : QStringLiteral("%1 (%2)").arg(name).arg(int(code));
   return QStringLiteral("TransportError(%1, %2)").arg(codeText, quotedForDebug(message));
 }
 

@@ -59,7 +59,8 @@ inline constexpr std::array kPaletteColors = {
     PaletteColor::systemPurple,        PaletteColor::systemPink,
 };
 
-// The colour's key in palette.json ("BaseBackground", "SystemRed", ...).
+// The colour's key in palette.json ("BaseBackground", "SystemRed", ...): a table, since the file
+// keeps these keys whatever the enumerators are called.
 QString name(PaletteColor color);
 std::optional<PaletteColor> paletteColorNamed(const QString& name);
 

@@ -158,14 +158,14 @@ TEST_F(PermissionsManagerTest, FollowsTheAccessibilityBusWithEveryCheck) {
                        Case{std::nullopt, AccessibilityBusStatus::unavailable},
                        Case{true, AccessibilityBusStatus::enabled},
                        Case{false, AccessibilityBusStatus::disabled}}) {
-    SCOPED_TRACE(caseName(c.status).toStdString());
+    SCOPED_TRACE(enumName(c.status).toStdString());
     bus.enabled = c.enabled;
     permissions.updatePermissionStatuses();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return permissions.accessibilityBusStatus() == c.status; }, 10000));
     EXPECT_EQ(changes.last().at(0).value<AccessibilityBusStatus>(), c.status);
     EXPECT_EQ(log.lines().last(), u"🔐 PermissionsManager: Accessibility bus status changed to: "_s +
-                                      caseName(c.status));
+                                      enumName(c.status));
     EXPECT_TRUE(permissions.allPermissionsGranted());
   }
   EXPECT_EQ(changes.count(), 4);

@@ -15,7 +15,7 @@ TEST(ChatState, MadeOnlyFromItsExactNames) {
   EXPECT_EQ(chatState(u""), std::nullopt);
   QStringList names;
   for (const ChatState state : allChatStates())
-    names.append(rawValue(state));
+    names.append(enumName(state));
   EXPECT_EQ(names, (QStringList{"idle", "composing", "thinking", "reviewing", "reviewed"}));
 }
 

@@ -210,7 +210,7 @@ TEST(RedlineViewModel, CanCreateEditNeedsTheInputsOfTheKind) {
     model.setReplacementText(c.replacement);
     model.setInsertPosition(c.position);
     EXPECT_EQ(model.canCreateEdit(), c.can)
-        << rawValue(c.type).toStdString() << " '" << c.search.toStdString() << "' '"
+        << enumName(c.type).toStdString() << " '" << c.search.toStdString() << "' '"
         << c.replacement.toStdString() << "' " << c.position;
   }
 }

@@ -12,12 +12,12 @@ TEST(FocusField, EveryFieldHasItsOwnName) {
   QSet<QString> names;
   for (const FocusField field : {FocusField::textEditor, FocusField::voicePopover,
                                  FocusField::contextPopover, FocusField::editReview}) {
-    const QString name = rawValue(field);
+    const QString name = enumName(field);
     EXPECT_FALSE(name.isEmpty());
     names.insert(name);
   }
   EXPECT_EQ(names.size(), 4);
-  EXPECT_EQ(rawValue(FocusField::contextPopover), QStringLiteral("contextPopover"));
+  EXPECT_EQ(enumName(FocusField::contextPopover), QStringLiteral("contextPopover"));
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 
 namespace velto {
 
+namespace picking {
 inline void PrintTo(SelectionState state, std::ostream* out) {
-  *out << rawValue(state).toStdString();
+  *out << enumName(state).toStdString();
 }
+}  // namespace picking
 
 namespace {
 
@@ -172,7 +174,7 @@ TEST(TreePickerSelection, TogglesAndCheckBoxesFollowTheLibraryRules) {
     LibraryPicker picker(c.start);
     for (const QString& name : c.toggles)
       picker.toggle(name);
-    EXPECT_EQ(picker.model.localLibrarySelection(), c.expected);
+    EXPECT_EQ(picker.model.localSelection(), c.expected);
     ASSERT_EQ(picker.handed.size(), c.toggles.size()) << "one hand-over per toggle";
     if (!picker.handed.isEmpty()) {
       EXPECT_EQ(picker.handed.last(), c.expected);
@@ -210,14 +212,14 @@ TEST(TreePickerSelection, VoicesAreChosenOrNot) {
       VoiceNode::fromVoices({alice, bob}),
       {.onVoiceSelectionChanged = [&handed](const VoiceSelection& s) { handed.append(s); }},
       scheduler);
-  EXPECT_TRUE(picker.localVoiceSelection().selectedVoiceIds.empty()) << "none given, none ticked";
+  EXPECT_TRUE(picker.localSelection().selectedVoiceIds.empty()) << "none given, none ticked";
 
   const VoiceNode node{alice};
   picker.toggleSelection(node);
   EXPECT_EQ(picker.selectionState(node), SelectionState::full);
   EXPECT_TRUE(picker.isChosen(node));
   picker.toggleSelection(node);
-  EXPECT_EQ(picker.localVoiceSelection(), VoiceSelection{});
+  EXPECT_EQ(picker.localSelection(), VoiceSelection{});
   EXPECT_EQ(picker.selectionState(node), SelectionState::none);
   ASSERT_EQ(handed.size(), 2);
   EXPECT_EQ(handed[0].selectedVoiceIds, std::set<QString>{u"v1"_s});
@@ -259,7 +261,7 @@ TEST(VoiceNode, IsNamedByItsRawDataOrItsId) {
 TEST(TreePickerNavigation, KeysMoveTheCursorThroughTheVisibleRows) {
   LibraryPicker picker(selection({{"D3", Entry::full()}, {"D2", Entry::full()}}));
   LibraryTreePicker& model = picker.model;
-  EXPECT_EQ(model.localLibrarySelection().selections.size(), 2u);
+  EXPECT_EQ(model.localSelection().selections.size(), 2u);
   EXPECT_FALSE(model.cursor());
   EXPECT_TRUE(model.expandedNodes().isEmpty());
   EXPECT_EQ(model.internalFocus(), std::nullopt);

@@ -226,7 +226,7 @@ TEST_F(TreeViewTest, BindsTheFocusFieldItWasBuiltWith) {
       {std::nullopt, FocusField::voicePopover},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.built ? rawValue(*c.built).toStdString() : "none");
+    SCOPED_TRACE(c.built ? enumName(*c.built).toStdString() : "none");
     field = c.built;
     TreeView view(new VoiceTreePicker(VoiceNode::fromVoices(voices(2)), {}, scheduler),
                   focusBinding());

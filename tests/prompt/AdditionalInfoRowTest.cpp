@@ -16,9 +16,11 @@
 
 namespace velto {
 
+namespace focus {
 inline void PrintTo(FocusField field, std::ostream* out) {
-  *out << rawValue(field).toStdString();
+  *out << enumName(field).toStdString();
 }
+}  // namespace focus
 
 namespace {
 

@@ -47,7 +47,7 @@ struct Case {
 void check(const Case& c) {
   for (const ChatState state : c.states) {
     for (const Place place : c.places) {
-      SCOPED_TRACE(std::string(c.what) + " in " + rawValue(state).toStdString() + ", at the " +
+      SCOPED_TRACE(std::string(c.what) + " in " + enumName(state).toStdString() + ", at the " +
                    name(place) + ", keys with the " + name(c.owner) +
                    (c.reviewOpen ? ", panel in use" : "") + (c.canApply ? ", can apply" : ""));
       const PromptKeys::Decision decision =

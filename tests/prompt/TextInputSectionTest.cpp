@@ -28,13 +28,15 @@
 
 namespace velto {
 
+namespace focus {
 inline void PrintTo(FocusField field, std::ostream* out) {
-  *out << rawValue(field).toStdString();
+  *out << enumName(field).toStdString();
 }
+}  // namespace focus
 
 namespace chat {
 inline void PrintTo(ChatState state, std::ostream* out) {
-  *out << rawValue(state).toStdString();
+  *out << enumName(state).toStdString();
 }
 }  // namespace chat
 

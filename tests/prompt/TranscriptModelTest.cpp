@@ -15,7 +15,7 @@ TEST(TranscriptModel, ShowsSomethingOnlyWithAMessageOrARequestUnderWay) {
   for (const ChatState state : allChatStates()) {
     session.state = state;
     EXPECT_EQ(hasContent(session), state == ChatState::composing || state == ChatState::thinking)
-        << rawValue(state).toStdString();
+        << enumName(state).toStdString();
     EXPECT_EQ(liveEntry(session).has_value(), hasContent(session));
   }
   // A failed request, the session idle again with its error: its entry stays, in no other state.
@@ -23,7 +23,7 @@ TEST(TranscriptModel, ShowsSomethingOnlyWithAMessageOrARequestUnderWay) {
   for (const ChatState state : allChatStates()) {
     session.state = state;
     EXPECT_EQ(hasContent(session), state != ChatState::reviewing && state != ChatState::reviewed)
-        << rawValue(state).toStdString();
+        << enumName(state).toStdString();
   }
   session.currentError.reset();
   session.state = ChatState::idle;

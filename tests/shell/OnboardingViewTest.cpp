@@ -24,7 +24,7 @@ TEST(OnboardingViewModel, RowsAndNextFollowTheStatuses) {
   for (const PermissionStatus accessibility : statuses) {
     for (const PermissionStatus screen : statuses) {
       for (const bool loading : {false, true}) {
-        SCOPED_TRACE(caseName(accessibility).toStdString() + "/" + caseName(screen).toStdString() +
+        SCOPED_TRACE(enumName(accessibility).toStdString() + "/" + enumName(screen).toStdString() +
                      (loading ? " loading" : ""));
         const OnboardingViewModel model(accessibility, screen, loading);
         EXPECT_EQ(model.rows()[0].isGranted(), accessibility == PermissionStatus::granted);
@@ -145,7 +145,7 @@ TEST_F(OnboardingViewTest, NextNeverWaitsForTheAccessibilityBus) {
     permissions->updatePermissionStatuses();
     const AccessibilityBusStatus expected =
         enabled ? AccessibilityBusStatus::disabled : AccessibilityBusStatus::unavailable;
-    SCOPED_TRACE(caseName(expected).toStdString());
+    SCOPED_TRACE(enumName(expected).toStdString());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return permissions->accessibilityBusStatus() == expected; }, 10000));
     expectNext(NextState::ready);

@@ -3,26 +3,13 @@
 #include <QLocale>
 
 #include "core/Color.h"
+#include "core/EnumName.h"
 
 namespace velto {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString colourName(Color::Named name) {
-  switch (name) {
-    case Color::Named::text:
-      return u"text"_s;
-    case Color::Named::red:
-      return u"red"_s;
-    case Color::Named::green:
-      return u"green"_s;
-    case Color::Named::black:
-      return u"black"_s;
-  }
-  return u"named"_s;
-}
 
 // Components × 255, truncated, from Qt's 16-bit channels, so that 127 stays 127 and 0.5
 // becomes 127 without a rounding step in between.
@@ -36,7 +23,7 @@ QString rgbText(const QColor& colour) {
 
 QString colourText(const Color& colour) {
   const QString rgb = rgbText(colour.resolve(Appearance::light));
-  if (const auto name = colour.name()) return colourName(*name) + u' ' + rgb;
+  if (const auto name = colour.name()) return enumName(*name) + u' ' + rgb;
   return rgb;
 }
 

@@ -16,7 +16,8 @@ inline constexpr DeveloperInspector kDeveloperInspectors[] = {
     DeveloperInspector::streaming, DeveloperInspector::attributedString,
     DeveloperInspector::document, DeveloperInspector::redlineEditor};
 
-// The name on the command line: "streaming", "attributed-string", "document", "redline-editor".
+// The name on the command line: "streaming", "attributed-string", "document", "redline-editor";
+// a table, since users and scripts type these names.
 QString flagName(DeveloperInspector inspector);
 
 // What a start asks of the developer tools.

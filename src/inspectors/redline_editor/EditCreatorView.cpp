@@ -100,7 +100,7 @@ QWidget* EditCreatorView::buildPicker() {
   kinds_->setExclusive(true);
   for (const EditType type : kEditTypes) {
     auto* segment = new QPushButton(kindBadge(type).text);
-    segment->setObjectName(u"kind-"_s + rawValue(type));
+    segment->setObjectName(u"kind-"_s + enumName(type));
     segment->setCheckable(true);
     segment->setAutoDefault(false);
     kinds_->addButton(segment, int(type));

@@ -183,7 +183,7 @@ void InputViewModel::submitPrompt() {
   if (trimmed.isEmpty()) return;
   const ChatState state = context_->chat->currentChatState();
   if (state == ChatState::composing || state == ChatState::thinking) {
-    Log::write(prompt_input_log::cannotSubmitWhile(rawValue(state)));
+    Log::write(prompt_input_log::cannotSubmitWhile(enumName(state)));
     return;
   }
   QStringList voiceIds;

@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QMetaEnum>
 #include <QWindow>
 #include <algorithm>
 
 #include "capture/TargetWindow.h"
 #include "chat/ChatViewModel.h"
+#include "core/EnumName.h"
 #include "core/Log.h"
 #include "platform/FocusProbe.h"
 #include "prompt/input/TextInputSection.h"
@@ -208,8 +208,7 @@ bool PromptFlow::lastWriteBackFailed() const {
 
 QCoro::Task<> PromptFlow::refresh() {
   if (state_ != State::idle && state_ != State::failed) {
-    Log::write(prompt_window_log::refreshIgnored(
-        QString::fromLatin1(QMetaEnum::fromType<State>().valueToKey(int(state_)))));
+    Log::write(prompt_window_log::refreshIgnored(enumName(state_)));
     co_return;
   }
   // The flow goes with its window; the session outlives both while it reads.
