@@ -139,7 +139,8 @@ void toggleDocument(const LibraryContextNode& node, LibrarySelection& selection)
   if (!node.documentId) return;
   const QString& documentId = *node.documentId;
   const SelectionState state = documentSelectionState(node, selection);
-  Log::write(u"🔵 TreePickerModel: Document "_s + node.name + u" selection state: "_s + enumName(state));
+  Log::write(u"🔵 TreePickerModel: Document "_s + node.name + u" selection state: "_s +
+             enumName(state));
   if (state == SelectionState::full) {
     selection.removeDocument(documentId);
     Log::write(u"🔵 TreePickerModel: Deselected document "_s + documentId);
