@@ -85,4 +85,12 @@ inline constexpr QStringView kScreenshotNotSaved =
     u"❌ ScreenshotManager: Failed to save screenshot";
 inline constexpr QStringView kScreenshotSaved = u"✅ ScreenshotManager: Screenshot saved to ";
 
+// Permissions: a request, and a settings window that could not be opened (%1: which permission).
+inline constexpr QStringView kRequestingAccessibility =
+    u"🔐 PermissionsManager: Requesting accessibility permission";
+inline constexpr QStringView kRequestingScreenRecording =
+    u"🔐 PermissionsManager: Requesting screen recording permission";
+inline constexpr QStringView kNoSettingsApplication =
+    u"⚠️ PermissionsManager: No settings application for %1 is installed";
+
 }  // namespace velto::logline

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "capture/LogLines.h"
 #include "core/Log.h"
 #include "core/Published.h"
 #include "platform/AccessibilityBus.h"
@@ -154,12 +155,12 @@ QCoro::Task<bool> PermissionsManager::enableAccessibilityBus() {
 
 // On X11 there is no prompt to show: a request only looks again shortly after.
 void PermissionsManager::requestAccessibilityPermission() {
-  Log::write(u"🔐 PermissionsManager: Requesting accessibility permission"_s);
+  Log::write(logline::kRequestingAccessibility.toString());
   QTimer::singleShot(kRecheckAfterRequestMs, this, &PermissionsManager::checkPermissions);
 }
 
 void PermissionsManager::requestScreenRecordingPermission() {
-  Log::write(u"🔐 PermissionsManager: Requesting screen recording permission"_s);
+  Log::write(logline::kRequestingScreenRecording.toString());
   const bool granted = probe_.isScreenRecordingGranted();
   Log::write(u"🔐 PermissionsManager: Screen recording permission request result: "_s +
              (granted ? u"true"_s : u"false"_s));
@@ -171,8 +172,7 @@ void PermissionsManager::openSystemPreferences(PermissionType type) {
   for (const auto& [program, arguments] : settingsPrograms(type)) {
     if (launcher_(program, arguments)) return;
   }
-  Log::write(u"⚠️ PermissionsManager: No settings application for "_s + enumName(type) +
-             u" is installed"_s);
+  Log::write(logline::kNoSettingsApplication.toString().arg(enumName(type)));
 }
 
 }  // namespace velto

@@ -14,6 +14,7 @@
 #include "service/BackendAPIError.h"
 #include "service/CompletionStreamReader.h"
 #include "service/HttpExchange.h"
+#include "service/LogLines.h"
 #include "service/StatusTable.h"
 #include "service/TokenProvider.h"
 #include "service/TransportError.h"
@@ -39,27 +40,25 @@ std::optional<BackendAPIError> checkLimits(const CompletionRequest& request,
                                            const RequestLengths& lengths) {
   const qsizetype contextLength = lengths.context;
   if (contextLength > kMaxContextLength) {
-    Log::write(
-        u"⚠️ BackendAPIClient: Context exceeds 50000 characters (%1)"_s.arg(contextLength));
+    Log::write(service_log::contextTooLong(contextLength));
     return BackendAPIError::invalidRequest(
         u"Context exceeds maximum length"_s,
         QStringList{u"Context has %1 characters, maximum is 50000"_s.arg(contextLength)});
   }
   if (request.userPrompt.isEmpty()) {
-    Log::write(u"⚠️ BackendAPIClient: Prompt is empty"_s);
+    Log::write(service_log::promptEmpty());
     return BackendAPIError::invalidRequest(u"Prompt cannot be empty"_s);
   }
   const qsizetype promptLength = lengths.prompt;
   if (promptLength > kMaxPromptLength) {
-    Log::write(
-        u"⚠️ BackendAPIClient: Prompt exceeds 300000 characters (%1)"_s.arg(promptLength));
+    Log::write(service_log::promptTooLong(promptLength));
     return BackendAPIError::invalidRequest(
         u"Prompt exceeds maximum length"_s,
         QStringList{u"Prompt has %1 characters, maximum is 300000"_s.arg(promptLength)});
   }
   const QString sessionId = request.chatSessionId.value_or(QString());
   if (!sessionId.isEmpty() && !isStrictUuid(sessionId)) {
-    Log::write(u"⚠️ BackendAPIClient: Invalid chat session ID format: "_s + sessionId);
+    Log::write(service_log::sessionIdInvalid(sessionId));
     return BackendAPIError::invalidRequest(
         u"Invalid chat session ID format"_s,
         QStringList{u"Session ID '%1' is not a valid UUID"_s.arg(sessionId)});

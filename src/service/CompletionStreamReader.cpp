@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "service/BackendAPIError.h"
+#include "service/LogLines.h"
 #include "service/StatusTable.h"
 #include "service/TransportError.h"
 
@@ -103,10 +104,7 @@ void CompletionStreamReader::readErrorBody() {
   if (reply_->bytesAvailable() == 0 || errorBody_.size() < errorBodyBytes_) return;
   errorBodyCut_ = true;
   const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  Log::write(
-      u"⚠️ CompletionStreamReader: The body of status %1 is longer than %2 bytes; the "
-      u"request is ended"_s.arg(status)
-          .arg(errorBodyBytes_));
+  Log::write(service_log::errorBodyCut(status, errorBodyBytes_));
   endWithStatus();
   reply_->abort();
 }

@@ -4,8 +4,8 @@
 #include <QStringList>
 
 // The lines of the service layer for whoever reads Velto's log: why a sign-in link or the stored
-// session could not be used, why a session ended, and what was dropped from an answer. Nothing
-// else tells these. The tests compare against the same texts.
+// session could not be used, why a session ended, what was dropped from an answer and which
+// request limit was passed. The tests compare against the same texts.
 namespace velto::service_log {
 
 // Every parsed link opens with these three lines; an absent part is "nil".
@@ -51,6 +51,31 @@ inline QString sessionEnded(const QString& reason) {
 inline QString controlCharactersDropped(qsizetype count) {
   return QStringLiteral("⚠️ CompletionStream: Dropped %1 control characters from the answer")
       .arg(count);
+}
+
+// A completion request refused before it is sent; the first limit passed is the one told.
+inline QString contextTooLong(qsizetype length) {
+  return QStringLiteral("⚠️ BackendAPIClient: Context exceeds 50000 characters (%1)")
+      .arg(length);
+}
+inline QString promptEmpty() {
+  return QStringLiteral("⚠️ BackendAPIClient: Prompt is empty");
+}
+inline QString promptTooLong(qsizetype length) {
+  return QStringLiteral("⚠️ BackendAPIClient: Prompt exceeds 300000 characters (%1)")
+      .arg(length);
+}
+inline QString sessionIdInvalid(const QString& sessionId) {
+  return QStringLiteral("⚠️ BackendAPIClient: Invalid chat session ID format: ") + sessionId;
+}
+
+// A refused request's body is read up to a limit; a longer one ends the request.
+inline QString errorBodyCut(int status, qint64 limit) {
+  return QStringLiteral(
+             "⚠️ CompletionStreamReader: The body of status %1 is longer than %2 bytes; the "
+             "request is ended")
+      .arg(status)
+      .arg(limit);
 }
 
 }  // namespace velto::service_log

@@ -2,6 +2,7 @@
 
 #include "core/Json.h"
 #include "core/Log.h"
+#include "workspace/LogLines.h"
 
 using namespace Qt::StringLiterals;
 
@@ -48,7 +49,7 @@ void BridgeDispatcher::handleBridgeRequest(const QJsonObject& body) {
   const QJsonValue method = body.value("method"_L1);
   const QJsonValue id = body.value("id"_L1);
   if (!method.isString() || !id.isString()) {
-    Log::write(u"Invalid bridge message format"_s);
+    Log::write(workspace_log::kBridgeMessageInvalid.toString());
     return;
   }
   BridgeCall call;
@@ -57,7 +58,7 @@ void BridgeDispatcher::handleBridgeRequest(const QJsonObject& body) {
   const auto params = body.constFind("params"_L1);
   if (params != body.constEnd()) call.params = *params;
   call.dispatcher_ = this;
-  Log::write(u"Bridge request: "_s + call.method + u" with id: "_s + call.id);
+  Log::write(workspace_log::kBridgeRequest.toString().arg(call.method, call.id));
   // Runs on its own: the task lives until its handler has answered.
   dispatchBridgeMethod(std::move(call));
 }

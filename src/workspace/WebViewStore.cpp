@@ -12,6 +12,7 @@
 #include "platform/UrlOpener.h"
 #include "workspace/BridgeEvents.h"
 #include "workspace/ExternalLinks.h"
+#include "workspace/LogLines.h"
 
 using namespace Qt::StringLiterals;
 
@@ -119,11 +120,11 @@ void WebViewStore::didReceive(const QString& json, const QUrl& frameUrl) {
 
 void WebViewStore::didFinish(const WebLoadResult& result) {
   if (!result.ok) {
-    Log::write(u"WebView failed to load: "_s + result.errorText);
+    Log::write(workspace_log::kPageNotLoaded.toString().arg(result.errorText));
     emit loadEnded();
     return;
   }
-  Log::write(u"WebView finished loading"_s);
+  Log::write(workspace_log::kPageLoaded.toString());
   loaded_ = true;
   webView_->runScript(
       u"    window.__INITIAL_DARK_MODE__ = "_s + (isDarkMode() ? u"true"_s : u"false"_s) + u";"_s,
@@ -183,7 +184,7 @@ QCoro::Task<Result<>> WebViewStore::takeSavedBeforeLeaving(BridgeCall call) {
 
 void WebViewStore::openExternalLink(const QUrl& url) {
   if (!isOpenableExternalUrl(url)) {
-    Log::write(u"Refused to open link: "_s + Log::redactUrl(url));
+    Log::write(workspace_log::kLinkRefused.toString().arg(Log::redactUrl(url)));
     return;
   }
   if (!browser_.openUrl(url)) Log::write(u"Could not open link: "_s + Log::redactUrl(url));

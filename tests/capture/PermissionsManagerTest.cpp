@@ -5,6 +5,7 @@
 
 #include "PublishedProperties.h"
 #include "TestSupport.h"
+#include "capture/LogLines.h"
 #include "capture/PermissionsManager.h"
 #include "core/Log.h"
 #include "platform/PermissionProbe.h"
@@ -103,8 +104,7 @@ TEST_F(PermissionsManagerTest, RequestsLookAgainBeforeTheNextPeriodicCheck) {
   EXPECT_EQ(permissions.screenRecordingPermissionStatus(), PermissionStatus::granted);
 
   permissions.requestAccessibilityPermission();
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("🔐 PermissionsManager: Requesting accessibility permission"));
+  EXPECT_EQ(log.lines().last(), logline::kRequestingAccessibility.toString());
 }
 
 // A view binds to the statuses: each has a change signal, and in the signal's slot reading the
@@ -135,10 +135,8 @@ TEST_F(PermissionsManagerTest, OpensTheDesktopsSettingsWhereThereAreAny) {
 
   launchSucceeds = false;
   permissions.openSystemPreferences(PermissionType::screenRecording);
-  EXPECT_EQ(
-      log.lines().last(),
-      QStringLiteral(
-          "⚠️ PermissionsManager: No settings application for screenRecording is installed"));
+  EXPECT_EQ(log.lines().last(),
+            logline::kNoSettingsApplication.toString().arg(u"screenRecording"_s));
 }
 
 // The bus is asked with each check, and its setting is published as a status of its own: the

@@ -14,6 +14,7 @@
 #include "service/AnswerTooLargeError.h"
 #include "service/BackendAPIClient.h"
 #include "service/BackendAPIError.h"
+#include "service/LogLines.h"
 #include "service/TransportError.h"
 
 namespace velto {
@@ -120,38 +121,35 @@ TEST_F(CompletionStreamTest, ChecksTheLimitsInOrderBeforeSending) {
     const char* name;
     CompletionRequest request;
     const char* error;  // nullptr: sent
-    const char* logLine;
+    QString logLine;    // empty: none compared
   };
   const QList<Case> cases = {
-      {"context of 50000",
-       {.userPrompt = "p", .userContext = QString(50000, u'a')},
-       nullptr,
-       nullptr},
+      {"context of 50000", {.userPrompt = "p", .userContext = QString(50000, u'a')}, nullptr, {}},
       {"a joined emoji counts one",
        {.userPrompt = "p", .userContext = QString(49999, u'a') + family},
        nullptr,
-       nullptr},
+       {}},
       {"context of 50001",
        {.userPrompt = "p", .userContext = QString(50001, u'a')},
        "Context exceeds maximum length: Context has 50001 characters, maximum is 50000",
-       "⚠️ BackendAPIClient: Context exceeds 50000 characters (50001)"},
+       service_log::contextTooLong(50001)},
       {"context before the empty prompt",
        {.userPrompt = "", .userContext = QString(50001, u'a')},
        "Context exceeds maximum length: Context has 50001 characters, maximum is 50000",
-       nullptr},
+       {}},
       {"empty prompt",
        {.userPrompt = "", .userContext = "c"},
        "Prompt cannot be empty",
-       "⚠️ BackendAPIClient: Prompt is empty"},
-      {"a prompt of one blank", {.userPrompt = " ", .userContext = "c"}, nullptr, nullptr},
+       service_log::promptEmpty()},
+      {"a prompt of one blank", {.userPrompt = " ", .userContext = "c"}, nullptr, {}},
       {"prompt of 300000 joined emoji",
        {.userPrompt = family.repeated(300000), .userContext = "c"},
        nullptr,
-       nullptr},
+       {}},
       {"prompt of 300001",
        {.userPrompt = QString(300001, u'p'), .userContext = "c"},
        "Prompt exceeds maximum length: Prompt has 300001 characters, maximum is 300000",
-       "⚠️ BackendAPIClient: Prompt exceeds 300000 characters (300001)"},
+       service_log::promptTooLong(300001)},
       {"session id that is not a UUID",
        {.userPrompt = "p",
         .userContext = "c",
@@ -159,12 +157,11 @@ TEST_F(CompletionStreamTest, ChecksTheLimitsInOrderBeforeSending) {
        "Invalid chat session ID format: Session ID '{123e4567-e89b-12d3-a456-426614174000}' is not "
        "a "
        "valid UUID",
-       "⚠️ BackendAPIClient: Invalid chat session ID format: "
-       "{123e4567-e89b-12d3-a456-426614174000}"},
+       service_log::sessionIdInvalid(u"{123e4567-e89b-12d3-a456-426614174000}"_s)},
       {"empty session id",
        {.userPrompt = "p", .userContext = "c", .chatSessionId = ""},
        nullptr,
-       nullptr},
+       {}},
   };
   for (const Case& c : cases) {
     standIn.clearRequests();
@@ -179,9 +176,7 @@ TEST_F(CompletionStreamTest, ChecksTheLimitsInOrderBeforeSending) {
     EXPECT_TRUE(outcome.error->is<BackendAPIError>()) << c.name;
     EXPECT_TRUE(outcome.events.isEmpty()) << c.name;
     EXPECT_TRUE(standIn.requests().empty()) << c.name;
-    if (c.logLine) {
-      EXPECT_EQ(log.lines(), QStringList{QString::fromUtf8(c.logLine)}) << c.name;
-    }
+    if (!c.logLine.isEmpty()) EXPECT_EQ(log.lines(), QStringList{c.logLine}) << c.name;
   }
   // The empty session id goes out as it is.
   ASSERT_TRUE(sentBody().contains("chatSessionId"));
@@ -249,10 +244,7 @@ TEST_F(CompletionStreamTest, AnErrorBodyPastItsLimitIsNotRead) {
     standIn.scriptNext("POST", kStreamPath, {.status = 500, .body = bodyOf(c.length)});
     const auto outcome = run({.userPrompt = "p", .userContext = "c"});
     EXPECT_EQ(failureOf(outcome), c.failure);
-    EXPECT_EQ(
-        log.contains(u"⚠️ CompletionStreamReader: The body of status 500 is longer than 200 "
-                     u"bytes; the request is ended"_s),
-        c.cut);
+    EXPECT_EQ(log.contains(service_log::errorBodyCut(500, 200)), c.cut);
   }
 }
 

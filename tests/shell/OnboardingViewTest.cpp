@@ -1,6 +1,7 @@
 #include <QPointer>
 
 #include "ShellFixture.h"
+#include "capture/LogLines.h"
 #include "shell/OnboardingView.h"
 #include "shell/OnboardingViewModel.h"
 #include "shell/PermissionRow.h"
@@ -161,8 +162,8 @@ TEST_F(OnboardingViewTest, RowButtonsCallThePermissionMonitor) {
   QTest::mouseClick(view->row(0)->allowButton(), Qt::LeftButton);
   QTest::mouseClick(view->row(1)->allowButton(), Qt::LeftButton);
   QTest::mouseClick(view->row(1)->allowButton(), Qt::LeftButton);
-  EXPECT_EQ(log.lines().filter(u"Requesting accessibility permission"_s).size(), 1);
-  EXPECT_EQ(log.lines().filter(u"Requesting screen recording permission"_s).size(), 2);
+  EXPECT_EQ(log.lines().count(logline::kRequestingAccessibility.toString()), 1);
+  EXPECT_EQ(log.lines().count(logline::kRequestingScreenRecording.toString()), 2);
   QTest::mouseClick(view->row(0)->openSettingsButton(), Qt::LeftButton);
   QTest::mouseClick(view->row(1)->openSettingsButton(), Qt::LeftButton);
   ASSERT_EQ(launched.size(), 2);

@@ -1,6 +1,7 @@
 #include <QVBoxLayout>
 
 #include "ShellFixture.h"
+#include "capture/LogLines.h"
 #include "shell/IconView.h"
 #include "shell/PermissionRowView.h"
 #include "shell/PermissionsView.h"
@@ -121,9 +122,9 @@ TEST_F(PermissionsViewTest, CardButtonsCallThePermissionMonitor) {
   startPermissions(false, false);
   open();
   QTest::mouseClick(view->card(0)->grantButton(), Qt::LeftButton);
-  EXPECT_EQ(log.lines().filter(u"Requesting accessibility permission"_s).size(), 1);
+  EXPECT_EQ(log.lines().count(logline::kRequestingAccessibility.toString()), 1);
   QTest::mouseClick(view->card(1)->grantButton(), Qt::LeftButton);
-  EXPECT_EQ(log.lines().filter(u"Requesting screen recording permission"_s).size(), 1);
+  EXPECT_EQ(log.lines().count(logline::kRequestingScreenRecording.toString()), 1);
   QTest::mouseClick(view->card(0)->openSettingsButton(), Qt::LeftButton);
   QTest::mouseClick(view->card(1)->openSettingsButton(), Qt::LeftButton);
   ASSERT_EQ(launched.size(), 2);

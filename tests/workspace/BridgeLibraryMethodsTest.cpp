@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "BridgeMethodsFixture.h"
+#include "workspace/LogLines.h"
 
 namespace velto {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::compact;
 using test::jsonText;
+namespace move_log = workspace_log::move;
 
 const QJsonValue kNull(QJsonValue::Null);
 
@@ -38,7 +40,7 @@ class BridgeLibraryMethodsTest : public test::BridgeMethodsFixture {
   // The lines of the move handler, from its first to its last.
   QStringList moveLines() const {
     const QStringList lines = log.lines();
-    const qsizetype first = lines.indexOf(u"=== handleLibraryMoveDocument called ==="_s);
+    const qsizetype first = lines.indexOf(move_log::kCalled.toString());
     return first < 0 ? QStringList() : lines.mid(first);
   }
 
@@ -242,29 +244,31 @@ TEST_F(BridgeLibraryMethodsTest, AMoveWritesWhatItWasGivenAndWhereTheDocumentWen
   resultOf(u"library.getDocuments"_s);
   struct Case {
     const char* folderId;  // the member as written; none: left out
-    QStringList middle;    // the lines between "Document ID" and "SUCCESS"
+    QStringList middle;    // the lines between the document's id and the move's success
     QString sent;
     QString landed;
   };
   const QList<Case> cases = {
       {R"("folder-b")",
-       {uR"(Folder ID value: "folder-b")"_s, u"Parsed folder ID: folder-b"_s,
-        u"Calling libraryManager.moveDocument with documentId: d1, toFolderId: folder-b"_s},
+       {move_log::kFolderValue.toString().arg(uR"("folder-b")"_s),
+        move_log::kParsedFolder.toString().arg(u"folder-b"_s),
+        move_log::kMoving.toString().arg(u"d1"_s, u"folder-b"_s)},
        uR"({"folder_id":"folder-b"})"_s,
        u"folder-b"_s},
       {"null",
-       {u"Folder ID value: null"_s, u"Folder ID is nil or NSNull - will move to root"_s,
-        u"Calling libraryManager.moveDocument with documentId: d1, toFolderId: nil"_s},
+       {move_log::kFolderValue.toString().arg(u"null"_s), move_log::kToRoot.toString(),
+        move_log::kMoving.toString().arg(u"d1"_s, u"nil"_s)},
        uR"({"folder_id":null})"_s,
        u"nil"_s},
       {"7",
-       {u"Folder ID value: 7"_s, u"Parsed folder ID: nil"_s,
-        u"Calling libraryManager.moveDocument with documentId: d1, toFolderId: nil"_s},
+       {move_log::kFolderValue.toString().arg(u"7"_s),
+        move_log::kParsedFolder.toString().arg(u"nil"_s),
+        move_log::kMoving.toString().arg(u"d1"_s, u"nil"_s)},
        uR"({"folder_id":null})"_s,
        u"nil"_s},
       {nullptr,
-       {u"Folder ID value: nil"_s, u"Folder ID is nil or NSNull - will move to root"_s,
-        u"Calling libraryManager.moveDocument with documentId: d1, toFolderId: nil"_s},
+       {move_log::kFolderValue.toString().arg(u"nil"_s), move_log::kToRoot.toString(),
+        move_log::kMoving.toString().arg(u"d1"_s, u"nil"_s)},
        uR"({"folder_id":null})"_s,
        u"nil"_s},
   };
@@ -275,14 +279,13 @@ TEST_F(BridgeLibraryMethodsTest, AMoveWritesWhatItWasGivenAndWhereTheDocumentWen
     params += '}';
     log.clear();
     const QJsonObject moved = resultOf(u"library.moveDocument"_s, params).toObject();
-    QStringList expected = {
-        u"=== handleLibraryMoveDocument called ==="_s,
-        u"Raw params: "_s + test::jsonText(QJsonDocument::fromJson(params).object()),
-        u"Document ID: d1"_s};
+    QStringList expected = {move_log::kCalled.toString(),
+                            move_log::kRawParams.toString().arg(
+                                test::jsonText(QJsonDocument::fromJson(params).object())),
+                            move_log::kDocumentId.toString().arg(u"d1"_s)};
     expected += c.middle;
-    expected += {u"SUCCESS: Document moved successfully"_s,
-                 u"Found updated document with folderId: "_s + c.landed,
-                 u"=== handleLibraryMoveDocument completed ==="_s};
+    expected += {move_log::kMoved.toString(), move_log::kLanded.toString().arg(c.landed),
+                 move_log::kCompleted.toString()};
     EXPECT_EQ(moveLines(), expected);
     EXPECT_EQ(lastBody("PATCH", "/api/v1/documents/d1"), compact(c.sent.toUtf8().constData()));
     EXPECT_EQ(moved.value(u"id"), QJsonValue(u"d1"_s));
@@ -291,8 +294,9 @@ TEST_F(BridgeLibraryMethodsTest, AMoveWritesWhatItWasGivenAndWhereTheDocumentWen
   log.clear();
   EXPECT_EQ(resultOf(u"library.moveDocument"_s),
             QJsonValue(u"INVALID_PARAMS: Invalid parameters for moveDocument"_s));
-  EXPECT_EQ(moveLines(), (QStringList{u"=== handleLibraryMoveDocument called ==="_s,
-                                      u"Raw params: nil"_s, u"ERROR: Invalid params structure"_s}));
+  EXPECT_EQ(moveLines(), (QStringList{move_log::kCalled.toString(),
+                                      move_log::kRawParams.toString().arg(u"nil"_s),
+                                      move_log::kParamsInvalid.toString()}));
 
   standIn.scriptNext("PATCH", "/api/v1/documents/d1", {.status = 500, .body = "{}"});
   log.clear();
@@ -301,8 +305,7 @@ TEST_F(BridgeLibraryMethodsTest, AMoveWritesWhatItWasGivenAndWhereTheDocumentWen
   const QStringList failed = moveLines();
   ASSERT_GE(failed.size(), 2);
   EXPECT_EQ(failed.mid(failed.size() - 2),
-            (QStringList{u"ERROR: libraryManager.moveDocument returned false"_s,
-                         u"=== handleLibraryMoveDocument completed ==="_s}));
+            (QStringList{move_log::kFailed.toString(), move_log::kCompleted.toString()}));
 }
 
 TEST_F(BridgeLibraryMethodsTest, AChangedDocumentOutsideTheLoadedListIsNull) {
@@ -319,7 +322,7 @@ TEST_F(BridgeLibraryMethodsTest, AChangedDocumentOutsideTheLoadedListIsNull) {
     EXPECT_EQ(answer.value(u"result"), kNull);
     EXPECT_EQ(postedSince(from).size(), 1) << "no event";
   }
-  EXPECT_TRUE(log.contains(u"WARNING: Document moved but not found in documents list"_s));
+  EXPECT_TRUE(log.contains(move_log::kNotListed.toString()));
   EXPECT_EQ(requestsTo("PATCH", "/api/v1/documents/d2"), 1u);
   EXPECT_EQ(requestsTo("PATCH", "/api/v1/documents/d3"), 1u);
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoroSignal>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "platform/sim/SimAppearanceMonitor.h"
 #include "ui/Palette.h"
 #include "workspace/BridgeEvents.h"
+#include "workspace/LogLines.h"
 #include "workspace/WebEngineModule.h"
 #include "workspace/WebViewStore.h"
 #include "workspace/WindowOpener.h"
@@ -107,8 +109,8 @@ class WebWorkspaceTest : public test::AccountFixture {
   }
   void showLoadedWorkspace() {
     showWorkspace(services());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return log.contains(u"WebView finished loading"_s); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(workspace_log::kPageLoaded.toString()); },
+                                20000));
   }
 
   WebPage& page() { return view->webViewStore()->webView(); }
@@ -236,15 +238,17 @@ TEST_F(WebWorkspaceTest, AnotherDocumentIsNeitherHeardNorAnswered) {
   ASSERT_TRUE(waitForReceived(1));
   post(u"{method: 'app.slow', id: 's1'}"_s);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return log.contains(u"Bridge request: app.slow with id: s1"_s); }, 10000));
+      [&] {
+        return log.contains(workspace_log::kBridgeRequest.toString().arg(u"app.slow"_s, u"s1"_s));
+      },
+      10000));
 
-  const qsizetype loaded = log.lines().count(u"WebView finished loading"_s);
+  QSignalSpy loadEnded(view->webViewStore(), &WebViewStore::loadEnded);
   page().setHtml(
       u"<script>window.webkit.messageHandlers.veltoBridge.postMessage("
       "{method: 'app.echo', id: 'f1'});</script>"_s,
       QUrl(u"https://example.com/"_s));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return log.lines().count(u"WebView finished loading"_s) > loaded; }, 20000));
+  ASSERT_TRUE(loadEnded.wait(20000));
   emit gate.opened();
   post(u"{method: 'app.echo', id: 'f2'}"_s);
   appearance.setAppearance(Appearance::light);
@@ -255,7 +259,7 @@ TEST_F(WebWorkspaceTest, AnotherDocumentIsNeitherHeardNorAnswered) {
   }
   EXPECT_EQ(echoed, 0);
   EXPECT_EQ(received(), u"[]"_s);
-  EXPECT_FALSE(log.contains(u"Bridge request: app.echo with id: f1"_s));
+  EXPECT_FALSE(log.contains(workspace_log::kBridgeRequest.toString().arg(u"app.echo"_s, u"f1"_s)));
 }
 
 TEST_F(WebWorkspaceTest, LinksAndWindowsThePageOpensGoToTheBrowser) {
@@ -298,7 +302,7 @@ TEST_F(WebWorkspaceTest, AMissingPageLoadsNothing) {
   appearance.setAppearance(Appearance::light);
   test::runQueued();
   EXPECT_TRUE(page().url().isEmpty());
-  EXPECT_FALSE(log.contains(u"WebView finished loading"_s));
+  EXPECT_FALSE(log.contains(workspace_log::kPageLoaded.toString()));
   view.reset();
   test::runQueued();
 }

@@ -27,6 +27,7 @@
 #include "service/UsageManager.h"
 #include "ui/Palette.h"
 #include "workspace/BridgeMethods.h"
+#include "workspace/LogLines.h"
 #include "workspace/PageRecords.h"
 #include "workspace/UnsavedChangesDialog.h"
 #include "workspace/WebEngineModule.h"
@@ -105,13 +106,13 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
     services.installMethods = [this](BridgeDispatcher& bridge) { methods->install(bridge); };
     view = std::make_unique<WorkspacePageView>(
         [factory] { return Result<WebPageFactory*>(*factory); }, services, windows);
-    const qsizetype loaded = log.lines().count(u"WebView finished loading"_s);
+    const qsizetype loaded = log.lines().count(workspace_log::kPageLoaded.toString());
     view->resize(size);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     // The engine starts on the turn after the view's first frame; this view's page loads then.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return log.lines().count(u"WebView finished loading"_s) > loaded; }, 20000));
+        [&] { return log.lines().count(workspace_log::kPageLoaded.toString()) > loaded; }, 20000));
     ASSERT_NE(view->webViewStore(), nullptr);
   }
 

@@ -14,11 +14,13 @@
 #include "Artifacts.h"
 #include "FakeScheduler.h"
 #include "TestSupport.h"
+#include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "data/VoiceManager.h"
 #include "platform/sim/FakeWebPage.h"
 #include "platform/sim/SimAppearanceMonitor.h"
 #include "ui/Palette.h"
+#include "workspace/LogLines.h"
 #include "workspace/WebEngineModule.h"
 #include "workspace/WebViewStore.h"
 #include "workspace/WindowOpener.h"
@@ -117,7 +119,7 @@ TEST_F(WorkspaceViewTest, LoadsTheAppPageAndFollowsTheAppearance) {
   EXPECT_EQ(page().scripts(), QStringList{kLightMessage});
 
   page().finishLoad();
-  EXPECT_TRUE(log.contains(u"WebView finished loading"_s));
+  EXPECT_TRUE(log.contains(workspace_log::kPageLoaded.toString()));
   EXPECT_EQ(scriptsFrom(1), QStringList{u"    window.__INITIAL_DARK_MODE__ = false;"_s});
 
   appearance.setAppearance(Appearance::dark);
@@ -257,8 +259,10 @@ TEST_F(WorkspaceViewTest, ReportsFailuresOfLoadsAndScripts) {
   appearance.setAppearance(Appearance::dark);
   page().finishLoad(false, u"net::ERR_FILE_NOT_FOUND"_s);
   test::runQueued();
-  EXPECT_EQ(log.lines().filter(u"WebView"_s).join(u'\n'),
-            u"WebView finished loading\nWebView failed to load: net::ERR_FILE_NOT_FOUND"_s);
+  EXPECT_EQ(
+      log.lines().filter(u"WebView"_s),
+      (QStringList{workspace_log::kPageLoaded.toString(),
+                   workspace_log::kPageNotLoaded.toString().arg(u"net::ERR_FILE_NOT_FOUND"_s)}));
   EXPECT_EQ(log.lines().filter(u"Error"_s),
             (QStringList{u"Error injecting initial dark mode: ReferenceError: nothing is defined"_s,
                          u"Error sending message to React: ReferenceError: nothing is defined"_s,
@@ -275,15 +279,22 @@ TEST_F(WorkspaceViewTest, AMissingPageIsNotLoaded) {
 
 TEST_F(WorkspaceViewTest, LinksLeaveOnlyThroughTheAllowList) {
   auto view = makeView(services());
-  for (const char* url : {"https://example.com/a?b", "http://example.com", "mailto:a@example.com",
-                          "javascript:alert(1)", "file:///etc/passwd", "https://",
-                          "rizoder://auth#access_token=x&refresh_token=y"}) {
-    page().followLink(QUrl(QString::fromLatin1(url)));
+  const QStringList refused = {u"javascript:alert(1)"_s, u"file:///etc/passwd"_s, u"https://"_s,
+                               u"rizoder://auth#access_token=x&refresh_token=y"_s};
+  for (const QString& url : QStringList{u"https://example.com/a?b"_s, u"http://example.com"_s,
+                                        u"mailto:a@example.com"_s} +
+                                refused) {
+    page().followLink(QUrl(url));
   }
   EXPECT_EQ(browser.requestedUrls(),
             (QList<QUrl>{QUrl(u"https://example.com/a?b"_s), QUrl(u"http://example.com"_s),
                          QUrl(u"mailto:a@example.com"_s)}));
-  EXPECT_EQ(log.lines().filter(u"Refused to open link"_s).size(), 4);
+  QStringList refusals;
+  for (const QString& url : refused) {
+    refusals.append(workspace_log::kLinkRefused.toString().arg(Log::redactUrl(QUrl(url))));
+  }
+  EXPECT_EQ(log.lines().filter(workspace_log::kLinkRefused.toString().arg(QString())), refusals);
+  EXPECT_FALSE(log.lines().join(u'\n').contains(u"access_token=x"_s));
 }
 
 TEST_F(WorkspaceViewTest, OpensThePermissionsWindowWhileItExists) {
@@ -330,7 +341,7 @@ TEST_F(WorkspaceViewTest, AsRootTheEngineIsNotStartedWithItsSandbox) {
     WorkspacePageView view([&module] { return module.factory(); }, services(), windows);
     start(view);
     EXPECT_EQ(view.webViewStore(), nullptr);
-    EXPECT_TRUE(log.contains(u"WebView failed to load: "_s + refusal));
+    EXPECT_TRUE(log.contains(workspace_log::kPageNotLoaded.toString().arg(refusal)));
     const auto* notice = view.findChild<QLabel*>(u"workspace-unavailable-reason"_s);
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(), refusal);
@@ -366,9 +377,9 @@ TEST_F(WorkspaceViewTest, WithoutTheEngineTheWorkspaceSaysSo) {
   WorkspacePageView view([&missing] { return missing.factory(); }, services(), windows);
   start(view);
   EXPECT_EQ(view.webViewStore(), nullptr);
-  EXPECT_TRUE(
-      log.contains(u"WebView failed to load: the web engine module was not found (looked for "
-                   "/nonexistent/velto_webengine.so)"_s));
+  EXPECT_TRUE(log.contains(workspace_log::kPageNotLoaded.toString().arg(
+      u"the web engine module was not found (looked for "
+      "/nonexistent/velto_webengine.so)"_s)));
   const auto* notice = view.findChild<QLabel*>();
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->text(), u"The workspace could not be started."_s);
