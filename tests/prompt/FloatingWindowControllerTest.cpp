@@ -78,11 +78,30 @@ TEST_F(FloatingWindowControllerTest, TheWindowShowsBeforeTheCaptureEndsTheFieldK
   EXPECT_EQ(session->initialDocument()->text(), u"abc"_s);
   EXPECT_EQ(session->currentRedlineDocument()->originalText, u"abc"_s);
   EXPECT_EQ(session->documentSourceApp(), u"Mousepad"_s);
-  EXPECT_EQ(controller->currentCursorPosition(), 1);
   EXPECT_EQ(field.text.text(), u"abc"_s) << "the field is left as it was";
   EXPECT_FALSE(controller->inputView()->model().isCapturing());
   EXPECT_TRUE(desktop.activations.contains(controller->window()->winId()))
       << "the window is activated after the capture";
+}
+
+// The caret read when the window opens is where the write-back puts it, moved by the edits
+// before it.
+TEST_F(FloatingWindowControllerTest, TheCaretReadOnOpeningIsWhereTheWriteBackPutsIt) {
+  desktop.busEnabled = true;
+  SimTextField& field = desktop.open(u"Mousepad"_s, AttributedText(u"Hello\n\nabc"_s), 8);
+  field.exposed = true;
+  ASSERT_NO_FATAL_FAILURE(hotKey());
+  field.caret = 0;
+  script(replacing(1, "Hi"));
+  controller->handlePrompt(u"Shorter"_s, false, {}, {});
+  clock.runPending();
+  const auto session = controller->chatViewModel();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; }, 10000));
+  session->acceptEdit(session->currentRedlineDocument()->edits[0].id);
+  test::await(session->applyChanges());
+  EXPECT_EQ(field.text.text(), u"Hi\n\nabc"_s);
+  EXPECT_EQ(field.caret, 5);
 }
 
 TEST_F(FloatingWindowControllerTest, WithoutAStoredFieldTheWindowOpensWithNoDocumentAndNoCapture) {
