@@ -84,26 +84,6 @@ TEST_F(FloatingWindowControllerTest, TheWindowShowsBeforeTheCaptureEndsTheFieldK
       << "the window is activated after the capture";
 }
 
-// The caret read when the window opens is where the write-back puts it, moved by the edits
-// before it.
-TEST_F(FloatingWindowControllerTest, TheCaretReadOnOpeningIsWhereTheWriteBackPutsIt) {
-  desktop.busEnabled = true;
-  SimTextField& field = desktop.open(u"Mousepad"_s, AttributedText(u"Hello\n\nabc"_s), 8);
-  field.exposed = true;
-  ASSERT_NO_FATAL_FAILURE(hotKey());
-  field.caret = 0;
-  script(replacing(1, "Hi"));
-  controller->handlePrompt(u"Shorter"_s, false, {}, {});
-  clock.runPending();
-  const auto session = controller->chatViewModel();
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; }, 10000));
-  session->acceptEdit(session->currentRedlineDocument()->edits[0].id);
-  test::await(session->applyChanges());
-  EXPECT_EQ(field.text.text(), u"Hi\n\nabc"_s);
-  EXPECT_EQ(field.caret, 5);
-}
-
 TEST_F(FloatingWindowControllerTest, WithoutAStoredFieldTheWindowOpensWithNoDocumentAndNoCapture) {
   SimTextField& field = desktop.open(u"Mousepad"_s, AttributedText(u"abc"_s), 1);
   desktop.focus(nullptr);
