@@ -27,19 +27,16 @@ void StoredFocusManager::storeFocusedElement() {
   if (!element || !isDrivableWindow(*element, focus_, excludedWindowClasses_)) {
     Log::write(logline::kNothingFocused.toString());
     storedElement_.reset();
-    storedCursorRange_.reset();
     return;
   }
   storedElement_ = element;
   Log::write(logline::kStored.toString());
 
   if (element->selectedRange) {
-    storedCursorRange_ = element->selectedRange;
     Log::write(logline::kStoredCursor.toString()
                    .arg(element->selectedRange->location)
                    .arg(element->selectedRange->length));
   } else {
-    storedCursorRange_.reset();
     Log::write(logline::kCursorNotStored.toString());
   }
   if (element->role) {
@@ -73,7 +70,6 @@ Result<> StoredFocusManager::refocusStoredElement() {
   if (!pid) {
     Log::write(logline::kStoredElementGoneForRefocus.toString());
     storedElement_.reset();
-    storedCursorRange_.reset();
     return fail(FocusManagerError{});
   }
   if (!focus_.isRunning(*pid)) {

@@ -32,14 +32,12 @@ class StoredFocusManager {
   Result<> refocusStoredElement();
 
   const std::optional<FocusedElement>& storedElement() const { return storedElement_; }
-  const std::optional<TextRange>& storedCursorRange() const { return storedCursorRange_; }
 
  private:
   FocusProbe& focus_;
   PermissionProbe& permissions_;
   QStringList excludedWindowClasses_;
   std::optional<FocusedElement> storedElement_;
-  std::optional<TextRange> storedCursorRange_;
 };
 
 }  // namespace velto

@@ -147,7 +147,6 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   const std::optional<AttributedText>& initialDocument() const { return initialDocument_; }
   const QList<DocumentVersion>& documentVersions() const { return documentVersions_; }
   qsizetype currentVersionIndex() const { return currentVersionIndex_; }
-  const std::optional<QString>& currentChatSessionId() const { return currentChatSessionId_; }
   const std::optional<UsageTokens>& currentUsageTokens() const { return turn_.usage(); }
 
   Q_INVOKABLE void sendMessage();

@@ -67,6 +67,9 @@ Attributes insertionSet(const QString& editId) {
   return withEditId(format, editId);
 }
 
+// Furthest into the text first, so the offsets of those still to come stay valid. At one offset a
+// remove or replace before the insertions, so inserted text is never overwritten; insertions at
+// one offset latest-arrived first, which leaves them in arrival order.
 bool appliesBefore(const TextEdit& a, const TextEdit& b) {
   if (a.range.location != b.range.location) return a.range.location > b.range.location;
   const bool aInserts = a.type == EditType::insert;
@@ -378,10 +381,6 @@ void RedlineDocument::undoLastToggle() {
   const auto edit = std::find_if(edits.begin(), edits.end(),
                                  [&last](const TextEdit& e) { return e.id == last.editId; });
   if (edit != edits.end()) edit->isAccepted = last.wasAccepted;
-}
-
-void RedlineDocument::sortEditsForApplication(QList<TextEdit>& edits) {
-  std::stable_sort(edits.begin(), edits.end(), appliesBefore);
 }
 
 Attributes RedlineDocument::formatAttributes(const QString& blockId) const {

@@ -53,12 +53,6 @@ struct RedlineDocument {
   // Restores the decision before the most recent toggle.
   void undoLastToggle();
 
-  // The order in which edits are applied to or drawn into the original text: furthest into the
-  // text first, so the offsets of those still to come stay valid. At one offset a remove or
-  // replace comes before the insertions, so inserted text is never overwritten; insertions at one
-  // offset go latest-arrived first, which leaves them in arrival order. Stable otherwise.
-  static void sortEditsForApplication(QList<TextEdit>& edits);
-
   // Every edit marked for review: removals red and struck through, insertions green and
   // underlined, rejected changes red and underlined; each marked range carries the edit's
   // attr::veltoEditId. Unchanged text takes the system text colour.

@@ -28,7 +28,6 @@ class Color {
   // The colour mixed with another: fraction 0 is this colour, 1 the other.
   Color blended(double fraction, const Color& other) const;
 
-  bool isNamed() const { return named_.has_value(); }
   std::optional<Named> name() const { return named_; }
   bool isValid() const { return named_ || rgba_.isValid(); }
 

@@ -95,7 +95,6 @@ class HostedAuthClient : public QObject {
   QCoro::Task<Result<AuthSession>> signInWithOAuth(QString provider, QUrl redirectTo);
   // Hands a callback link to the pending sign-in it belongs to; false when none waits for it.
   bool handleCallback(const QUrl& callback);
-  bool hasPendingSignIn() const { return pendingSignIn_ != nullptr; }
 
   // One row of a REST table as a JSON object: `select=<columns>&<column>=eq.<value>`.
   QCoro::Task<Result<QJsonObject>> selectSingle(QString table, QString columns,

@@ -59,9 +59,7 @@ class Updater : public QObject {
   // From here on checks can be made, and automatic ones are scheduled.
   void start();
 
-  bool automaticallyChecksForUpdates() const { return automaticChecks_; }
   void setAutomaticallyChecksForUpdates(bool on);
-  std::chrono::seconds updateCheckInterval() const { return interval_; }
   void setUpdateCheckInterval(std::chrono::seconds interval);
 
   bool canCheckForUpdates() const { return canCheck_; }
@@ -70,9 +68,6 @@ class Updater : public QObject {
   // A check by hand; nothing when one runs or before start(), and the open alert brought
   // forward while one waits for the user.
   void checkForUpdates();
-
-  const QVersionNumber& currentVersion() const { return currentVersion_; }
-  std::optional<QDateTime> lastUpdateCheckDate() const;
 
  signals:
   void canCheckForUpdatesChanged(bool canCheck);
@@ -86,6 +81,7 @@ class Updater : public QObject {
   void present(const UpdateAlert& alert, std::optional<QUrl> downloadPage);
   void end();
   void scheduleNextCheck();
+  std::optional<QDateTime> lastUpdateCheckDate() const;
   void setCanCheck(bool canCheck);
   QDateTime now() const;
 

@@ -24,7 +24,7 @@ TEST_F(StoredFocusManagerTest, StoresTheFocusedFieldAndItsCaret) {
   focus.storeFocusedElement();
   ASSERT_TRUE(focus.storedElement());
   EXPECT_EQ(focus.storedElement()->window, field.window);
-  EXPECT_EQ(focus.storedCursorRange(), (TextRange{10, 0}));
+  EXPECT_EQ(focus.storedElement()->selectedRange, (TextRange{10, 0}));
   EXPECT_EQ(log.lines(), (QStringList{logline::kStoring.toString(), logline::kStored.toString(),
                                       logline::kStoredCursor.toString().arg(10).arg(0),
                                       logline::kElementRole.toString() + QStringLiteral("text"),
@@ -35,7 +35,7 @@ TEST_F(StoredFocusManagerTest, StoresTheFocusedFieldAndItsCaret) {
   silent.role.reset();
   focus.storeFocusedElement();
   EXPECT_EQ(focus.storedElement()->window, silent.window);
-  EXPECT_FALSE(focus.storedCursorRange());
+  EXPECT_FALSE(focus.storedElement()->selectedRange);
   EXPECT_TRUE(log.contains(logline::kCursorNotStored.toString()));
 }
 
@@ -53,7 +53,6 @@ TEST_F(StoredFocusManagerTest, NoFocusedFieldClearsWhatWasStored) {
     desktop.focus(next);
     focus.storeFocusedElement();
     EXPECT_FALSE(focus.storedElement()) << windowClass;
-    EXPECT_FALSE(focus.storedCursorRange()) << windowClass;
     EXPECT_EQ(log.lines().last(), logline::kNothingFocused.toString());
   }
 
@@ -98,7 +97,6 @@ TEST_F(StoredFocusManagerTest, RefocusBringsTheApplicationBackOrSaysWhyNot) {
   EXPECT_FALSE(focus.refocusStoredElement());
   EXPECT_EQ(log.lines().last(), logline::kStoredElementGoneForRefocus.toString());
   EXPECT_FALSE(focus.storedElement());
-  EXPECT_FALSE(focus.storedCursorRange());
 }
 
 }  // namespace

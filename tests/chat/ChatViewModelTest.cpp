@@ -120,7 +120,6 @@ TEST_F(ChatViewModelTest, AResponseWithEditsGoesToReview) {
   ASSERT_EQ(session->currentRedlineDocument()->edits.size(), 1);
   EXPECT_EQ(session->currentRedlineDocument()->edits[0].replacementText, u"Hello world"_s);
   EXPECT_EQ(expansions, (QList<bool>{false, true}));
-  EXPECT_EQ(session->currentChatSessionId(), u"123e4567-e89b-12d3-a456-426614174000"_s);
   EXPECT_TRUE(log.systemLines().contains(chat_log::streamedEditsReceived(1)));
   EXPECT_TRUE(log.systemLines().contains(chat_log::editDbId(u"db-1"_s)));
 

@@ -101,38 +101,5 @@ TEST(RedlineDocument, CopiesAreIndependentValues) {
   EXPECT_NE(copy, captured);
 }
 
-// (location, order index, type) of each edit, in sorted order.
-QList<std::tuple<qsizetype, qint64, EditType>> sortedKeys(QList<TextEdit> edits) {
-  RedlineDocument::sortEditsForApplication(edits);
-  QList<std::tuple<qsizetype, qint64, EditType>> keys;
-  for (const TextEdit& edit : edits)
-    keys.append({edit.range.location, edit.orderIndex, edit.type});
-  return keys;
-}
-
-TEST(SortEditsForApplication, FurthestFirstAndLaterArrivalFirstAtOneOffset) {
-  const auto insertion = [](qsizetype at, qint64 order) {
-    return TextEdit{.type = EditType::insert, .range = {at, 0}, .orderIndex = order};
-  };
-  EXPECT_EQ(sortedKeys({insertion(5, 0), insertion(40, 1), insertion(40, 2), insertion(12, 3)}),
-            (QList<std::tuple<qsizetype, qint64, EditType>>{{40, 2, EditType::insert},
-                                                            {40, 1, EditType::insert},
-                                                            {12, 3, EditType::insert},
-                                                            {5, 0, EditType::insert}}));
-}
-
-TEST(SortEditsForApplication, ARangedEditPrecedesInsertionsAtItsOffset) {
-  const TextEdit replace{.type = EditType::replace, .range = {6, 4}, .orderIndex = 1};
-  const TextEdit remove{.type = EditType::remove, .range = {6, 4}, .orderIndex = 3};
-  const TextEdit early{.type = EditType::insert, .range = {6, 0}, .orderIndex = 0};
-  const TextEdit late{.type = EditType::insert, .range = {6, 0}, .orderIndex = 2};
-  const QList<std::tuple<qsizetype, qint64, EditType>> expected{{6, 3, EditType::remove},
-                                                                {6, 1, EditType::replace},
-                                                                {6, 2, EditType::insert},
-                                                                {6, 0, EditType::insert}};
-  EXPECT_EQ(sortedKeys({early, replace, late, remove}), expected);
-  EXPECT_EQ(sortedKeys({remove, late, replace, early}), expected);
-}
-
 }  // namespace
 }  // namespace velto

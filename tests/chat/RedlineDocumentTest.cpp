@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
+#include <tuple>
 
 #include "StreamedEdits.h"
 #include "TestSupport.h"
@@ -247,6 +249,26 @@ TEST(FinalAttributedText, TwoInsertionsAtOneOffsetKeepTheirArrivalOrder) {
   EXPECT_EQ(document.finalAttributedText().text(), u"Intro\nFirst\nSecond\nBody"_s);
 }
 
+// Each edit lands where the original had its offset, whatever order the edits arrive in: at one
+// offset the ranged edit goes in before the insertions, which keep their arrival order.
+TEST(FinalAttributedText, EditsLandAtTheirOriginalOffsetsInAnyArrivalOrder) {
+  const QList<TextEdit> edits{inserting(3, u"X "_s, true, 0),
+                              inserting(9, u"Y "_s, true, 1),
+                              inserting(9, u"Z "_s, true, 2),
+                              inserting(6, u"W "_s, true, 3),
+                              ranged(EditType::remove, {9, 3}, std::nullopt, true, 4),
+                              ranged(EditType::replace, {3, 3}, u"2 "_s, true, 5)};
+  QList<qsizetype> order{0, 1, 2, 3, 4, 5};
+  do {
+    QList<TextEdit> arrived;
+    for (const qsizetype i : order)
+      arrived.append(edits[i]);
+    ASSERT_EQ(documentWith(u"aa bb cc dd "_s, arrived).finalAttributedText().text(),
+              u"aa X 2 W cc Y Z "_s)
+        << testing::PrintToString(order);
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
 TEST(FinalAttributedText, SkipsEditsThatNoLongerFitAndSaysSo) {
   struct Case {
     QString document;
@@ -371,7 +393,7 @@ TEST(RenderRedline, ColoursAreTokensThatFollowTheAppearance) {
   const auto colour = [&](qsizetype at) {
     return drawn.attributesAt(at).value(attr::foreground).value<Color>();
   };
-  EXPECT_TRUE(colour(0).isNamed());
+  EXPECT_TRUE(colour(0).name());
   EXPECT_NE(colour(0).resolve(Appearance::light), colour(0).resolve(Appearance::dark));
   EXPECT_EQ(colour(2), kText);
   EXPECT_EQ(QUuid::fromString(drawn.attributesAt(0).value(attr::veltoEditId).toString()), edit.id);
@@ -454,14 +476,24 @@ bool isSpacing(QChar c) {
   return c == u' ' || c == u'\t' || isBreak(c);
 }
 
+// Furthest into the text first; at one offset the ranged edit before the insertions, and the
+// later arrival first (so insertions end up in arrival order).
+QList<TextEdit> inApplicationOrder(QList<TextEdit> edits) {
+  const auto key = [](const TextEdit& edit) {
+    return std::tuple(-edit.range.location, edit.type == EditType::insert, -edit.orderIndex);
+  };
+  std::stable_sort(edits.begin(), edits.end(),
+                   [&](const TextEdit& a, const TextEdit& b) { return key(a) < key(b); });
+  return edits;
+}
+
 AttributedText finalInPlace(const RedlineDocument& document) {
   AttributedText result = document.originalAttributedString;
   QList<TextEdit> accepted;
   for (const TextEdit& edit : document.edits) {
     if (edit.isAccepted == true) accepted.append(edit);
   }
-  RedlineDocument::sortEditsForApplication(accepted);
-  for (const TextEdit& edit : accepted) {
+  for (const TextEdit& edit : inApplicationOrder(accepted)) {
     const qsizetype p = edit.range.location;
     if (edit.type == EditType::remove) {
       result.remove(p, edit.range.length);
@@ -495,9 +527,7 @@ AttributedText redlineInPlace(const RedlineDocument& document) {
   AttributedText drawn = document.originalAttributedString;
   drawn.removeAttribute(attr::foreground, 0, drawn.length());
   drawn.addAttribute(attr::foreground, QVariant::fromValue(kText), 0, drawn.length());
-  QList<TextEdit> edits = document.edits;
-  RedlineDocument::sortEditsForApplication(edits);
-  for (const TextEdit& edit : edits) {
+  for (const TextEdit& edit : inApplicationOrder(document.edits)) {
     const qsizetype p = edit.range.location;
     const qsizetype length = edit.range.length;
     const QString t = edit.replacementText.value_or(QString());

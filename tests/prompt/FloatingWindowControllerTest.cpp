@@ -78,7 +78,6 @@ TEST_F(FloatingWindowControllerTest, TheWindowShowsBeforeTheCaptureEndsTheFieldK
   EXPECT_EQ(session->initialDocument()->text(), u"abc"_s);
   EXPECT_EQ(session->currentRedlineDocument()->originalText, u"abc"_s);
   EXPECT_EQ(session->documentSourceApp(), u"Mousepad"_s);
-  EXPECT_EQ(controller->currentCursorPosition(), 1);
   EXPECT_EQ(field.text.text(), u"abc"_s) << "the field is left as it was";
   EXPECT_FALSE(controller->inputView()->model().isCapturing());
   EXPECT_TRUE(desktop.activations.contains(controller->window()->winId()))

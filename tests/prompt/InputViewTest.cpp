@@ -190,7 +190,6 @@ TEST_F(InputViewTest, APreloadedTextOfThirtyWordsLeavesTheScreenshotOut) {
   EXPECT_FALSE(makeModel(kShot, {words(20, u' ') + u" "_s, std::nullopt, words(10, u' ')})
                    .isScreenshotIncluded());
   EXPECT_EQ(model->textContext()->size(), words(20, u' ').size() + 1 + words(10, u' ').size());
-  EXPECT_FALSE(model->selectedTextContext());
   EXPECT_TRUE(makeModel(kShot).isScreenshotIncluded()) << "the controller preloads nothing";
 }
 

@@ -260,7 +260,7 @@ TEST_F(HostedAuthClientTest, SignsInWithPkceThroughTheBrowser) {
   const QUrl callback = callbackFromBrowser();
   EXPECT_FALSE(client->handleCallback(QUrl(QStringLiteral("rizoder://other?code=x"))));
   ASSERT_TRUE(client->handleCallback(callback)) << callback.toString().toStdString();
-  EXPECT_FALSE(client->hasPendingSignIn());
+  EXPECT_FALSE(client->handleCallback(callback)) << "the sign-in takes one callback";
 
   auto session = test::await(std::move(signIn));
   ASSERT_TRUE(session) << session.error().description().toStdString();
@@ -280,26 +280,25 @@ TEST_F(HostedAuthClientTest, SignsInWithPkceThroughTheBrowser) {
 }
 
 TEST_F(HostedAuthClientTest, ASignInEndsDeniedCancelledOrTimedOut) {
-  standIn.denyNextAuthorize();
+  // A second sign-in cancels the first and waits for the browser's callback in its place.
+  auto first = client->signInWithOAuth(QStringLiteral("google"), kRedirect);
   auto denied = client->signInWithOAuth(QStringLiteral("google"), kRedirect);
+  auto firstResult = test::await(std::move(first));
+  ASSERT_FALSE(firstResult);
+  EXPECT_EQ(firstResult.error().as<AuthClientError>()->kind,
+            AuthClientError::Kind::signInCancelled);
+  standIn.denyNextAuthorize();
   ASSERT_TRUE(client->handleCallback(callbackFromBrowser()));
   auto deniedResult = test::await(std::move(denied));
   ASSERT_FALSE(deniedResult);
   EXPECT_EQ(deniedResult.error().as<AuthClientError>()->kind, AuthClientError::Kind::signInDenied);
 
-  auto first = client->signInWithOAuth(QStringLiteral("google"), kRedirect);
-  auto second = client->signInWithOAuth(QStringLiteral("google"), kRedirect);
-  auto firstResult = test::await(std::move(first));
-  ASSERT_FALSE(firstResult);
-  EXPECT_EQ(firstResult.error().as<AuthClientError>()->kind,
-            AuthClientError::Kind::signInCancelled);
-  EXPECT_TRUE(client->hasPendingSignIn());
-
-  auto secondResult = test::await(std::move(second));  // nobody answers within the time-out
-  ASSERT_FALSE(secondResult);
-  EXPECT_EQ(secondResult.error().as<AuthClientError>()->kind,
-            AuthClientError::Kind::signInTimedOut);
-  EXPECT_FALSE(client->hasPendingSignIn());
+  auto late = client->signInWithOAuth(QStringLiteral("google"), kRedirect);
+  auto lateResult = test::await(std::move(late));  // nobody answers within the time-out
+  ASSERT_FALSE(lateResult);
+  EXPECT_EQ(lateResult.error().as<AuthClientError>()->kind, AuthClientError::Kind::signInTimedOut);
+  EXPECT_FALSE(client->handleCallback(QUrl(QStringLiteral("rizoder://auth?code=late"))))
+      << "a callback after the time-out is not taken";
   EXPECT_FALSE(stored());
 }
 

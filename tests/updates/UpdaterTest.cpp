@@ -44,6 +44,8 @@ class UpdaterTest : public testing::Test {
   Updater::Clock clock() {
     return [this] { return kLaunch.addMSecs(scheduler.now().count()); };
   }
+  // The time of the last check as the setting keeps it.
+  QString lastCheck() const { return settings.value(Updater::kLastCheckTimeKey); }
   std::unique_ptr<UpdateManager> launch() {
     return std::make_unique<UpdateManager>(ports(), QVersionNumber(1, 4, 0), clock());
   }
@@ -67,11 +69,12 @@ class UpdaterTest : public testing::Test {
 TEST_F(UpdaterTest, ManagerTurnsOnDailyChecksAndSaysSo) {
   Log::Capture log;
   const auto manager = launch();
-  Updater& updater = manager->updater();
-  EXPECT_TRUE(updater.automaticallyChecksForUpdates());
-  EXPECT_EQ(updater.updateCheckInterval(), 86400s);
-  EXPECT_TRUE(updater.canCheckForUpdates());
+  EXPECT_TRUE(manager->updater().canCheckForUpdates());
   EXPECT_EQ(log.lines(), QStringList{updates_log::updaterConfigured(86400s)});
+  scheduler.advance(Updater::kLaunchDelay);
+  EXPECT_EQ(feed.requestCount(), 1);
+  scheduler.advance(24h);
+  EXPECT_EQ(feed.requestCount(), 2);
 }
 
 // The first automatic check comes 30 s after launch when one is due, else when the last check
@@ -103,7 +106,7 @@ TEST_F(UpdaterTest, SchedulesAutomaticChecksADayApartButNotBeforeLaunchHasSettle
     EXPECT_EQ(feed.requestCount(), before);
     scheduler.advance(1ms);
     EXPECT_EQ(feed.requestCount(), before + 1);
-    EXPECT_EQ(manager->updater().lastUpdateCheckDate(), kLaunch.addMSecs(scheduler.now().count()));
+    EXPECT_EQ(lastCheck(), kLaunch.addMSecs(scheduler.now().count()).toString(Qt::ISODateWithMs));
 
     scheduler.advance(24h - 1ms);
     EXPECT_EQ(feed.requestCount(), before + 1);
@@ -121,7 +124,7 @@ TEST_F(UpdaterTest, FailedCheckMovesTheNextCheckADayOn) {
   const auto manager = launch();
   scheduler.advance(1h);
   ASSERT_EQ(feed.requestCount(), 1);
-  EXPECT_EQ(manager->updater().lastUpdateCheckDate(), kLaunch.addSecs(3600));
+  EXPECT_EQ(lastCheck(), kLaunch.addSecs(3600).toString(Qt::ISODateWithMs));
   EXPECT_TRUE(driver.alerts().isEmpty());  // an automatic failure is only logged
   EXPECT_TRUE(log.contains(updates_log::checkFailed(u"No update feed is configured."_s)));
 

@@ -159,12 +159,9 @@ void InputViewModel::loadTextContext() {
                            preloaded.selectedText.value_or(QString()) +
                            preloaded.textBelow.value_or(QString());
   if (!fullText.isEmpty()) textContext_ = fullText;
-  if (preloaded.selectedText && !preloaded.selectedText->isEmpty()) {
-    selectedTextContext_ = preloaded.selectedText;
-  }
   Log::write(u"🔵 InputView: Loaded preloaded context - full text: %1 chars, selected: %2 chars"_s
                  .arg(fullText.size())
-                 .arg(selectedTextContext_ ? selectedTextContext_->size() : 0));
+                 .arg(preloaded.selectedText.value_or(QString()).size()));
 }
 
 bool InputViewModel::includesScreenshotByDefault(const std::optional<QString>& textContext) {

@@ -131,7 +131,6 @@ class InputViewModel : public QObject {
   bool isCapturing() const { return isCapturing_; }
   void setCapturing(bool capturing);
   const std::optional<QString>& textContext() const { return textContext_; }
-  const std::optional<QString>& selectedTextContext() const { return selectedTextContext_; }
   const QList<LibraryContextNode>& libraryContextNodes() const { return libraryContextNodes_; }
   void setLibraryContextNodes(QList<LibraryContextNode> nodes);
 
@@ -207,7 +206,6 @@ class InputViewModel : public QObject {
   bool isDocumentFocused_ = false;
   bool isCapturing_ = false;
   std::optional<QString> textContext_;
-  std::optional<QString> selectedTextContext_;
   QList<LibraryContextNode> libraryContextNodes_;
 
   std::unique_ptr<InputViewContext> context_;

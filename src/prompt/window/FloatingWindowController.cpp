@@ -86,8 +86,6 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
   services_.storedFocus.storeFocusedElement();
   const std::optional<FocusedElement> element = services_.storedFocus.getStoredElement();
   const QString sourceApp = element ? element->windowClass : QString();
-  currentAttributedString_.reset();
-  currentCursorPosition_.reset();
   setupWindow(sourceApp);
   positionWindow();
 
@@ -105,20 +103,18 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
   // flow reads the field and lands what it read.
   showing_ = true;
   QPointer<FloatingWindowController> self(this);
-  const std::shared_ptr<ChatViewModel> session = chatViewModel_;
   Log::write(u"🔵 FloatingWindowController: Getting NSAttributedString for redline editing"_s);
   PromptFlow& flow = *flow_;
   const Result<AccessibilityManager::Capture> captured = co_await flow.capture(services_.target);
   if (!self) co_return;
   showing_ = false;
   // The window may have been closed meanwhile; the session then keeps what was read.
-  recordCapture(session, captured);
+  recordCapture(captured);
   emit captureFinished();
 }
 
-// What the show read, for the log and, while its window is the one shown, for the controller.
+// What the show read, for the log.
 void FloatingWindowController::recordCapture(
-    const std::shared_ptr<ChatViewModel>& session,
     const Result<AccessibilityManager::Capture>& captured) {
   const std::optional<AttributedText> document = ChatViewModel::capturedDocument(captured);
   if (!captured) {
@@ -135,10 +131,6 @@ void FloatingWindowController::recordCapture(
   Log::write(u"🔵 FloatingWindowController: Final NSAttributedString - length: %1, cursor: %2"_s
                  .arg(document ? document->text().size() : 0)
                  .arg(caret.value_or(-1)));
-  if (session == chatViewModel_) {
-    currentAttributedString_ = document;
-    currentCursorPosition_ = caret;
-  }
 }
 
 void FloatingWindowController::setupWindow(const QString& sourceApp) {
@@ -223,8 +215,6 @@ void FloatingWindowController::endSession() {
   Log::write(u"🔵 FloatingWindowController: Session ended"_s);
   chatViewModel_->stopRequest();
   chatViewModel_.reset();
-  currentAttributedString_.reset();
-  currentCursorPosition_.reset();
 }
 
 void FloatingWindowController::handlePrompt(const QString& prompt, bool includeScreenshot,

@@ -83,10 +83,6 @@ class FloatingWindowController : public QObject {
   // The road of the window shown, none without a window.
   PromptFlow* flow() const { return flow_.get(); }
   const PromptInputs& inputs() const { return inputs_; }
-  const std::optional<AttributedText>& currentAttributedString() const {
-    return currentAttributedString_;
-  }
-  const std::optional<qsizetype>& currentCursorPosition() const { return currentCursorPosition_; }
   // A show is running: the window is up, its document still being read.
   bool isShowing() const { return showing_; }
 
@@ -106,15 +102,12 @@ class FloatingWindowController : public QObject {
   void setupWindow(const QString& sourceApp);
   void positionWindow();
   void activateWindow();
-  void recordCapture(const std::shared_ptr<ChatViewModel>& session,
-                     const Result<AccessibilityManager::Capture>& captured);
+  void recordCapture(const Result<AccessibilityManager::Capture>& captured);
 
   PromptWindowServices services_;
   PromptInputs inputs_;
   QPointer<ui::FloatingWindow> window_;
   QPointer<InputView> inputView_;
-  std::optional<AttributedText> currentAttributedString_;
-  std::optional<qsizetype> currentCursorPosition_;
   std::shared_ptr<ChatViewModel> chatViewModel_;
   std::unique_ptr<PromptFlow> flow_;  // of the window shown
   bool showing_ = false;
