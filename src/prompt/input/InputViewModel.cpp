@@ -153,7 +153,7 @@ void InputViewModel::appear() {
 }
 
 void InputViewModel::loadTextContext() {
-  Log::write(u"🔵 InputView: Loading text context"_s);
+  Log::write(u"🔵 InputViewModel: Loading text context"_s);
   const PreloadedTextContext& preloaded = context_->preloaded;
   const QString fullText = preloaded.textAbove.value_or(QString()) +
                            preloaded.selectedText.value_or(QString()) +
@@ -162,9 +162,10 @@ void InputViewModel::loadTextContext() {
   if (preloaded.selectedText && !preloaded.selectedText->isEmpty()) {
     selectedTextContext_ = preloaded.selectedText;
   }
-  Log::write(u"🔵 InputView: Loaded preloaded context - full text: %1 chars, selected: %2 chars"_s
-                 .arg(fullText.size())
-                 .arg(selectedTextContext_ ? selectedTextContext_->size() : 0));
+  Log::write(
+      u"🔵 InputViewModel: Loaded preloaded context - full text: %1 chars, selected: %2 chars"_s
+          .arg(fullText.size())
+          .arg(selectedTextContext_ ? selectedTextContext_->size() : 0));
 }
 
 bool InputViewModel::includesScreenshotByDefault(const std::optional<QString>& textContext) {
@@ -193,7 +194,7 @@ void InputViewModel::submitPrompt() {
   QStringList quoted;
   for (const QString& id : std::as_const(voiceIds))
     quoted.append(u'"' + id + u'"');
-  Log::write(u"🔵 InputView: Submitting prompt: "_s + trimmed + u", screenshot: "_s +
+  Log::write(u"🔵 InputViewModel: Submitting prompt: "_s + trimmed + u", screenshot: "_s +
              (isScreenshotIncluded_ ? u"true"_s : u"false"_s) + u", voices: ["_s +
              quoted.join(u", "_s) + u']');
 
