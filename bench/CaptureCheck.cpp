@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "capture/FieldText.h"
+#include "capture/LogLines.h"
 #include "chat_model/AttributedTextPasteboard.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
@@ -164,8 +165,7 @@ std::optional<Outcome> CaptureCheck::run(const test::FieldPreparation& which, in
   const auto start = Clock::now();
   const auto captured = test::await(target_.capture());
   outcome.ms = msSince(start);
-  outcome.viaBus =
-      log.contains(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s);
+  outcome.viaBus = log.contains(logline::kOnBus.toString());
   if (outcome.viaBus) outcome.breakdown = Breakdown::of(timeline_.events(), outcome.ms);
 
   if (!captured || !captured->text) {

@@ -25,6 +25,7 @@
 #include "ProcessMemory.h"
 #include "StallClock.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/LogLines.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "platform/sim/MemoryClipboard.h"
@@ -140,7 +141,7 @@ void run(const HostileCopy& copy) {
 
   QStringList lines;
   for (const QString& logged : log.lines()) {
-    if (logged.startsWith(u"⚠️ AccessibilityManager: The copy's HTML"_s) ||
+    if (logged.startsWith(velto::logline::kHtmlRefused) ||
         logged.startsWith(u"✅ Got NSAttributedString"_s)) {
       lines.append(logged);
     }

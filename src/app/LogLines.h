@@ -21,7 +21,7 @@ inline QString socketHeldButSilentLine() {
 }
 
 inline QString settingsUnreadable(const QString& file, const QString& reason) {
-  return QStringLiteral("⚠️ Settings: Could not read %1: %2; Velto uses its built-in settings")
+  return QStringLiteral("⚠️ Program: Could not read %1: %2; Velto uses its built-in settings")
       .arg(file, reason);
 }
 

@@ -22,24 +22,23 @@ QCoro::Task<std::optional<AccessibilityManager::Capture>> BusRead::read() {
   if (!element || element->pid <= 0) co_return std::nullopt;
   const auto field = co_await bus_.focusedField(element->pid);
   if (!field) {
-    Log::write(u"🔵 AccessibilityManager: The field is not exposed on the accessibility bus"_s);
+    Log::write(u"🔵 BusRead: The field is not exposed on the accessibility bus"_s);
     co_return std::nullopt;
   }
   // A browser's rich field shows its paragraphs as objects of their own, and an empty one as a
   // line break: its text is not on the bus.
   if (field->webRich) {
-    Log::write(u"🔵 AccessibilityManager: A browser's rich field; reading it with the marker"_s);
+    Log::write(u"🔵 BusRead: A browser's rich field; reading it with the marker"_s);
     co_return std::nullopt;
   }
   const auto state = co_await bus_.read(*field);
   // An object's text that stands for embedded objects (a rich web field's paragraphs) is not the
   // field's text.
   if (!state || state->text.contains(QChar(0xFFFC))) {
-    Log::write(
-        u"⚠️ AccessibilityManager: The accessibility bus did not give the field's text"_s);
+    Log::write(u"⚠️ BusRead: The accessibility bus did not give the field's text"_s);
     co_return std::nullopt;
   }
-  Log::write(u"✅ AccessibilityManager: Read the field through the accessibility bus"_s);
+  Log::write(logline::kOnBus.toString());
   Capture capture;
   capture.text = formats::fromPlainText(state->text);
   capture.caretOffset = state->caret;
@@ -55,14 +54,13 @@ QCoro::Task<std::optional<AccessibilityManager::Capture>> BusRead::read() {
     co_return capture;
   }
 
-  Log::write(logline::kAllCalled.toString());
+  Log::write(u"🔵 BusRead: getNSAttributedStringAll called"_s);
   const ClipboardContents user = field_.clipboard().save();
   const FieldDriver::Copy copy = co_await field_.copyAll(FieldDriver::CopyFor::formatting);
   if (copy.text && !copy.rich) plainFields_.insert(fieldKey);
   const bool restored = co_await bus_.select(*field, state->caret, selection);
   if (!restored) {
-    Log::write(
-        u"⚠️ AccessibilityManager: Could not put the field's caret and selection back"_s);
+    Log::write(u"⚠️ BusRead: Could not put the field's caret and selection back"_s);
   }
   field_.keepRestored(user);
   if (copy.text && copy.text->length() == state->text.length()) {
@@ -73,14 +71,12 @@ QCoro::Task<std::optional<AccessibilityManager::Capture>> BusRead::read() {
     };
     const bool same = co_await onWorker(compare);
     if (!same) {
-      Log::write(
-          u"⚠️ AccessibilityManager: The bus's text differs from the copy's; reading the copy's"_s);
+      Log::write(u"⚠️ BusRead: The bus's text differs from the copy's; reading the copy's"_s);
     }
     capture.text = copy.text;
     capture.formattingNotRead = copy.formattingNotRead;
   } else if (copy.text) {
-    Log::write(
-        u"⚠️ AccessibilityManager: The copy is not the field's text; keeping the plain text"_s);
+    Log::write(u"⚠️ BusRead: The copy is not the field's text; keeping the plain text"_s);
     capture.formattingNotRead = copy.rich;
   }
   co_return capture;

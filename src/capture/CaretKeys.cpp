@@ -60,7 +60,7 @@ QCoro::Task<bool> putCaretBack(FieldDriver& field, QString text, qsizetype from,
   const qsizetype characters = charactersBetween(text, from, to);
   if (characters > kReselectLimit) co_return false;
   if (characters > 0) {
-    Log::write(u"🔍 AccessibilityManager: Putting the caret back where the marker found it"_s);
+    Log::write(u"🔍 CaretKeys: Putting the caret back where the marker found it"_s);
   }
   const Shortcut arrow = to > from ? Shortcut::right : Shortcut::left;
   for (qsizetype i = 0; i < characters; ++i) {
@@ -125,8 +125,7 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
     same = read && withoutReturns(*read) == withoutReturns(copied);
   }
   if (same) co_return TextRange{before ? at - length : at, length};
-  Log::write(
-      u"🔍 AccessibilityManager: The text beside the marker is not the selection; moving back"_s);
+  Log::write(u"🔍 CaretKeys: The text beside the marker is not the selection; moving back"_s);
   for (qsizetype i = 0; i < moved && field.stillOnTarget(); ++i) {
     const bool pressed = co_await strokeShortcut(keys, back, 0ms, 0ms);
     if (!pressed) break;

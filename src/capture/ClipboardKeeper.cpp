@@ -33,12 +33,12 @@ void ClipboardKeeper::keepRestored(const ClipboardContents& user, std::optional<
   const qsizetype came = late ? qsizetype(clipboard_.ownerChanges() - *late) : 0;
   const int stillToCome = std::max(0, copies - int(came));
   if (came > 0) {
-    Log::write(u"⚠️ AccessibilityManager: A late copy took the clipboard; putting it back"_s);
+    Log::write(u"⚠️ ClipboardKeeper: A late copy took the clipboard; putting it back"_s);
   }
   if (stillToCome == 0 && watch <= 0ms) return;
   if (stillToCome > 0) {
     Log::write(
-        u"⚠️ AccessibilityManager: A copy is still to come; keeping the user's clipboard over it"_s);
+        u"⚠️ ClipboardKeeper: A copy is still to come; keeping the user's clipboard over it"_s);
   }
   quint64 window = target.value_or(0);
   if (!window) {

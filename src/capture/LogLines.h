@@ -15,8 +15,7 @@ inline constexpr QStringView kAnotherOperation =
     u"⚠️ AccessibilityManager: Another desktop operation is running";
 inline constexpr QStringView kReturning =
     u"🔵 Returning NSAttributedString (length: %1) with cursor position: %2";
-inline constexpr QStringView kOnBus =
-    u"✅ AccessibilityManager: Read the field through the accessibility bus";
+inline constexpr QStringView kOnBus = u"✅ BusRead: Read the field through the accessibility bus";
 
 inline constexpr QStringView kInsertingMarker = u"🔍 Inserting cursor marker";
 inline constexpr QStringView kUndoMarker = u"🔍 Undoing marker insertion";
@@ -25,11 +24,10 @@ inline constexpr QStringView kUndoSent = u"✅ Undo command sent";
 inline constexpr QStringView kUndoRefused = u"❌ Failed to create undo events";
 inline constexpr QStringView kMarkerNotFound = u"⚠️ Marker not found in text";
 inline constexpr QStringView kMarkerDidNotArrive =
-    u"⚠️ AccessibilityManager: The marker did not arrive; no undo sent";
+    u"⚠️ MarkerRoad: The marker did not arrive; no undo sent";
 inline constexpr QStringView kPasteboardRefused =
-    u"🔴 AccessibilityManager: Unable to set string in pasteboard";
-inline constexpr QStringView kPasteRefused =
-    u"🔴 AccessibilityManager: Unable to get Keydown KeyUp events";
+    u"🔴 MarkerRoad: Unable to set string in pasteboard";
+inline constexpr QStringView kPasteRefused = u"🔴 MarkerRoad: Unable to get Keydown KeyUp events";
 inline constexpr QStringView kSelectAllRefused = u"❌ Failed to create Cmd+A events";
 inline constexpr QStringView kCopyRefused = u"❌ Failed to create Cmd+C events";
 
@@ -40,14 +38,13 @@ inline constexpr QStringView kFieldHoldsDocument = u"✅ TargetWindow: The field
 inline constexpr QStringView kFromRtf = u"✅ Got NSAttributedString from RTF data";
 inline constexpr QStringView kFromHtml = u"✅ Got NSAttributedString from HTML data";
 inline constexpr QStringView kFromPlain = u"✅ Got NSAttributedString from plain text";
-inline constexpr QStringView kRtfUnread =
-    u"❌ AccessibilityManager: The copy's RTF could not be read";
+inline constexpr QStringView kRtfUnread = u"❌ CopiedForms: The copy's RTF could not be read";
 inline constexpr QStringView kRtfDisagrees =
-    u"⚠️ AccessibilityManager: The copy's RTF and plain text disagree";
+    u"⚠️ CopiedForms: The copy's RTF and plain text disagree";
 inline constexpr QStringView kHtmlDisagrees =
-    u"⚠️ AccessibilityManager: The copy's HTML and plain text disagree";
+    u"⚠️ CopiedForms: The copy's HTML and plain text disagree";
 // Followed by why the HTML was not read, and what is read instead.
-inline constexpr QStringView kHtmlRefused = u"⚠️ AccessibilityManager: The copy's HTML ";
+inline constexpr QStringView kHtmlRefused = u"⚠️ CopiedForms: The copy's HTML ";
 
 // The stored focus.
 inline constexpr QStringView kStoring = u"🔵 StoredFocusManager: Storing current focused element";

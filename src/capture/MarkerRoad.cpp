@@ -17,9 +17,11 @@ using namespace capture;
 
 namespace {
 
+const QString kAllCalled = u"🔵 MarkerRoad: getNSAttributedStringAll called"_s;
+
 // The text on the clipboard, ready for a paste; false when the desktop refused it.
 bool writeForPaste(Clipboard& clipboard, const QString& text) {
-  Log::write(u"🔵 AccessibilityManager: insertText called with: "_s + text);
+  Log::write(u"🔵 MarkerRoad: insertText called with: "_s + text);
   const bool written = clipboard.writeText(text);
   if (!written) Log::write(logline::kPasteboardRefused.toString());
   return written;
@@ -108,7 +110,7 @@ QCoro::Task<bool> MarkerRoad::markTheCaret() {
   if (!first.unmarked) {
     if (first.copy.markerAt) {
       // The field already held the marker: read again, the earlier marker taken for the caret.
-      Log::write(logline::kAllCalled.toString());
+      Log::write(kAllCalled);
       const FieldDriver::Copy again = co_await field_.copyAll();
       capture_.text = again.text;
       capture_.formattingNotRead = again.formattingNotRead;
@@ -156,8 +158,7 @@ QCoro::Task<MarkerRoad::FieldsCopy> MarkerRoad::takeTheFieldsCopy() {
   if (!fields.selection && !fields.pastedContent) {
     // An application busy with its paste may not answer in time (LibreOffice, whose clipboard
     // runs on a thread of its own, now and then): its copy, which it pasted, is asked for again.
-    Log::write(
-        u"⚠️ AccessibilityManager: The field's copy did not come; asking for it again"_s);
+    Log::write(u"⚠️ MarkerRoad: The field's copy did not come; asking for it again"_s);
     fields.selection = readSelectionCopy();
     fields.pastedContent = holdsContent(field_.clipboard());
   }
@@ -188,12 +189,11 @@ QCoro::Task<> MarkerRoad::keepTheSelection(SelectionCopy copied) {
   const TextRange range = *capture_.selection;
   const bool kept = co_await selectionIsKept(field_, whole, range);
   if (!kept) {
-    Log::write(u"⚠️ AccessibilityManager: The undo did not select the selection again"_s);
+    Log::write(u"⚠️ MarkerRoad: The undo did not select the selection again"_s);
     const bool selected = co_await selectByKeys(field_, whole, caret_, range.length);
     if (!selected) capture_.selection.reset();
   }
-  Log::write(
-      u"✅ AccessibilityManager: The marker stood for the selection; the text is the marked copy"_s);
+  Log::write(u"✅ MarkerRoad: The marker stood for the selection; the text is the marked copy"_s);
 }
 
 // The copy may have been the caret's line, nothing selected (and the caret may have gone to the
@@ -212,7 +212,7 @@ QCoro::Task<> MarkerRoad::tellTheLineFromASelection(SelectionCopy copied) {
     const bool back = co_await putCaretBack(field_, plain, now, caret_);
     if (back) {
       capture_.text = text_;
-      Log::write(u"✅ AccessibilityManager: The copy was the caret's line; nothing is selected"_s);
+      Log::write(u"✅ MarkerRoad: The copy was the caret's line; nothing is selected"_s);
     } else if (now == caret_) {
       // Not the caret there: the whole line was selected, and the marker stood for it.
       capture_.text = co_await withSelection(text_, caret_, copied);
@@ -244,7 +244,7 @@ QCoro::Task<> MarkerRoad::compareTheSecondMarker(Pasted pasted) {
       capture_.text = text_;
       if (at != caret_) {
         const bool back = co_await putCaretBack(field_, before, at, caret_);
-        if (!back) Log::write(u"⚠️ AccessibilityManager: Could not put the caret back"_s);
+        if (!back) Log::write(u"⚠️ MarkerRoad: Could not put the caret back"_s);
       }
     } else if (added > 0 && at == caret_ + added && now.left(caret_) == before.left(caret_) &&
                QStringView(now).mid(at) == QStringView(before).mid(caret_)) {
@@ -270,7 +270,7 @@ QCoro::Task<bool> MarkerRoad::selectWhatTheBrowserPastedBack(const FieldDriver::
   const bool selected = co_await selectByKeys(field_, now, caret_, added);
   if (selected) {
     capture_.selection = TextRange{caret_, added};
-    Log::write(u"✅ AccessibilityManager: The field pasted its selection back; selected it again"_s);
+    Log::write(u"✅ MarkerRoad: The field pasted its selection back; selected it again"_s);
   }
   co_return true;
 }
@@ -285,7 +285,7 @@ QCoro::Task<> MarkerRoad::reselectWhatTheUndoDropped(const AttributedText& now, 
   const auto reselected = co_await selectCopyAgain(field_, whole, at, selected);
   if (reselected) {
     capture_.selection = reselected;
-    Log::write(u"✅ AccessibilityManager: The undo dropped the selection; selected it again"_s);
+    Log::write(u"✅ MarkerRoad: The undo dropped the selection; selected it again"_s);
   } else {
     capture_.caretOffset = at;
   }
@@ -294,7 +294,7 @@ QCoro::Task<> MarkerRoad::reselectWhatTheUndoDropped(const AttributedText& now, 
 // The marked copies did not agree on what the field holds: it is selected and copied once more,
 // which leaves its text selected.
 QCoro::Task<> MarkerRoad::readWhereUnsure() {
-  Log::write(logline::kAllCalled.toString());
+  Log::write(kAllCalled);
   const FieldDriver::Copy result = co_await field_.copyAll();
   capture_.text = result.text;
   capture_.formattingNotRead = result.formattingNotRead;
@@ -354,7 +354,7 @@ QCoro::Task<MarkerRoad::MarkerPaste> MarkerRoad::pasteMarker(bool copyFirst) {
 // and copied with the marker, the marker found and, where the copy showed it, undone.
 QCoro::Task<MarkerRoad::Marked> MarkerRoad::copyMarked(MarkerPaste paste, quint64 owners) {
   Marked marked;
-  Log::write(logline::kAllCalled.toString());
+  Log::write(kAllCalled);
   // The marker may be in the field, pasted late by a slow application (LibreOffice's first paste
   // took half a second) when no fetch was seen in time: the copy, which the application makes
   // after its paste, is waited for, late or not.
@@ -384,8 +384,7 @@ QCoro::Task<MarkerRoad::Marked> MarkerRoad::copyMarked(MarkerPaste paste, quint6
     const QString line = logline::kUndoMarker.toString();
     marked.gone = co_await field_.undoPaste(line);
   } else if (copy.late) {
-    Log::write(
-        u"⚠️ AccessibilityManager: No copy showed whether the marker landed; no undo sent"_s);
+    Log::write(u"⚠️ MarkerRoad: No copy showed whether the marker landed; no undo sent"_s);
   } else {
     Log::write(logline::kMarkerDidNotArrive.toString());
   }

@@ -153,15 +153,16 @@ void InputViewModel::appear() {
 }
 
 void InputViewModel::loadTextContext() {
-  Log::write(u"🔵 InputView: Loading text context"_s);
+  Log::write(u"🔵 InputViewModel: Loading text context"_s);
   const PreloadedTextContext& preloaded = context_->preloaded;
   const QString fullText = preloaded.textAbove.value_or(QString()) +
                            preloaded.selectedText.value_or(QString()) +
                            preloaded.textBelow.value_or(QString());
   if (!fullText.isEmpty()) textContext_ = fullText;
-  Log::write(u"🔵 InputView: Loaded preloaded context - full text: %1 chars, selected: %2 chars"_s
-                 .arg(fullText.size())
-                 .arg(preloaded.selectedText.value_or(QString()).size()));
+  Log::write(
+      u"🔵 InputViewModel: Loaded preloaded context - full text: %1 chars, selected: %2 chars"_s
+          .arg(fullText.size())
+          .arg(preloaded.selectedText.value_or(QString()).size()));
 }
 
 bool InputViewModel::includesScreenshotByDefault(const std::optional<QString>& textContext) {
@@ -190,7 +191,7 @@ void InputViewModel::submitPrompt() {
   QStringList quoted;
   for (const QString& id : std::as_const(voiceIds))
     quoted.append(u'"' + id + u'"');
-  Log::write(u"🔵 InputView: Submitting prompt: "_s + trimmed + u", screenshot: "_s +
+  Log::write(u"🔵 InputViewModel: Submitting prompt: "_s + trimmed + u", screenshot: "_s +
              (isScreenshotIncluded_ ? u"true"_s : u"false"_s) + u", voices: ["_s +
              quoted.join(u", "_s) + u']');
 

@@ -7,7 +7,8 @@
 namespace velto::prompt_input_log {
 
 inline QString cannotSubmitWhile(const QString& state) {
-  return QStringLiteral("⚠️ InputView: Cannot submit - chat is in processing state: ") + state;
+  return QStringLiteral("⚠️ InputViewModel: Cannot submit - chat is in processing state: ") +
+         state;
 }
 
 }  // namespace velto::prompt_input_log

@@ -278,7 +278,7 @@ void PromptFlow::act(Action action) {
       if (session_->canUndo()) session_->undoLastApply();
       return;
     case Action::close:
-      Log::write(u"🔵 InputView: Escape key pressed"_s);
+      Log::write(u"🔵 PromptFlow: Escape key pressed"_s);
       review_.hide();
       emit closeRequested();
       return;
