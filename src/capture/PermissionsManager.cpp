@@ -117,7 +117,7 @@ QCoro::Task<> PermissionsManager::checkAccessibilityBus() {
 void PermissionsManager::setAccessibilityBusStatus(AccessibilityBusStatus status) {
   if (status == AccessibilityBusStatus::enabled) setEnableRefused(false);
   if (status == accessibilityBus_) return;
-  Log::write(u"🔐 PermissionsManager: Accessibility bus status changed to: "_s + enumName(status));
+  Log::write(logline::kBusStatusChanged.toString() + enumName(status));
   publish(this, accessibilityBus_, status, &PermissionsManager::accessibilityBusStatusChanged);
 }
 
@@ -128,7 +128,7 @@ void PermissionsManager::setEnableRefused(bool refused) {
 
 QCoro::Task<bool> PermissionsManager::enableAccessibilityBus() {
   if (enabling_) co_return false;
-  Log::write(u"🔐 PermissionsManager: Enabling the accessibility bus"_s);
+  Log::write(logline::kEnablingBus.toString());
   if (!bus_) {
     Log::write(u"⚠️ PermissionsManager: No accessibility bus to enable"_s);
     setEnableRefused(true);
@@ -141,7 +141,7 @@ QCoro::Task<bool> PermissionsManager::enableAccessibilityBus() {
   const bool enabled = co_await bus.enable();
   if (!self) co_return enabled;
   enabling_ = false;
-  Log::write(enabled ? u"🔐 PermissionsManager: The accessibility bus is enabled"_s
+  Log::write(enabled ? logline::kBusEnabled.toString()
                      : u"⚠️ PermissionsManager: The accessibility bus refused to be enabled"_s);
   setEnableRefused(!enabled);
   // The answer to a question asked before the bus took the setting may still be on its way.

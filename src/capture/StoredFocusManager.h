@@ -31,8 +31,6 @@ class StoredFocusManager {
   std::optional<FocusedElement> getStoredElement();
   Result<> refocusStoredElement();
 
-  const std::optional<FocusedElement>& storedElement() const { return storedElement_; }
-
  private:
   FocusProbe& focus_;
   PermissionProbe& permissions_;

@@ -162,8 +162,7 @@ TEST_F(PermissionsManagerTest, FollowsTheAccessibilityBusWithEveryCheck) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return permissions.accessibilityBusStatus() == c.status; }, 10000));
     EXPECT_EQ(changes.last().at(0).value<AccessibilityBusStatus>(), c.status);
-    EXPECT_EQ(log.lines().last(), u"🔐 PermissionsManager: Accessibility bus status changed to: "_s +
-                                      enumName(c.status));
+    EXPECT_EQ(log.lines().last(), logline::kBusStatusChanged.toString() + enumName(c.status));
     EXPECT_TRUE(permissions.allPermissionsGranted());
   }
   EXPECT_EQ(changes.count(), 4);
@@ -215,8 +214,8 @@ TEST_F(PermissionsManagerTest, EnablesTheBusOnRequestAndLooksAgain) {
   EXPECT_EQ(bus.enableCalls, 1);
   EXPECT_FALSE(permissions.accessibilityBusEnableRefused());
   const QStringList lines = log.lines();
-  EXPECT_TRUE(lines.contains(u"🔐 PermissionsManager: Enabling the accessibility bus"_s));
-  EXPECT_TRUE(lines.contains(u"🔐 PermissionsManager: The accessibility bus is enabled"_s));
+  EXPECT_TRUE(lines.contains(logline::kEnablingBus.toString()));
+  EXPECT_TRUE(lines.contains(logline::kBusEnabled.toString()));
 }
 
 // A bus that refuses (or no longer answers) leaves the setting off and the status disabled, and

@@ -22,27 +22,27 @@ TEST_F(StoredFocusManagerTest, StoresTheFocusedFieldAndItsCaret) {
   SimTextField& field =
       desktop.open(QStringLiteral("Mousepad"), AttributedText(QStringLiteral("0123456789abc")), 10);
   focus.storeFocusedElement();
-  ASSERT_TRUE(focus.storedElement());
-  EXPECT_EQ(focus.storedElement()->window, field.window);
-  EXPECT_EQ(focus.storedElement()->selectedRange, (TextRange{10, 0}));
   EXPECT_EQ(log.lines(), (QStringList{logline::kStoring.toString(), logline::kStored.toString(),
                                       logline::kStoredCursor.toString().arg(10).arg(0),
                                       logline::kElementRole.toString() + QStringLiteral("text"),
                                       logline::kElementPid.toString().arg(field.pid)}));
+  ASSERT_TRUE(focus.getStoredElement());
+  EXPECT_EQ(focus.getStoredElement()->window, field.window);
+  EXPECT_EQ(focus.getStoredElement()->selectedRange, (TextRange{10, 0}));
 
   SimTextField& silent = desktop.open(QStringLiteral("Canvas"));
   silent.reportsCaret = false;
   silent.role.reset();
   focus.storeFocusedElement();
-  EXPECT_EQ(focus.storedElement()->window, silent.window);
-  EXPECT_FALSE(focus.storedElement()->selectedRange);
+  EXPECT_EQ(focus.getStoredElement()->window, silent.window);
+  EXPECT_FALSE(focus.getStoredElement()->selectedRange);
   EXPECT_TRUE(log.contains(logline::kCursorNotStored.toString()));
 }
 
 TEST_F(StoredFocusManagerTest, NoFocusedFieldClearsWhatWasStored) {
   desktop.open(QStringLiteral("Mousepad"));
   focus.storeFocusedElement();
-  ASSERT_TRUE(focus.storedElement());
+  ASSERT_TRUE(focus.getStoredElement());
 
   for (const char* windowClass : {"XTerm", "velto", ""}) {
     SimTextField* next = nullptr;
@@ -52,15 +52,15 @@ TEST_F(StoredFocusManagerTest, NoFocusedFieldClearsWhatWasStored) {
     }
     desktop.focus(next);
     focus.storeFocusedElement();
-    EXPECT_FALSE(focus.storedElement()) << windowClass;
     EXPECT_EQ(log.lines().last(), logline::kNothingFocused.toString());
+    EXPECT_FALSE(focus.getStoredElement()) << windowClass;
   }
 
   desktop.open(QStringLiteral("Mousepad"));
   desktop.accessibilityGranted = false;
   focus.storeFocusedElement();
-  EXPECT_FALSE(focus.storedElement());
   EXPECT_EQ(log.lines().last(), logline::kNoAccessibility.toString());
+  EXPECT_FALSE(focus.getStoredElement());
 }
 
 TEST_F(StoredFocusManagerTest, AClosedWindowIsForgotten) {
@@ -91,12 +91,12 @@ TEST_F(StoredFocusManagerTest, RefocusBringsTheApplicationBackOrSaysWhyNot) {
   field.processRunning = false;
   EXPECT_FALSE(focus.refocusStoredElement());
   EXPECT_EQ(log.lines().last(), logline::kNoRunningApplication.toString());
-  EXPECT_TRUE(focus.storedElement()) << "kept for a later attempt";
+  EXPECT_TRUE(focus.getStoredElement()) << "kept for a later attempt";
 
   field.windowOpen = false;
   EXPECT_FALSE(focus.refocusStoredElement());
   EXPECT_EQ(log.lines().last(), logline::kStoredElementGoneForRefocus.toString());
-  EXPECT_FALSE(focus.storedElement());
+  EXPECT_FALSE(focus.getStoredElement());
 }
 
 }  // namespace

@@ -125,9 +125,9 @@ class RealEditorTest : public testing::Test {
     ASSERT_TRUE(editor->startAndWaitUntilActive());
     StoredFocusManager stored(probe_, permissions_, {u"xterm"_s});
     stored.storeFocusedElement();
-    ASSERT_TRUE(stored.storedElement());
-    EXPECT_EQ(stored.storedElement()->window, editor->window());
-    EXPECT_EQ(stored.storedElement()->pid, editor->pid());
+    ASSERT_TRUE(stored.getStoredElement());
+    EXPECT_EQ(stored.getStoredElement()->window, editor->window());
+    EXPECT_EQ(stored.getStoredElement()->pid, editor->pid());
 
     // Velto's prompt window takes the focus.
     QWidget prompt;

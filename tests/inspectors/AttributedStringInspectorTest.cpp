@@ -110,8 +110,8 @@ TEST_F(AttributedStringInspectorTest, EachPostCapturesAndReplacesTheWindow) {
   EXPECT_GT(oneCapture, 0) << "the field was read through its keys";
   EXPECT_TRUE(log.contains(attributed_string_log::captured(11)));
   EXPECT_TRUE(log.contains(attributed_string_log::caretAt(5)));
-  ASSERT_TRUE(controller.storedFocus().storedElement());
-  EXPECT_EQ(controller.storedFocus().storedElement()->window, field->window);
+  ASSERT_TRUE(controller.storedFocus().getStoredElement());
+  EXPECT_EQ(controller.storedFocus().getStoredElement()->window, field->window);
 
   EXPECT_EQ(controller.window()->windowTitle(), u"NSAttributedString Debug Inspector"_s);
   EXPECT_EQ(first.minimumSize(), QSize(900, 700));

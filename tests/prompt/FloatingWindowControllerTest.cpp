@@ -113,8 +113,8 @@ TEST_F(FloatingWindowControllerTest, OverItsOwnWindowTheOpenPromptComesForwardWi
   EXPECT_EQ(controller->window(), window.data());
   EXPECT_TRUE(field.received.isEmpty());
   EXPECT_TRUE(own.received.isEmpty());
-  ASSERT_TRUE(storedFocus.storedElement()) << "the field stays the one to write back into";
-  EXPECT_EQ(storedFocus.storedElement()->window, field.window);
+  ASSERT_TRUE(storedFocus.getStoredElement()) << "the field stays the one to write back into";
+  EXPECT_EQ(storedFocus.getStoredElement()->window, field.window);
 }
 
 TEST_F(FloatingWindowControllerTest, EachHotKeyMakesANewWindowAndSessionThatThePanelFollows) {
