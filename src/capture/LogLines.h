@@ -87,6 +87,8 @@ inline constexpr QStringView kRequestingAccessibility =
     u"🔐 PermissionsManager: Requesting accessibility permission";
 inline constexpr QStringView kRequestingScreenRecording =
     u"🔐 PermissionsManager: Requesting screen recording permission";
+inline constexpr QStringView kNoSettingsApplication =
+    u"⚠️ PermissionsManager: No settings application for %1 is installed";
 // The accessibility bus's status as the permissions see it (the status's name follows), and
 // turning the bus on.
 inline constexpr QStringView kBusStatusChanged =
@@ -94,7 +96,5 @@ inline constexpr QStringView kBusStatusChanged =
 inline constexpr QStringView kEnablingBus = u"🔐 PermissionsManager: Enabling the accessibility bus";
 inline constexpr QStringView kBusEnabled =
     u"🔐 PermissionsManager: The accessibility bus is enabled";
-inline constexpr QStringView kNoSettingsApplication =
-    u"⚠️ PermissionsManager: No settings application for %1 is installed";
 
 }  // namespace velto::logline
