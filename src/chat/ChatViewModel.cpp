@@ -477,7 +477,7 @@ std::optional<AttributedText> ChatViewModel::capturedDocument(
     const Result<AccessibilityManager::Capture>& captured) {
   if (!captured) return std::nullopt;
   if (captured->text && !captured->text->text().isEmpty()) return *captured->text;
-  if (captured->text || captured->caretOffset) return AttributedText(u" "_s);
+  if (captured->text || captured->caretOffset) return AttributedText();
   return std::nullopt;
 }
 

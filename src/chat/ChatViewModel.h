@@ -96,9 +96,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
 
   // How a capture of the source field lands: the first one of a prompt window, or a refresh.
   enum class Landing { show, refresh };
-  // The document a capture gives: its text when it has any; one space for an empty field (an
-  // empty copy, or a caret found in no text); none when the capture failed or read nothing, so
-  // that no edit can replace the field's real content with one space.
+  // The document a capture gives: its text when it has any; an empty document for an empty field
+  // (an empty copy, or a caret found in no text); none when the capture failed or read nothing, so
+  // that no edit can replace the field's real content with nothing.
   static std::optional<AttributedText> capturedDocument(
       const Result<AccessibilityManager::Capture>& captured);
   // The one place a capture lands: its document (by capturedDocument(); none changes nothing)

@@ -310,28 +310,32 @@ class BlockIndex {
   QHash<QString, qsizetype> index_;
 };
 
-// An accepted insertion with the separators that put it apart from the text around it.
-QString spacedInsertion(std::optional<QChar> before, const QString& text) {
-  QString spaced;
-  if (before && !isSpacing(*before) && (text.isEmpty() || !isSpacing(text.front()))) {
-    spaced = InsertionSpacing::before(text);
-  }
-  spaced += text;
-  if (spaced.isEmpty() || !isSpacing(spaced.back())) spaced += InsertionSpacing::after(text);
-  return spaced;
+// The line break that separators use: the document's own, so a CR LF file stays one.
+QString lineBreakOf(const QString& document) {
+  return document.contains(u"\r\n"_s) ? u"\r\n"_s : u"\n"_s;
 }
 
-// An insertion drawn for review, on lines of its own.
-QString displayedInsertion(const Splicer& splicer, qsizetype offset, const QString& text) {
-  QString displayed = text;
+// An insertion with the separators that put it on lines of its own, as the review draws it and
+// as it is written back. Nothing goes after an insertion that ends the text, unless the text
+// ended with a line break, which it then keeps: no line feed the field never had.
+QString spacedInsertion(const Splicer& splicer, qsizetype offset, const QString& text,
+                        const QString& lineBreak) {
+  const auto separator = [&lineBreak](const QString& spacing) {
+    return QString(spacing).replace(u"\n"_s, lineBreak);
+  };
+  QString spaced;
   const auto before = splicer.characterBefore(offset);
-  if (before && !DocumentTextProcessor::isLineBreak(*before)) displayed.prepend(u'\n');
-  const auto at = splicer.characterAt(offset);
-  if (at && !DocumentTextProcessor::isLineBreak(*at) &&
-      (text.isEmpty() || !DocumentTextProcessor::isLineBreak(text.back()))) {
-    displayed.append(u'\n');
+  if (before && !isSpacing(*before) && (text.isEmpty() || !isSpacing(text.front()))) {
+    spaced = separator(InsertionSpacing::before(text));
   }
-  return displayed;
+  spaced += text;
+  const auto at = splicer.characterAt(offset);
+  const bool endsText = !at;
+  const bool textEndedWithBreak = endsText && before && DocumentTextProcessor::isLineBreak(*before);
+  if ((!endsText || textEndedWithBreak) && (spaced.isEmpty() || !isSpacing(spaced.back()))) {
+    spaced += separator(InsertionSpacing::after(text));
+  }
+  return spaced;
 }
 
 }  // namespace
@@ -342,7 +346,7 @@ QString InsertionSpacing::before(const QString& insertion) {
                                   [&](QLatin1StringView word) { return lower.startsWith(word); });
   const bool paragraph = containsLineBreak(insertion) ||
                          hasMoreGraphemesThan(insertion, kParagraphOpeningLength) || opener;
-  return paragraph ? u"\n\n"_s : u" "_s;
+  return paragraph ? u"\n\n"_s : u"\n"_s;
 }
 
 QString InsertionSpacing::after(const QString& insertion) {
@@ -418,6 +422,7 @@ AttributedText RedlineDocument::applyAccepted(qsizetype* tracked) const {
                          [&result](qsizetype at) { return result.originalAttributesAt(at); });
   };
   const QString where = u"final text"_s;
+  const QString lineBreak = lineBreakOf(originalText);
   for (const TextEdit* edit : accepted) {
     const qsizetype from = edit->range.location;
     const qsizetype to = edit->range.end();
@@ -442,8 +447,7 @@ AttributedText RedlineDocument::applyAccepted(qsizetype* tracked) const {
           const Attributes attributes = edit->formatSameAs ? formatOf(*edit->formatSameAs)
                                         : from < 1         ? Attributes{}
                                                            : result.attributesAt(from - 1);
-          const QString spaced =
-              spacedInsertion(result.characterBefore(from), *edit->replacementText);
+          const QString spaced = spacedInsertion(result, from, *edit->replacementText, lineBreak);
           result.replace(from, from, AttributedText(spaced, attributes));
           follow(from, from, spaced.size());
         }
@@ -456,6 +460,7 @@ AttributedText RedlineDocument::applyAccepted(qsizetype* tracked) const {
 AttributedText RedlineDocument::renderRedline() const {
   Splicer drawn(originalAttributedString, textColorOnly());
   const QString where = u"redline"_s;
+  const QString lineBreak = lineBreakOf(originalText);
   for (const TextEdit* edit : inApplicationOrder(edits, false)) {
     const qsizetype from = edit->range.location;
     const qsizetype to = edit->range.end();
@@ -470,9 +475,9 @@ AttributedText RedlineDocument::renderRedline() const {
         break;
       case EditType::insert:
         if (!rejected && admit(drawn, *edit, where)) {
-          drawn.replace(
-              from, from,
-              AttributedText(displayedInsertion(drawn, from, replacement), insertionSet(id)));
+          drawn.replace(from, from,
+                        AttributedText(spacedInsertion(drawn, from, replacement, lineBreak),
+                                       insertionSet(id)));
         }
         break;
       case EditType::replace:

@@ -12,11 +12,12 @@
 
 namespace velto {
 
-// The separators that set an accepted insertion apart from the text around it. Insertions are
-// new blocks, sent as bare text that does not say whether it is a few words or a passage, so the
-// text decides: one that spans lines, is long, or opens as a new statement does ("The …",
-// "This …") stands as a paragraph of its own; a few words continue the line they land on. Either
-// ends its line. Lengths count characters as the user sees them.
+// The separators that set an insertion apart from the text around it, the same in the review and
+// in the text written back. Insertions are new blocks, sent as bare text that does not say
+// whether it is a few words or a passage, so the text decides: one that spans lines, is long, or
+// opens as a new statement does ("The …", "This …") stands as a paragraph of its own, set off by a
+// blank line; a few words take a line of their own. Lengths count characters as the user sees
+// them. A line break is the document's own (CR LF in a CR LF document).
 struct InsertionSpacing {
   static constexpr qsizetype kParagraphOpeningLength = 50;  // longer opens a paragraph
   static constexpr qsizetype kParagraphClosingLength = 99;  // longer closes one
@@ -24,10 +25,10 @@ struct InsertionSpacing {
       QLatin1StringView("the "), QLatin1StringView("this ")};  // of the lower-case text
 
   // In front of an insertion that lands right after text: a blank line before a paragraph, else
-  // one blank.
+  // one line break.
   static QString before(const QString& insertion);
-  // After an insertion that does not end in spacing: a blank line after a long or many-line
-  // passage, else one line feed.
+  // After an insertion that does not end in spacing and has text after it (or ends a text that
+  // ended with a line break): a blank line after a long or many-line passage, else one line break.
   static QString after(const QString& insertion);
 };
 
@@ -57,7 +58,8 @@ struct RedlineDocument {
   // underlined, rejected changes red and underlined; each marked range carries the edit's
   // attr::veltoEditId. Unchanged text takes the system text colour.
   AttributedText renderRedline() const;
-  // The original text with the accepted edits applied, inserted text spaced onto lines of its own.
+  // The original text with the accepted edits applied, inserted text spaced onto lines of its own
+  // exactly as renderRedline draws it.
   AttributedText finalAttributedText() const;
   // Where an offset of the original text is in the final text: moved by the accepted edits in
   // front of it (text inserted at it included), at the end of the new text when an edit replaced

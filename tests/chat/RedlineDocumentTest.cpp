@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "RedlineCases.h"
 #include "StreamedEdits.h"
 #include "TestSupport.h"
 #include "chat_model/LogLines.h"
@@ -88,7 +89,7 @@ QString repeated(const QString& unit, qsizetype times) {
 constexpr qsizetype kOpening = InsertionSpacing::kParagraphOpeningLength;
 constexpr qsizetype kClosing = InsertionSpacing::kParagraphClosingLength;
 
-// A few words continue the line and end it; a passage stands as a paragraph of its own.
+// A few words take a line of their own; a passage stands as a paragraph of its own.
 TEST(InsertionSpacing, ParagraphsByLinesLengthAndOpening) {
   struct Case {
     QString insertion;
@@ -97,20 +98,20 @@ TEST(InsertionSpacing, ParagraphsByLinesLengthAndOpening) {
     const char* why;
   };
   const Case cases[] = {
-      {u"More."_s, u" "_s, u"\n"_s, "a few words"},
-      {u"the"_s, u" "_s, u"\n"_s, "an opener without its blank is a word"},
-      {u"Therefore so"_s, u" "_s, u"\n"_s, "an opener is a whole word"},
-      {u"a the thing"_s, u" "_s, u"\n"_s, "an opener only at the start"},
+      {u"More."_s, u"\n"_s, u"\n"_s, "a few words"},
+      {u"the"_s, u"\n"_s, u"\n"_s, "an opener without its blank is a word"},
+      {u"Therefore so"_s, u"\n"_s, u"\n"_s, "an opener is a whole word"},
+      {u"a the thing"_s, u"\n"_s, u"\n"_s, "an opener only at the start"},
       {u"The end"_s, u"\n\n"_s, u"\n"_s, "a new statement"},
       {u"THIS one"_s, u"\n\n"_s, u"\n"_s, "openers in any case"},
       {u"two\nlines"_s, u"\n\n"_s, u"\n\n"_s, "many lines"},
       {u"two\u2028lines"_s, u"\n\n"_s, u"\n\n"_s, "any line break"},
-      {repeated(u"x"_s, kOpening), u" "_s, u"\n"_s, "at the opening length"},
+      {repeated(u"x"_s, kOpening), u"\n"_s, u"\n"_s, "at the opening length"},
       {repeated(u"x"_s, kOpening + 1), u"\n\n"_s, u"\n"_s, "longer opens a paragraph"},
       {repeated(u"x"_s, kClosing), u"\n\n"_s, u"\n"_s, "at the closing length"},
       {repeated(u"x"_s, kClosing + 1), u"\n\n"_s, u"\n\n"_s, "longer closes one too"},
       // Characters as the user sees them, not UTF-16 units.
-      {repeated(u"😀"_s, kOpening), u" "_s, u"\n"_s, "emoji at the opening length"},
+      {repeated(u"😀"_s, kOpening), u"\n"_s, u"\n"_s, "emoji at the opening length"},
       {repeated(u"😀"_s, kOpening + 1), u"\n\n"_s, u"\n"_s, "emoji past it"},
       {repeated(u"e\u0301"_s, kClosing), u"\n\n"_s, u"\n"_s, "accents at the closing length"},
       {repeated(u"e\u0301"_s, kClosing + 1), u"\n\n"_s, u"\n\n"_s, "accents past it"},
@@ -140,27 +141,38 @@ TEST(FinalAttributedText, SpacesInsertedTextOntoLinesOfItsOwn) {
 
   const Case cases[] = {
       {u"Intro\nBody"_s, 6, u"Added line"_s, u"Intro\nAdded line\nBody"_s},
-      {u"Intro"_s, 5, u"More."_s, u"Intro More.\n"_s},
       {u"Intro"_s, 0, u"Top"_s, u"Top\nIntro"_s},
-      {u"Intro"_s, 5, opening, u"Intro\n\n"_s + opening + u"\n"_s},
-      {u"Intro"_s, 5, closing, u"Intro\n\n"_s + closing + u"\n\n"_s},
-      {u"Intro"_s, 5, u"The end"_s, u"Intro\n\nThe end\n"_s},
-      {u"Intro"_s, 5, u"THIS one"_s, u"Intro\n\nTHIS one\n"_s},
-      {u"Intro"_s, 5, u"Therefore"_s, u"Intro Therefore\n"_s},
-      {u"Intro"_s, 5, u"two\nlines"_s, u"Intro\n\ntwo\nlines\n\n"_s},
-      {u"Intro"_s, 5, u"More. "_s, u"Intro More. "_s},
-      {u"Intro"_s, 5, u"More.\t"_s, u"Intro More.\t"_s},
-      {u"Intro"_s, 5, u" More."_s, u"Intro More.\n"_s},
-      {u"Intro "_s, 6, u"More."_s, u"Intro More.\n"_s},
+      // At the end: on a line of its own, and no line break the text did not end with.
+      {u"Intro"_s, 5, u"More."_s, u"Intro\nMore."_s},
+      {u"Intro\n"_s, 6, u"More."_s, u"Intro\nMore.\n"_s},
+      {u"Intro"_s, 5, opening, u"Intro\n\n"_s + opening},
+      {u"Intro"_s, 5, closing, u"Intro\n\n"_s + closing},
+      {u"Intro\n"_s, 6, closing, u"Intro\n"_s + closing + u"\n\n"_s},
+      {u"Intro"_s, 5, u"The end"_s, u"Intro\n\nThe end"_s},
+      {u"Intro"_s, 5, u"THIS one"_s, u"Intro\n\nTHIS one"_s},
+      {u"Intro"_s, 5, u"Therefore"_s, u"Intro\nTherefore"_s},
+      {u"Intro"_s, 5, u"two\nlines"_s, u"Intro\n\ntwo\nlines"_s},
+      {u"Intro\nBody"_s, 6, u"two\nlines"_s, u"Intro\ntwo\nlines\n\nBody"_s},
+      {u"Intro"_s, 5, u"More. "_s, u"Intro\nMore. "_s},
+      {u"Intro"_s, 5, u"More.\t"_s, u"Intro\nMore.\t"_s},
+      // Spacing of its own (or of the text's) takes the separator's place.
+      {u"Intro"_s, 5, u" More."_s, u"Intro More."_s},
+      {u"Intro "_s, 6, u"More."_s, u"Intro More."_s},
+      // An empty field gets exactly the text.
+      {QString(), 0, u"Thank you."_s, u"Thank you."_s},
+      {QString(), 0, u" Thank you."_s, u" Thank you."_s},
       // Characters are counted as the user sees them, offsets in UTF-16 units.
-      {u"Intro"_s, 5, fewEmoji, u"Intro "_s + fewEmoji + u"\n"_s},
-      {u"Intro"_s, 5, moreEmoji, u"Intro\n\n"_s + moreEmoji + u"\n"_s},
-      {u"Intro"_s, 5, fewAccented, u"Intro\n\n"_s + fewAccented + u"\n"_s},
-      {u"Intro"_s, 5, moreAccented, u"Intro\n\n"_s + moreAccented + u"\n\n"_s},
-      {u"Hi 😀"_s, 5, u"X"_s, u"Hi 😀 X\n"_s},
-      {u"Cafe\u0301"_s, 5, u"X"_s, u"Cafe\u0301 X\n"_s},
-      // Carriage returns and separators are line breaks: no blank after them.
-      {u"a\r\nb"_s, 3, u"X"_s, u"a\r\nX\nb"_s},
+      {u"Intro"_s, 5, fewEmoji, u"Intro\n"_s + fewEmoji},
+      {u"Intro"_s, 5, moreEmoji, u"Intro\n\n"_s + moreEmoji},
+      {u"Intro"_s, 5, fewAccented, u"Intro\n\n"_s + fewAccented},
+      {u"Intro"_s, 5, moreAccented, u"Intro\n\n"_s + moreAccented},
+      {u"Hi 😀"_s, 5, u"X"_s, u"Hi 😀\nX"_s},
+      {u"Cafe\u0301"_s, 5, u"X"_s, u"Cafe\u0301\nX"_s},
+      // Carriage returns and separators are line breaks: none is added after them. A CR LF
+      // document gets CR LF separators.
+      {u"a\r\nb"_s, 3, u"X"_s, u"a\r\nX\r\nb"_s},
+      {u"a\r\nb"_s, 4, u"X"_s, u"a\r\nb\r\nX"_s},
+      {u"a\r\nb"_s, 4, u"The end"_s, u"a\r\nb\r\n\r\nThe end"_s},
       {u"a\r"_s, 2, u"X"_s, u"a\rX\n"_s},
       {u"a\u2028b"_s, 2, u"X"_s, u"a\u2028X\nb"_s},
       {u"a"_s, 1, u"X\r"_s, u"a\n\nX\r"_s},
@@ -378,13 +390,27 @@ TEST(RenderRedline, InsertionsShowOnLinesOfTheirOwn) {
       {u"Intro\nBody"_s, 10, u"X"_s, u"Intro\nBody\nX"_s},
       {u"Intro\nBody"_s, 2, u"X"_s, u"In\nX\ntro\nBody"_s},
       {u"Intro\nBody"_s, 0, u"X\n"_s, u"X\nIntro\nBody"_s},
-      {u"a\r\nb"_s, 3, u"X"_s, u"a\r\nX\nb"_s},
+      {u"a\r\nb"_s, 3, u"X"_s, u"a\r\nX\r\nb"_s},
       {u"a\u2029b"_s, 2, u"X"_s, u"a\u2029X\nb"_s},
   };
   for (const Case& c : cases) {
     const auto document = documentWith(c.document, {inserting(c.at, c.text, std::nullopt)});
     EXPECT_EQ(document.renderRedline().text(), c.expected) << c.document.toStdString();
   }
+}
+
+// Apply writes what the review showed, character for character, wherever an edit lands.
+TEST(RenderRedline, ApplyWritesWhatTheReviewShows) {
+  for (const test::RedlineCase& c : test::redlineCases()) {
+    const RedlineDocument document = c.redline();
+    EXPECT_EQ(document.finalAttributedText().text(), test::reviewedText(document)) << c.name;
+  }
+  // Beside a removal that takes the rest of the text, the insertion is drawn before the struck
+  // text and keeps the line break that ended it.
+  const auto removedAndAdded = documentWith(
+      u"Intro\nBody"_s,
+      {ranged(EditType::remove, {6, 4}, std::nullopt, true, 0), inserting(6, u"New"_s, true, 1)});
+  EXPECT_EQ(removedAndAdded.finalAttributedText().text(), test::reviewedText(removedAndAdded));
 }
 
 TEST(RenderRedline, ColoursAreTokensThatFollowTheAppearance) {
@@ -487,6 +513,26 @@ QList<TextEdit> inApplicationOrder(QList<TextEdit> edits) {
   return edits;
 }
 
+// An insertion with its separators, judged on the text as changed so far; the separators' line
+// break is the document's.
+QString spacedInPlace(const RedlineDocument& document, const QString& text, qsizetype p,
+                      const QString& t) {
+  const QString lineBreak = document.originalText.contains(u"\r\n"_s) ? u"\r\n"_s : u"\n"_s;
+  const auto separator = [&lineBreak](QString spacing) {
+    return spacing.replace(u"\n"_s, lineBreak);
+  };
+  QString built = t;
+  if (p > 0 && !isSpacing(text[p - 1]) && (t.isEmpty() || !isSpacing(t.front()))) {
+    built.prepend(separator(InsertionSpacing::before(t)));
+  }
+  const bool endsText = p >= text.size();
+  const bool keepsClosingBreak = endsText && p > 0 && isBreak(text[p - 1]);
+  if ((!endsText || keepsClosingBreak) && (built.isEmpty() || !isSpacing(built.back()))) {
+    built += separator(InsertionSpacing::after(t));
+  }
+  return built;
+}
+
 AttributedText finalInPlace(const RedlineDocument& document) {
   AttributedText result = document.originalAttributedString;
   QList<TextEdit> accepted;
@@ -511,14 +557,7 @@ AttributedText finalInPlace(const RedlineDocument& document) {
     const Attributes a = edit.formatSameAs ? document.formatAttributes(*edit.formatSameAs)
                          : p < 1           ? Attributes{}
                                            : result.attributesAt(p - 1);
-    QString built = t;
-    if (p > 0 && !isSpacing(result.text()[p - 1]) && (t.isEmpty() || !isSpacing(t.front()))) {
-      built.prepend(InsertionSpacing::before(t));
-    }
-    if (built.isEmpty() || !isSpacing(built.back())) {
-      built += InsertionSpacing::after(t);
-    }
-    result.insert(p, AttributedText(built, a));
+    result.insert(p, AttributedText(spacedInPlace(document, result.text(), p, t), a));
   }
   return result;
 }
@@ -538,11 +577,8 @@ AttributedText redlineInPlace(const RedlineDocument& document) {
         break;
       case EditType::insert: {
         if (rejected) break;
-        QString shown = t;
-        if (p > 0 && !isBreak(drawn.text()[p - 1])) shown.prepend(u'\n');
-        if (p < drawn.length() && !isBreak(drawn.text()[p]) && (t.isEmpty() || !isBreak(t.back())))
-          shown.append(u'\n');
-        drawn.insert(p, AttributedText(shown, insertion(edit)));
+        drawn.insert(p,
+                     AttributedText(spacedInPlace(document, drawn.text(), p, t), insertion(edit)));
         break;
       }
       case EditType::replace:

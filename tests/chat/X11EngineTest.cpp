@@ -8,18 +8,25 @@
 #include <QWidget>
 
 #include "AccountFixture.h"
+#include "RedlineCases.h"
 #include "TestSupport.h"
+#include "X11FieldPreparation.h"
 #include "X11TestDesktop.h"
 #include "app/AppServices.h"
 #include "chat/ChatViewModel.h"
+#include "chat_model/AttributedTextPasteboard.h"
 #include "platform/sim/MemoryLoginItemService.h"
 #include "platform/sim/RecordingWindowPlacement.h"
 #include "platform/sim/SimHotKeyService.h"
 #include "platform/sim/SimScreenCapture.h"
+#include "platform/x11/AtSpiBus.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
 #include "platform/x11/X11KeySender.h"
 #include "platform/x11/X11PermissionProbe.h"
+
+// After the Qt headers: Xlib's macros clash with Qt's names.
+#include <X11/keysym.h>
 
 namespace velto {
 namespace {
@@ -53,13 +60,14 @@ class X11EngineTest : public test::AccountFixture {
   }
 
   // Captures the active editor, answers a prompt, accepts everything and applies it; the final
-  // document, or nothing when a step failed the test.
-  std::optional<AttributedText> runEngine() {
+  // document, or nothing when a step failed the test. `reviewed` is what the review showed then.
+  std::optional<AttributedText> runEngine(const QString& instruction = u"Fix the typos"_s,
+                                          QString* reviewed = nullptr) {
     services->storedFocus().storeFocusedElement();
     TargetWindow& target = services->targetWindow();
     const auto captured = test::await(target.capture());
-    EXPECT_TRUE(captured && captured->text && captured->caretOffset);
-    if (!captured || !captured->text) return std::nullopt;
+    EXPECT_TRUE(captured && (captured->text || captured->caretOffset));
+    if (!captured) return std::nullopt;
 
     // The prompt window comes to the front, as it does after the capture.
     QWidget prompt;
@@ -75,19 +83,28 @@ class X11EngineTest : public test::AccountFixture {
     int returned = 0;
     auto session = ChatViewModel::create(inputs, services->backend(), services->library(),
                                          ChatDesktop{target, [&] { ++returned; }});
-    session->setInitialDocument(captured->text);
-    session->setCurrentRedlineDocument(RedlineDocument(*captured->text));
-    inputs.userPrompt = u"Fix the typos"_s;
+    if (!session->landCapture(captured, ChatViewModel::Landing::show)) {
+      ADD_FAILURE() << "the capture gave no document";
+      return std::nullopt;
+    }
+    inputs.userPrompt = instruction;
     session->sendMessage();
     EXPECT_TRUE(
         test::waitUntil([&] { return session->currentChatState() == ChatState::reviewing; }));
     session->acceptAllEdits();
+    if (reviewed) *reviewed = test::reviewedText(*session->currentRedlineDocument());
     test::await(session->applyChanges());
     EXPECT_TRUE(test::waitUntil([&] { return returned == 1; }));
     EXPECT_EQ(session->documentVersions().size(), 1);
     return session->documentVersions().isEmpty()
                ? std::nullopt
                : std::optional(session->documentVersions().first().document);
+  }
+
+  // gedit's field as the accessibility bus reads it.
+  QString geditText(const test::DesktopApp& gedit) {
+    const auto state = preparer.stateOf(gedit.pid());
+    return state ? state->text : u"(no field on the bus)"_s;
   }
 
   // What the clipboard offers to another application now, as text.
@@ -104,6 +121,8 @@ class X11EngineTest : public test::AccountFixture {
   SimHotKeyService hotKeys;
   MemoryLoginItemService loginItem;
   RecordingWindowPlacement windows;
+  AtSpiBus bus;
+  test::FieldPreparer preparer{clipboard, bus};
   std::unique_ptr<AppServices> services;
 };
 
@@ -153,6 +172,63 @@ TEST_F(X11EngineTest, MousepadGetsTheFinalText) {
       },
       std::chrono::seconds(15)))
       << content.toStdString();
+}
+
+// An empty document asked for a closing line: the field gets exactly the line the review showed,
+// no placeholder space and no line break of ours.
+TEST_F(X11EngineTest, AnEmptyGeditFieldGetsExactlyTheLineTheReviewShowed) {
+  if (QStandardPaths::findExecutable(u"gedit"_s).isEmpty()) GTEST_SKIP() << "no gedit";
+  auto gedit = test::fields::gedit.start(folder);
+  ASSERT_TRUE(gedit->startAndWaitUntilActive());
+  ASSERT_TRUE(test::waitUntil([&] { return geditText(*gedit).isEmpty(); }));
+  QString reviewed;
+  const auto final = runEngine(u"add a closing line"_s, &reviewed);
+  ASSERT_TRUE(final);
+  EXPECT_EQ(reviewed, u" Thank you for reading."_s);
+  EXPECT_EQ(final->text(), reviewed);
+  QString content;
+  EXPECT_TRUE(test::waitUntil([&] { return (content = geditText(*gedit)) == reviewed; }))
+      << test::shown(content).toStdString();
+}
+
+// The table of decided edits, each written into gedit as Apply writes it and read back from the
+// field: the field holds what the review showed, character for character.
+TEST_F(X11EngineTest, GeditHoldsWhatTheReviewShowed) {
+  if (QStandardPaths::findExecutable(u"gedit"_s).isEmpty()) GTEST_SKIP() << "no gedit";
+  auto gedit = test::fields::gedit.start(folder);
+  ASSERT_TRUE(gedit->startAndWaitUntilActive());
+  TargetWindow& target = services->targetWindow();
+  for (const test::RedlineCase& c : test::redlineCases()) {
+    SCOPED_TRACE(c.name);
+    // The document, as the user left it.
+    if (c.document.isEmpty()) {
+      test::typeChord({XK_Control_L}, XK_a);
+      test::typeChord({}, XK_Delete);
+    } else {
+      services->storedFocus().storeFocusedElement();
+      const QList<ClipboardRepresentation> item = pasteboardItem(AttributedText(c.document));
+      ASSERT_TRUE(test::await(target.writeBack(item)));
+    }
+    QString content;
+    ASSERT_TRUE(test::waitUntil([&] { return (content = geditText(*gedit)) == c.document; }))
+        << test::shown(content).toStdString();
+
+    services->storedFocus().storeFocusedElement();
+    const auto captured = test::await(target.capture());
+    ASSERT_TRUE(captured) << captured.error().description().toStdString();
+    const std::optional<AttributedText> document = ChatViewModel::capturedDocument(captured);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->text(), c.document) << test::shown(document->text()).toStdString();
+    const RedlineDocument redline(*document, c.edits,
+                                  DocumentTextProcessor::makeTextBlocks(*document).blocks);
+    const QString reviewed = test::reviewedText(redline);
+
+    const QList<ClipboardRepresentation> item = pasteboardItem(redline.finalAttributedText());
+    ASSERT_TRUE(test::await(target.writeBack(item)));
+    EXPECT_TRUE(test::waitUntil([&] { return (content = geditText(*gedit)) == reviewed; }))
+        << "the review showed " << test::shown(reviewed).toStdString() << ", the field holds "
+        << test::shown(content).toStdString();
+  }
 }
 
 }  // namespace

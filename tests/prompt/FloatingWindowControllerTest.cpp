@@ -41,7 +41,7 @@ TEST(FloatingWindowPosition, LowerRightOfTheAvailableAreaKeptInsideIt) {
   }
 }
 
-TEST(CapturedDocument, AFailedReadIsNoDocumentAnEmptyFieldOneSpace) {
+TEST(CapturedDocument, AFailedReadIsNoDocumentAnEmptyFieldAnEmptyOne) {
   struct Row {
     const char* name;
     Result<Capture> captured;
@@ -49,8 +49,8 @@ TEST(CapturedDocument, AFailedReadIsNoDocumentAnEmptyFieldOneSpace) {
   };
   const Row rows[] = {
       {"text and caret", Capture{AttributedText(u"abc"_s), 1}, u"abc"_s},
-      {"empty copy, no caret", Capture{AttributedText(), std::nullopt}, u" "_s},
-      {"caret in no text", Capture{std::nullopt, 0}, u" "_s},
+      {"empty copy, no caret", Capture{AttributedText(), std::nullopt}, QString()},
+      {"caret in no text", Capture{std::nullopt, 0}, QString()},
       {"nothing read", Capture{std::nullopt, std::nullopt}, std::nullopt},
       {"capture failed", fail(CaptureError{CaptureError::Kind::windowChanged}), std::nullopt},
   };

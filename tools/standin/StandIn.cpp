@@ -372,9 +372,14 @@ void StandIn::Impl::completionStream(const std::string& user, const httplib::Req
   QJsonArray edits;
   for (const ProposedEdit& proposed : answer.edits) {
     const QString dbId = newId();
-    QJsonObject edit{{"operation", proposed.operation}, {"id", proposed.id},
-                     {"formatSameAs", proposed.id},     {"text", proposed.text},
-                     {"reason", proposed.reason},       {"dbId", dbId}};
+    QJsonObject edit{{"operation", proposed.operation},
+                     {"text", proposed.text},
+                     {"reason", proposed.reason},
+                     {"dbId", dbId}};
+    if (!proposed.id.isEmpty()) {
+      edit.insert("id", proposed.id);
+      edit.insert("formatSameAs", proposed.id);
+    }
     if (!proposed.position.isEmpty()) edit.insert("position", proposed.position);
     edits.append(edit);
     outputLength += proposed.text.size();

@@ -93,8 +93,11 @@ EditorAnswer answerPrompt(const QString& prompt, const QString& context) {
   }
   static const QRegularExpression add(QStringLiteral(R"(\badd\b)"),
                                       QRegularExpression::CaseInsensitiveOption);
-  if (!blocks.isEmpty() && add.match(prompt).hasMatch()) {
-    answer.edits.append({QStringLiteral("insert"), blocks.last().id, QStringLiteral("after"),
+  if (add.match(prompt).hasMatch()) {
+    // An empty document has no block to follow: an insertion that names none goes at the end.
+    const bool empty = blocks.isEmpty();
+    answer.edits.append({QStringLiteral("insert"), empty ? QString() : blocks.last().id,
+                         empty ? QString() : QStringLiteral("after"),
                          QStringLiteral(" Thank you for reading."),
                          QStringLiteral("Adds a closing sentence, as asked.")});
   }

@@ -12,7 +12,7 @@ namespace velto::standin {
 // prompt asks to add something.
 struct ProposedEdit {
   QString operation;
-  QString id;
+  QString id;        // the block; empty: none (an insertion at the end)
   QString position;  // empty: none
   QString text;
   QString reason;

@@ -123,7 +123,7 @@ void FloatingWindowController::recordCapture(
   } else if (captured->text && !captured->text->text().isEmpty()) {
     Log::write(u"🔵 FloatingWindowController: Found content - using extracted text"_s);
   } else if (document) {
-    Log::write(u"🔵 FloatingWindowController: Empty text field - inserted single space"_s);
+    Log::write(u"🔵 FloatingWindowController: Empty text field"_s);
   } else {
     Log::write(u"🔴 FloatingWindowController: The focused field gave no text"_s);
   }
