@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "capture/CaptureError.h"
 #include "capture/ClipboardKeeper.h"
@@ -57,7 +58,12 @@ class FieldDriver {
   // the field the marker went into.
   QCoro::Task<bool> backOnTarget();
 
+  // Puts the clipboard back once the field's copy has come: as it was before the copy, or, after
+  // putBackAfterCopies(), as `user` (the marker the copy replaced has served its paste).
   QCoro::Task<Copy> copyAll(CopyFor purpose = CopyFor::marker);
+  // Until called again with nothing (or the next capture), the user's clipboard goes back after
+  // each copy: a working copy of Velto's stays on the clipboard no longer than its paste needs.
+  void putBackAfterCopies(std::optional<ClipboardContents> user) { afterCopies_ = std::move(user); }
   // Left undone, a paste of ours stays in the user's text; `line` is logged first.
   QCoro::Task<bool> undoPaste(QString line);
   // Sends the copy shortcut and reads the plain text it copied; nothing when no copy came.
@@ -77,7 +83,8 @@ class FieldDriver {
   ClipboardKeeper keeper_;
   std::optional<quint64> target_;  // while captureWindow() runs
   bool targetLost_ = false;
-  std::optional<CaptureError::Kind> failure_;  // the first step that failed
+  std::optional<CaptureError::Kind> failure_;     // the first step that failed
+  std::optional<ClipboardContents> afterCopies_;  // put back after each copy in this capture
 };
 
 }  // namespace velto

@@ -19,10 +19,11 @@ namespace {
 
 const QString kAllCalled = u"🔵 MarkerRoad: getNSAttributedStringAll called"_s;
 
-// The text on the clipboard, ready for a paste; false when the desktop refused it.
+// The text on the clipboard, ready for a paste, marked as none of the user's for clipboard
+// managers; false when the desktop refused it.
 bool writeForPaste(Clipboard& clipboard, const QString& text) {
   Log::write(u"🔵 MarkerRoad: insertText called with: "_s + text);
-  const bool written = clipboard.writeText(text);
+  const bool written = clipboard.writeWorkingText(text);
   if (!written) Log::write(logline::kPasteboardRefused.toString());
   return written;
 }
@@ -47,7 +48,9 @@ QCoro::Task<MarkerRoad::Capture> MarkerRoad::run() {
   user_ = field_.clipboard().save();
   Log::write(logline::kInsertingMarker.toString());
   if (!field_.stillOnTarget()) co_return capture_;
+  field_.putBackAfterCopies(user_);
   co_await readAroundTheMarkers();
+  field_.putBackAfterCopies(std::nullopt);
   if (putUserBack_) field_.keepRestored(user_, watch_);
   co_return capture_;
 }

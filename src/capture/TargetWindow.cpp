@@ -70,7 +70,9 @@ QCoro::Task<Result<>> TargetWindow::writeBack(QList<ClipboardRepresentation> doc
   }
   Log::write(u"✅ TargetWindow: Document copied to pasteboard with formatting"_s);
   // Right after a capture the target may still hold the formats of the marker (plain text).
-  co_await desktop_.clipboard.awaitFreshFormatLists();
+  const auto stored = desktop_.storedFocus.getStoredElement();
+  const quint64 target = stored ? stored->window : 0;
+  co_await desktop_.clipboard.awaitFreshFormatLists(target);
   const auto window = co_await activateTarget();
   if (!window) co_return fail(window.error());
   const auto pasted = co_await pasteOver(*window);

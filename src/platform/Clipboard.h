@@ -57,6 +57,16 @@ class Clipboard {
   // writeText().
   virtual bool write(const QList<ClipboardRepresentation>& representations) = 0;
 
+  // Marks content as none of the user's, for clipboard managers that read the hint: they leave
+  // it out of their history.
+  static ClipboardRepresentation secretHint() {
+    return {QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret")};
+  }
+  // Velto's own working text (the capture's marker), as writeText(), with secretHint().
+  bool writeWorkingText(const QString& text) {
+    return write({{QStringLiteral("text/plain"), text.toUtf8()}, secretHint()});
+  }
+
   // Whether another application has fetched the bytes of what this process last wrote (its
   // paste has them). Fetches by this process and by a clipboard manager (which copies whatever
   // is on offer) do not count. False again after the next write, or once another application
@@ -89,12 +99,14 @@ class Clipboard {
   virtual void keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
                                    std::chrono::milliseconds within) = 0;
 
-  // Resolves once no application can still paste from the list of formats it read from this
-  // process's clipboard before: LibreOffice's own X11 clipboard keeps that list for up to two
-  // seconds, whoever owns the clipboard since, and asks the next owner only for a format on it
-  // (a document pasted right after the capture's marker would land as plain text). At once when
-  // no other application has asked for our clipboard in that time.
-  virtual QCoro::Task<> awaitFreshFormatLists() = 0;
+  // Whether the application of `window` asked for our clipboard (its list of formats, say) in
+  // the last 2.1 s, from any of its connections to the desktop: LibreOffice's own X11 clipboard
+  // keeps the list of formats it read for up to two seconds, whoever owns the clipboard since,
+  // and asks the next owner only for a format on it (a document pasted right after the
+  // capture's marker would land as plain text). Other applications' reads do not count.
+  virtual bool readOurFormatsLately(quint64 window) const = 0;
+  // Resolves once readOurFormatsLately(window) no longer holds; at once when it does not.
+  virtual QCoro::Task<> awaitFreshFormatLists(quint64 window) = 0;
 };
 
 }  // namespace velto

@@ -398,32 +398,24 @@ TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopyIsRead) {
   AttributedText formatted(QStringLiteral("plain "));
   formatted.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
   const QStringList plainOnly{QStringLiteral("text/plain")};
+  // The user's clipboard is put back before the copy is read, on both roads.
   struct Case {
     const char* name;
     bool exposed;
     QStringList copyFormats;  // none: HTML and plain text
     QStringView readLine;
     QList<Shortcut> keysBeforeReading;
-    QList<ClipboardRepresentation> clipboardWhileReading;  // put back before the copy is read
   };
-  const QList<ClipboardRepresentation> marker{
-      {QStringLiteral("text/plain"), AccessibilityManager::kMarker.toUtf8()}};
   using enum Shortcut;
   const Case cases[] = {
-      {"HTML, on the bus", true, {}, logline::kFromHtml, {selectAll, copy}, kUserClipboard},
-      {"plain text, on the bus",
-       true,
-       plainOnly,
-       logline::kFromPlain,
-       {selectAll, copy},
-       kUserClipboard},
-      {"HTML, with the marker", false, {}, logline::kFromHtml, {paste, selectAll, copy}, marker},
+      {"HTML, on the bus", true, {}, logline::kFromHtml, {selectAll, copy}},
+      {"plain text, on the bus", true, plainOnly, logline::kFromPlain, {selectAll, copy}},
+      {"HTML, with the marker", false, {}, logline::kFromHtml, {paste, selectAll, copy}},
       {"plain text, with the marker",
        false,
        plainOnly,
        logline::kFromPlain,
-       {paste, selectAll, copy},
-       marker},
+       {paste, selectAll, copy}},
   };
   desktop.busEnabled = true;
   for (const Case& c : cases) {
@@ -446,7 +438,7 @@ TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopyIsRead) {
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
       if (field.received != c.keysBeforeReading ||
-          clipboard.contents().representations != c.clipboardWhileReading) {
+          clipboard.contents().representations != kUserClipboard) {
         return;
       }
       turnedWhileReading = log.lines().filter(QStringLiteral("Got NSAttributedString")).isEmpty();
@@ -618,6 +610,40 @@ TEST_F(AccessibilityManagerTest, AMarkerStaysOnOfferUntilThePasteHasReadIt) {
     EXPECT_EQ(field.caret, 2);
     EXPECT_EQ(field.selection, std::nullopt) << "the field is not left all selected";
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+  }
+}
+
+// The marker is Velto's working copy: marked for clipboard managers that read the hint, and on the
+// clipboard only until the field's paste is done (its copy after the paste shows that): the
+// user's clipboard goes back in between, not the marker.
+TEST_F(AccessibilityManagerTest, TheMarkerIsMarkedAsNoneOfTheUsersAndGoesAfterItsPaste) {
+  const ClipboardContents marker{
+      {{QStringLiteral("text/plain"), AccessibilityManager::kMarker.toString().toUtf8()},
+       Clipboard::secretHint()}};
+  const ClipboardContents user{kUserClipboard};
+  for (const bool selected : {false, true}) {
+    SCOPED_TRACE(selected ? "selection" : "caret");
+    const qsizetype before = clipboard.writes().size();
+    SimTextField& field =
+        desktop.open(QStringLiteral("Mousepad"), AttributedText(QStringLiteral("Hello world")), 6);
+    if (selected) field.selection = TextRange{6, 5};
+    const auto result = capture();
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), QStringLiteral("Hello world"));
+    const QList<ClipboardContents> writes = clipboard.writes().mid(before);
+    ASSERT_FALSE(writes.isEmpty());
+    int markers = 0;
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(writes[i] == marker || writes[i] == user);
+      if (writes[i] != marker) continue;
+      ++markers;
+      // With a selection the field pastes its own copy in place of the second marker, and the
+      // marker goes on once more before that paste's undo.
+      if (!selected) EXPECT_EQ(writes.value(i + 1), user) << "the marker goes once pasted";
+    }
+    EXPECT_GT(markers, 1);
+    EXPECT_EQ(writes.last(), user);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -202,6 +203,65 @@ class RealEditorTest : public testing::Test {
     EXPECT_EQ(plainContent(*editor), expectedText());
   }
 
+  // Velto's working copies on the clipboard (the marker, also the one put there before the undo
+  // of the field's own paste) tell a clipboard manager that reads the hint to leave them out of
+  // its history; the user's clipboard, put back, is offered as it was.
+  void workingCopiesAreMarkedForClipboardManagers() {
+    test::ClipboardOwnerApp owner(folder_, kUserClipboard);
+    ASSERT_TRUE(owner.takesClipboard());
+    QProcess manager;
+    manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    manager.start(QStringLiteral(VELTO_CLIPBOARD_MANAGER), {});
+    const auto answer = [&manager] {
+      test::waitUntil([&manager] { return manager.canReadLine(); });
+      return manager.readLine().trimmed();
+    };
+    ASSERT_EQ(answer(), "ready");
+    manager.write("watch\n");
+    ASSERT_EQ(answer(), "watching");
+    auto editor = startEditor();
+    ASSERT_TRUE(editor->startAndWaitUntilActive());
+    test::fakeKey(XK_Shift_L, true);
+    for (int i = 0; i < 2; ++i) {
+      test::fakeKey(XK_Right, true);
+      test::fakeKey(XK_Right, false);
+    }
+    test::fakeKey(XK_Shift_L, false);
+
+    const auto capture = timedCapture(editor->name() + u" (clipboard manager)"_s);
+    ASSERT_TRUE(capture.text);
+    EXPECT_EQ(capture.selection, (TextRange{expectedCaret(), 2}));
+
+    const QByteArray marker = AccessibilityManager::kMarker.toString().toUtf8();
+    const QByteArray user = kUserClipboard.first().second;
+    QList<std::pair<QByteArray, QByteArray>> offers;  // the text and the hint of each owner
+    // The last offer it reads is the user's clipboard, put back.
+    test::waitUntil([&] {
+      while (manager.canReadLine()) {
+        const QList<QByteArray> parts = manager.readLine().trimmed().split(' ');
+        if (parts.size() == 3 && parts[0] == "offered") {
+          const QByteArray hint = parts[2] == "-" ? parts[2] : QByteArray::fromBase64(parts[2]);
+          offers.append({QByteArray::fromBase64(parts[1]), hint});
+        }
+      }
+      return !offers.isEmpty() && offers.last().first == user;
+    });
+    int markers = 0;
+    for (const auto& [text, hint] : offers) {
+      if (text == marker) {
+        ++markers;
+        EXPECT_EQ(hint, "secret");
+      } else if (text == user) {
+        EXPECT_EQ(hint, "-") << "the user's clipboard is offered as it was";
+      }
+    }
+    EXPECT_GT(markers, 0) << "the manager read a marker";
+    ASSERT_FALSE(offers.isEmpty());
+    EXPECT_EQ(offers.last().first, user);
+    manager.closeWriteChannel();
+    EXPECT_TRUE(manager.waitForFinished());
+  }
+
   QString emptyFile() {
     QFile file(folder_.filePath(u"empty.txt"_s));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -294,6 +354,9 @@ TEST_F(QtEditor, CaptureReadsTextCaretAndFormattingAndPutsFieldAndClipboardBack)
 }
 TEST_F(QtEditor, CaptureWithShiftStillHeldIsTheSame) {
   capturesTheFieldAndPutsEverythingBack(true);
+}
+TEST_F(QtEditor, WorkingCopiesAreMarkedForClipboardManagers) {
+  workingCopiesAreMarkedForClipboardManagers();
 }
 TEST_F(QtEditor, RefocusReturnsToTheStoredEditor) {
   returnsToTheStoredEditor();

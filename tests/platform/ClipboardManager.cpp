@@ -3,8 +3,10 @@
 // SAVE_TARGETS (as the freedesktop clipboard manager convention has it), it fetches every target
 // the clipboard offers, prints each as "saved <target> <base64>", answers the application and
 // prints "saved". A line "read <target>" on standard input reads the clipboard in that target
-// from the manager's own window and prints "read <base64>" ("read none" when refused). It quits
-// when its standard input closes.
+// from the manager's own window and prints "read <base64>" ("read none" when refused). After a
+// line "watch" it reads every new owner's offer as an event-driven manager does and prints
+// "offered <plain text base64> <x-kde-passwordManagerHint base64, or - when not on offer>". It
+// quits when its standard input closes.
 #include <unistd.h>
 
 #include <QByteArray>
@@ -14,6 +16,8 @@
 #include <optional>
 
 // After the Qt headers: Xlib's macros clash with Qt's names.
+#include <X11/extensions/Xfixes.h>
+
 #include "XSelection.h"
 
 namespace {
@@ -61,6 +65,33 @@ class Manager {
     } else {
       xs::reply(display_, request, None);
     }
+  }
+
+  // XFixes reports each new owner of the clipboard from now on.
+  bool watch() {
+    int error = 0;
+    if (!XFixesQueryExtension(display_, &fixesEvent_, &error)) return false;
+    XFixesSelectSelectionInput(display_, window_, clipboard_, XFixesSetSelectionOwnerNotifyMask);
+    return true;
+  }
+
+  void handleOwner(const XEvent& event) {
+    if (fixesEvent_ < 0 || event.type != fixesEvent_ + XFixesSelectionNotify) return;
+    const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+    if (notify.selection != clipboard_ || notify.owner == None) return;
+    const auto list = convert(targets_);
+    if (!list) return;
+    const auto* atoms = reinterpret_cast<const unsigned long*>(list->constData());
+    const Atom hint = xs::atom(display_, "x-kde-passwordManagerHint");
+    const Atom text = xs::atom(display_, "UTF8_STRING");
+    std::optional<QByteArray> plain;
+    std::optional<QByteArray> secret;
+    for (qsizetype i = 0; i < list->size() / qsizetype(sizeof(unsigned long)); ++i) {
+      if (atoms[i] == text) plain = convert(text);
+      if (atoms[i] == hint) secret = convert(hint);
+    }
+    print("offered " + plain.value_or(QByteArray()).toBase64() + ' ' +
+          (secret ? secret->toBase64() : QByteArray("-")));
   }
 
   void read(const QByteArray& target) {
@@ -124,6 +155,7 @@ class Manager {
   Atom saveTargets_;
   Atom property_;
   Time ownedSince_ = CurrentTime;
+  int fixesEvent_ = -1;  // while it watches the clipboard's owners
 };
 
 }  // namespace
@@ -147,6 +179,7 @@ int main() {
       XEvent event;
       XNextEvent(display, &event);
       manager.handle(event);
+      manager.handleOwner(event);
     }
     pollfd sources[] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     poll(sources, 2, -1);
@@ -159,6 +192,7 @@ int main() {
         const QByteArray line = input.left(end).trimmed();
         input.remove(0, end + 1);
         if (line.startsWith("read ")) manager.read(line.mid(5));
+        if (line == "watch") print(manager.watch() ? "watching" : "no XFixes");
       }
     }
   }

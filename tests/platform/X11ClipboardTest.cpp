@@ -452,6 +452,52 @@ TEST_F(X11ClipboardTest, AwaitsThePasteOfAnotherApplicationAlone) {
   EXPECT_FALSE(test::await(std::move(abandoned)));
 }
 
+// LibreOffice pastes from the list of formats it read from us, up to two seconds later: a write
+// waits for that only when the application written into read our clipboard, from any of its
+// connections (LibreOffice's clipboard has one of its own), never after another one's read.
+TEST_F(X11ClipboardTest, TellsWhetherTheApplicationOfAWindowReadItsFormatsLately) {
+  ClipboardManager other;
+  ASSERT_TRUE(other.start());
+  ASSERT_TRUE(clipboard_.writeText(u"ours"_s));
+  // An application of this process: its window on one connection, its clipboard on another.
+  Display* windows = XOpenDisplay(nullptr);
+  Display* reader = XOpenDisplay(nullptr);
+  ASSERT_TRUE(windows && reader);
+  const Window window =
+      XCreateSimpleWindow(windows, DefaultRootWindow(windows), 0, 0, 1, 1, 0, 0, 0);
+  const Window readerWindow =
+      XCreateSimpleWindow(reader, DefaultRootWindow(reader), 0, 0, 1, 1, 0, 0, 0);
+  // Another application's window: the clipboard manager's.
+  const Window otherWindow =
+      XGetSelectionOwner(windows, XInternAtom(windows, "CLIPBOARD_MANAGER", False));
+  XFlush(windows);
+  XFlush(reader);
+  EXPECT_FALSE(clipboard_.readOurFormatsLately(window)) << "nobody read";
+
+  ASSERT_TRUE(targetsOutside().contains(u"UTF8_STRING"_s)) << "xclip, another program, reads";
+  EXPECT_FALSE(clipboard_.readOurFormatsLately(window));
+  EXPECT_FALSE(clipboard_.readOurFormatsLately(otherWindow));
+
+  XConvertSelection(reader, XInternAtom(reader, "CLIPBOARD", False),
+                    XInternAtom(reader, "TARGETS", False), XInternAtom(reader, "VELTO_READ", False),
+                    readerWindow, CurrentTime);
+  XFlush(reader);
+  ASSERT_TRUE(test::waitUntil([&] {
+    XEvent answer;
+    return XCheckTypedWindowEvent(reader, readerWindow, SelectionNotify, &answer) == True;
+  }));
+  EXPECT_TRUE(clipboard_.readOurFormatsLately(readerWindow)) << "the reader's own window";
+  EXPECT_TRUE(clipboard_.readOurFormatsLately(window)) << "its window on another connection";
+  EXPECT_FALSE(clipboard_.readOurFormatsLately(otherWindow)) << "another application";
+  EXPECT_FALSE(clipboard_.readOurFormatsLately(0));
+  EXPECT_TRUE(clipboard_.awaitFreshFormatLists(otherWindow).isReady());
+  test::await(clipboard_.awaitFreshFormatLists(window));
+  EXPECT_FALSE(clipboard_.readOurFormatsLately(window)) << "waited until its list went stale";
+
+  XCloseDisplay(reader);
+  XCloseDisplay(windows);
+}
+
 // Each copy in another application takes the clipboard anew, also in the one that owns it; our
 // own writes and an owner that goes away are no copies. Qt's signal for an event comes after the
 // port has seen it.

@@ -315,7 +315,7 @@ std::optional<QString> FieldPreparer::paste(DesktopApp& app, FieldRoad road,
     // LibreOffice pastes from the list of formats it read last for up to two seconds, whoever
     // offers them now (the user's clipboard put back, an image say): it would ask for a format
     // the document does not have, and say so in a dialog.
-    await(clipboard_.awaitFreshFormatLists());
+    await(clipboard_.awaitFreshFormatLists(app.window()));
     const bool written = road == FieldRoad::editor
                              ? clipboard_.write({{u"text/html"_s, kRichHtml.toUtf8()},
                                                  {u"text/plain"_s, document.toUtf8()}})

@@ -97,7 +97,7 @@ QCoro::Task<bool> MemoryClipboard::awaitRequestsEnd(std::chrono::milliseconds qu
   co_return ended;
 }
 
-QCoro::Task<> MemoryClipboard::awaitFreshFormatLists() {
+QCoro::Task<> MemoryClipboard::awaitFreshFormatLists(quint64) {
   co_return;
 }
 

@@ -35,8 +35,9 @@ class MemoryClipboard final : public Clipboard {
   // An offer made with the window of the application that copied is that application's copy.
   void keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
                            std::chrono::milliseconds within) override;
-  // No application here keeps a list of formats: at once.
-  QCoro::Task<> awaitFreshFormatLists() override;
+  // No application here keeps a list of formats: never, and at once.
+  bool readOurFormatsLately(quint64) const override { return false; }
+  QCoro::Task<> awaitFreshFormatLists(quint64 window) override;
 
   // The desktop reports that another application fetched the content on offer (its paste).
   void noteFetched();

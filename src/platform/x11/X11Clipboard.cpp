@@ -7,11 +7,13 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMimeData>
 #include <QSet>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "core/Log.h"
 #include "platform/EventWaits.h"
@@ -185,7 +187,7 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
       if (request->selection == clipboardAtom_ && isAnotherApplication(request->requestor)) {
         answeringAnotherApplication = true;
         ++requests;
-        lastRequest.start();
+        noteRequestBy(clientOf(request->requestor));
         // Qt answers after this filter returns, within the same turn of the event loop.
         QMetaObject::invokeMethod(
             this,
@@ -236,14 +238,43 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
 
   quint64 ownerChanges = 0;
   quint64 requests = 0;  // of our clipboard by other applications, whatever target they ask for
-  // Since another application last asked for our clipboard (its list of formats included).
-  QElapsedTimer lastRequest;
   EventWaits fetches;
   EventWaits ownerChangeWaits;
+
+  // How long ago the application of `window` last asked for our clipboard (its list of formats
+  // included), from the window's own client or another one of its process (LibreOffice's
+  // clipboard has a connection of its own); nothing when not within kFormatListReuse.
+  std::optional<std::chrono::milliseconds> sinceRequestBy(quint64 window) const {
+    if (window == 0) return std::nullopt;  // (X-Resource would take client 0 for every client)
+    const quint32 target = clientOf(quint32(window));
+    std::optional<qint64> targetProcess;
+    bool processAsked = false;
+    std::optional<std::chrono::milliseconds> since;
+    for (auto it = lastRequests_.cbegin(); it != lastRequests_.cend(); ++it) {
+      const auto elapsed = std::chrono::milliseconds(it.value().elapsed());
+      if (elapsed >= kFormatListReuse || (since && *since <= elapsed)) continue;
+      bool same = it.key() == target;
+      if (!same) {
+        if (!std::exchange(processAsked, true)) {
+          targetProcess = x11::clientProcess(connection_, quint32(window));
+        }
+        same = targetProcess && x11::clientProcess(connection_, it.key()) == targetProcess;
+      }
+      if (same) since = elapsed;
+    }
+    return since;
+  }
 
  private:
   // The resource ids of one client share the bits outside the mask.
   quint32 clientOf(quint32 resource) const { return resource & ~idMask_; }
+
+  void noteRequestBy(quint32 client) {
+    lastRequests_.removeIf([](const auto& entry) {
+      return std::chrono::milliseconds(entry.value().elapsed()) >= kFormatListReuse;
+    });
+    lastRequests_[client].start();
+  }
 
   // A client other than ours and the clipboard manager's. The manager fetches whatever is on
   // offer to keep it, which tells nothing about a paste.
@@ -263,6 +294,8 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
   xcb_atom_t clipboardAtom_ = XCB_NONE;
   xcb_atom_t managerAtom_ = XCB_NONE;
   int xfixesEvent_ = -1;
+  // Since each client last asked for our clipboard, over the last kFormatListReuse at least.
+  QHash<quint32, QElapsedTimer> lastRequests_;
 };
 
 X11Clipboard::X11Clipboard() : events_(std::make_unique<Events>()) {
@@ -373,11 +406,18 @@ QCoro::Task<bool> X11Clipboard::awaitRequestsEnd(std::chrono::milliseconds quiet
   co_return ended;
 }
 
-QCoro::Task<> X11Clipboard::awaitFreshFormatLists() {
-  if (!events_->lastRequest.isValid()) co_return;
-  const auto remaining =
-      kFormatListReuse - std::chrono::milliseconds(events_->lastRequest.elapsed());
-  if (remaining > 0ms) co_await QCoro::sleepFor(remaining);
+bool X11Clipboard::readOurFormatsLately(quint64 window) const {
+  return events_->sinceRequestBy(window).has_value();
+}
+
+QCoro::Task<> X11Clipboard::awaitFreshFormatLists(quint64 window) {
+  const auto since = events_->sinceRequestBy(window);
+  if (!since) co_return;
+  Log::write(
+      u"🔵 X11Clipboard: The target read our clipboard %1 ms ago; waiting for its list of "
+      u"formats to go stale"_s.arg(since->count()));
+  const auto remaining = kFormatListReuse - *since;
+  co_await QCoro::sleepFor(remaining);
 }
 
 void X11Clipboard::keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,

@@ -50,7 +50,10 @@ class X11Clipboard final : public Clipboard {
   QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) override;
   void keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
                            std::chrono::milliseconds within) override;
-  QCoro::Task<> awaitFreshFormatLists() override;
+  // The application's clients are told apart by the base of their resource ids, and its other
+  // clients found by their process, which the X server names (X-Resource).
+  bool readOurFormatsLately(quint64 window) const override;
+  QCoro::Task<> awaitFreshFormatLists(quint64 window) override;
 
  private:
   class Events;

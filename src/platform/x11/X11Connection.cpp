@@ -2,8 +2,12 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <cstdlib>
+#include <cstring>
 
 // After the Qt headers: it brings Xlib, whose macros clash with Qt's names.
+#include <xcb/xcbext.h>
+
 #include "platform/x11/X11Connection.h"
 
 namespace velto::x11 {
@@ -33,6 +37,82 @@ Atom atom(Display* display, const char* name) {
   const Atom interned = XInternAtom(display, name, False);
   atoms.insert(key, interned);
   return interned;
+}
+
+namespace {
+
+// X-Resource's QueryClientIds (version 1.2), spoken through xcb's generic requests: the
+// extension's own xcb library is not among our dependencies.
+xcb_extension_t resourceExtension = {"X-Resource", 0};
+constexpr quint8 kQueryClientIds = 4;
+constexpr quint32 kLocalClientPid = 2;  // the mask asking for the client's process
+
+struct ClientIdSpec {
+  quint32 client;
+  quint32 mask;
+};
+
+struct QueryClientIdsRequest {
+  quint8 majorOpcode;
+  quint8 minorOpcode;
+  quint16 length;
+  quint32 specs;
+};
+
+struct QueryClientIdsReply {
+  quint8 responseType;
+  quint8 pad0;
+  quint16 sequence;
+  quint32 length;
+  quint32 ids;
+  quint8 pad1[20];
+};
+
+// One id in the reply: its spec, the length of its value in bytes, then the value.
+struct ClientIdValue {
+  ClientIdSpec spec;
+  quint32 length;
+};
+
+}  // namespace
+
+std::optional<qint64> clientProcess(xcb_connection_t* connection, quint32 resource) {
+  const xcb_query_extension_reply_t* extension =
+      xcb_get_extension_data(connection, &resourceExtension);
+  if (!extension || !extension->present) return std::nullopt;
+  QueryClientIdsRequest request{};
+  request.specs = 1;
+  ClientIdSpec spec{resource, kLocalClientPid};
+  iovec parts[4];
+  parts[2].iov_base = &request;
+  parts[2].iov_len = sizeof(request);
+  parts[3].iov_base = &spec;
+  parts[3].iov_len = sizeof(spec);
+  const xcb_protocol_request_t protocol = {2, &resourceExtension, kQueryClientIds, 0};
+  const unsigned int sequence =
+      xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &protocol);
+  xcb_generic_error_t* error = nullptr;
+  void* reply = xcb_wait_for_reply(connection, sequence, &error);
+  std::free(error);
+  if (!reply) return std::nullopt;
+  std::optional<qint64> process;
+  const auto* header = static_cast<const QueryClientIdsReply*>(reply);
+  const auto* bytes = static_cast<const char*>(reply);
+  const qsizetype size = sizeof(QueryClientIdsReply) + qsizetype(header->length) * 4;
+  qsizetype at = sizeof(QueryClientIdsReply);
+  for (quint32 id = 0; id < header->ids && at + qsizetype(sizeof(ClientIdValue)) <= size; ++id) {
+    ClientIdValue value;
+    std::memcpy(&value, bytes + at, sizeof(value));
+    at += sizeof(value);
+    if ((value.spec.mask & kLocalClientPid) && value.length == 4 && at + 4 <= size) {
+      quint32 pid = 0;
+      std::memcpy(&pid, bytes + at, sizeof(pid));
+      process = pid;
+    }
+    at += value.length;
+  }
+  std::free(reply);
+  return process;
 }
 
 namespace {

@@ -28,6 +28,11 @@ std::optional<QList<unsigned long>> longProperty(Display* display, Window window
 // The bytes of an 8-bit property; nothing when the window lacks it or is gone.
 std::optional<QByteArray> byteProperty(Display* display, Window window, Atom property, Atom type);
 
+// The process of the client that made `resource` (any id of its, a window say), as the X server
+// knows it from the X-Resource extension; nothing for a client that has gone or connects from
+// another machine, or a server without the extension.
+std::optional<qint64> clientProcess(xcb_connection_t* connection, quint32 resource);
+
 // The window that the window manager's _NET_SUPPORTING_WM_CHECK names, when one runs and the
 // property is not left over from a window manager that has gone.
 std::optional<Window> windowManagerCheckWindow(Display* display);
