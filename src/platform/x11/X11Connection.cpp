@@ -3,10 +3,10 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 
 // After the Qt headers: it brings Xlib, whose macros clash with Qt's names.
-#include <xcb/xcbext.h>
+#include <xcb/res.h>
 
 #include "platform/x11/X11Connection.h"
 
@@ -39,80 +39,23 @@ Atom atom(Display* display, const char* name) {
   return interned;
 }
 
-namespace {
-
-// X-Resource's QueryClientIds (version 1.2), spoken through xcb's generic requests: the
-// extension's own xcb library is not among our dependencies.
-xcb_extension_t resourceExtension = {"X-Resource", 0};
-constexpr quint8 kQueryClientIds = 4;
-constexpr quint32 kLocalClientPid = 2;  // the mask asking for the client's process
-
-struct ClientIdSpec {
-  quint32 client;
-  quint32 mask;
-};
-
-struct QueryClientIdsRequest {
-  quint8 majorOpcode;
-  quint8 minorOpcode;
-  quint16 length;
-  quint32 specs;
-};
-
-struct QueryClientIdsReply {
-  quint8 responseType;
-  quint8 pad0;
-  quint16 sequence;
-  quint32 length;
-  quint32 ids;
-  quint8 pad1[20];
-};
-
-// One id in the reply: its spec, the length of its value in bytes, then the value.
-struct ClientIdValue {
-  ClientIdSpec spec;
-  quint32 length;
-};
-
-}  // namespace
-
 std::optional<qint64> clientProcess(xcb_connection_t* connection, quint32 resource) {
-  const xcb_query_extension_reply_t* extension =
-      xcb_get_extension_data(connection, &resourceExtension);
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_res_id);
   if (!extension || !extension->present) return std::nullopt;
-  QueryClientIdsRequest request{};
-  request.specs = 1;
-  ClientIdSpec spec{resource, kLocalClientPid};
-  iovec parts[4];
-  parts[2].iov_base = &request;
-  parts[2].iov_len = sizeof(request);
-  parts[3].iov_base = &spec;
-  parts[3].iov_len = sizeof(spec);
-  const xcb_protocol_request_t protocol = {2, &resourceExtension, kQueryClientIds, 0};
-  const unsigned int sequence =
-      xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &protocol);
-  xcb_generic_error_t* error = nullptr;
-  void* reply = xcb_wait_for_reply(connection, sequence, &error);
-  std::free(error);
+  const xcb_res_client_id_spec_t spec{resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  const std::unique_ptr<xcb_res_query_client_ids_reply_t, decltype(&std::free)> reply(
+      xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec),
+                                     nullptr),
+      &std::free);
   if (!reply) return std::nullopt;
-  std::optional<qint64> process;
-  const auto* header = static_cast<const QueryClientIdsReply*>(reply);
-  const auto* bytes = static_cast<const char*>(reply);
-  const qsizetype size = sizeof(QueryClientIdsReply) + qsizetype(header->length) * 4;
-  qsizetype at = sizeof(QueryClientIdsReply);
-  for (quint32 id = 0; id < header->ids && at + qsizetype(sizeof(ClientIdValue)) <= size; ++id) {
-    ClientIdValue value;
-    std::memcpy(&value, bytes + at, sizeof(value));
-    at += sizeof(value);
-    if ((value.spec.mask & kLocalClientPid) && value.length == 4 && at + 4 <= size) {
-      quint32 pid = 0;
-      std::memcpy(&pid, bytes + at, sizeof(pid));
-      process = pid;
+  for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem;
+       xcb_res_client_id_value_next(&ids)) {
+    if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+        xcb_res_client_id_value_value_length(ids.data) == 1) {
+      return qint64(*xcb_res_client_id_value_value(ids.data));
     }
-    at += value.length;
   }
-  std::free(reply);
-  return process;
+  return std::nullopt;
 }
 
 namespace {
