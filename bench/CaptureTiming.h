@@ -55,6 +55,9 @@ class TimedBus final : public AccessibilityBus {
     timeline_.add(Step::focusedField, from);
     co_return field;
   }
+  QCoro::Task<std::optional<QString>> focusedControl(qint64 pid) override {
+    return bus_.focusedControl(pid);
+  }
   QCoro::Task<std::optional<AccessibleFieldState>> read(AccessibleField field) override {
     const double from = timeline_.now();
     std::optional<AccessibleFieldState> state = co_await bus_.read(std::move(field));

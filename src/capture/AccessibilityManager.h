@@ -24,9 +24,10 @@ class FocusProbe;
 // formatting, the caret position and the selection.
 //
 // Where the application exposes the field on the desktop's accessibility bus, the text, caret and
-// selection are read there and nothing is typed into the field: the formatting comes from a
-// select all and copy (not for a browser's plain text field), after which the caret and the
-// selection are put back through the bus and checked.
+// selection are read there and nothing is typed into the field (nor anywhere, where the bus shows
+// the focus on a control that takes no text): the formatting comes from a select all and copy
+// (not for a browser's plain text field), after which the caret and the selection are put back
+// through the bus and checked.
 //
 // Elsewhere it drives the field as a user would: paste a marker at the caret, select all and
 // copy, find the marker, undo the paste (only when the copy showed the marker in the field).
@@ -62,7 +63,8 @@ class AccessibilityManager {
   // The same capture of one window, for a caller that holds the desktop guard: before every
   // shortcut the window must still be the active one, or the capture stops (a window that took
   // over after the marker was pasted is sent back once, so the marker can be undone) and fails
-  // with CaptureError::windowChanged.
+  // with CaptureError::windowChanged. Where the focus takes no text (a control the bus shows, or a
+  // marked copy with nothing of its own) it fails with CaptureError::noTextField.
   QCoro::Task<Result<Capture>> captureWindow(quint64 window);
 
  private:

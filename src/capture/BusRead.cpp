@@ -22,6 +22,14 @@ QCoro::Task<std::optional<AccessibilityManager::Capture>> BusRead::read() {
   if (!element || element->pid <= 0) co_return std::nullopt;
   const auto field = co_await bus_.focusedField(element->pid);
   if (!field) {
+    // A key meant for a field would act on the control (a paste opening a file dialog's
+    // location, select all choosing every file): nothing is sent, and the capture fails.
+    const std::optional<QString> control = co_await bus_.focusedControl(element->pid);
+    if (control) {
+      Log::write(logline::kFocusOnControl.toString().arg(*control));
+      field_.noteFailure(CaptureError::Kind::noTextField);
+      co_return Capture();
+    }
     Log::write(u"🔵 BusRead: The field is not exposed on the accessibility bus"_s);
     co_return std::nullopt;
   }

@@ -21,7 +21,9 @@ class BusRead {
  public:
   BusRead(AccessibilityBus& bus, FieldDriver& field);
 
-  // Nothing where the bus does not show the field's text: the marker road reads it then.
+  // Nothing where the bus does not show the field's text: the marker road reads it then. Where it
+  // shows the focus on a control that takes no text, a capture without text (and the failure
+  // noted), no key sent.
   QCoro::Task<std::optional<AccessibilityManager::Capture>> read();
 
  private:

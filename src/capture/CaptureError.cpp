@@ -18,6 +18,8 @@ QString CaptureError::description() const {
       return QStringLiteral("The application did not answer in time.");
     case Kind::notPasted:
       return QStringLiteral("The application did not take the text.");
+    case Kind::noTextField:
+      return QStringLiteral("The focus is not in a text field.");
   }
   return {};
 }

@@ -16,6 +16,9 @@ struct CaptureError {
     clipboardRefused,
     timedOut,
     notPasted,  // the field, read back, does not hold the document
+    // The focus is on something that takes no text (a dialog's button or list, as the bus shows
+    // it), or the field's copy showed neither the marker nor any text of its own.
+    noTextField,
   };
   Kind kind = Kind::noDrivableWindow;
 

@@ -16,6 +16,8 @@ inline constexpr QStringView kAnotherOperation =
 inline constexpr QStringView kReturning =
     u"🔵 Returning NSAttributedString (length: %1) with cursor position: %2";
 inline constexpr QStringView kOnBus = u"✅ BusRead: Read the field through the accessibility bus";
+inline constexpr QStringView kFocusOnControl =
+    u"🔴 BusRead: The focus is on a %1, not in a text field; no key is sent";
 
 inline constexpr QStringView kInsertingMarker = u"🔍 Inserting cursor marker";
 inline constexpr QStringView kUndoMarker = u"🔍 Undoing marker insertion";
@@ -23,6 +25,8 @@ inline constexpr QStringView kUndoOwnCopy = u"🔍 Undoing the paste of the fiel
 inline constexpr QStringView kUndoSent = u"✅ Undo command sent";
 inline constexpr QStringView kUndoRefused = u"❌ Failed to create undo events";
 inline constexpr QStringView kMarkerNotFound = u"⚠️ Marker not found in text";
+inline constexpr QStringView kNothingOfItsOwn =
+    u"🔴 MarkerRoad: The copy shows neither the marker nor any text; no more keys are sent";
 inline constexpr QStringView kMarkerDidNotArrive =
     u"⚠️ MarkerRoad: The marker did not arrive; no undo sent";
 inline constexpr QStringView kPasteboardRefused =

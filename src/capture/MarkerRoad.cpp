@@ -117,9 +117,14 @@ QCoro::Task<bool> MarkerRoad::markTheCaret() {
       const FieldDriver::Copy again = co_await field_.copyAll();
       capture_.text = again.text;
       capture_.formattingNotRead = again.formattingNotRead;
-    } else {
+    } else if (first.copy.text && !first.copy.text->text().isEmpty()) {
       // The marker did not land: the copy is the field's text, its caret unknown.
       capture_.text = first.copy.text;
+    } else {
+      // Neither the marker nor a character of its own: whatever has the focus took no text,
+      // and nothing more is sent to it.
+      Log::write(logline::kNothingOfItsOwn.toString());
+      field_.noteFailure(CaptureError::Kind::noTextField);
     }
     co_return false;
   }

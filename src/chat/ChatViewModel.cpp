@@ -125,7 +125,8 @@ bool ChatViewModel::hasAcceptedEdits() const {
 }
 
 bool ChatViewModel::canApply() const {
-  return currentRedlineDocument_ &&
+  // Nothing is written over a field that could not be read (a dialog's list, say).
+  return currentRedlineDocument_ && !captureFailure_ &&
          (currentChatState_ == ChatState::reviewing || currentChatState_ == ChatState::reviewed) &&
          hasAcceptedEdits();
 }
@@ -459,6 +460,7 @@ QCoro::Task<> ChatViewModel::refreshDocumentFromSource() {
       Log::write(u"⚠️ ChatViewModel: Failed to refocus stored element: "_s +
                  captured.error().description());
     }
+    landCapture(captured, Landing::refresh);
     co_return;
   }
   const qsizetype length = captured->text ? captured->text->length() : 0;
@@ -484,7 +486,19 @@ std::optional<AttributedText> ChatViewModel::capturedDocument(
 bool ChatViewModel::landCapture(const Result<AccessibilityManager::Capture>& captured,
                                 Landing landing) {
   const std::optional<AttributedText> document = capturedDocument(captured);
-  if (!document) return false;
+  if (!document) {
+    // A refresh that fails keeps the document read before.
+    if (!initialDocument_) {
+      const QString why = captured ? CaptureError{CaptureError::Kind::noTextField}.description()
+                                   : captured.error().description();
+      publish(this, captureFailure_, std::optional<QString>(why),
+              &ChatViewModel::captureFailureChanged);
+    }
+    return false;
+  }
+  if (captureFailure_) {
+    publish(this, captureFailure_, std::optional<QString>(), &ChatViewModel::captureFailureChanged);
+  }
   // The redline first: the views that hear of the new document find its redline there.
   documentFormattingNotRead_ = captured->formattingNotRead;
   setCurrentRedlineDocument(RedlineDocument(*document));

@@ -68,6 +68,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   Q_PROPERTY(bool isTextEditorFocused READ isTextEditorFocused WRITE setTextEditorFocused NOTIFY
                  isTextEditorFocusedChanged)
   Q_PROPERTY(std::optional<QString> currentError READ currentError NOTIFY currentErrorChanged)
+  Q_PROPERTY(std::optional<QString> captureFailure READ captureFailure NOTIFY captureFailureChanged)
   Q_PROPERTY(QString documentSourceApp READ documentSourceApp NOTIFY documentSourceChanged)
   Q_PROPERTY(QDateTime documentCaptureTime READ documentCaptureTime NOTIFY documentSourceChanged)
   Q_PROPERTY(std::optional<velto::ChatViewModel::RefreshInfo> lastRefreshInfo READ lastRefreshInfo
@@ -103,7 +104,8 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
       const Result<AccessibilityManager::Capture>& captured);
   // The one place a capture lands: its document (by capturedDocument(); none changes nothing)
   // with the redline first, then the document and the caret; a refresh also publishes its
-  // capture time and its badge. True when a document landed.
+  // capture time and its badge. True when a document landed. A capture that gives no document
+  // while none is held publishes why (captureFailure()); a document that lands clears it.
   bool landCapture(const Result<AccessibilityManager::Capture>& captured, Landing landing);
 
   // Published state.
@@ -117,6 +119,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   qsizetype currentEditIndex() const { return currentEditIndex_; }
   bool isTextEditorFocused() const { return isTextEditorFocused_; }
   const std::optional<QString>& currentError() const { return currentError_; }
+  // Why the field could not be read, while no document of it is held: the window tells it, and
+  // not an empty document.
+  const std::optional<QString>& captureFailure() const { return captureFailure_; }
   const QString& documentSourceApp() const { return documentSourceApp_; }
   // The field the document came from offered formatting that could not be read: the document is
   // its plain text, and an apply writes plain text over that formatting. Announced with the
@@ -190,6 +195,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void currentEditIndexChanged(qsizetype index);
   void isTextEditorFocusedChanged(bool focused);
   void currentErrorChanged(const std::optional<QString>& error);
+  void captureFailureChanged();
   void documentSourceChanged();
   void lastRefreshInfoChanged();
   void currentUserPromptChanged(const QString& prompt);
@@ -253,6 +259,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   qsizetype currentEditIndex_ = 0;
   bool isTextEditorFocused_ = false;
   std::optional<QString> currentError_;
+  std::optional<QString> captureFailure_;
   QString documentSourceApp_;
   bool documentFormattingNotRead_ = false;
   QDateTime documentCaptureTime_ = QDateTime::currentDateTime();

@@ -49,6 +49,10 @@ class AccessibilityBus {
   // The text field (editable or read-only) that has the keyboard focus in the process's
   // windows, when the process exposes it; nothing when it does not (or no bus answers in time).
   virtual QCoro::Task<std::optional<AccessibleField>> focusedField(qint64 pid) = 0;
+  // Where the process's active window shows its keyboard focus on something that takes no text
+  // (a button, a list, a table, a menu item): what it is ("push button"); nothing otherwise (a
+  // text field, an object that may draw a text of its own, nothing focused or not exposed).
+  virtual QCoro::Task<std::optional<QString>> focusedControl(qint64 pid) = 0;
   // The field's text, caret and selection; nothing when the field is gone or did not answer.
   virtual QCoro::Task<std::optional<AccessibleFieldState>> read(AccessibleField field) = 0;
   // Puts the caret (and the selection, when given: the caret at one of its ends) back; true when

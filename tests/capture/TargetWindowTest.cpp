@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "capture/AccessibilityManager.h"
 #include "capture/CaptureError.h"
+#include "capture/LogLines.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
 #include "core/Log.h"
@@ -195,6 +196,54 @@ TEST_F(TargetWindowTest, ACaptureThatReadsNothingSaysWhy) {
       EXPECT_EQ(field->received.count(Shortcut::undo), 0) << c.step;
     }
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << c.step;
+  }
+}
+
+// Over something that takes no text (a dialog's list of files, where a paste opens the location
+// field and select all chooses every file) the capture fails as such: the window then tells it,
+// and no empty document stands for it. Where the bus shows the focus on such a control no key is
+// sent at all; off the bus, once the marked copy shows neither the marker nor any text, nothing
+// more is: no undo, no second marker, no select all.
+TEST(TargetWindowNoTextFieldTest, NoKeyGoesOnWhereTheFocusTakesNoText) {
+  using enum Shortcut;
+  struct Case {
+    const char* name;
+    bool bus;
+    QList<Shortcut> keys;
+  };
+  const Case cases[] = {
+      {"the bus shows a table", true, {}},
+      {"off the bus", false, {paste, selectAll, copy}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryClipboard clipboard;
+    clipboard.offer(kUserClipboard);
+    SimDesktop desktop{clipboard};
+    desktop.busEnabled = c.bus;
+    StoredFocusManager storedFocus{desktop, desktop, {}};
+    AccessibilityManager capture{clipboard, desktop, desktop, {}, &desktop};
+    TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture, &desktop}};
+    SimTextField& files = desktop.open(QStringLiteral("Mousepad"));
+    files.busControl = QStringLiteral("table");
+    files.ignoredShortcuts = {paste};
+    files.emptyCopyTakesClipboard = true;
+    storedFocus.storeFocusedElement();
+    const quint64 owners = clipboard.ownerChanges();
+    Log::Capture log;
+
+    const auto captured = test::await(target.capture());
+    ASSERT_FALSE(captured);
+    ASSERT_TRUE(captured.error().as<CaptureError>());
+    EXPECT_EQ(captured.error().as<CaptureError>()->kind, CaptureError::Kind::noTextField);
+    EXPECT_EQ(files.received, c.keys);
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+    if (c.bus) {
+      EXPECT_EQ(clipboard.ownerChanges(), owners) << "the clipboard is never touched";
+      EXPECT_TRUE(log.contains(logline::kFocusOnControl.toString().arg(QStringLiteral("table"))));
+    } else {
+      EXPECT_TRUE(log.contains(logline::kNothingOfItsOwn.toString()));
+    }
   }
 }
 

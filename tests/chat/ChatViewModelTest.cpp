@@ -7,6 +7,7 @@
 #include "PublishedProperties.h"
 #include "TestSupport.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/CaptureError.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
 #include "chat/ChatViewModel.h"
@@ -609,6 +610,50 @@ TEST_F(ChatViewModelTest, RefreshReadsTheSourceAgainOnlyWhereItCanReturn) {
   test::await(session->refreshDocumentFromSource());
   EXPECT_TRUE(prompt.received.isEmpty());
   EXPECT_EQ(session->initialDocument()->text(), u"New  text\nhere"_s);
+}
+
+// A field that could not be read (a dialog's list had the focus) is no document to write over:
+// whatever the session reviews meanwhile, nothing is applied into that window.
+TEST_F(ChatViewModelTest, NothingIsAppliedWhileTheFieldCouldNotBeRead) {
+  script({editsEvent({replaceBlock(1, "Hello world")}), sse("done", {})});
+  send(u"Fix"_s);
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(session->currentChatState(), ChatState::reviewing);
+  session->acceptAllEdits();
+  ASSERT_TRUE(session->canApply());
+
+  session->setInitialDocument(std::nullopt);
+  const Result<AccessibilityManager::Capture> failed =
+      fail(CaptureError{CaptureError::Kind::noTextField});
+  EXPECT_FALSE(session->landCapture(failed, ChatViewModel::Landing::show));
+  ASSERT_TRUE(session->captureFailure());
+  EXPECT_FALSE(session->canApply());
+  test::await(session->applyChanges());
+  EXPECT_TRUE(session->documentVersions().isEmpty());
+  EXPECT_TRUE(field->received.isEmpty()) << "no key went to the window";
+}
+
+TEST_F(ChatViewModelTest, AFailedCaptureIsToldUntilADocumentLands) {
+  session->setInitialDocument(std::nullopt);
+  QSignalSpy told(session.get(), &ChatViewModel::captureFailureChanged);
+  const Result<AccessibilityManager::Capture> timedOut =
+      fail(CaptureError{CaptureError::Kind::timedOut});
+  session->landCapture(timedOut, ChatViewModel::Landing::show);
+  EXPECT_EQ(session->captureFailure(), CaptureError{CaptureError::Kind::timedOut}.description());
+  const Result<AccessibilityManager::Capture> nothing = AccessibilityManager::Capture{};
+  session->landCapture(nothing, ChatViewModel::Landing::refresh);
+  EXPECT_EQ(session->captureFailure(), CaptureError{CaptureError::Kind::noTextField}.description())
+      << "a capture that read nothing";
+  test::await(session->refreshDocumentFromSource());
+  EXPECT_EQ(session->initialDocument()->text(), kDocument);
+  EXPECT_FALSE(session->captureFailure());
+  EXPECT_EQ(told.count(), 3);
+
+  // Once a document is held, a refresh that fails keeps it and tells nothing new.
+  field->windowOpen = false;
+  test::await(session->refreshDocumentFromSource());
+  EXPECT_FALSE(session->captureFailure());
+  EXPECT_EQ(session->initialDocument()->text(), kDocument);
 }
 
 TEST_F(ChatViewModelTest, AnEmptyPromptIsRefused) {

@@ -16,6 +16,7 @@
 #include "Artifacts.h"
 #include "PromptWindowFixture.h"
 #include "TestSupport.h"
+#include "capture/CaptureError.h"
 #include "pickers/TreePickerModel.h"
 #include "pickers_ui/TreeView.h"
 #include "prompt/input/AdditionalInfoRow.h"
@@ -668,6 +669,45 @@ TEST_F(PromptWindowRoadTest, TheReviewKeys) {
   EXPECT_FALSE(session()->currentRedlineDocument()->edits[0].isAccepted.has_value());
   view().model().toggleVoicePopover();
   settle();
+}
+
+// A capture over something that takes no text (a dialog's list) is told, with what to do, and is
+// no empty document: the banner names the application and why, the document's place says what to
+// do. Once the field holds the focus, Ctrl+R reads it and the window is as after any capture.
+TEST_F(PromptWindowRoadTest, AFieldThatCouldNotBeReadIsToldNotShownEmpty) {
+  field = &desktop.open(u"Mousepad"_s);
+  field->ignoredShortcuts = {Shortcut::paste};
+  field->emptyCopyTakesClipboard = true;
+  ASSERT_NO_FATAL_FAILURE(hotKey());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+  settle();
+  const QString why = CaptureError{CaptureError::Kind::noTextField}.description();
+  EXPECT_EQ(session()->captureFailure(), why);
+  EXPECT_EQ(view().banner()->statusText(), u"Mousepad · Text not read"_s);
+  EXPECT_EQ(view().banner()->noticeText(), why);
+  EXPECT_TRUE(view().emptyDocumentNote()->isVisible());
+  EXPECT_EQ(view().emptyDocumentNoteText(), InputView::kTextNotRead);
+  EXPECT_EQ(QApplication::focusWidget(), view().textInput()) << "the prompt has the keys";
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    ui::Palette::setCurrent(appearance);
+    settle();
+    EXPECT_TRUE(test::saveArtifact(
+        controller->window()->grab().toImage(),
+        u"prompt-window-not-read-"_s + (appearance == Appearance::dark ? u"dark"_s : u"light"_s)));
+  }
+  ui::Palette::setCurrent(Appearance::light);
+
+  field->ignoredShortcuts.clear();
+  field->text = AttributedText(u"teh cat sat"_s);
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_R, Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session()->initialDocument().has_value(); }, 10000));
+  settle();
+  EXPECT_EQ(session()->initialDocument()->text(), u"teh cat sat"_s);
+  EXPECT_FALSE(session()->captureFailure());
+  EXPECT_TRUE(view().banner()->statusText().startsWith(u"Mousepad · 3 words"_s))
+      << view().banner()->statusText().toStdString();
+  EXPECT_EQ(view().banner()->noticeText(), QString());
+  EXPECT_FALSE(view().emptyDocumentNote()->isVisible());
 }
 
 // A write-back that could not reach the field (its window closed meanwhile) leaves the keys in the

@@ -21,10 +21,12 @@
 #include "TestSupport.h"
 #include "X11TestDesktop.h"
 #include "app/AppServices.h"
+#include "capture/CaptureError.h"
 #include "core/NotificationNames.h"
 #include "platform/sim/MemoryLoginItemService.h"
 #include "platform/sim/SimHotKeyService.h"
 #include "platform/sim/SimScreenCapture.h"
+#include "platform/x11/AtSpiBus.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
 #include "platform/x11/X11KeySender.h"
@@ -104,6 +106,8 @@ class X11PromptRoadTest : public test::AccountFixture {
     file.close();
     return test::mousepad(file.fileName(), 1, 4);
   }
+  // The desktop's accessibility bus the program drives; none: the capture is off the bus.
+  virtual AccessibilityBus* accessibilityBus() { return nullptr; }
 
   void SetUp() override {
     if (QStandardPaths::findExecutable(editorProgram()).isEmpty()) {
@@ -119,7 +123,7 @@ class X11PromptRoadTest : public test::AccountFixture {
     }
     services = std::make_unique<AppServices>(
         DesktopPorts{store, browser, clipboard, keys, probe, permissions, screen, hotKeys,
-                     loginItem, windows},
+                     loginItem, windows, accessibilityBus()},
         settingsFile);
     restored =
         std::make_unique<QSignalSpy>(&services->account(), &AuthenticationManager::sessionRestored);
@@ -186,6 +190,42 @@ class X11PromptRoadTest : public test::AccountFixture {
     ui::Palette::setCurrent(Appearance::light);
   }
   static QImage screenImage() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+  // Mousepad's whole text, as its copy gives it (the dialog closed, Mousepad in front).
+  QString mousepadText() {
+    probe.activate(editor->window());
+    EXPECT_TRUE(test::waitUntil([&] { return editor->isActive(); }));
+    QString content;
+    test::waitUntil(
+        [&] {
+          stroke(XK_a, {XK_Control_L});
+          stroke(XK_c, {XK_Control_L});
+          QTest::qWait(200);
+          content =
+              QString::fromUtf8(test::readClipboardOutside(u"text/plain"_s).value_or(QByteArray()))
+                  .replace(u"\r\n"_s, u"\n"_s);
+          return !content.isEmpty();
+        },
+        std::chrono::seconds(15));
+    return content;
+  }
+
+  // The hot key over a dialog of Mousepad's: the window tells that the field could not be read
+  // and why, with what to do, and shows no empty document.
+  void expectToldNotRead(const QString& why, const QString& picture) {
+    ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); }));
+    const auto session = controller().chatViewModel();
+    EXPECT_FALSE(session->initialDocument());
+    EXPECT_EQ(session->captureFailure(), why);
+    InputView* view = controller().inputView();
+    EXPECT_EQ(view->banner()->statusText().toLower(), u"mousepad · text not read"_s);
+    EXPECT_EQ(view->banner()->noticeText(), why);
+    EXPECT_TRUE(view->emptyDocumentNote()->isVisible());
+    EXPECT_EQ(view->emptyDocumentNoteText(), InputView::kTextNotRead);
+    saveBoth([&] { return controller().window()->grab().toImage(); }, picture);
+    stroke(XK_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !controller().window(); })) << "Escape closes";
+  }
 
   void writeFigures(const QString& name, const QString& text) {
     QFile out(test::artifactPath(name));
@@ -398,6 +438,69 @@ TEST_F(X11PromptRoadTest, AClickOnAnEditLeavesTheReviewKeysOnTheReview) {
   })) << "Space accepts the clicked edit";
   QTest::qWait(200);
   EXPECT_EQ(view->model().prompt(), QString()) << "nothing typed into the prompt";
+}
+
+// Hot key in the Save Changes question Mousepad asks on closing (its Save button has the focus),
+// off the bus: the marker's paste lands nowhere and no copy comes, so nothing more is sent; the
+// window says the field could not be read and why, and the question is left as it was.
+TEST_F(X11PromptRoadTest, OverAQuestionTheWindowSaysTheFieldWasNotRead) {
+  stroke(XK_End);
+  type(u"x"_s);
+  stroke(XK_w, {XK_Control_L});
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto focused = probe.focusedElement();
+    return focused && focused->window != editor->window();
+  })) << "the question has the focus";
+  const quint64 question = probe.focusedElement()->window;
+  timedShow();
+  ASSERT_NO_FATAL_FAILURE(expectToldNotRead(
+      CaptureError{CaptureError::Kind::timedOut}.description(), u"road-not-read-question"_s));
+
+  probe.activate(question);
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto focused = probe.focusedElement();
+    return focused && focused->window == question;
+  })) << "the question is still open";
+  stroke(XK_Escape);
+  EXPECT_EQ(mousepadText(), u"teh cat sat on on the mat.x\nsecond line stays."_s);
+}
+
+// The road as the program runs it, with the desktop's accessibility bus.
+class X11PromptRoadOnTheBusTest : public X11PromptRoadTest {
+ protected:
+  AccessibilityBus* accessibilityBus() override { return &bus; }
+  AtSpiBus bus;
+};
+
+// Hot key in Mousepad's Open dialog, whose list of files has the focus: the bus shows it, and no
+// key goes there (a paste would open the location field with the marker in it, select all would
+// choose every file); the window says the field could not be read.
+TEST_F(X11PromptRoadOnTheBusTest, OverAFileDialogNoKeyGoesInAndTheWindowSaysWhy) {
+  stroke(XK_o, {XK_Control_L});
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto focused = probe.focusedElement();
+    return focused && focused->window != editor->window();
+  })) << "the Open dialog has the focus";
+  const FocusedElement dialog = *probe.focusedElement();
+  std::optional<QString> control;
+  ASSERT_TRUE(test::waitUntil([&] {
+    control = test::await(bus.focusedControl(dialog.pid));
+    return control.has_value();
+  })) << "the bus shows the dialog's focus";
+  EXPECT_EQ(control, u"table"_s);
+  timedShow();
+  ASSERT_NO_FATAL_FAILURE(expectToldNotRead(
+      CaptureError{CaptureError::Kind::noTextField}.description(), u"road-not-read-dialog"_s));
+
+  probe.activate(dialog.window);
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto focused = probe.focusedElement();
+    return focused && focused->window == dialog.window;
+  })) << "the dialog is still open";
+  EXPECT_FALSE(test::await(bus.focusedField(dialog.pid))) << "no location field was opened";
+  EXPECT_EQ(test::await(bus.focusedControl(dialog.pid)), u"table"_s) << "the list keeps the focus";
+  stroke(XK_Escape);
+  EXPECT_EQ(mousepadText(), u"teh cat sat on on the mat.\nsecond line stays."_s);
 }
 
 // AbiWord's copy offers RTF that moves a space beside an emoji and HTML that marks everything

@@ -32,6 +32,10 @@ QCoro::Task<std::optional<AccessibleField>> SimAccessibilityBus::focusedField(qi
   co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> SimAccessibilityBus::focusedControl(qint64) {
+  co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<AccessibleFieldState>> SimAccessibilityBus::read(AccessibleField) {
   co_return std::nullopt;
 }

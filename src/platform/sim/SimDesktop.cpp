@@ -211,7 +211,13 @@ void SimDesktop::copy(SimTextField& field) {
     line = true;
     if (field.lineCopyGoesToLineStart) field.caret = start;
   }
-  if (!copied || copied->length == 0) return;
+  if (!copied || copied->length == 0) {
+    if (field.emptyCopyTakesClipboard) {
+      clipboard_.offerUnreported({}, field.window);
+      later(eventDelay_, [this] { clipboard_.noteOwnerChange(); });
+    }
+    return;
+  }
   const AttributedText selected = field.text.substring(copied->location, copied->length);
   lastCopy_[&field] = OwnCopy{selected, line};
   QList<ClipboardRepresentation> offered;
@@ -385,6 +391,13 @@ QCoro::Task<std::optional<AccessibleField>> SimDesktop::focusedField(qint64 pid)
   AccessibleField field{u"sim"_s, QString::number(focused_->window), focused_->plainTextField};
   field.webRich = focused_->webRichField;
   co_return field;
+}
+
+QCoro::Task<std::optional<QString>> SimDesktop::focusedControl(qint64 pid) {
+  if (busEnabled != true || !focused_ || !focused_->windowOpen || focused_->pid != pid) {
+    co_return std::nullopt;
+  }
+  co_return std::optional<QString>(focused_->busControl);
 }
 
 QCoro::Task<std::optional<AccessibleFieldState>> SimDesktop::read(AccessibleField field) {

@@ -69,6 +69,8 @@ struct SimTextField {
   // and then).
   bool pastesItsCopyAgainAfterItsUndo = false;
   std::chrono::milliseconds copyDelay{0};  // a copy that takes the clipboard late
+  // A copy of nothing still takes the clipboard, with nothing on it (a dialog's list does).
+  bool emptyCopyTakesClipboard = false;
   // A paste that reads the clipboard again this long after its first fetch, as a browser's does,
   // and inserts what it read then (nothing, when the clipboard no longer holds it). Keys that
   // arrive while a paste is still to land or reading wait for it, as an application handles its
@@ -83,6 +85,9 @@ struct SimTextField {
   bool plainTextField = false;
   // A browser's rich field: the bus shows an empty one as a line break.
   bool webRichField = false;
+  // The bus shows the window's focus on this control, not on a text field (a dialog's button
+  // or list): what it is ("push button").
+  std::optional<QString> busControl;
 
   QList<Shortcut> received;  // every shortcut that reached the field, ignored ones included
 };
@@ -147,6 +152,7 @@ class SimDesktop final : public KeySender,
   QCoro::Task<std::optional<bool>> isEnabled() override;
   QCoro::Task<bool> enable() override;
   QCoro::Task<std::optional<AccessibleField>> focusedField(qint64 pid) override;
+  QCoro::Task<std::optional<QString>> focusedControl(qint64 pid) override;
   QCoro::Task<std::optional<AccessibleFieldState>> read(AccessibleField field) override;
   QCoro::Task<bool> select(AccessibleField field, qsizetype caret,
                            std::optional<TextRange> selection) override;

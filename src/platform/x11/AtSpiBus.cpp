@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMap>
+#include <QSet>
+#include <algorithm>
 #include <functional>
 
 #include "core/Log.h"
@@ -36,6 +38,8 @@ const QString kProperties = u"org.freedesktop.DBus.Properties"_s;
 constexpr int kCallTimeoutMs = 500;
 // A walk down an application without Collection looks at no more objects than this.
 constexpr int kWalkBudget = 600;
+// A chain of focused objects is followed down no deeper than this.
+constexpr int kFocusDepth = 40;
 // How long a change of the caret or selection may take to show, and how often it is looked for.
 constexpr qint64 kSettleMs = 500;
 constexpr auto kSettlePoll = std::chrono::milliseconds(10);
@@ -239,6 +243,63 @@ QCoro::Task<std::optional<Found>> walkToFocused(QDBusConnection bus, Object wind
   co_return std::nullopt;
 }
 
+// The focused objects below the window, outermost first: Collection's answer, or where the
+// toolkit has none, the chain of focused children walked down.
+QCoro::Task<QList<Object>> focusedObjects(QDBusConnection bus, Object window) {
+  const std::optional<QList<Object>> matches = co_await matchFocused(bus, window);
+  if (matches) co_return *matches;
+  QList<Object> chain;
+  Object object = window;
+  for (int depth = 0; depth < kFocusDepth; ++depth) {
+    const QList<Object> children = co_await childrenOf(bus, object);
+    const QList<QList<uint>> childStates = co_await statesOf(bus, children);
+    const auto focused =
+        std::find_if(childStates.begin(), childStates.end(),
+                     [](const QList<uint>& states) { return has(states, kFocused); });
+    if (focused == childStates.end()) break;
+    object = children[focused - childStates.begin()];
+    chain.append(object);
+  }
+  co_return chain;
+}
+
+// The roles of controls a user cannot type into (AT-SPI's numbers): a key meant for a text
+// field would act on them instead (a paste opening a file dialog's location, select all choosing
+// every file).
+bool takesNoText(uint role) {
+  static const QSet<uint> controls{
+      7,    // check box
+      8,    // check menu item
+      11,   // combo box (one that takes text has a text field inside, which is found first)
+      15,   // dial
+      26,   // icon
+      31,   // list
+      32,   // list item
+      33,   // menu
+      34,   // menu bar
+      35,   // menu item
+      37,   // page tab
+      38,   // page tab list
+      41,   // popup menu
+      43,   // push button
+      44,   // radio button
+      45,   // radio menu item
+      48,   // scroll bar
+      51,   // slider
+      55,   // table
+      56,   // table cell
+      62,   // toggle button
+      65,   // tree
+      66,   // tree table
+      88,   // link
+      90,   // table row
+      91,   // tree item
+      98,   // list box
+      129,  // push button menu
+  };
+  return controls.contains(role);
+}
+
 // The text, caret and selection as the application counts them.
 struct RawState {
   std::optional<AtSpiText> text;
@@ -428,20 +489,9 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
     }
     fields_.remove(pid);
   }
-  const Object registry{kRegistry, kRoot};
-  const QList<Object> applications = co_await childrenOf(bus, registry);
-  for (const Object& application : applications) {
-    if (!processes_.contains(application.service)) {
-      QDBusMessage ask = QDBusMessage::createMethodCall(
-          u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s,
-          u"GetConnectionUnixProcessID"_s);
-      ask << application.service;
-      const QDBusMessage reply = co_await call(bus, ask);
-      if (!answered(reply)) continue;
-      processes_.insert(application.service, reply.arguments().at(0).toLongLong());
-    }
-    if (processes_.value(application.service) != pid) continue;
-
+  const QStringList applications = co_await applicationsOf(bus, pid);
+  for (const QString& service : applications) {
+    const Object application{service, kRoot};
     // The active window first: the one the keyboard is in.
     const QList<Object> windows = co_await childrenOf(bus, application);
     const QList<QList<uint>> windowStates = co_await statesOf(bus, windows);
@@ -478,6 +528,62 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
     }
   }
   co_return std::nullopt;
+}
+
+QCoro::Task<QStringList> AtSpiBus::applicationsOf(QDBusConnection bus, qint64 pid) {
+  QStringList found;
+  const Object registry{kRegistry, kRoot};
+  const QList<Object> applications = co_await childrenOf(bus, registry);
+  for (const Object& application : applications) {
+    if (!processes_.contains(application.service)) {
+      QDBusMessage ask = QDBusMessage::createMethodCall(
+          u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s,
+          u"GetConnectionUnixProcessID"_s);
+      ask << application.service;
+      const QDBusMessage reply = co_await call(bus, ask);
+      if (!answered(reply)) continue;
+      processes_.insert(application.service, reply.arguments().at(0).toLongLong());
+    }
+    if (processes_.value(application.service) == pid) found.append(application.service);
+  }
+  co_return found;
+}
+
+// Only the active window is asked, and only a focused object that is plainly a control counts:
+// an application that draws its text itself (a word processor's page, a canvas) may show its
+// focus on an object of another kind, and is still read with the marker.
+QCoro::Task<std::optional<QString>> AtSpiBus::focusedControl(qint64 pid) {
+  std::optional<QString> control;
+  const std::optional<QDBusConnection> connected = co_await connection();
+  if (!connected || pid <= 0) co_return control;
+  const QDBusConnection bus = *connected;
+  const QStringList applications = co_await applicationsOf(bus, pid);
+  for (const QString& service : applications) {
+    const Object application{service, kRoot};
+    const QList<Object> windows = co_await childrenOf(bus, application);
+    const QList<QList<uint>> windowStates = co_await statesOf(bus, windows);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+      if (!has(windowStates[i], kActive)) continue;
+      const Object window = windows[i];
+      const QList<Object> focused = co_await focusedObjects(bus, window);
+      for (const Object& object : focused) {
+        const FieldLook look = co_await lookAt(bus, object);
+        // A field among them: the bus road reads it.
+        if (look.kind != FieldKind::none) co_return std::nullopt;
+      }
+      if (focused.isEmpty()) co_return control;
+      // The deepest focused object is the one with the keys (Qt marks its ancestors focused too).
+      const Object& last = focused.last();
+      const QDBusMessage askRole = method(last, kAccessible, u"GetRole"_s);
+      const QDBusMessage role = co_await call(bus, askRole);
+      if (!answered(role) || !takesNoText(role.arguments().at(0).toUInt())) co_return control;
+      const QDBusMessage askName = method(last, kAccessible, u"GetRoleName"_s);
+      const QDBusMessage name = co_await call(bus, askName);
+      control = answered(name) ? name.arguments().at(0).toString() : u"control"_s;
+      co_return control;
+    }
+  }
+  co_return control;
 }
 
 QCoro::Task<std::optional<AccessibleFieldState>> AtSpiBus::read(AccessibleField field) {

@@ -22,12 +22,15 @@ class AtSpiBus final : public AccessibilityBus {
   QCoro::Task<std::optional<bool>> isEnabled() override;
   QCoro::Task<bool> enable() override;
   QCoro::Task<std::optional<AccessibleField>> focusedField(qint64 pid) override;
+  QCoro::Task<std::optional<QString>> focusedControl(qint64 pid) override;
   QCoro::Task<std::optional<AccessibleFieldState>> read(AccessibleField field) override;
   QCoro::Task<bool> select(AccessibleField field, qsizetype caret,
                            std::optional<TextRange> selection) override;
 
  private:
   QCoro::Task<std::optional<QDBusConnection>> connection();
+  // The process's applications on the bus (its names there are remembered).
+  QCoro::Task<QStringList> applicationsOf(QDBusConnection bus, qint64 pid);
 
   QDBusConnection session_;
   std::optional<QDBusConnection> bus_;

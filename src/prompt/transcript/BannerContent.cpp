@@ -35,6 +35,10 @@ QString bannerStatusText(const BannerInputs& inputs) {
     case ChatState::thinking:
       return tr("Generating suggestions");
     case ChatState::idle: {
+      if (inputs.captureFailure) {
+        return inputs.sourceApp.isEmpty() ? tr("Text not read")
+                                          : tr("%1 · Text not read").arg(inputs.sourceApp);
+      }
       if (inputs.sourceApp.isEmpty()) return tr("Velto is ready to help");
       const QLocale locale;
       // All three at once, so a "%1" in the application's name stays as it is.
@@ -51,6 +55,7 @@ QString bannerStatusText(const BannerInputs& inputs) {
 }
 
 QString bannerNotice(const BannerInputs& inputs) {
+  if (inputs.captureFailure) return *inputs.captureFailure;
   return inputs.formattingNotRead ? tr("Formatting not read · Apply writes plain text") : QString();
 }
 

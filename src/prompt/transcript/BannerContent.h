@@ -24,6 +24,8 @@ struct BannerInputs {
   bool canApply = false;
   // The document's formatting could not be read: it is plain text, and so is what Apply writes.
   bool formattingNotRead = false;
+  // Why the field could not be read, while no document of it is held.
+  std::optional<QString> captureFailure;
 };
 
 // One item of the banner's action group.
@@ -42,14 +44,14 @@ struct BannerAction {
 };
 
 // "Generating suggestions", "Velto is ready to help", "Mail · 1,234 words · 3:45 PM" (the count
-// grouped as the locale writes numbers), or the review summary ("1 suggestion to review",
-// "2 accepted · 0 rejected · 1 remaining", counts never grouped) followed by " · " and what the
-// main action does.
+// grouped as the locale writes numbers), "Mail · Text not read" when its field could not be read,
+// or the review summary ("1 suggestion to review", "2 accepted · 0 rejected · 1 remaining", counts
+// never grouped) followed by " · " and what the main action does.
 QString bannerStatusText(const BannerInputs& inputs);
 
 // The line under the status while the document is plain text for want of its formatting, so
 // that no Apply replaces the user's formatting unannounced: "Formatting not read · Apply writes
-// plain text"; empty otherwise.
+// plain text"; why the field could not be read, when it could not; empty otherwise.
 QString bannerNotice(const BannerInputs& inputs);
 
 // The actions that fit the state, left to right.

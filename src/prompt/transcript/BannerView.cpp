@@ -28,7 +28,8 @@ BannerInputs inputsOf(const ChatViewModel& session, bool expanded) {
           .documentExpanded = expanded,
           .canUndo = session.canUndo(),
           .canApply = session.canApply(),
-          .formattingNotRead = session.documentFormattingNotRead()};
+          .formattingNotRead = session.documentFormattingNotRead(),
+          .captureFailure = session.captureFailure()};
 }
 
 // "Loading" beside the spinner, outlined.
@@ -83,7 +84,7 @@ BannerView::BannerView(ChatViewModel& session, DocumentExpansion expansion, QWid
   using VM = ChatViewModel;
   for (const auto changed :
        {&VM::currentRedlineDocumentChanged, &VM::documentSourceChanged, &VM::currentDocumentChanged,
-        &VM::documentVersionsChanged, &VM::messagesChanged}) {
+        &VM::documentVersionsChanged, &VM::messagesChanged, &VM::captureFailureChanged}) {
     connect(&session, changed, this, &BannerView::refresh);
   }
   connect(&session, &VM::currentChatStateChanged, this, &BannerView::refresh);

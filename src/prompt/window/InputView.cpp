@@ -85,6 +85,7 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
   connect(chat, &ChatViewModel::currentDocumentChanged, this, [this] { updateDocumentSection(); });
   connect(chat, &ChatViewModel::messagesChanged, this, [this] { updateDocumentSection(); });
   connect(chat, &ChatViewModel::currentChatStateChanged, this, [this] { updateDocumentSection(); });
+  connect(chat, &ChatViewModel::captureFailureChanged, this, [this] { updateDocumentSection(); });
   connect(chat, &ChatViewModel::lastRefreshInfoChanged, this, [this] { updateRefreshBadge(); });
   connect(&library_, &LibraryManager::foldersChanged, this, [this] {
     if (appeared_) updateLibraryContextNodes();
@@ -142,10 +143,10 @@ void InputView::buildLayout() {
   auto* bar = new PaletteFill(PaletteColor::borderOutline, note_);
   bar->setFixedWidth(1);
   noteRow->addWidget(bar);
-  auto* noteText =
+  noteText_ =
       new PaletteLabel(kEmptyDocument, ui::fontOfSize(14), PaletteColor::secondaryLabel, note_);
-  noteText->setContentsMargins(12, 12, 0, 12);
-  noteRow->addWidget(noteText, 0, Qt::AlignBottom);
+  noteText_->setContentsMargins(12, 12, 0, 12);
+  noteRow->addWidget(noteText_, 0, Qt::AlignBottom);
   noteRow->addStretch(1);
   transcript->addWidget(note_);
   transcript->addStretch(1);
@@ -231,8 +232,13 @@ void InputView::updateDocumentSection() {
   spacer_->setVisible(spacer.has_value());
   if (spacer) spacer_->setFixedHeight(*spacer);
   const bool note = model_->showsEmptyDocumentNote();
+  noteText_->setText(chat_->captureFailure() ? kTextNotRead : kEmptyDocument);
   note_->setVisible(note);
   previewRow_->setVisible(!note && !model_->isCapturing());
+}
+
+QString InputView::emptyDocumentNoteText() const {
+  return noteText_->text();
 }
 
 void InputView::updateRefreshBadge() {

@@ -14,6 +14,9 @@ class QScrollArea;
 namespace velto {
 
 class AdditionalInfoRow;
+namespace ui {
+class Label;
+}
 class BannerView;
 class InputRedlineView;
 class LibraryManager;
@@ -22,7 +25,8 @@ class TextInputSection;
 class VoiceManager;
 
 // The root view of the prompt window, 600 wide, top to bottom: one scroll area without bars
-// holding the transcript and the document (the preview, or the "Empty Document" note), the
+// holding the transcript and the document (the preview, the "Empty Document" note, or what to do
+// when the field could not be read), the
 // status banner with the refresh badge over its top edge, a divider, and the input area (the
 // context chips over the prompt editor). Its state and logic are its InputViewModel's.
 //
@@ -46,6 +50,7 @@ class InputView : public QWidget {
   InputRedlineView* preview() const { return preview_; }
   QWidget* topSpacer() const { return spacer_; }
   QWidget* emptyDocumentNote() const { return note_; }
+  QString emptyDocumentNoteText() const;
   BannerView* banner() const { return banner_; }
   DocumentRefreshBadge* refreshBadge() const { return badge_; }
   AdditionalInfoRow* infoRow() const { return row_; }
@@ -53,6 +58,9 @@ class InputView : public QWidget {
 
  public:
   static inline const QString kEmptyDocument = QStringLiteral("Empty Document");
+  // In its place when the field could not be read: nothing was read, and the user can try again.
+  static inline const QString kTextNotRead =
+      QStringLiteral("Couldn't read the text · Click into it, then press the hot key again");
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -84,6 +92,7 @@ class InputView : public QWidget {
   QWidget* previewRow_ = nullptr;
   InputRedlineView* preview_ = nullptr;
   QWidget* note_ = nullptr;
+  ui::Label* noteText_ = nullptr;
   QWidget* strip_ = nullptr;
   BannerView* banner_ = nullptr;
   QPointer<DocumentRefreshBadge> badge_;
