@@ -58,7 +58,9 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
   // the copy and back into the field with the paste, which is undone: the field's copy at the
   // first marker is the text, and a copy checks that the field has it selected.
   const QList<Shortcut> pastedBack = firstMarker + QList{copy, paste, undo};
-  const QList<Shortcut> selected = pastedBack + QList{copy};
+  // A copy before that undo shows the paste went in (a browser's may insert nothing, and leave
+  // the selection selected).
+  const QList<Shortcut> selected = firstMarker + QList{copy, paste, copy, undo, copy};
   // An editor's copy of the caret's line (or of a whole line selected) comes back with the paste:
   // a third marker shows where the caret is now, and Shift and an arrow with a copy check it.
   const auto lineCopied = [&](QList<Shortcut> moves, Shortcut check) {
@@ -822,7 +824,7 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
        logline::kCopyRefused},
       {"undo, tried again",
        [&] { desktop.failPress(undo); },
-       {paste, selectAll, copy, undo, copy, paste, undo, copy},
+       {paste, selectAll, copy, undo, copy, paste, copy, undo, copy},
        logline::kUndoSent,
        true,
        6},
