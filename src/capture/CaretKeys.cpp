@@ -63,7 +63,7 @@ QCoro::Task<bool> moveCaret(FieldDriver& field, QString text, qsizetype from, qs
   const Shortcut arrow = to > from ? Shortcut::right : Shortcut::left;
   for (qsizetype i = 0; i < characters; ++i) {
     if (!field.stillOnTarget()) co_return false;
-    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, 0ms);
+    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, kArrowGap);
     if (!pressed) co_return false;
   }
   co_return true;
@@ -120,7 +120,7 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
   const Shortcut back = before ? Shortcut::selectRight : Shortcut::selectLeft;
   qsizetype moved = 0;
   for (; moved < characters; ++moved) {
-    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, 0ms);
+    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, kArrowGap);
     if (!pressed) break;
   }
   bool same = false;
@@ -131,7 +131,7 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
   if (same) co_return TextRange{before ? at - length : at, length};
   Log::write(u"🔍 CaretKeys: The text beside the marker is not the selection; moving back"_s);
   for (qsizetype i = 0; i < moved && field.stillOnTarget(); ++i) {
-    const bool pressed = co_await strokeShortcut(keys, back, 0ms, 0ms);
+    const bool pressed = co_await strokeShortcut(keys, back, 0ms, kArrowGap);
     if (!pressed) break;
   }
   co_return std::nullopt;
