@@ -767,6 +767,13 @@ QString toHtml(const AttributedText& text) {
   return HtmlWriter(text).write();
 }
 
+bool holdsFormattingNotKept(const QString& html) {
+  static const QRegularExpression notKept(
+      uR"(<(?:table|img|pre|blockquote|hr|dl|sub|sup|code|kbd|samp|tt|figure|picture|video|audio|iframe|object|embed|canvas|svg|math|input|button|select|textarea|details)\b)"_s,
+      QRegularExpression::CaseInsensitiveOption);
+  return html.contains(notKept);
+}
+
 QString decodeHtml(const QByteArray& bytes) {
   const auto encoding = QStringConverter::encodingForData(bytes);
   QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8),
