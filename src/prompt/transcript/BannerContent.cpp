@@ -51,7 +51,7 @@ QString bannerStatusText(const BannerInputs& inputs) {
 }
 
 QString bannerNotice(const BannerInputs& inputs) {
-  return inputs.formattingNotRead ? tr("Formatting not read · Apply writes plain text") : QString();
+  return inputs.formattingNotRead ? tr("Formatting not read · Apply leaves it out") : QString();
 }
 
 QList<BannerAction> bannerActions(const BannerInputs& inputs) {

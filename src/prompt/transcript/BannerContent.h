@@ -47,9 +47,9 @@ struct BannerAction {
 // main action does.
 QString bannerStatusText(const BannerInputs& inputs);
 
-// The line under the status while the document is plain text for want of its formatting, so
-// that no Apply replaces the user's formatting unannounced: "Formatting not read · Apply writes
-// plain text"; empty otherwise.
+// The line under the status while the document lacks formatting its field has, so that no Apply
+// replaces the user's formatting unannounced: "Formatting not read · Apply leaves it out"; empty
+// otherwise.
 QString bannerNotice(const BannerInputs& inputs);
 
 // The actions that fit the state, left to right.
