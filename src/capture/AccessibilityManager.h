@@ -43,8 +43,9 @@ class AccessibilityManager {
     std::optional<AttributedText> text;
     std::optional<qsizetype> caretOffset;  // UTF-16 units in front of the caret
     std::optional<TextRange> selection;    // the field's selection, when it had one
-    // The field's copy offered formatting (RTF or HTML) that could not be read: the text is its
-    // plain text, and a write-back replaces that formatting with none.
+    // The field's copy offered formatting (RTF or HTML) that could not be read, or HTML holding
+    // what a write-back cannot give back (a table, a quote, an image): the text is its plain
+    // text, or lacks that, and a write-back replaces it.
     bool formattingNotRead = false;
   };
 

@@ -85,6 +85,10 @@ std::optional<AttributedText> readCopiedText(const CopiedForms& forms, bool* for
       Log::write(refusalLine(*html.refusal, plain.has_value()));
     } else if (auto field = asField(std::move(*html.text))) {
       Log::write(logline::kFromHtml.toString());
+      // What a write-back could not give back is said before it.
+      if (formattingNotRead) {
+        *formattingNotRead = formats::holdsFormattingNotKept(formats::decodeHtml(*forms.html));
+      }
       return field;
     } else {
       Log::write(logline::kHtmlDisagrees.toString());

@@ -123,8 +123,8 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   // not an empty document.
   const std::optional<QString>& captureFailure() const { return captureFailure_; }
   const QString& documentSourceApp() const { return documentSourceApp_; }
-  // The field the document came from offered formatting that could not be read: the document is
-  // its plain text, and an apply writes plain text over that formatting. Announced with the
+  // The field the document came from offered formatting that could not be read (all of it, or
+  // what a write-back cannot give back): an apply leaves that formatting out. Announced with the
   // document (currentDocumentChanged).
   bool documentFormattingNotRead() const { return documentFormattingNotRead_; }
   const QDateTime& documentCaptureTime() const { return documentCaptureTime_; }

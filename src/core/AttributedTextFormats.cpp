@@ -5,9 +5,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <deque>
 #include <functional>
 
+#include "core/BlockAttributes.h"
 #include "core/Unicode.h"
 
 namespace velto::formats {
@@ -20,8 +22,45 @@ constexpr qsizetype kSpaceSearch = 80;
 
 // --- from QTextDocument -------------------------------------------------------------------
 
-Attributes paragraphAttributes(const QTextBlockFormat& format) {
+// The block state mendHtml() gives a <p>, so that a paragraph is told from a <div>.
+constexpr int kParagraphElement = 0x7670;
+// The colour mendHtml() gives a link in place of Qt's link colour: a link's text has no colour
+// of its own unless something in the HTML gives it one.
+const QColor kNoLinkColor(0x01, 0x02, 0x03);
+
+QString listStyleName(QTextListFormat::Style style) {
+  switch (style) {
+    case QTextListFormat::ListCircle:
+      return u"circle"_s;
+    case QTextListFormat::ListSquare:
+      return u"square"_s;
+    case QTextListFormat::ListDecimal:
+      return u"decimal"_s;
+    case QTextListFormat::ListLowerAlpha:
+      return u"lower-alpha"_s;
+    case QTextListFormat::ListUpperAlpha:
+      return u"upper-alpha"_s;
+    case QTextListFormat::ListLowerRoman:
+      return u"lower-roman"_s;
+    case QTextListFormat::ListUpperRoman:
+      return u"upper-roman"_s;
+    default:
+      return u"disc"_s;
+  }
+}
+
+Attributes paragraphAttributes(const QTextBlock& block) {
   Attributes attributes;
+  const QTextBlockFormat format = block.blockFormat();
+  if (const QTextList* list = block.textList()) {
+    attributes.insert(attr::block, u"li"_s);
+    attributes.insert(attr::listStyle, listStyleName(list->format().style()));
+    attributes.insert(attr::listDepth, std::max(1, list->format().indent()));
+  } else if (format.headingLevel() > 0) {
+    attributes.insert(attr::block, u"h%1"_s.arg(std::min(format.headingLevel(), 6)));
+  } else if (block.userState() == kParagraphElement) {
+    attributes.insert(attr::block, u"p"_s);
+  }
   if (format.hasProperty(QTextFormat::BlockAlignment)) {
     const Qt::Alignment horizontal = format.alignment() & Qt::AlignHorizontal_Mask;
     Alignment alignment = Alignment::natural;
@@ -59,7 +98,7 @@ Attributes characterAttributes(const QTextCharFormat& format) {
     attributes.insert(attr::italic, true);
   }
   if (format.hasProperty(QTextFormat::ForegroundBrush) &&
-      format.foreground().style() != Qt::NoBrush) {
+      format.foreground().style() != Qt::NoBrush && format.foreground().color() != kNoLinkColor) {
     attributes.insert(attr::foreground,
                       QVariant::fromValue(Color::rgba(format.foreground().color())));
   }
@@ -252,6 +291,31 @@ QTextBlockFormat blockFormat(const Attributes& attributes) {
   return format;
 }
 
+// The start tags the expression finds (the element's name, then its attributes) with the
+// declarations first in their style, so that a style of the element's own still decides.
+QString withStyleFirst(const QString& html, const QRegularExpression& tag,
+                       const QString& declarations) {
+  static const QRegularExpression style(uR"(\bstyle\s*=\s*(["']))"_s,
+                                        QRegularExpression::CaseInsensitiveOption);
+  QString styled;
+  qsizetype copied = 0;
+  for (const QRegularExpressionMatch& match : tag.globalMatch(html)) {
+    QString attributes = match.captured(2);
+    const QRegularExpressionMatch own = style.match(attributes);
+    if (own.hasMatch()) {
+      attributes.insert(own.capturedEnd(), declarations);
+    } else {
+      attributes += u" style=\""_s + declarations + u'"';
+    }
+    styled += QStringView(html).sliced(copied, match.capturedStart() - copied);
+    styled += u'<' + match.captured(1) + attributes + u'>';
+    copied = match.capturedEnd();
+  }
+  if (copied == 0) return html;
+  styled += QStringView(html).sliced(copied);
+  return styled;
+}
+
 // Tags and styles that Qt's HTML reader ignores, rewritten into forms it reads.
 QString mendHtml(QString html) {
   static const QRegularExpression struck(u"<(/?)(?:strike|del)\\b"_s,
@@ -266,39 +330,265 @@ QString mendHtml(QString html) {
   static const QRegularExpression charset(uR"(<meta\s+charset\s*=[^>]*>)"_s,
                                           QRegularExpression::CaseInsensitiveOption);
   html.remove(charset);
-  return html;
+  // A <p> is marked by a block state, which Qt's reader keeps on its block.
+  static const QRegularExpression paragraph(uR"(<(p)(\s[^>]*)?>)"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+  html = withStyleFirst(html, paragraph, u"-qt-user-state:%1;"_s.arg(kParagraphElement));
+  // Qt gives a link its palette's colour and an underline, which are not the text's: the link's
+  // own style, and what is inside it, still says otherwise.
+  static const QRegularExpression link(uR"(<(a)(\s[^>]*)?>)"_s,
+                                       QRegularExpression::CaseInsensitiveOption);
+  return withStyleFirst(
+      html, link, u"color:%1; text-decoration:none;"_s.arg(kNoLinkColor.name(QColor::HexRgb)));
 }
 
 // --- to HTML --------------------------------------------------------------------------------
 
-// The body of QTextDocument::toHtml() as a clipboard fragment. Qt writes a whole document whose
-// style sheet keeps the paragraphs' white space, and a line feed before every block: a browser
-// pastes the style sheet into an editable page as text, and a field that keeps white space shows
-// the line feeds as empty lines. A block's text never holds a line feed (a line break is
-// <br />), so every line feed of the body is Qt's layout. The body's own style (the font of this
-// process) is left out, so the receiver's font applies where the text names none.
-//
-// A paragraph is a <div>, as a browser's editable field makes one when the user presses Return:
-// a browser copies a <p> out as plain text with an empty line after it, so the paragraphs written
-// into a web field would copy out apart when the user's own do not. A word processor pastes the
-// <div>s as its default paragraphs, with the text's formatting.
-QString htmlFragment(const QString& document) {
-  const qsizetype bodyTag = document.indexOf(u"<body"_s);
-  const qsizetype bodyStart = bodyTag < 0 ? -1 : document.indexOf(u'>', bodyTag);
-  const qsizetype bodyEnd = document.lastIndexOf(u"</body>"_s);
-  QString body = bodyStart < 0 || bodyEnd < bodyStart
-                     ? QString()
-                     : document.sliced(bodyStart + 1, bodyEnd - bodyStart - 1);
-  body.remove(u'\n');
-  static const QRegularExpression paragraphStart(uR"(<p\b)"_s);
-  body.replace(paragraphStart, u"<div"_s);
-  body.replace(u"</p>"_s, u"</div>"_s);
-  // Each paragraph and list item keeps its white space itself, as the style sheet had it.
-  static const QRegularExpression blockStyle(
-      uR"(<(div|li)\b([^>]*?) style="(?![^"]*white-space))"_s);
-  body.replace(blockStyle, uR"(<\1\2 style="white-space:pre-wrap;)"_s);
-  return u"<meta charset=\"utf-8\">"_s + body;
-}
+// Writes a text as the HTML a web field holds: each paragraph as the element it was read from
+// (attr::block; a <div> where it has none, as a browser's field makes one on Return), list items
+// in their lists, and the formatting as plain elements (<a>, <b>, <i>, <u>, <s>) and, for fonts
+// and colours, a <span>'s style. Nothing else is styled: a browser pastes a style into the page
+// and keeps it there. White space that a browser would collapse is written as it writes its own:
+// no-break spaces between and around spaces, a tab in a span that keeps it.
+class HtmlWriter {
+ public:
+  explicit HtmlWriter(const AttributedText& text) : text_(text), plain_(text.text()) {}
+
+  QString write() {
+    html_ = u"<meta charset=\"utf-8\">"_s;
+    Attributes previous;
+    qsizetype start = 0;
+    while (true) {
+      qsizetype end = start;
+      while (end < plain_.size() && !isParagraphBreak(end))
+        ++end;
+      const bool last = end >= plain_.size();
+      // A paragraph is what its break says (an edit's text may start it with attributes of
+      // its own); the last one, without a break, by its last character.
+      Attributes paragraph = previous;
+      if (!last) {
+        paragraph = text_.attributesAt(end);
+      } else if (end > start) {
+        paragraph = text_.attributesAt(end - 1);
+      }
+      writeParagraph(start, end, paragraph);
+      if (last) break;
+      previous = paragraph;
+      start = end +
+              (plain_[end] == u'\r' && end + 1 < plain_.size() && plain_[end + 1] == u'\n' ? 2 : 1);
+    }
+    closeListsTo(0);
+    return html_;
+  }
+
+ private:
+  struct OpenList {
+    QString tag;    // ul or ol
+    QString style;  // its list-style-type
+    bool itemOpen;  // an <li> of it is open
+  };
+  struct Inline {
+    QString open;   // the whole start tag
+    QString close;  // the end tag
+    bool operator==(const Inline&) const = default;
+  };
+
+  bool isParagraphBreak(qsizetype at) const {
+    const QChar c = plain_[at];
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+  }
+
+  static QString escaped(const QString& value) { return value.toHtmlEscaped(); }
+
+  void writeParagraph(qsizetype start, qsizetype end, const Attributes& paragraph) {
+    QString element = paragraph.value(attr::block).toString();
+    static const QStringList known{u"p"_s,  u"h1"_s, u"h2"_s, u"h3"_s,
+                                   u"h4"_s, u"h5"_s, u"h6"_s, u"li"_s};
+    if (!known.contains(element)) element = u"div"_s;
+    if (element == u"li"_s) {
+      openListItem(paragraph);
+    } else {
+      closeListsTo(0);
+      html_ += u'<' + element + blockStyle(paragraph) + u'>';
+    }
+    writeInline(start, end);
+    if (element != u"li"_s) html_ += u"</"_s + element + u'>';
+  }
+
+  // The list item's list open at its depth, and the item open in it; it stays open, so that a
+  // deeper list goes inside it.
+  void openListItem(const Attributes& paragraph) {
+    const qsizetype depth = std::max(1, paragraph.value(attr::listDepth).toInt());
+    const QString style = paragraph.value(attr::listStyle).toString();
+    static const QStringList unordered{u""_s, u"disc"_s, u"circle"_s, u"square"_s};
+    const QString tag = unordered.contains(style) ? u"ul"_s : u"ol"_s;
+    closeListsTo(depth);
+    if (lists_.size() == depth) {
+      OpenList& list = lists_.last();
+      if (list.itemOpen) html_ += u"</li>"_s;
+      list.itemOpen = false;
+      if (list.tag != tag || list.style != style) closeListsTo(depth - 1);
+    }
+    while (lists_.size() < depth) {
+      html_ += u'<' + tag + listAttributes(tag, style) + u'>';
+      lists_.append({tag, style, false});
+    }
+    html_ += u"<li"_s + blockStyle(paragraph) + u'>';
+    lists_.last().itemOpen = true;
+  }
+
+  void closeListsTo(qsizetype depth) {
+    while (lists_.size() > depth) {
+      const OpenList list = lists_.takeLast();
+      if (list.itemOpen) html_ += u"</li>"_s;
+      html_ += u"</"_s + list.tag + u'>';
+    }
+  }
+
+  // A list's type where it is not its kind's default (a browser gives a nested list its own
+  // bullets).
+  static QString listAttributes(const QString& tag, const QString& style) {
+    if (tag == u"ul"_s) {
+      return style == u"circle"_s || style == u"square"_s
+                 ? u" style=\"list-style-type: "_s + style + u";\""_s
+                 : QString();
+    }
+    static const QMap<QString, QString> types{{u"lower-alpha"_s, u"a"_s},
+                                              {u"upper-alpha"_s, u"A"_s},
+                                              {u"lower-roman"_s, u"i"_s},
+                                              {u"upper-roman"_s, u"I"_s}};
+    const QString type = types.value(style);
+    return type.isEmpty() ? QString() : u" type=\""_s + type + u'"';
+  }
+
+  static QString blockStyle(const Attributes& paragraph) {
+    QString style;
+    switch (Alignment(paragraph.value(attr::alignment).toInt())) {
+      case Alignment::left:
+        style += u"text-align: left;"_s;
+        break;
+      case Alignment::center:
+        style += u"text-align: center;"_s;
+        break;
+      case Alignment::right:
+        style += u"text-align: right;"_s;
+        break;
+      case Alignment::justified:
+        style += u"text-align: justify;"_s;
+        break;
+      case Alignment::natural:
+        break;
+    }
+    if (paragraph.contains(attr::lineSpacing)) {
+      style += u" line-height: %1pt;"_s.arg(paragraph.value(attr::lineSpacing).toDouble());
+    }
+    return style.isEmpty() ? QString() : u" style=\""_s + style.trimmed() + u'"';
+  }
+
+  // The elements a run's formatting is written with, outermost first.
+  static QList<Inline> inlineElements(const Attributes& attributes) {
+    QList<Inline> elements;
+    if (attributes.contains(attr::link)) {
+      elements.append(
+          {u"<a href=\""_s + escaped(attributes.value(attr::link).toString()) + u"\">"_s,
+           u"</a>"_s});
+    }
+    QString style;
+    if (attributes.contains(attr::fontFamily)) {
+      QString family = attributes.value(attr::fontFamily).toString();
+      family.remove(u'\'');
+      style += u"font-family: '"_s + family + u"'; "_s;
+    }
+    if (attributes.contains(attr::fontSize)) {
+      style += u"font-size: %1pt; "_s.arg(attributes.value(attr::fontSize).toDouble());
+    }
+    if (auto color =
+            colorFor(attributes.value(attr::foreground), ColorUse::exchange, Appearance::light)) {
+      style += u"color: "_s + color->name(QColor::HexRgb) + u"; "_s;
+    }
+    if (auto color =
+            colorFor(attributes.value(attr::background), ColorUse::exchange, Appearance::light)) {
+      style += u"background-color: "_s + color->name(QColor::HexRgb) + u"; "_s;
+    }
+    if (!style.isEmpty()) {
+      elements.append({u"<span style=\""_s + escaped(style.trimmed()) + u"\">"_s, u"</span>"_s});
+    }
+    if (attributes.value(attr::bold).toBool()) elements.append({u"<b>"_s, u"</b>"_s});
+    if (attributes.value(attr::italic).toBool()) elements.append({u"<i>"_s, u"</i>"_s});
+    if (attributes.value(attr::underline).toInt() != int(LineStyle::none)) {
+      elements.append({u"<u>"_s, u"</u>"_s});
+    }
+    if (attributes.value(attr::strikethrough).toInt() != int(LineStyle::none)) {
+      elements.append({u"<s>"_s, u"</s>"_s});
+    }
+    return elements;
+  }
+
+  // The paragraph's characters [start, end) with their formatting. An element stays open over
+  // the runs that keep it (bold over an italic word is one <b>), as the field had it.
+  void writeInline(qsizetype start, qsizetype end) {
+    QList<Inline> open;
+    bool lineStart = true;
+    bool afterSpace = false;  // the character before was a space written as a space
+    qsizetype at = start;
+    for (const AttributedText::Run& run : text_.runs()) {
+      const qsizetype runEnd = run.start + run.length;
+      if (runEnd <= at) continue;
+      if (run.start >= end) break;
+      const QList<Inline> wanted = inlineElements(run.attributes);
+      // Closes from the innermost element that is no longer wanted, then opens the rest.
+      qsizetype keep = 0;
+      while (keep < open.size() && wanted.contains(open[keep]))
+        ++keep;
+      while (open.size() > keep)
+        html_ += open.takeLast().close;
+      for (const Inline& element : wanted) {
+        if (open.contains(element)) continue;
+        html_ += element.open;
+        open.append(element);
+      }
+      const qsizetype pieceEnd = std::min(end, runEnd);
+      for (; at < pieceEnd; ++at) {
+        const QChar c = plain_[at];
+        const bool lineEnd = at + 1 >= end || plain_[at + 1] == QChar::LineSeparator;
+        if (c == u' ') {
+          const bool collapsed = lineStart || afterSpace || lineEnd;
+          html_ += collapsed ? u"&nbsp;"_s : u" "_s;
+          afterSpace = !collapsed;
+          lineStart = false;
+          continue;
+        }
+        afterSpace = false;
+        lineStart = false;
+        if (c == QChar::LineSeparator) {
+          html_ += u"<br>"_s;
+          lineStart = true;
+        } else if (c == u'\t') {
+          html_ += u"<span style=\"white-space: pre;\">\t</span>"_s;
+        } else if (c == QChar::Nbsp) {
+          html_ += u"&nbsp;"_s;
+        } else if (c == u'<') {
+          html_ += u"&lt;"_s;
+        } else if (c == u'>') {
+          html_ += u"&gt;"_s;
+        } else if (c == u'&') {
+          html_ += u"&amp;"_s;
+        } else {
+          html_ += c;
+        }
+      }
+    }
+    while (!open.isEmpty())
+      html_ += open.takeLast().close;
+    // An empty paragraph, and a line break that ends one, show only with a <br> after them.
+    if (end == start || plain_[end - 1] == QChar::LineSeparator) html_ += u"<br>"_s;
+  }
+
+  const AttributedText& text_;
+  const QString& plain_;
+  QString html_;
+  QList<OpenList> lists_;
+};
 
 }  // namespace
 
@@ -316,16 +606,22 @@ AttributedText fromTextDocument(const QTextDocument& document) {
   AttributedText result;
   Attributes previousParagraph;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    const Attributes paragraph = paragraphAttributes(block.blockFormat());
+    const Attributes paragraph = paragraphAttributes(block);
+    // A heading's text is bold by its element: written back, a heading needs no <b>.
+    const bool heading = block.blockFormat().headingLevel() > 0;
     if (block != document.begin()) {
       // The paragraph break belongs to the paragraph it ends.
       Attributes breakAttributes = characterAttributes(block.previous().charFormat());
+      if (previousParagraph.value(attr::block).toString().startsWith(u'h')) {
+        breakAttributes.remove(attr::bold);
+      }
       breakAttributes.insert(previousParagraph);
       result.append(AttributedText(u"\n"_s, breakAttributes));
     }
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       Attributes attributes = characterAttributes(fragment.charFormat());
+      if (heading) attributes.remove(attr::bold);
       attributes.insert(paragraph);
       result.append(AttributedText(plainBlockText(fragment.text()), attributes));
     }
@@ -468,17 +764,14 @@ AttributedText fromHtml(const QString& html) {
 }
 
 QString toHtml(const AttributedText& text) {
-  const auto document = toTextDocument(text, ColorUse::exchange);
-  // A line break that ends a paragraph shows only when a second <br /> follows it, as in a
-  // browser (and as fromHtml reads it).
-  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-    if (block.text().endsWith(QChar::LineSeparator)) {
-      QTextCursor cursor(block);
-      cursor.movePosition(QTextCursor::EndOfBlock);
-      cursor.insertText(QString(QChar::LineSeparator));
-    }
-  }
-  return htmlFragment(document->toHtml());
+  return HtmlWriter(text).write();
+}
+
+bool holdsFormattingNotKept(const QString& html) {
+  static const QRegularExpression notKept(
+      uR"(<(?:table|img|pre|blockquote|hr|dl|sub|sup|code|kbd|samp|tt|figure|picture|video|audio|iframe|object|embed|canvas|svg|math|input|button|select|textarea|details)\b)"_s,
+      QRegularExpression::CaseInsensitiveOption);
+  return html.contains(notKept);
 }
 
 QString decodeHtml(const QByteArray& bytes) {

@@ -33,10 +33,17 @@ QString toPlainText(const AttributedText& text);
 // are dropped (an empty <p><br/></p> is one empty line); no-break spaces become spaces.
 // Attribute runs never split a user-perceived character.
 AttributedText fromHtml(const QString& html);
-// An HTML fragment as browsers and word processors put it on the clipboard: <meta charset="utf-8">
-// and the paragraphs, each keeping its white space (pre-wrap), with no style sheet and nothing
-// between them. U+2028 becomes <br />, so fromHtml reads it back.
+// An HTML fragment as a web field holds its text, for pasting: <meta charset="utf-8"> and each
+// paragraph as the element it was read from (attr::block; a <div> where it has none), list items
+// in their lists, links, bold, italic, underline and strikethrough as their elements, fonts and
+// colours in a <span>'s style; no style sheet, no style of the paragraphs and nothing between
+// them. White space a browser would collapse is written as browsers write it (no-break spaces, a
+// tab in a span that keeps it); U+2028 becomes <br>, so fromHtml reads it back.
 QString toHtml(const AttributedText& text);
+// Whether the HTML holds what fromHtml() does not read as formatting and toHtml() would not write
+// back: tables, images, quotes, preformatted and code text, rules, sub- and superscripts, media
+// and form controls. Written back over it, the field would lose them.
+bool holdsFormattingNotKept(const QString& html);
 // HTML bytes as applications offer them: UTF-8 or, with a byte-order mark, UTF-16; a leading
 // byte-order mark and trailing NULs are dropped.
 QString decodeHtml(const QByteArray& bytes);

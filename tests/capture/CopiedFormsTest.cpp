@@ -7,6 +7,7 @@
 #include "capture/CopiedForms.h"
 #include "capture/LogLines.h"
 #include "core/AttributedTextFormats.h"
+#include "core/BlockAttributes.h"
 #include "core/Log.h"
 #include "core/Rtf.h"
 
@@ -150,6 +151,41 @@ TEST(CopiedForms, ARealCopyIsReadAsTheFieldHoldsIt) {
   ASSERT_TRUE(plainText);
   EXPECT_EQ(plainText->text(), QString::fromUtf8(*abiword.plain));
   EXPECT_TRUE(formattingNotRead);
+}
+
+// A browser field's paragraphs, headings and list items are read as such, so that a write-back
+// gives them back; where its copy holds what a write-back could not give back (a quote,
+// preformatted text), the capture says the formatting was not read before anything is applied.
+TEST(CopiedForms, ABrowsersBlocksAreReadAndWhatCannotBeWrittenBackIsSaid) {
+  struct Case {
+    const char* copy;
+    bool notKept;
+  };
+  const Case cases[] = {
+      {"heading-and-list", false}, {"paragraphs", false}, {"quote-and-pre", true}};
+  for (const QString browser : {u"chromium-"_s, u"firefox-"_s}) {
+    for (const Case& c : cases) {
+      const QString name = browser + QString::fromLatin1(c.copy);
+      SCOPED_TRACE(name.toStdString());
+      const CopiedForms forms{
+          test::copyFixture(name + u".txt"_s), {}, test::copyFixture(name + u".html"_s)};
+      bool formattingNotRead = !c.notKept;
+      const auto text = readCopiedText(forms, &formattingNotRead);
+      ASSERT_TRUE(text);
+      EXPECT_EQ(formattingNotRead, c.notKept);
+      if (QLatin1StringView(c.copy) != "heading-and-list"_L1) continue;
+      EXPECT_EQ(text->text(), u"Title\none\na\nb\nend"_s);
+      const auto blockAt = [&](qsizetype at) { return text->attributesAt(at).value(attr::block); };
+      EXPECT_EQ(blockAt(0), u"h1"_s);
+      EXPECT_EQ(blockAt(6), u"p"_s);
+      for (const qsizetype item : {10, 12}) {
+        EXPECT_EQ(blockAt(item), u"li"_s);
+        EXPECT_EQ(text->attributesAt(item).value(attr::listStyle), u"disc"_s);
+        EXPECT_EQ(text->attributesAt(item).value(attr::listDepth), 1);
+      }
+      EXPECT_EQ(blockAt(14), u"p"_s);
+    }
+  }
 }
 
 // The marker is looked for in the text read, and else in every form the clipboard offered: a

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/AttributedTextFormats.h"
+#include "core/BlockAttributes.h"
 #include "core/Unicode.h"
 
 namespace velto {
@@ -216,7 +217,7 @@ TEST(AttributedTextFormats, HtmlRoundTripKeepsParagraphsLineBreaksAndEmptyParagr
     const AttributedText text(QString::fromUtf8(source));
     EXPECT_EQ(formats::fromHtml(formats::toHtml(text)).text(), text.text()) << source;
   }
-  EXPECT_TRUE(formats::toHtml(AttributedText(QStringLiteral("a\u2028b"))).contains(u"a<br />b"));
+  EXPECT_TRUE(formats::toHtml(AttributedText(QStringLiteral("a\u2028b"))).contains(u"a<br>b"));
 
   AttributedText styled(QStringLiteral("bold\u2028still bold"), {{attr::bold, true}});
   styled.append(AttributedText(QStringLiteral(" plain\n")));
@@ -225,27 +226,105 @@ TEST(AttributedTextFormats, HtmlRoundTripKeepsParagraphsLineBreaksAndEmptyParagr
   expectRunOver(back, attr::bold, QStringLiteral("bold\u2028still bold"), "round trip");
 }
 
-// Receivers paste the HTML into their own page: a browser keeps a style sheet as text, and a field
-// that keeps white space shows the line feeds between blocks as empty lines. The paragraphs are
-// <div>s, as a browser's editable field makes them (a <p> copies out with an empty line after it).
-TEST(AttributedTextFormats, HtmlExportIsAFragmentOfParagraphsThatKeepTheirWhiteSpace) {
+// A web field gets its own HTML back: each paragraph as the element it was read from, its lists,
+// links, bold and italic as plain elements, and nothing of ours (no style sheet, no white-space or
+// -qt- style, no line feeds between blocks, which a field that keeps white space shows). Spaces a
+// browser would collapse are written as a browser writes its own.
+TEST(AttributedTextFormats, HtmlExportWritesTheFieldsOwnElements) {
+  struct Case {
+    const char* name;
+    const char* html;      // as a browser copies its field
+    const char* expected;  // what is written, after <meta charset="utf-8">
+  };
+  const Case cases[] = {
+      {"paragraphs", "<p>Grüße <b>bold</b> and <i>italic</i> text</p><p>second</p>",
+       "<p>Grüße <b>bold</b> and <i>italic</i> text</p><p>second</p>"},
+      {"heading and list", "<h1>Title</h1><p>one</p><ul><li>a</li><li>b</li></ul><p>end</p>",
+       "<h1>Title</h1><p>one</p><ul><li>a</li><li>b</li></ul><p>end</p>"},
+      {"nested and ordered lists", "<ol><li>one<ul><li>in</li></ul></li><li>two</li></ol>",
+       "<ol><li>one<ul><li>in</li></ul></li><li>two</li></ol>"},
+      {"list types",
+       "<ol type=\"a\"><li>a</li></ol><ul style=\"list-style-type: square\"><li>b</li></ul>",
+       "<ol type=\"a\"><li>a</li></ol><ul style=\"list-style-type: square;\"><li>b</li></ul>"},
+      {"a link over bold, in the link's own colour",
+       "<p>see <a href=\"https://example.com/?a=1&amp;b=2\">the <b>page</b></a> now</p>",
+       "<p>see <a href=\"https://example.com/?a=1&amp;b=2\">the <b>page</b></a> now</p>"},
+      {"bold around italic", "<p><b>bold <i>both</i> bold</b></p>",
+       "<p><b>bold <i>both</i> bold</b></p>"},
+      {"strong and em", "<p><strong>s</strong> <em>e</em></p>", "<p><b>s</b> <i>e</i></p>"},
+      {"divs, empty paragraphs and line breaks", "<div>a<br>b</div><div><br></div><p>c<br><br></p>",
+       "<div>a<br>b</div><div><br></div><p>c<br><br></p>"},
+      {"centred", "<p style=\"text-align: center\">c</p>",
+       "<p style=\"text-align: center;\">c</p>"},
+      {"spaces", "<p>&nbsp;two&nbsp; spaces&nbsp;</p>", "<p>&nbsp;two &nbsp;spaces&nbsp;</p>"},
+      {"markup characters", "<p>a &lt;b&gt; &amp; c</p>", "<p>a &lt;b&gt; &amp; c</p>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AttributedText read = formats::fromHtml(QString::fromUtf8(c.html));
+    const QString html = formats::toHtml(read);
+    EXPECT_EQ(html, u"<meta charset=\"utf-8\">"_s + QString::fromUtf8(c.expected));
+    const AttributedText back = formats::fromHtml(html);
+    EXPECT_EQ(back.text(), read.text());
+    for (qsizetype i = 0; i < read.length(); ++i) {
+      if (read.text()[i] == u'\n') continue;  // a break's own format is Qt's, not written
+      EXPECT_EQ(back.attributesAt(i), read.attributesAt(i)) << "at " << i;
+    }
+  }
+}
+
+// Text with no element of its own (a plain text editor's) is written in <div>s, as a browser's
+// field makes paragraphs, its white space kept as a browser keeps its own, without a style.
+TEST(AttributedTextFormats, HtmlExportOfPlainTextHasNoStyleOfOurs) {
   AttributedText text(QStringLiteral("  two  spaces\u2028"));
   text.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
   text.append(AttributedText(QStringLiteral("\n\n")));
   text.append(AttributedText(QStringLiteral("italic 😀 "), {{attr::italic, true}}));
+  text.append(AttributedText(QStringLiteral("\n\ttab\r\nend")));
   const QString html = formats::toHtml(text);
-  EXPECT_TRUE(html.startsWith(u"<meta charset=\"utf-8\"><div style=\"white-space:pre-wrap;"_s))
-      << html.toStdString();
-  for (const QString& absent :
-       {u"<style"_s, u"<body"_s, u"<html"_s, u"DOCTYPE"_s, u"\n"_s, u"<p"_s, u"</p>"_s}) {
-    EXPECT_FALSE(html.contains(absent)) << absent.toStdString() << " in " << html.toStdString();
+  EXPECT_EQ(html.toStdString(),
+            "<meta charset=\"utf-8\"><div>&nbsp; two &nbsp;spaces<br><b>bold</b></div>"
+            "<div><br></div><div><i>italic 😀&nbsp;</i></div>"
+            "<div><span style=\"white-space: pre;\">\t</span>tab</div><div>end</div>");
+  for (const QString& absent : {u"<style"_s, u"<body"_s, u"-qt-"_s, u"pre-wrap"_s, u"\n"_s}) {
+    EXPECT_FALSE(html.contains(absent)) << absent.toStdString();
   }
-  EXPECT_EQ(html.count(u"<div style=\"white-space:pre-wrap;"_s), 3) << html.toStdString();
-
   const AttributedText back = formats::fromHtml(html);
-  EXPECT_EQ(back.text(), text.text());
+  EXPECT_EQ(back.text(), QString(text.text()).replace(u"\r\n"_s, u"\n"_s));
   expectRunOver(back, attr::bold, QStringLiteral("bold"), "fragment");
   expectRunOver(back, attr::italic, QStringLiteral("italic 😀 "), "fragment");
+}
+
+// Real copies of browser fields: read, written and read again, each character keeps its text,
+// its paragraph's element and list, and its bold, italic and link.
+TEST(AttributedTextFormats, BrowserCopiesKeepTheirBlocksAndFormattingThroughAWrite) {
+  for (const char* browser : {"chromium", "firefox"}) {
+    for (const char* copy : {"paragraphs", "heading-and-list", "divs", "paragraph-and-div",
+                             "line-break", "empty-paragraph"}) {
+      const QString name = QString::fromLatin1(browser) + u'-' + QString::fromLatin1(copy);
+      SCOPED_TRACE(name.toStdString());
+      QFile file(QStringLiteral(VELTO_FIXTURES "/copies/") + name + u".html"_s);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      const AttributedText read = formats::fromHtml(formats::decodeHtml(file.readAll()));
+      const AttributedText back = formats::fromHtml(formats::toHtml(read));
+      ASSERT_EQ(back.text(), read.text());
+      for (qsizetype i = 0; i < read.length(); ++i) {
+        for (const QString& key : {attr::block, attr::listStyle, attr::listDepth, attr::bold,
+                                   attr::italic, attr::link}) {
+          EXPECT_EQ(back.attributesAt(i).value(key), read.attributesAt(i).value(key))
+              << key.toStdString() << " at " << i;
+        }
+      }
+    }
+  }
+  QFile list(QStringLiteral(VELTO_FIXTURES "/copies/chromium-heading-and-list.html"));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  const AttributedText read = formats::fromHtml(formats::decodeHtml(list.readAll()));
+  EXPECT_EQ(attributesOf(read, u"Title"_s).value(attr::block), u"h1"_s);
+  EXPECT_FALSE(attributesOf(read, u"Title"_s).contains(attr::bold)) << "a heading's own weight";
+  EXPECT_EQ(attributesOf(read, u"one"_s).value(attr::block), u"p"_s);
+  EXPECT_EQ(attributesOf(read, u"b\n"_s).value(attr::block), u"li"_s);
+  EXPECT_EQ(attributesOf(read, u"b\n"_s).value(attr::listStyle), u"disc"_s);
 }
 
 TEST(AttributedTextFormats, PlainTextWritesLineBreaksAsLineFeeds) {

@@ -122,10 +122,10 @@ TEST_F(BannerViewTest, RefreshReadsTheDocumentAgain) {
 }
 
 // A word processor whose copy's HTML drops a space and marks everything bold: the capture reads
-// the plain text, and before anything is applied the bar says that Apply writes plain text over
-// the field's formatting. A read that gets the formatting takes the notice away.
+// the plain text, and before anything is applied the bar says that Apply leaves the field's
+// formatting out. A read that gets the formatting takes the notice away.
 TEST_F(BannerViewTest, SaysWhenTheFormattingCouldNotBeRead) {
-  const QString notice = u"Formatting not read · Apply writes plain text"_s;
+  const QString notice = u"Formatting not read · Apply leaves it out"_s;
   const auto shows = [&](const QString& text) {
     const auto labels = banner->findChildren<QLabel*>();
     return std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) {

@@ -505,7 +505,7 @@ TEST_F(X11PromptRoadOnTheBusTest, OverAFileDialogNoKeyGoesInAndTheWindowSaysWhy)
 
 // AbiWord's copy offers RTF that moves a space beside an emoji and HTML that marks everything
 // bold: the capture reads the plain text, and before anything is applied the prompt window says
-// that Apply writes plain text over the document's formatting.
+// that Apply leaves the document's formatting out.
 class X11PromptRoadAbiWordTest : public X11PromptRoadTest {
  protected:
   QString editorProgram() const override { return u"abiword"_s; }
@@ -521,8 +521,8 @@ class X11PromptRoadAbiWordTest : public X11PromptRoadTest {
   }
 };
 
-TEST_F(X11PromptRoadAbiWordTest, ThePromptWindowSaysApplyWritesPlainText) {
-  const QString notice = u"Formatting not read · Apply writes plain text"_s;
+TEST_F(X11PromptRoadAbiWordTest, ThePromptWindowSaysApplyLeavesTheFormattingOut) {
+  const QString notice = u"Formatting not read · Apply leaves it out"_s;
   timedShow();
   ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); }));
   const auto session = controller().chatViewModel();

@@ -56,7 +56,7 @@ QString bannerStatusText(const BannerInputs& inputs) {
 
 QString bannerNotice(const BannerInputs& inputs) {
   if (inputs.captureFailure) return *inputs.captureFailure;
-  return inputs.formattingNotRead ? tr("Formatting not read · Apply writes plain text") : QString();
+  return inputs.formattingNotRead ? tr("Formatting not read · Apply leaves it out") : QString();
 }
 
 QList<BannerAction> bannerActions(const BannerInputs& inputs) {

@@ -49,9 +49,9 @@ struct BannerAction {
 // never grouped) followed by " · " and what the main action does.
 QString bannerStatusText(const BannerInputs& inputs);
 
-// The line under the status while the document is plain text for want of its formatting, so
-// that no Apply replaces the user's formatting unannounced: "Formatting not read · Apply writes
-// plain text"; why the field could not be read, when it could not; empty otherwise.
+// The line under the status while the document lacks formatting its field has, so that no Apply
+// replaces the user's formatting unannounced: "Formatting not read · Apply leaves it out"; why the
+// field could not be read, when it could not; empty otherwise.
 QString bannerNotice(const BannerInputs& inputs);
 
 // The actions that fit the state, left to right.
