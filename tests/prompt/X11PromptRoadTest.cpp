@@ -372,21 +372,7 @@ TEST_F(X11PromptRoadTest, AfterARefreshTheTypingGoesOnInThePrompt) {
 
   stroke(XK_Escape);
   ASSERT_TRUE(test::waitUntil([&] { return !controller().window(); }));
-  probe.activate(editor->window());
-  ASSERT_TRUE(test::waitUntil([&] { return editor->isActive(); }));
-  QString content;
-  ASSERT_TRUE(test::waitUntil(
-      [&] {
-        stroke(XK_a, {XK_Control_L});
-        stroke(XK_c, {XK_Control_L});
-        QTest::qWait(200);
-        content =
-            QString::fromUtf8(test::readClipboardOutside(u"text/plain"_s).value_or(QByteArray()))
-                .replace(u"\r\n"_s, u"\n"_s);
-        return !content.isEmpty();
-      },
-      std::chrono::seconds(15)));
-  EXPECT_EQ(content, u"teh cat sat on on the mat.\nsecond line stays."_s)
+  EXPECT_EQ(mousepadText(), u"teh cat sat on on the mat.\nsecond line stays."_s)
       << "nothing typed into Mousepad";
 }
 
