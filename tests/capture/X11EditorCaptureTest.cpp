@@ -179,6 +179,16 @@ class RealEditorTest : public testing::Test {
     }
   }
 
+  // The user's selection of the two characters after the caret, made with Shift and the arrows.
+  static void selectTwoRightOfTheCaret() {
+    test::fakeKey(XK_Shift_L, true);
+    for (int i = 0; i < 2; ++i) {
+      test::fakeKey(XK_Right, true);
+      test::fakeKey(XK_Right, false);
+    }
+    test::fakeKey(XK_Shift_L, false);
+  }
+
   // The marker replaces the selection, and its undo gives it back: selected again (then a copy in
   // front of a second marker brings it, and its paste is undone), or not (a Qt editor's undo
   // leaves the caret after it: its characters are selected again with Shift and the arrows). The
@@ -186,12 +196,7 @@ class RealEditorTest : public testing::Test {
   void readsAFieldWithASelection() {
     auto editor = startEditor();
     ASSERT_TRUE(editor->startAndWaitUntilActive());
-    test::fakeKey(XK_Shift_L, true);
-    for (int i = 0; i < 2; ++i) {
-      test::fakeKey(XK_Right, true);
-      test::fakeKey(XK_Right, false);
-    }
-    test::fakeKey(XK_Shift_L, false);
+    selectTwoRightOfTheCaret();
 
     const auto capture = timedCapture(editor->name() + u" (selection)"_s);
     ASSERT_TRUE(capture.text);
@@ -221,12 +226,7 @@ class RealEditorTest : public testing::Test {
     ASSERT_EQ(answer(), "watching");
     auto editor = startEditor();
     ASSERT_TRUE(editor->startAndWaitUntilActive());
-    test::fakeKey(XK_Shift_L, true);
-    for (int i = 0; i < 2; ++i) {
-      test::fakeKey(XK_Right, true);
-      test::fakeKey(XK_Right, false);
-    }
-    test::fakeKey(XK_Shift_L, false);
+    selectTwoRightOfTheCaret();
 
     const auto capture = timedCapture(editor->name() + u" (clipboard manager)"_s);
     ASSERT_TRUE(capture.text);

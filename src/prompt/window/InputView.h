@@ -26,9 +26,9 @@ class VoiceManager;
 
 // The root view of the prompt window, 600 wide, top to bottom: one scroll area without bars
 // holding the transcript and the document (the preview, the "Empty Document" note, or what to do
-// when the field could not be read), the
-// status banner with the refresh badge over its top edge, a divider, and the input area (the
-// context chips over the prompt editor). Its state and logic are its InputViewModel's.
+// when the field could not be read), the status banner with the refresh badge over its top edge,
+// a divider, and the input area (the context chips over the prompt editor). Its state and logic
+// are its InputViewModel's.
 //
 // Its keys are the prompt flow's (PromptKeys): the view itself takes none.
 //
