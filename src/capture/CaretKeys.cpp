@@ -4,7 +4,6 @@
 
 #include "capture/CaptureTimings.h"
 #include "capture/FieldDriver.h"
-#include "capture/FieldText.h"
 #include "capture/Keystroke.h"
 #include "core/Log.h"
 #include "platform/KeySender.h"
@@ -56,23 +55,19 @@ QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at) {
   co_return same;
 }
 
-QCoro::Task<bool> moveCaret(FieldDriver& field, QString text, qsizetype from, qsizetype to) {
+QCoro::Task<bool> putCaretBack(FieldDriver& field, QString text, qsizetype from, qsizetype to) {
   KeySender& keys = field.keys();
   const qsizetype characters = charactersBetween(text, from, to);
   if (characters > kReselectLimit) co_return false;
+  if (characters > 0) {
+    Log::write(u"🔍 CaretKeys: Putting the caret back where the marker found it"_s);
+  }
   const Shortcut arrow = to > from ? Shortcut::right : Shortcut::left;
   for (qsizetype i = 0; i < characters; ++i) {
     if (!field.stillOnTarget()) co_return false;
-    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, kArrowGap);
+    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, 0ms);
     if (!pressed) co_return false;
   }
-  co_return true;
-}
-
-QCoro::Task<bool> putCaretBack(FieldDriver& field, QString text, qsizetype from, qsizetype to) {
-  if (from != to) Log::write(u"🔍 CaretKeys: Putting the caret back where the marker found it"_s);
-  const bool moved = co_await moveCaret(field, text, from, to);
-  if (!moved) co_return false;
   const bool there = co_await caretIsAt(field, text, to);
   co_return there;
 }
@@ -81,7 +76,8 @@ QCoro::Task<bool> selectionIsKept(FieldDriver& field, QString text, TextRange ra
   if (!field.stillOnTarget()) co_return true;
   const auto read = co_await field.copyPlainText();
   if (!read) co_return true;
-  co_return copiesAs(*read, text.mid(range.location, range.length)) || !copiesAs(*read, text);
+  const QString shown = withoutReturns(*read);
+  co_return shown == text.mid(range.location, range.length) || shown != text;
 }
 
 QCoro::Task<bool> selectByKeys(FieldDriver& field, QString text, qsizetype start,
@@ -103,7 +99,7 @@ QCoro::Task<bool> selectByKeys(FieldDriver& field, QString text, qsizetype start
   }
   if (!field.stillOnTarget()) co_return false;
   const auto read = co_await field.copyPlainText();
-  co_return read&& copiesAs(*read, text.mid(start, length));
+  co_return read&& withoutReturns(*read) == text.mid(start, length);
 }
 
 QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QString text,
@@ -120,7 +116,7 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
   const Shortcut back = before ? Shortcut::selectRight : Shortcut::selectLeft;
   qsizetype moved = 0;
   for (; moved < characters; ++moved) {
-    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, kArrowGap);
+    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, 0ms);
     if (!pressed) break;
   }
   bool same = false;
@@ -131,7 +127,7 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
   if (same) co_return TextRange{before ? at - length : at, length};
   Log::write(u"🔍 CaretKeys: The text beside the marker is not the selection; moving back"_s);
   for (qsizetype i = 0; i < moved && field.stillOnTarget(); ++i) {
-    const bool pressed = co_await strokeShortcut(keys, back, 0ms, kArrowGap);
+    const bool pressed = co_await strokeShortcut(keys, back, 0ms, 0ms);
     if (!pressed) break;
   }
   co_return std::nullopt;

@@ -18,23 +18,17 @@ class FieldDriver;
 // selection the arrow changed).
 QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at);
 
-// The caret moved from `from` to `to` in `text` with the arrows, one press a character (a
-// paragraph break is one); false where a press could not be sent.
-QCoro::Task<bool> moveCaret(FieldDriver& field, QString text, qsizetype from, qsizetype to);
-
 // An editor that copies the caret's line when nothing is selected takes its caret to the line's
 // start as it copies (KWrite), and its paste and undo of that line leave it there: the caret goes
 // back from `from` to `to` with the arrows (one press a character) and is checked there.
 QCoro::Task<bool> putCaretBack(FieldDriver& field, QString text, qsizetype from, qsizetype to);
 
 // From the field's text all selected, the range is selected with the arrows (the arrow left ends
-// the selection at its start) and checked by a copy (copiesAs: a browser writes a paragraph break
-// as a blank line).
+// the selection at its start) and checked by a copy.
 QCoro::Task<bool> selectByKeys(FieldDriver& field, QString text, qsizetype start, qsizetype length);
 
-// Whether the field has the range of its text selected: a copy of the selection shows it (as
-// copiesAs reads it). Where it shows the whole text instead, false; where no copy comes, true
-// (nothing tells otherwise).
+// Whether the field has the range of its text selected: a copy of the selection shows it. Where
+// it shows the whole text instead, false; where no copy comes, true (nothing tells otherwise).
 QCoro::Task<bool> selectionIsKept(FieldDriver& field, QString text, TextRange range);
 
 // An editor whose undo of its paste over the selection left the caret at one end of it, nothing

@@ -2,7 +2,6 @@
 
 #include "capture/CaptureTimings.h"
 #include "capture/CaretKeys.h"
-#include "capture/FieldText.h"
 #include "capture/Keystroke.h"
 #include "capture/LogLines.h"
 #include "capture/OnWorker.h"
@@ -138,18 +137,7 @@ QCoro::Task<bool> MarkerRoad::markTheCaret() {
 // editor that copies the caret's line), and its paste put its own copy back, which is undone.
 QCoro::Task<> MarkerRoad::readTheFieldsOwnPaste() {
   const FieldsCopy fields = co_await takeTheFieldsCopy();
-  bool pasted = fields.pastedContent;
-  if (pasted && fields.selection && !mayBeCaretLine(text_.text(), caret_, fields.selection->text)) {
-    // A browser's paste may read nothing while its copy takes the clipboard, and leave the
-    // selection selected: a copy then shows it again, and there is no paste to undo.
-    const auto again = co_await field_.copyPlainText();
-    if (again && copiesAs(*again, fields.selection->text)) {
-      Log::write(
-          u"🔍 MarkerRoad: The field's paste inserted nothing; the selection is still there"_s);
-      pasted = false;
-    }
-  }
-  const bool undone = co_await undoTheFieldsPaste(pasted);
+  const bool undone = co_await undoTheFieldsPaste(fields.pastedContent);
   if (!undone) {
     capture_.caretOffset.reset();
     co_return;
@@ -203,15 +191,6 @@ QCoro::Task<bool> MarkerRoad::undoTheFieldsPaste(bool pastedContent) {
 // at the marker, and the field is left as it was, which a copy checks. (Chromium's rich field now
 // and then was left all selected: the selection goes back by keys.)
 QCoro::Task<> MarkerRoad::keepTheSelection(SelectionCopy copied) {
-  // A browser's paste over a selection across a paragraph break may keep a break of it beside the
-  // marker (into a list item): then the marked copy with the selection put in holds it twice.
-  const QString& marked = text_.text();
-  const bool breakBeside = (caret_ < marked.size() && marked[caret_] == u'\n') ||
-                           (caret_ > 0 && marked[caret_ - 1] == u'\n');
-  if (breakBeside && copied.text.contains(u'\n')) {
-    co_await selectAfterReadingAgain(copied);
-    co_return;
-  }
   capture_.text = co_await withSelection(text_, caret_, copied);
   capture_.selection = TextRange{caret_, capture_.text->length() - text_.length()};
   const QString whole = capture_.text->text();
@@ -258,22 +237,15 @@ QCoro::Task<> MarkerRoad::compareTheSecondMarker(Pasted pasted) {
     capture_.caretOffset.reset();
     co_return;
   }
-  // The field copied its selection in front of the paste (its copy took the clipboard, and not
-  // with nothing: the copy that followed is the one more change), and the copy shows no marker
-  // but something else put in.
-  const bool copiedInFront = pasted.paste != MarkerPaste::fetchedNothingSelected &&
-                             field_.clipboard().ownerChanges() > pasted.owners + 1;
-  if (copiedInFront && !second.copy.showsMarker && second.copy.text &&
-      second.copy.text->text() != text_.text()) {
-    co_await undoWhatTheBrowserPastedBack(*second.copy.text);
-    co_return;
+  if (!second.copy.markerAt && second.copy.text) {
+    const bool pastedBack = co_await selectWhatTheBrowserPastedBack(second.copy);
+    if (pastedBack) co_return;
   }
   if (second.unmarked) {
     const QString& before = text_.text();
     const QString& now = second.unmarked->text();
     const qsizetype at = *second.copy.markerAt;
     const qsizetype added = now.size() - before.size();
-    const qsizetype end = caret_ + added;
     if (now == before) {
       // Nothing was selected: the text is the marked copy; the caret goes back where the first
       // marker found it, where the undo did not leave it.
@@ -282,87 +254,48 @@ QCoro::Task<> MarkerRoad::compareTheSecondMarker(Pasted pasted) {
         const bool back = co_await putCaretBack(field_, before, at, caret_);
         if (!back) Log::write(u"⚠️ MarkerRoad: Could not put the caret back"_s);
       }
-    } else if (added > 0 && at >= caret_ && at <= end && now.left(caret_) == before.left(caret_) &&
-               QStringView(now).mid(end) == QStringView(before).mid(caret_)) {
-      co_await reselectWhatTheUndoDropped(*second.unmarked, at, end);
+    } else if (added > 0 && at == caret_ + added && now.left(caret_) == before.left(caret_) &&
+               QStringView(now).mid(at) == QStringView(before).mid(caret_)) {
+      co_await reselectWhatTheUndoDropped(*second.unmarked, at);
     }
   }
   if (!capture_.text) co_await readWhereUnsure();
 }
 
 // A browser copies on a later turn and its paste inserts what it read last: the field's copy of
-// its selection, not the marker, went back in (a space before it turned into a no-break space, a
-// list item split at a paragraph break in it), and the copy left all of it selected. That paste
-// is undone, which selects the selection again, and a copy of it shows what it holds.
-QCoro::Task<> MarkerRoad::undoWhatTheBrowserPastedBack(const AttributedText& second) {
-  Log::write(u"⚠️ MarkerRoad: The field pasted its selection back in place of the marker"_s);
-  const bool undone = co_await undoTheFieldsPaste(true);
-  if (!undone) {
-    capture_.text = second;
-    capture_.caretOffset.reset();
-    co_return;
-  }
-  std::optional<SelectionCopy> copied;
-  const auto read = co_await field_.copyPlainText();
-  if (read) copied = readSelectionCopy();
-  if (copied) co_await decodeSelection(*copied);
-  const QString now = second.text();
+// its selection, not the marker, went back in, and the copy left all of it selected. The text is
+// that copy; the selection, where the first marker stood, goes back by keys. False where the
+// second copy is not the first with something put in at the caret.
+QCoro::Task<bool> MarkerRoad::selectWhatTheBrowserPastedBack(const FieldDriver::Copy& second) {
+  const QString now = second.text->text();
   const QString& before = text_.text();
   const qsizetype added = now.size() - before.size();
-  const bool atTheMarker = copied && added > 0 && now.left(caret_) == before.left(caret_) &&
-                           QStringView(now).mid(caret_, added) == copied->text &&
-                           QStringView(now).mid(caret_ + added) == QStringView(before).mid(caret_);
-  if (atTheMarker) {
-    co_await keepTheSelection(*copied);
-  } else {
-    co_await selectAfterReadingAgain(copied);
+  if (added <= 0 || now.left(caret_) != before.left(caret_) ||
+      QStringView(now).mid(caret_ + added) != QStringView(before).mid(caret_)) {
+    co_return false;
   }
-}
-
-// The marked copy with the selection's copy put in may not be the text (a browser's paste over a
-// selection across a paragraph break kept a break of it, or split a list item): the field is read
-// once more, which selects all of it, and the selection goes back by keys, checked by a copy.
-QCoro::Task<> MarkerRoad::selectAfterReadingAgain(std::optional<SelectionCopy> copied) {
-  co_await readWhereUnsure();
-  if (!copied || !capture_.text) co_return;
-  const QString whole = capture_.text->text();
-  const qsizetype length = copied->text.size();
-  if (length == 0 || whole.left(caret_) != text_.text().left(caret_) ||
-      whole.mid(caret_, length) != copied->text) {
-    co_return;
-  }
-  const bool selected = co_await selectByKeys(field_, whole, caret_, length);
+  capture_.text = second.text;
+  const bool selected = co_await selectByKeys(field_, now, caret_, added);
   if (selected) {
-    capture_.selection = TextRange{caret_, length};
-    capture_.caretOffset = caret_;
-    Log::write(u"✅ MarkerRoad: Read the field again and selected the selection again"_s);
+    capture_.selection = TextRange{caret_, added};
+    Log::write(u"✅ MarkerRoad: The field pasted its selection back; selected it again"_s);
   }
+  co_return true;
 }
 
 // The undo of the first marker gave back the selection it replaced without selecting it, the
-// caret after it, or, across a paragraph break, at the end of its first paragraph (AbiWord): the
-// second marker went in there, at `at` in `now`. The caret goes to the selection's `end`, and its
-// characters are selected again with Shift and the arrows and checked by a copy.
-QCoro::Task<> MarkerRoad::reselectWhatTheUndoDropped(const AttributedText& now, qsizetype at,
-                                                     qsizetype end) {
+// caret after it (AbiWord): the second marker went in after it, at `at` in `now`. Its characters
+// are selected again with Shift and the arrows and checked by a copy.
+QCoro::Task<> MarkerRoad::reselectWhatTheUndoDropped(const AttributedText& now, qsizetype at) {
   capture_.text = now;
   const QString whole = now.text();
-  const QString selected = whole.mid(caret_, end - caret_);
-  qsizetype from = at;
-  if (at != end) {
-    const bool moved = co_await moveCaret(field_, whole, at, end);
-    if (!moved) {
-      capture_.caretOffset.reset();
-      co_return;
-    }
-    from = end;
-  }
-  const auto reselected = co_await selectCopyAgain(field_, whole, from, selected);
+  const QString selected = whole.mid(caret_, at - caret_);
+  const auto reselected = co_await selectCopyAgain(field_, whole, at, selected);
   if (reselected) {
     capture_.selection = reselected;
     Log::write(u"✅ MarkerRoad: The undo dropped the selection; selected it again"_s);
   } else {
-    capture_.caretOffset = from;
+    capture_.caretOffset = at;
   }
 }
 

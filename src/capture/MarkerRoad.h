@@ -74,9 +74,8 @@ class MarkerRoad {
   QCoro::Task<> keepTheSelection(SelectionCopy copied);
   QCoro::Task<> tellTheLineFromASelection(SelectionCopy copied);
   QCoro::Task<> compareTheSecondMarker(Pasted second);
-  QCoro::Task<> undoWhatTheBrowserPastedBack(const AttributedText& second);
-  QCoro::Task<> selectAfterReadingAgain(std::optional<SelectionCopy> copied);
-  QCoro::Task<> reselectWhatTheUndoDropped(const AttributedText& now, qsizetype at, qsizetype end);
+  QCoro::Task<bool> selectWhatTheBrowserPastedBack(const FieldDriver::Copy& second);
+  QCoro::Task<> reselectWhatTheUndoDropped(const AttributedText& now, qsizetype at);
   QCoro::Task<> readWhereUnsure();
 
   // The moves every step makes.

@@ -58,9 +58,7 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
   // the copy and back into the field with the paste, which is undone: the field's copy at the
   // first marker is the text, and a copy checks that the field has it selected.
   const QList<Shortcut> pastedBack = firstMarker + QList{copy, paste, undo};
-  // A copy before that undo shows the paste went in (a browser's may insert nothing, and leave
-  // the selection selected).
-  const QList<Shortcut> selected = firstMarker + QList{copy, paste, copy, undo, copy};
+  const QList<Shortcut> selected = pastedBack + QList{copy};
   // An editor's copy of the caret's line (or of a whole line selected) comes back with the paste:
   // a third marker shows where the caret is now, and Shift and an arrow with a copy check it.
   const auto lineCopied = [&](QList<Shortcut> moves, Shortcut check) {
@@ -69,13 +67,10 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
   };
   const QList<Shortcut> secondCopy = firstMarker + QList{selectAll, copy};
   // An editor whose undo of the paste over the selection leaves the caret after it, nothing
-  // selected, or across a paragraph break at the end of its first paragraph (AbiWord): the second
-  // marker goes in there; the arrows take the caret to the selection's end, and its characters
+  // selected (AbiWord): the second marker goes in after the selection's text, whose characters
   // are selected again with Shift+Left and copied to check them.
-  const auto reselected = [&](int characters, int toTheEnd = 0) {
+  const auto reselected = [&](int characters) {
     QList<Shortcut> keys = nothingSelected;
-    for (int i = 0; i < toTheEnd; ++i)
-      keys << right;
     for (int i = 0; i < characters; ++i)
       keys << selectLeft;
     return keys << copy;
@@ -95,8 +90,7 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
       {u"a\u25CAb", 3, std::nullopt, 3, nothingSelected},   // one marker character is no marker
       {u"Hello world", 0, TextRange{6, 5}, 6, reselected(5), false, true},
       {u"a 😀 b", 0, TextRange{2, 2}, 2, reselected(1), false, true},  // one character
-      {u"one\ntwo", 0, TextRange{2, 3}, 2, reselected(3, 2), false, true},
-      {u"one\ntwo\nsix", 0, TextRange{1, 8}, 1, reselected(8, 6), false, true},
+      {u"one\ntwo", 0, TextRange{2, 3}, 2, reselected(3), false, true},
       // An editor that copies the caret's line when nothing is selected pastes it back too.
       {u"one\ntwo", 5, std::nullopt, 5, lineCopied({}, selectLeft), true},
       // KWrite's copy of the line takes the caret to the line's start, and its paste goes in
@@ -157,14 +151,12 @@ TEST_F(AccessibilityManagerTest, NoMarkerFollowsTheUndoOfTheFieldsOwnPaste) {
 
 // A browser copies on a later turn, and its paste reads the clipboard again and inserts what it
 // read last: with a selection, the copy in front of the second marker lands between the paste's
-// reads, and the field's copy goes back in instead of the marker. That paste is undone, which
-// selects the selection again (a copy checks it): the user's next undo takes back their own
-// typing, and no arrow goes to the field.
-TEST_F(AccessibilityManagerTest, ASelectionPastedBackInPlaceOfTheMarkerIsUndone) {
+// reads, and the field's copy goes back in instead of the marker. The select all that shows it
+// leaves everything selected: the selection goes back by keys, checked by a copy.
+TEST_F(AccessibilityManagerTest, ASelectionPastedBackInPlaceOfTheMarkerIsSelectedAgainByKeys) {
   using enum Shortcut;
   SimTextField& field =
-      desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello")), 5);
-  desktop.type(field, QStringLiteral(" world"));
+      desktop.open(QStringLiteral("Chromium"), AttributedText(QStringLiteral("Hello world")), 11);
   field.selection = TextRange{6, 5};
   field.copyDelay = std::chrono::milliseconds(10);
   field.pasteReadsFor = std::chrono::milliseconds(60);
@@ -175,13 +167,10 @@ TEST_F(AccessibilityManagerTest, ASelectionPastedBackInPlaceOfTheMarkerIsUndone)
   EXPECT_EQ(result.selection, (TextRange{6, 5}));
   EXPECT_EQ(field.text.text(), QStringLiteral("Hello world"));
   EXPECT_EQ(field.selection, (TextRange{6, 5})) << "not left all selected";
-  EXPECT_FALSE(field.received.contains(left) || field.received.contains(right));
-  EXPECT_EQ(field.received.mid(field.received.lastIndexOf(paste)),
-            (QList<Shortcut>{paste, selectAll, copy, undo, copy, copy}));
+  EXPECT_EQ(field.received.mid(field.received.indexOf(left)),
+            (QList<Shortcut>{left, right, right, right, right, right, right, selectRight,
+                             selectRight, selectRight, selectRight, selectRight, copy}));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
-  ASSERT_TRUE(test::await(desktop.press(undo)));
-  EXPECT_EQ(field.text.text(), QStringLiteral("Hello worl"))
-      << "the user's undo undid their typing";
 }
 
 // An editor's undo may join a paste of one character to the word typed just before it, so that
@@ -850,7 +839,7 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
        logline::kCopyRefused},
       {"undo, tried again",
        [&] { desktop.failPress(undo); },
-       {paste, selectAll, copy, undo, copy, paste, copy, undo, copy},
+       {paste, selectAll, copy, undo, copy, paste, undo, copy},
        logline::kUndoSent,
        true,
        6},

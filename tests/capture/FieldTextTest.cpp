@@ -53,8 +53,6 @@ TEST(FieldText, ACopysFormattedFormIsTheFieldsTextWhereItsPlainTextAgrees) {
       // a bold word (and marks the rest bold).
       {u"abiword-bold-and-emoji"_s, u"rtf"_s, {}, std::nullopt},
       {u"abiword-bold-and-emoji"_s, u"html"_s, {}, std::nullopt},
-      // Its selection across a paragraph break: RTF that closes it with one more.
-      {u"abiword-selection-across-paragraphs"_s, u"rtf"_s, {}, u"text\nsec"_s},
       // More line feeds than a blank line, a <br> as a blank line, a break the copy lacks.
       {u"chromium-paragraphs"_s, u"html"_s, u"Grüße bold 😀 and italic text\n\n\nsecond paragraph"_s,
        std::nullopt},
@@ -78,30 +76,6 @@ TEST(FieldText, ACopysFormattedFormIsTheFieldsTextWhereItsPlainTextAgrees) {
     const auto field = asFieldText(*formatted, plain);
     ASSERT_EQ(field.has_value(), c.field.has_value());
     if (field) EXPECT_EQ(formats::toPlainText(*field), *c.field);
-  }
-}
-
-// A copy that checks a selection shows it as the application writes plain text: a browser's of a
-// selection across a paragraph break has a blank line there; a copy of everything is no copy of
-// a part of it.
-TEST(FieldText, ACopyShowsTheFieldsTextAsItsApplicationWritesIt) {
-  struct Case {
-    QString copied;
-    QString text;
-    bool shows;
-  };
-  const Case cases[] = {
-      {u"text\n\nsec"_s, u"text\nsec"_s, true},
-      {u"text\r\nsec"_s, u"text\nsec"_s, true},
-      {u"text\nsec"_s, u"text\nsec"_s, true},
-      {u"text\n\n\nsec"_s, u"text\nsec"_s, false},
-      {u"textsec"_s, u"text\nsec"_s, false},
-      {u"one text\n\nsecond"_s, u"text\nsec"_s, false},
-      {u"one text\n\nsecond"_s, u"one text\nsecond"_s, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.copied.toStdString());
-    EXPECT_EQ(copiesAs(c.copied, c.text), c.shows);
   }
 }
 

@@ -27,7 +27,6 @@
 #include "chat_model/AttributedTextPasteboard.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
-#include "core/Rtf.h"
 #include "platform/x11/AtSpiBus.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
@@ -261,79 +260,6 @@ class X11FieldCapture : public testing::Test {
     EXPECT_FALSE(html->attributesAt(0).value(attr::bold).toBool());
   }
 
-  // Chromium's rich field of `html` (the field's `text`) with "text¶sec" selected across the
-  // paragraph break after "text" (into a list item there), several times: where its paste of its
-  // own copy of the selection comes in place of the marker, it is undone. The capture reads the
-  // selection and leaves it selected, the page's HTML as it was (no space turned into a no-break
-  // space, no list item split) and no edit of its own on the page's undo stack (the page's title
-  // counts them).
-  void runSelectionAcrossABreak(const QString& html, const QString& text) {
-    auto app = test::chromium(test::paragraphPage(folder_, test::kCaretAtFirstParagraphEnd, html),
-                              test::profile(folder_, u"chromium"_s));
-    ASSERT_TRUE(app->startAndWaitUntilActive());
-    const QString loaded = u" "_s + html + u" - Chromium"_s;
-    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindowTitle().endsWith(loaded); }, 20s))
-        << test::activeWindowTitle().toStdString();
-    const TextRange selection{text.indexOf(u"text"_s), 8};
-    for (int run = 1; run <= 4; ++run) {
-      SCOPED_TRACE(run);
-      const bool failedBefore = HasFailure();
-      test::typeChord({}, XK_Escape);
-      selectAcrossTheFirstBreak();
-      QString before;
-      ASSERT_TRUE(test::waitUntil([&] {
-        return (before = test::activeWindowTitle()).endsWith(loaded);
-      })) << before.toStdString();
-
-      test::ClipboardOwnerApp owner(folder_, kUserClipboard);
-      ASSERT_TRUE(owner.takesClipboard());
-      storedFocus_.storeFocusedElement();
-      const auto captured = test::await(target_.capture());
-      ASSERT_TRUE(captured) << captured.error().description().toStdString();
-      ASSERT_TRUE(captured->text);
-      EXPECT_EQ(formats::toPlainText(*captured->text), text) << quoted(captured->text->text());
-      EXPECT_EQ(captured->caretOffset, selection.location);
-      EXPECT_EQ(captured->selection, selection);
-      // The browser retitles its window a moment after the page.
-      QString title;
-      EXPECT_TRUE(
-          test::waitUntil([&] { return (title = test::activeWindowTitle()) == before; }, 2s))
-          << "the page's edits and HTML: " << title.toStdString()
-          << "\n   before the capture: " << before.toStdString();
-      for (const auto& [type, bytes] : kUserClipboard) {
-        EXPECT_EQ(test::readClipboardOutside(type), bytes) << type.toStdString();
-      }
-      owner.stop();
-      // A key typed next replaces the selection.
-      test::typeText(u"x"_s);
-      const QString typed = QString(text).replace(selection.location, selection.length, u"x"_s);
-      std::optional<AttributedText> after;
-      EXPECT_TRUE(test::waitUntil([&] {
-        after = preparer_.copiedHtml();
-        return after && formats::toPlainText(*after) == typed;
-      })) << (after ? quoted(after->text()) : "the field's copy offered no HTML");
-      if (HasFailure() && !failedBefore) printLog();
-      log_.clear();
-    }
-  }
-
-  // Keys as a hand presses them, one after another (AbiWord drops arrows that come at once).
-  static void press(const QList<unsigned long>& modifiers, unsigned long keysym, int times = 1) {
-    for (int i = 0; i < times; ++i) {
-      test::typeChord(modifiers, keysym);
-      QTest::qWait(30);
-    }
-  }
-
-  // The caret to the end of the first paragraph, four characters back, and eight selected
-  // rightwards: "text¶sec".
-  static void selectAcrossTheFirstBreak() {
-    press({XK_Control_L}, XK_Home);
-    press({}, XK_End);
-    press({}, XK_Left, 4);
-    press({XK_Shift_L}, XK_Right, 8);
-  }
-
   // What the capture or the write-back said, for a case that failed.
   void printLog() {
     for (const QString& line : log_.lines())
@@ -414,94 +340,6 @@ TEST_F(X11FieldCapture, FirefoxParagraphField) {
     return test::firefox(test::paragraphPage(folder_, test::kCaretAfterSecondWord),
                          test::profile(folder_, u"firefox"_s));
   });
-}
-
-TEST_F(X11FieldCapture, ChromiumParagraphsWithASelectionAcrossTheBreak) {
-  runSelectionAcrossABreak(test::kRichHtml, test::kRichText);
-}
-
-TEST_F(X11FieldCapture, ChromiumListWithASelectionAcrossTheBreak) {
-  runSelectionAcrossABreak(test::kListHtml, test::kListText);
-}
-
-// AbiWord's undo of the marker's paste over a selection gives its text back unselected, the caret
-// after it, or, across a paragraph break, at the end of its first paragraph. A selection made
-// either way over the break is read and left selected, and what the user does next (a key, Undo,
-// Undo once more) does what it does without the capture.
-TEST_F(X11FieldCapture, AbiWordWithASelectionAcrossAParagraphBreak) {
-  if (QStandardPaths::findExecutable(u"abiword"_s).isEmpty()) FAIL() << "no abiword";
-  auto app = test::fields::abiword.start(folder_);
-  ASSERT_TRUE(app->startAndWaitUntilActive());
-  const QString& text = test::kRichText;
-  // The document pasted as RTF (AbiWord's paste of plain text drops its line feeds), then
-  // selected.
-  const auto prepare = [&](const std::function<void()>& select) {
-    QList<ClipboardRepresentation> forms;
-    forms.append({u"text/rtf"_s, rtf::write(formats::fromHtml(test::kRichHtml))});
-    forms.append({u"text/plain"_s, text.toUtf8()});
-    ASSERT_TRUE(clipboard_.write(forms));
-    test::typeChord({XK_Control_L}, XK_a);
-    test::typeChord({XK_Control_L}, XK_v);
-    if (test::await(clipboard_.awaitFetch(2s))) test::await(clipboard_.awaitRequestsEnd(80ms, 1s));
-    QString shown;
-    ASSERT_TRUE(test::waitUntil([&] { return (shown = preparer_.copiedText()) == text; }))
-        << quoted(shown);
-    select();
-  };
-  // A key typed, undone, and Undo once more: the field after each.
-  const auto next = [&] {
-    QStringList seen;
-    test::typeText(u"x"_s);
-    seen << preparer_.copiedText();
-    test::typeChord({XK_Control_L}, XK_z);
-    seen << preparer_.copiedText();
-    test::typeChord({XK_Control_L}, XK_z);
-    seen << preparer_.copiedText();
-    return seen;
-  };
-  struct Case {
-    const char* name;
-    std::function<void()> select;
-    TextRange selection;
-  };
-  const Case cases[] = {
-      {"rightwards", selectAcrossTheFirstBreak, {text.indexOf(u"text"_s), 8}},
-      {"leftwards",
-       [] {
-         press({XK_Control_L}, XK_Home);
-         press({}, XK_Down);
-         press({}, XK_Home);
-         press({}, XK_Right, 6);
-         press({XK_Shift_L}, XK_Left, 10);
-       },
-       {text.indexOf(u"ext"_s), 10}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const bool failedBefore = HasFailure();
-    ASSERT_NO_FATAL_FAILURE(prepare(c.select));
-    const QStringList without = next();
-    ASSERT_EQ(without.value(0),
-              QString(text).replace(c.selection.location, c.selection.length, u"x"_s));
-    ASSERT_NO_FATAL_FAILURE(prepare(c.select));
-
-    test::ClipboardOwnerApp owner(folder_, kUserClipboard);
-    ASSERT_TRUE(owner.takesClipboard());
-    storedFocus_.storeFocusedElement();
-    const auto captured = test::await(target_.capture());
-    ASSERT_TRUE(captured) << captured.error().description().toStdString();
-    ASSERT_TRUE(captured->text);
-    EXPECT_EQ(captured->text->text(), text) << quoted(captured->text->text());
-    EXPECT_EQ(captured->caretOffset, c.selection.location);
-    EXPECT_EQ(captured->selection, c.selection);
-    for (const auto& [type, bytes] : kUserClipboard) {
-      EXPECT_EQ(test::readClipboardOutside(type), bytes) << type.toStdString();
-    }
-    owner.stop();
-    EXPECT_EQ(next(), without);
-    if (HasFailure() && !failedBefore) printLog();
-    log_.clear();
-  }
 }
 
 // Where the desktop's accessibility bus is off, GTK applications load no bridge to it and their

@@ -119,9 +119,7 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
         field.caret = last.caret;
         field.selection = last.selection;
         if (field.undoDropsSelection && last.selection) {
-          const qsizetype end = last.selection->location + last.selection->length;
-          const qsizetype lineFeed = field.text.text().indexOf(u'\n', last.selection->location);
-          field.caret = lineFeed >= 0 && lineFeed < end ? lineFeed : end;
+          field.caret = last.selection->location + last.selection->length;
           field.selection.reset();
         }
       }
@@ -221,6 +219,7 @@ void SimDesktop::copy(SimTextField& field) {
     return;
   }
   const AttributedText selected = field.text.substring(copied->location, copied->length);
+  lastCopy_[&field] = OwnCopy{selected, line};
   QList<ClipboardRepresentation> offered;
   for (const QString& format : field.copyFormats) {
     if (format == u"text/rtf") {
@@ -249,7 +248,6 @@ void SimDesktop::copy(SimTextField& field) {
       offered.append({u"text/plain"_s, plain.toUtf8()});
     }
   }
-  lastCopy_[&field] = OwnCopy{selected, line, offered};
   clipboard_.offerUnreported(offered, field.window);
   if (!offered.isEmpty()) later(eventDelay_, [this] { clipboard_.noteOwnerChange(); });
 }
@@ -280,13 +278,9 @@ void SimDesktop::paste(SimTextField& field) {
     waitingForPaste_[&field];
     QTimer::singleShot(field.pasteReadsFor, &timers_,
                        [this, &field, fetched = clipboard_.contents(), pasted] {
-                         const auto own = lastCopy_.find(&field);
                          if (clipboard_.contents() == fetched) {
                            clipboard_.noteFetched();
                            if (!field.readOnly) insertPasted(field, pasted);
-                         } else if (own != lastCopy_.end() && !field.readOnly &&
-                                    clipboard_.contents().representations == own->second.offered) {
-                           insertPasted(field, own->second.text);
                          }
                          pasteLanded(field);
                        });

@@ -11,7 +11,6 @@
 
 #include "core/AttributedText.h"
 #include "platform/AccessibilityBus.h"
-#include "platform/Clipboard.h"
 #include "platform/EventWaits.h"
 #include "platform/FocusProbe.h"
 #include "platform/KeySender.h"
@@ -60,8 +59,7 @@ struct SimTextField {
   // KWrite does; its undo then leaves the caret at the line's start too.
   bool lineCopyGoesToLineStart = false;
   // Its undo brings the text back with nothing selected and the caret at the end of what came
-  // back, or of its first paragraph where it holds a paragraph break, as AbiWord's does (an
-  // undone paste over a selection leaves the caret after it).
+  // back, as AbiWord's does (an undone paste over a selection leaves the caret after it).
   bool undoDropsSelection = false;
   std::set<Shortcut> ignoredShortcuts;
   std::chrono::milliseconds pasteDelay{0};  // a paste that lands late
@@ -74,8 +72,7 @@ struct SimTextField {
   // A copy of nothing still takes the clipboard, with nothing on it (a dialog's list does).
   bool emptyCopyTakesClipboard = false;
   // A paste that reads the clipboard again this long after its first fetch, as a browser's does,
-  // and inserts what it read then: its own copy where that took the clipboard meanwhile (a
-  // browser copies on a later turn), nothing where the clipboard holds another's. Keys that
+  // and inserts what it read then (nothing, when the clipboard no longer holds it). Keys that
   // arrive while a paste is still to land or reading wait for it, as an application handles its
   // keys in order.
   std::chrono::milliseconds pasteReadsFor{0};
@@ -214,7 +211,6 @@ class SimDesktop final : public KeySender,
   struct OwnCopy {
     AttributedText text;
     bool line = false;
-    QList<ClipboardRepresentation> offered;
   };
   std::map<SimTextField*, OwnCopy> lastCopy_;
   // The fields whose last change was a paste of their own copy, and those that undid one last.
