@@ -232,7 +232,9 @@ TEST_F(BridgeAccountMethodsTest, HistoryWindowsPastAFailedOrSharedPage) {
 
 TEST_F(BridgeAccountMethodsTest, UsageIsWhatTheManagerHoldsAfterItsFetch) {
   launch();
-  standIn.scriptNext("GET", "/api/v1/usage/limit", {.dropConnection = true});
+  // An answer that cannot be read: nothing held yet, so zeros. (A dropped connection is the
+  // client's own test; here the network layer may resend a dropped GET on a fresh connection.)
+  standIn.scriptNext("GET", "/api/v1/usage/limit", {.status = 200, .body = "<html>"});
   EXPECT_EQ(jsonText(resultOf(u"usage.getCurrentUsage"_s)),
             compact(R"({"used":0,"limit":0,"percentage":0})"));
 
