@@ -71,7 +71,9 @@ class CaptureCheck {
   Timeline timeline_;
   TimedBus timedBus_{bus_, timeline_};
   TimedKeys keys_{x11Keys_, timeline_};
-  AccessibilityManager capture_{clipboard_, keys_, probe_, {QStringLiteral("xterm")}, &timedBus_};
+  AccessibilityManager capture_{clipboard_, keys_,
+                                probe_,     {QStringLiteral("xterm")},
+                                &timedBus_, AccessibilityManager::editFreeRoadClasses()};
   StoredFocusManager storedFocus_{probe_, permissions_, {QStringLiteral("xterm")}};
   TargetWindow target_{
       TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture_, &timedBus_}};

@@ -3,6 +3,7 @@
 #include "capture/BusRead.h"
 #include "capture/DesktopOperation.h"
 #include "capture/DrivableWindow.h"
+#include "capture/EditFreeRoad.h"
 #include "capture/FieldDriver.h"
 #include "capture/LogLines.h"
 #include "capture/MarkerRoad.h"
@@ -14,8 +15,10 @@ namespace velto {
 using namespace Qt::StringLiterals;
 
 AccessibilityManager::AccessibilityManager(Clipboard& clipboard, KeySender& keys, FocusProbe& focus,
-                                           QStringList excludedWindowClasses, AccessibilityBus* bus)
+                                           QStringList excludedWindowClasses, AccessibilityBus* bus,
+                                           QStringList editFreeWindowClasses)
     : excludedWindowClasses_(std::move(excludedWindowClasses)),
+      editFreeWindowClasses_(std::move(editFreeWindowClasses)),
       focus_(focus),
       field_(std::make_unique<FieldDriver>(clipboard, keys, focus)),
       busRead_(bus ? std::make_unique<BusRead>(*bus, *field_) : nullptr) {}
@@ -43,11 +46,27 @@ QCoro::Task<std::optional<AttributedText>> AccessibilityManager::getNSAttributed
   co_return copy.text;
 }
 
-// The bus where it shows the field, else the marker.
+QStringList AccessibilityManager::editFreeRoadClasses() {
+  return EditFreeRoad::windowClasses();
+}
+
+bool AccessibilityManager::readsEditFree() {
+  const auto element = focus_.focusedElement();
+  if (!element) return false;
+  return editFreeWindowClasses_.contains(element->windowClass.toLower()) ||
+         editFreeWindowClasses_.contains(element->windowInstance.toLower());
+}
+
+// The bus where it shows the field, else its copies where they read it with no edit, else the
+// marker.
 QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureField() {
   if (busRead_) {
     const std::optional<Capture> read = co_await busRead_->read();
     if (read) co_return *read;
+  }
+  if (readsEditFree()) {
+    EditFreeRoad road(*field_);
+    co_return co_await road.run();
   }
   MarkerRoad road(*field_);
   co_return co_await road.run();

@@ -29,7 +29,9 @@ class FocusProbe;
 // (not for a browser's plain text field), after which the caret and the selection are put back
 // through the bus and checked.
 //
-// Elsewhere it drives the field as a user would: paste a marker at the caret, select all and
+// Elsewhere, in the applications where it was measured exact, the field is read by its copies and
+// the caret and selection put back with the arrows, with no edit (EditFreeRoad). In the rest it
+// drives the field as a user would: paste a marker at the caret, select all and
 // copy, find the marker, undo the paste (only when the copy showed the marker in the field).
 // With nothing selected (a copy just before the paste shows it) the marked copy without the
 // marker is the text; with a selection, the field's own copy of it stands in for the marker.
@@ -54,10 +56,15 @@ class AccessibilityManager {
   // longer one.
   static constexpr QStringView kMarker = u"\u25CA\u25CA";
 
-  // Without a bus every field is read with the marker.
+  // Without a bus every field is read with the marker, but in the applications of
+  // `editFreeWindowClasses` (editFreeRoadClasses(): where reading with no edit was measured
+  // exact).
   AccessibilityManager(Clipboard& clipboard, KeySender& keys, FocusProbe& focus,
-                       QStringList excludedWindowClasses, AccessibilityBus* bus = nullptr);
+                       QStringList excludedWindowClasses, AccessibilityBus* bus = nullptr,
+                       QStringList editFreeWindowClasses = {});
   ~AccessibilityManager();
+
+  static QStringList editFreeRoadClasses();
 
   QCoro::Task<std::optional<AttributedText>> getNSAttributedStringAll();
   QCoro::Task<Capture> getNSAttributedStringAllWithCursor();
@@ -73,7 +80,10 @@ class AccessibilityManager {
   void logResult(const Capture& capture);
   QCoro::Task<Capture> captureField();
 
+  bool readsEditFree();
+
   QStringList excludedWindowClasses_;
+  QStringList editFreeWindowClasses_;
   FocusProbe& focus_;
   std::unique_ptr<FieldDriver> field_;
   std::unique_ptr<BusRead> busRead_;  // without a bus, none

@@ -136,6 +136,12 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
       joinable_[target].reset();
       moveCaret(field, shortcut == Shortcut::left ? -1 : 1);
       break;
+    case Shortcut::selectToStart:
+    case Shortcut::selectToEnd: {
+      joinable_[target].reset();
+      selectToEdge(field, shortcut == Shortcut::selectToStart ? 0 : field.text.length());
+      break;
+    }
   }
 }
 
@@ -164,6 +170,21 @@ void SimDesktop::pasteLanded(SimTextField& field) {
       return;
     }
     handle(field, keys[i]);
+  }
+}
+
+// The caret goes to `edge`, the selection's other end (the anchor) stays.
+void SimDesktop::selectToEdge(SimTextField& field, qsizetype edge) {
+  qsizetype anchor = field.caret;
+  if (field.selection) {
+    const qsizetype start = field.selection->location;
+    anchor = field.caret == start ? start + field.selection->length : start;
+  }
+  field.caret = edge;
+  if (edge == anchor) {
+    field.selection.reset();
+  } else {
+    field.selection = TextRange{std::min(edge, anchor), std::abs(edge - anchor)};
   }
 }
 

@@ -173,6 +173,7 @@ class SimDesktop final : public KeySender,
   void copy(SimTextField& field);
   void extendSelection(SimTextField& field, int direction);
   void moveCaret(SimTextField& field, int direction);
+  void selectToEdge(SimTextField& field, qsizetype edge);
   // What a shortcut does to the field, once the field handles it.
   void handle(SimTextField& field, Shortcut shortcut);
   // The keys that waited for a paste, handled once it has landed.

@@ -40,6 +40,10 @@ KeySym letterOf(Shortcut shortcut) {
     case Shortcut::selectRight:
     case Shortcut::right:
       return XK_Right;
+    case Shortcut::selectToStart:
+      return XK_Home;
+    case Shortcut::selectToEnd:
+      return XK_End;
   }
   return NoSymbol;
 }
@@ -56,6 +60,12 @@ KeySym modifierOf(Shortcut shortcut) {
     default:
       return XK_Control_L;
   }
+}
+
+// Shift for the shortcuts that hold it with Control; NoSymbol for the others.
+KeySym shiftOf(Shortcut shortcut) {
+  const bool both = shortcut == Shortcut::selectToStart || shortcut == Shortcut::selectToEnd;
+  return both ? XK_Shift_L : NoSymbol;
 }
 
 bool hasXTest(Display* display) {
@@ -184,13 +194,19 @@ QCoro::Task<Result<>> X11KeySender::press(Shortcut shortcut) {
   giveBack_.stop();
   const KeySym modifierSymbol = modifierOf(shortcut);
   const KeyCode modifier = modifierSymbol == NoSymbol ? 0 : KeyMap(display).keyFor(modifierSymbol);
-  const KeyCode letter = modifier || modifierSymbol == NoSymbol ? keyForLetter(shortcut) : 0;
-  const bool modifierDown = letter && (!modifier || fakeKey(display, modifier, true));
+  const KeySym shiftSymbol = shiftOf(shortcut);
+  const KeyCode shift = shiftSymbol == NoSymbol ? 0 : KeyMap(display).keyFor(shiftSymbol);
+  const bool shiftFound = shiftSymbol == NoSymbol || shift;
+  const KeyCode letter =
+      shiftFound && (modifier || modifierSymbol == NoSymbol) ? keyForLetter(shortcut) : 0;
+  const bool shiftDown = letter && (!shift || fakeKey(display, shift, true));
+  const bool modifierDown = shiftDown && (!modifier || fakeKey(display, modifier, true));
   if (modifierDown && fakeKey(display, letter, true)) {
-    pressed_ = Pressed{shortcut, modifier, letter};
+    pressed_ = Pressed{shortcut, modifier, letter, shift};
     co_return Result<>{};
   }
   if (modifierDown && modifier) fakeKey(display, modifier, false);
+  if (shiftDown && shift) fakeKey(display, shift, false);
   if (!borrowed_.isEmpty()) giveBack_.start();
   co_return fail(KeySenderError{u"No key of the keyboard can make the shortcut"_s});
 }
@@ -201,8 +217,9 @@ bool X11KeySender::release(Shortcut shortcut) {
   const Pressed keys = *std::exchange(pressed_, std::nullopt);
   const bool letterUp = fakeKey(display, keys.letter, false);
   const bool modifierUp = !keys.modifier || fakeKey(display, keys.modifier, false);
+  const bool shiftUp = !keys.shift || fakeKey(display, keys.shift, false);
   if (!borrowed_.isEmpty()) giveBack_.start();
-  return letterUp && modifierUp;
+  return letterUp && modifierUp && shiftUp;
 }
 
 void X11KeySender::returnBorrowedKeys() {

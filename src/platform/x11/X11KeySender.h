@@ -10,7 +10,8 @@
 namespace velto {
 
 // Shortcuts as XTest key events on Qt's own X connection, with Control as the modifier (Shift
-// for the arrows that extend a selection, none for the arrows alone).
+// for the arrows that extend a selection, Control and Shift with Home and End, none for the arrows
+// alone).
 //
 // Before the keys go down it waits, on the event loop and for up to about a second, until the
 // user has let go of the modifiers still held from the hot key (with Shift down, Ctrl+Z would
@@ -38,6 +39,7 @@ class X11KeySender final : public KeySender {
     Shortcut shortcut;
     quint8 modifier;  // 0 for an arrow alone
     quint8 letter;    // or arrow
+    quint8 shift;     // 0 unless held with Control
   };
 
   quint8 keyForLetter(Shortcut shortcut);
