@@ -32,7 +32,7 @@ AppServices::AppServices(DesktopPorts desktop, const QString* settingsFile, Sett
       usage_(backend_, account_),
       storedFocus_(desktop_.focus, desktop_.permissions, settings_.excludedWindowClasses()),
       capture_(desktop_.clipboard, desktop_.keys, desktop_.focus, settings_.excludedWindowClasses(),
-               desktop_.accessibilityBus),
+               desktop_.accessibilityBus, AccessibilityManager::editFreeRoadClasses()),
       targetWindow_({desktop_.clipboard, desktop_.keys, desktop_.focus, storedFocus_, capture_,
                      desktop_.accessibilityBus}),
       screenshots_(desktop_.screen, desktop_.permissions),

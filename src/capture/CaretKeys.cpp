@@ -4,6 +4,7 @@
 
 #include "capture/CaptureTimings.h"
 #include "capture/FieldDriver.h"
+#include "capture/FieldText.h"
 #include "capture/Keystroke.h"
 #include "core/Log.h"
 #include "platform/KeySender.h"
@@ -27,10 +28,6 @@ qsizetype charactersBetween(const QString& text, qsizetype from, qsizetype to) {
   return characters;
 }
 
-QString withoutReturns(QString text) {
-  return text.remove(u'\r');
-}
-
 }  // namespace
 
 QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at) {
@@ -38,7 +35,9 @@ QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at) {
   if (text.isEmpty()) co_return true;
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
   graphemes.setPosition(at);
-  const bool leftward = at > 0;
+  // The character on the left, but a line's end on the right where the left one is a line break:
+  // a browser copies a break alone as nothing.
+  const bool leftward = at > 0 && (text[at - 1] != u'\n' || at == text.size() || text[at] == u'\n');
   const qsizetype other = leftward ? graphemes.toPreviousBoundary() : graphemes.toNextBoundary();
   if (other < 0 || !field.stillOnTarget()) co_return false;
   const QString beside = text.mid(std::min(at, other), std::abs(at - other));
@@ -49,7 +48,7 @@ QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at) {
   bool same = false;
   if (field.stillOnTarget()) {
     const auto read = co_await field.copyPlainText();
-    same = read && withoutReturns(*read) == beside;
+    same = read && copiesAs(*read, beside);
   }
   if (field.stillOnTarget()) co_await strokeShortcut(keys, back, 0ms, 0ms);
   co_return same;
@@ -76,8 +75,7 @@ QCoro::Task<bool> selectionIsKept(FieldDriver& field, QString text, TextRange ra
   if (!field.stillOnTarget()) co_return true;
   const auto read = co_await field.copyPlainText();
   if (!read) co_return true;
-  const QString shown = withoutReturns(*read);
-  co_return shown == text.mid(range.location, range.length) || shown != text;
+  co_return copiesAs(*read, text.mid(range.location, range.length)) || !copiesAs(*read, text);
 }
 
 QCoro::Task<bool> selectByKeys(FieldDriver& field, QString text, qsizetype start,
@@ -99,7 +97,7 @@ QCoro::Task<bool> selectByKeys(FieldDriver& field, QString text, qsizetype start
   }
   if (!field.stillOnTarget()) co_return false;
   const auto read = co_await field.copyPlainText();
-  co_return read&& withoutReturns(*read) == text.mid(start, length);
+  co_return read&& copiesAs(*read, text.mid(start, length));
 }
 
 QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QString text,
@@ -122,7 +120,7 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
   bool same = false;
   if (moved == characters && field.stillOnTarget()) {
     const auto read = co_await field.copyPlainText();
-    same = read && withoutReturns(*read) == withoutReturns(copied);
+    same = read && copiesAs(*read, copied);
   }
   if (same) co_return TextRange{before ? at - length : at, length};
   Log::write(u"🔍 CaretKeys: The text beside the marker is not the selection; moving back"_s);

@@ -7,6 +7,8 @@
 #include "core/Log.h"
 #include "core/Rtf.h"
 
+#include <QRegularExpression>
+
 namespace velto {
 
 using namespace Qt::StringLiterals;
@@ -26,10 +28,34 @@ struct CopiedHtml {
   bool showsMarker = false;
 };
 
+// A browser marks a copy that begins or ends at a paragraph's edge with a <br> of the class
+// "Apple-interchange-newline": it stands for the paragraph break the copy crosses there (its plain
+// text has a line feed), where a <br> of its own would read as a line break inside a paragraph.
+void readInterchangeBreaks(const QByteArray& bytes, AttributedText& text) {
+  static const QRegularExpression first(
+      u"^(?:\\s|<meta[^>]*>)*<br class=\"?Apple-interchange-newline\"?\\s*/?>"_s,
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression last(
+      u"<br class=\"?Apple-interchange-newline\"?\\s*/?>\\s*$"_s,
+      QRegularExpression::CaseInsensitiveOption);
+  const QString source = formats::decodeHtml(bytes);
+  const QString plain = text.text();
+  const auto paragraphBreakAt = [&text](qsizetype at) {
+    text.replace(at, 1, AttributedText(u"\n"_s, text.attributesAt(at)));
+  };
+  if (!plain.isEmpty() && plain.back() == QChar::LineSeparator && last.match(source).hasMatch()) {
+    paragraphBreakAt(plain.size() - 1);
+  }
+  if (!plain.isEmpty() && plain.front() == QChar::LineSeparator && first.match(source).hasMatch()) {
+    paragraphBreakAt(0);
+  }
+}
+
 CopiedHtml readHtml(const QByteArray& bytes, bool findMarker) {
   CopiedHtml html;
   auto text = formats::fromHtmlWithinBounds(bytes);
   if (text) {
+    readInterchangeBreaks(bytes, *text);
     html.showsMarker = text->text().contains(kMarker);
     html.text = std::move(*text);
   } else {

@@ -126,4 +126,8 @@ std::optional<AttributedText> asFieldText(AttributedText formatted, const QStrin
   return formatted;
 }
 
+bool copiesAs(const QString& copied, const QString& text) {
+  return asFieldText(AttributedText(text), copied).has_value();
+}
+
 }  // namespace velto

@@ -27,4 +27,8 @@ void endAsPlainText(AttributedText& text, const QString& plain);
 // space): then the plain text is the field's.
 std::optional<AttributedText> asFieldText(AttributedText formatted, const QString& plain);
 
+// Whether a copy's plain text is `text` of the field as applications write it (asFieldText): a
+// browser's copy of a selection across a paragraph break has a blank line there.
+bool copiesAs(const QString& copied, const QString& text);
+
 }  // namespace velto

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "TestSupport.h"
 #include "X11FieldPreparation.h"
@@ -69,12 +70,55 @@ class X11CaptureRedo : public testing::TestWithParam<Field> {
   Log::Capture log_;
 };
 
-// The field as the user left it, a word typed and undone, the hot key's capture, then in the
-// application Ctrl+Shift+Z (the word comes back, not the capture's marker) and Ctrl+Z (it goes
-// again).
-// Not yet exact: a browser's partial copies read a line break as a space, and gedit's own undo
-// after a redo over a selection differs from what the expectations below assume.
-TEST_P(X11CaptureRedo, DISABLED_RedoAndUndoAfterACaptureDoWhatTheyWouldHaveDone) {
+// What the application's own Redo and Undo give after the user typed a word and undid it: the
+// field after Ctrl+Shift+Z, and after Ctrl+End and Ctrl+Z once more (which is also the field as
+// it was before the Redo).
+struct History {
+  QString redone;
+  QString undone;
+};
+
+// The field as the user left it, a word typed and undone, the hot key's capture or none, then in
+// the application Ctrl+Shift+Z and Ctrl+Z. Each application's own history decides what they
+// give (a browser undoes the typing since the field was prepared in one step): the capture is
+// compared with the same steps taken without it.
+class X11CaptureRedoSteps : public X11CaptureRedo {
+ protected:
+  History redoAndUndo(test::DesktopApp& app, const test::FieldPreparation& preparation,
+                      std::optional<QString>* captured) {
+    History history;
+    const auto failed = preparer_.prepare(app, test::FieldRoad::copy, kDocument, preparation);
+    EXPECT_FALSE(failed) << failed->toStdString();
+    if (failed) return history;
+    test::typeText(kWord);
+    test::typeChord({XK_Control_L}, XK_z);
+    if (captured) {
+      storedFocus_.storeFocusedElement();
+      const auto capture = test::await(target_.capture());
+      EXPECT_TRUE(capture) << capture.error().description().toStdString();
+      if (capture) *captured = capture->text.value_or(AttributedText()).text();
+    }
+    // The field is read once the keys have done what they do: a copy that holds still.
+    const auto settled = [this] {
+      QString shown = preparer_.copiedText();
+      for (int i = 0; i < 20; ++i) {
+        QThread::msleep(100);
+        const QString again = preparer_.copiedText();
+        if (again == shown) break;
+        shown = again;
+      }
+      return shown;
+    };
+    test::typeChord({XK_Control_L, XK_Shift_L}, XK_z);
+    history.redone = settled();
+    test::typeChord({XK_Control_L}, XK_End);
+    test::typeChord({XK_Control_L}, XK_z);
+    history.undone = settled();
+    return history;
+  }
+};
+
+TEST_P(X11CaptureRedoSteps, RedoAndUndoAfterACaptureDoWhatTheyWouldHaveDone) {
   const Field& field = GetParam();
   const char* program = field.application->program;
   if (QStandardPaths::findExecutable(QString::fromUtf8(program)).isEmpty()) {
@@ -84,41 +128,28 @@ TEST_P(X11CaptureRedo, DISABLED_RedoAndUndoAfterACaptureDoWhatTheyWouldHaveDone)
   ASSERT_TRUE(app->startAndWaitUntilActive());
   for (const test::FieldPreparation& preparation : kPreparations) {
     SCOPED_TRACE(preparation.name);
-    const auto failed = preparer_.prepare(*app, test::FieldRoad::copy, kDocument, preparation);
-    ASSERT_FALSE(failed) << failed->toStdString();
-    const test::ExpectedField before = test::expectedField(kDocument, preparation);
-    QString redone = before.text;
-    if (before.selection) {
-      redone.replace(before.selection->location, before.selection->length, kWord);
-    } else {
-      redone.insert(before.caret, kWord);
+    const History without = redoAndUndo(*app, preparation, nullptr);
+    ASSERT_NE(without.redone, without.undone) << "the application's Redo gave nothing back";
+    ASSERT_TRUE(without.redone.contains(kWord.trimmed())) << quoted(without.redone);
+    log_.clear();
+    std::optional<QString> captured;
+    const History with = redoAndUndo(*app, preparation, &captured);
+    // The capture read the field as it was before the Redo, and left no step of its own. The
+    // copy writes a line break (U+2028 in the text read) as a line feed, and an emptied rich field
+    // keeps a line break of its own (Firefox's <br>).
+    const QString read = captured.value_or(u"(nothing)"_s).replace(QChar::LineSeparator, u'\n');
+    if (!(read.isEmpty() && without.undone == u"\n"_s)) {
+      EXPECT_EQ(read, without.undone) << log_.lines().join(u'\n').toStdString();
     }
-    test::typeText(kWord);
-    test::typeChord({XK_Control_L}, XK_z);
-
-    storedFocus_.storeFocusedElement();
-    const auto captured = test::await(target_.capture());
-    ASSERT_TRUE(captured) << captured.error().description().toStdString();
-    EXPECT_EQ(captured->text.value_or(AttributedText()).text(), before.text);
-
-    test::typeChord({XK_Control_L, XK_Shift_L}, XK_z);
-    QString shown;
-    EXPECT_TRUE(test::waitUntil([&] { return (shown = preparer_.copiedText()) == redone; }, 5s))
-        << "after Ctrl+Shift+Z the field holds " << quoted(shown);
-    test::typeChord({XK_Control_L}, XK_End);
-    test::typeChord({XK_Control_L}, XK_z);
-    // An emptied rich field keeps a line break of its own (Firefox's <br>).
-    const auto same = [&](const QString& text) {
-      return text == before.text || (before.text.isEmpty() && text == u"\n"_s);
-    };
-    EXPECT_TRUE(test::waitUntil([&] { return same(shown = preparer_.copiedText()); }, 5s))
-        << "after Ctrl+Z the field holds " << quoted(shown);
+    EXPECT_EQ(with.redone, without.redone) << "after Ctrl+Shift+Z the field holds "
+                                           << quoted(with.redone);
+    EXPECT_EQ(with.undone, without.undone) << "after Ctrl+Z the field holds " << quoted(with.undone);
   }
 }
 
 namespace fields = test::fields;
 
-INSTANTIATE_TEST_SUITE_P(Applications, X11CaptureRedo,
+INSTANTIATE_TEST_SUITE_P(Applications, X11CaptureRedoSteps,
                          testing::Values(Field{"GeditOffTheBus", &fields::geditWithoutTheBus},
                                          Field{"MousepadOffTheBus", &fields::mousepadWithoutTheBus},
                                          Field{"ChromiumRichField", &fields::chromiumRichField},
