@@ -1,13 +1,13 @@
 #include "capture/CopiedForms.h"
 
+#include <QRegularExpression>
+
 #include "capture/AccessibilityManager.h"
 #include "capture/FieldText.h"
 #include "capture/LogLines.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "core/Rtf.h"
-
-#include <QRegularExpression>
 
 namespace velto {
 
@@ -35,9 +35,8 @@ void readInterchangeBreaks(const QByteArray& bytes, AttributedText& text) {
   static const QRegularExpression first(
       u"^(?:\\s|<meta[^>]*>)*<br class=\"?Apple-interchange-newline\"?\\s*/?>"_s,
       QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression last(
-      u"<br class=\"?Apple-interchange-newline\"?\\s*/?>\\s*$"_s,
-      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression last(u"<br class=\"?Apple-interchange-newline\"?\\s*/?>\\s*$"_s,
+                                       QRegularExpression::CaseInsensitiveOption);
   const QString source = formats::decodeHtml(bytes);
   const QString plain = text.text();
   const auto paragraphBreakAt = [&text](qsizetype at) {

@@ -141,9 +141,10 @@ TEST_P(X11CaptureRedoSteps, RedoAndUndoAfterACaptureDoWhatTheyWouldHaveDone) {
     if (!(read.isEmpty() && without.undone == u"\n"_s)) {
       EXPECT_EQ(read, without.undone) << log_.lines().join(u'\n').toStdString();
     }
-    EXPECT_EQ(with.redone, without.redone) << "after Ctrl+Shift+Z the field holds "
-                                           << quoted(with.redone);
-    EXPECT_EQ(with.undone, without.undone) << "after Ctrl+Z the field holds " << quoted(with.undone);
+    EXPECT_EQ(with.redone, without.redone)
+        << "after Ctrl+Shift+Z the field holds " << quoted(with.redone);
+    EXPECT_EQ(with.undone, without.undone)
+        << "after Ctrl+Z the field holds " << quoted(with.undone);
   }
 }
 

@@ -287,8 +287,8 @@ class X11FieldCapture : public testing::Test {
   X11FocusProbe probe_;
   X11PermissionProbe permissions_;
   AtSpiBus bus_;
-  AccessibilityManager capture_{clipboard_, keys_, probe_, {u"xterm"_s}, &bus_,
-                                AccessibilityManager::editFreeRoadClasses()};
+  AccessibilityManager capture_{clipboard_,   keys_, probe_,
+                                {u"xterm"_s}, &bus_, AccessibilityManager::editFreeRoadClasses()};
   StoredFocusManager storedFocus_{probe_, permissions_, {u"xterm"_s}};
   TargetWindow target_{TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture_, &bus_}};
   test::FieldPreparer preparer_{clipboard_, bus_};
@@ -387,8 +387,8 @@ TEST_F(X11FieldCapture, AnApplicationRunningWhenTheBusIsEnabledTakesTheMarkerUnt
   ASSERT_FALSE(session->address().isEmpty()) << "no dbus-daemon";
 
   AtSpiBus bus(QDBusConnection::connectToBus(session->address(), u"velto-test-session"_s));
-  AccessibilityManager capture{clipboard_, keys_, probe_, {u"xterm"_s}, &bus,
-                               AccessibilityManager::editFreeRoadClasses()};
+  AccessibilityManager capture{clipboard_,   keys_, probe_,
+                               {u"xterm"_s}, &bus,  AccessibilityManager::editFreeRoadClasses()};
   TargetWindow target{TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture, &bus}};
   const QString path = folder_.filePath(u"document.txt"_s);
   QFile file(path);

@@ -107,8 +107,8 @@ class X11WebEditorWriteBack : public testing::TestWithParam<Browser> {
   X11FocusProbe probe_;
   X11PermissionProbe permissions_;
   AtSpiBus bus_;
-  AccessibilityManager capture_{clipboard_, keys_, probe_, {u"xterm"_s}, &bus_,
-                                AccessibilityManager::editFreeRoadClasses()};
+  AccessibilityManager capture_{clipboard_,   keys_, probe_,
+                                {u"xterm"_s}, &bus_, AccessibilityManager::editFreeRoadClasses()};
   StoredFocusManager storedFocus_{probe_, permissions_, {u"xterm"_s}};
   TargetWindow target_{TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture_, &bus_}};
   Log::Capture log_;
