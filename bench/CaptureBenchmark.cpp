@@ -82,6 +82,9 @@ const Application kApplications[] = {
     {u"writer"_s, &fields::writer, true, true},
     // KWrite with its accessibility off, as a Qt application runs until the desktop enables it.
     {u"kwrite-marker"_s, &fields::kwriteOffTheBus, true},
+    // gedit and Mousepad with their accessibility off: read by their copies, with no edit.
+    {u"gedit-copies"_s, &fields::geditWithoutTheBus, true},
+    {u"mousepad-copies"_s, &fields::mousepadWithoutTheBus, true},
 };
 
 const Application* applicationNamed(const QString& name) {

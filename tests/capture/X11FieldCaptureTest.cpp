@@ -260,6 +260,78 @@ class X11FieldCapture : public testing::Test {
     EXPECT_FALSE(html->attributesAt(0).value(attr::bold).toBool());
   }
 
+  // Chromium's rich field of `html` (the field's `text`) with "text¶sec" selected across the
+  // paragraph break after "text" (into a list item there), several times. The capture reads the
+  // selection and leaves it selected, the page's HTML as it was (no space turned into a no-break
+  // space, no list item split) and no edit on the page's undo stack (the page's title counts
+  // them).
+  void runSelectionAcrossABreak(const QString& html, const QString& text) {
+    auto app = test::chromium(test::paragraphPage(folder_, test::kCaretAtFirstParagraphEnd, html),
+                              test::profile(folder_, u"chromium"_s));
+    ASSERT_TRUE(app->startAndWaitUntilActive());
+    const QString loaded = u" "_s + html + u" - Chromium"_s;
+    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindowTitle().endsWith(loaded); }, 20s))
+        << test::activeWindowTitle().toStdString();
+    const TextRange selection{text.indexOf(u"text"_s), 8};
+    for (int run = 1; run <= 4; ++run) {
+      SCOPED_TRACE(run);
+      const bool failedBefore = HasFailure();
+      test::typeChord({}, XK_Escape);
+      selectAcrossTheFirstBreak();
+      QString before;
+      ASSERT_TRUE(test::waitUntil([&] {
+        return (before = test::activeWindowTitle()).endsWith(loaded);
+      })) << before.toStdString();
+
+      test::ClipboardOwnerApp owner(folder_, kUserClipboard);
+      ASSERT_TRUE(owner.takesClipboard());
+      storedFocus_.storeFocusedElement();
+      const auto captured = test::await(target_.capture());
+      ASSERT_TRUE(captured) << captured.error().description().toStdString();
+      ASSERT_TRUE(captured->text);
+      EXPECT_EQ(formats::toPlainText(*captured->text), text) << quoted(captured->text->text());
+      EXPECT_EQ(captured->caretOffset, selection.location);
+      EXPECT_EQ(captured->selection, selection);
+      // The browser retitles its window a moment after the page.
+      QString title;
+      EXPECT_TRUE(
+          test::waitUntil([&] { return (title = test::activeWindowTitle()) == before; }, 2s))
+          << "the page's edits and HTML: " << title.toStdString()
+          << "\n   before the capture: " << before.toStdString();
+      for (const auto& [type, bytes] : kUserClipboard) {
+        EXPECT_EQ(test::readClipboardOutside(type), bytes) << type.toStdString();
+      }
+      owner.stop();
+      // A key typed next replaces the selection.
+      test::typeText(u"x"_s);
+      const QString typed = QString(text).replace(selection.location, selection.length, u"x"_s);
+      std::optional<AttributedText> after;
+      EXPECT_TRUE(test::waitUntil([&] {
+        after = preparer_.copiedHtml();
+        return after && formats::toPlainText(*after) == typed;
+      })) << (after ? quoted(after->text()) : "the field's copy offered no HTML");
+      if (HasFailure() && !failedBefore) printLog();
+      log_.clear();
+    }
+  }
+
+  // Keys as a hand presses them, one after another.
+  static void press(const QList<unsigned long>& modifiers, unsigned long keysym, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      test::typeChord(modifiers, keysym);
+      QTest::qWait(30);
+    }
+  }
+
+  // The caret to the end of the first paragraph, four characters back, and eight selected
+  // rightwards: "text¶sec".
+  static void selectAcrossTheFirstBreak() {
+    press({XK_Control_L}, XK_Home);
+    press({}, XK_End);
+    press({}, XK_Left, 4);
+    press({XK_Shift_L}, XK_Right, 8);
+  }
+
   // What the capture or the write-back said, for a case that failed.
   void printLog() {
     for (const QString& line : log_.lines())
@@ -343,9 +415,16 @@ TEST_F(X11FieldCapture, FirefoxParagraphField) {
   });
 }
 
+TEST_F(X11FieldCapture, ChromiumParagraphsWithASelectionAcrossTheBreak) {
+  runSelectionAcrossABreak(test::kRichHtml, test::kRichText);
+}
+
+TEST_F(X11FieldCapture, ChromiumListWithASelectionAcrossTheBreak) {
+  runSelectionAcrossABreak(test::kListHtml, test::kListText);
+}
+
 // Where the desktop's accessibility bus is off, GTK applications load no bridge to it and their
-// fields are read with the marker. gedit's and Mousepad's undo joins a paste of one character to
-// the word typed just before it.
+// fields are read by their copies, with no edit.
 
 TEST_F(X11FieldCapture, GeditWithTheMarker) {
   run({"gedit with the marker", fields::geditWithoutTheBus});

@@ -139,25 +139,36 @@ QString page(const QTemporaryDir& folder, const QString& field) {
   return path;
 }
 
-QString paragraphPage(const QTemporaryDir& folder, const QString& placeCaret) {
+QString paragraphPage(const QTemporaryDir& folder, const QString& placeCaret, const QString& html) {
   return page(folder, kRichField +
                           u"<script>"
                           "const field = document.getElementById('field');"
+                          "let edits = 0;"
+                          "function show() { document.title = edits + ' ' + field.innerHTML; }"
                           "function reset() {"
                           "  field.innerHTML = '"_s +
-                          kRichHtml +
+                          html +
                           u"';"
                           "  const range = document.createRange();"_s +
                           placeCaret +
                           u"  getSelection().removeAllRanges();"
                           "  getSelection().addRange(range);"
+                          "  show();"
                           "}"
+                          "field.addEventListener('input', (event) => {"
+                          "  edits += event.inputType === 'historyUndo' ? -1 : 1;"
+                          "  show();"
+                          "});"
                           "document.addEventListener('keydown', (event) => {"
                           "  if (event.key === 'Escape') { event.preventDefault(); reset(); }"
                           "});"
                           "field.focus();"
                           "reset();"
                           "</script>"_s);
+}
+
+QString pageTitle(int edits, const QString& html) {
+  return QString::number(edits) + u' ' + html;
 }
 
 std::unique_ptr<DesktopApp> withoutTheBus(std::unique_ptr<DesktopApp> app) {

@@ -29,10 +29,13 @@ inline const QString kTextArea =
     QStringLiteral("<textarea id=\"field\" rows=\"8\" cols=\"60\"></textarea>");
 inline const QString kRichField =
     QStringLiteral("<div id=\"field\" contenteditable=\"true\" style=\"min-height: 8em\"></div>");
-// A page whose rich field of <p> paragraphs (kRichHtml), as most web editors make them, the page
-// sets up with the caret placed by the script (`range` is the field's selection) and puts back as
-// it loaded on Escape.
-QString paragraphPage(const QTemporaryDir& folder, const QString& placeCaret);
+// A page whose rich field of <p> paragraphs (kRichHtml, or `html`), as most web editors make
+// them, the page sets up with the caret placed by the script (`range` is the field's selection)
+// and puts back as it loaded on Escape. Its title is pageTitle() of the edits in the field since
+// it loaded (typing and pastes count one, an undo takes one back) and the field's HTML.
+QString paragraphPage(const QTemporaryDir& folder, const QString& placeCaret,
+                      const QString& html = kRichHtml);
+QString pageTitle(int edits, const QString& html);
 inline const QString kCaretAtFirstParagraphEnd = QStringLiteral(
     "range.selectNodeContents(field.firstChild);"
     "range.collapse(false);");

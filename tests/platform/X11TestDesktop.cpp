@@ -298,6 +298,31 @@ PrivateSessionBus::~PrivateSessionBus() {
   }
 }
 
+QString activeWindowTitle() {
+  Display* x = display();
+  const auto property = [x](Window window, const char* name, Atom type) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    QByteArray value;
+    const int status = XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 65536, False,
+                                          type, &actual, &format, &items, &after, &data);
+    if (status == Success && data) {
+      value =
+          QByteArray(reinterpret_cast<const char*>(data),
+                     static_cast<qsizetype>(items * (format == 32 ? sizeof(long) : format / 8)));
+    }
+    if (data) XFree(data);
+    return value;
+  };
+  const QByteArray active = property(DefaultRootWindow(x), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  if (active.size() < static_cast<qsizetype>(sizeof(long))) return {};
+  const Window window = *reinterpret_cast<const long*>(active.constData());
+  return QString::fromUtf8(property(window, "_NET_WM_NAME", XInternAtom(x, "UTF8_STRING", False)));
+}
+
 std::optional<QByteArray> rootProperty(const char* name) {
   Display* x = display();
   const Atom atom = XInternAtom(x, name, False);

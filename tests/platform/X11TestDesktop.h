@@ -132,6 +132,9 @@ class PrivateSessionBus {
   QString address_;
 };
 
+// The title of the active window (_NET_WM_NAME); empty when there is none.
+QString activeWindowTitle();
+
 // A string property of the X root window (nothing when unset), and setting or removing it.
 std::optional<QByteArray> rootProperty(const char* name);
 void setRootProperty(const char* name, const std::optional<QByteArray>& value);
@@ -168,6 +171,12 @@ inline const qsizetype kPlainCaret = kPlainText.indexOf(u'\n') + 1 + kPlainCaret
 inline const QString kRichHtml =
     QStringLiteral("<p>Grüße <b>bold</b> 😀 and <i>italic</i> text</p><p>second paragraph</p>");
 inline const QString kRichText = QStringLiteral("Grüße bold 😀 and italic text\nsecond paragraph");
+// The same first paragraph before a bulleted list, as web editors make one.
+inline const QString kListHtml = QStringLiteral(
+    "<p>Grüße <b>bold</b> 😀 and <i>italic</i> text</p><ul><li>first item</li><li>second "
+    "item</li></ul>");
+inline const QString kListText =
+    QStringLiteral("Grüße bold 😀 and italic text\nfirst item\nsecond item");
 inline const qsizetype kRichCaret = kRichText.indexOf(QStringLiteral("😀")) + 3;
 
 }  // namespace velto::test
