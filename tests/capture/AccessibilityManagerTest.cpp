@@ -99,7 +99,9 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
       {u"one 😀\ntwo", 6, std::nullopt, 6,
        lineCopied({right, right, right, right, right}, selectLeft), true, false, true},
       {u"one\ntwo", 0, std::nullopt, 0, lineCopied({}, selectRight), true, false, true},
-      {u"one\ntwo", 4, std::nullopt, 4, lineCopied({}, selectLeft), true, false, true},
+      // At a line's start the check copies the character on the right (a browser copies a line
+      // break alone as nothing).
+      {u"one\ntwo", 4, std::nullopt, 4, lineCopied({}, selectRight), true, false, true},
       {u"one\ntwo", 2, TextRange{2, 3}, 2, selected, true, false, true},
       {u"", 0, std::nullopt, 0, nothingSelected, true, false, true},
   };
