@@ -20,7 +20,9 @@ EditFreeRoad::EditFreeRoad(FieldDriver& field) : field_(field) {}
 
 QStringList EditFreeRoad::windowClasses() {
   QStringList classes;
-  classes << u"gedit"_s << u"mousepad"_s << u"chromium"_s << u"firefox-esr"_s << u"firefox"_s;
+  // Not Firefox: its copy of a selection that begins at a paragraph's end leaves that break out,
+  // and its copies can come later than the wait that tells a copy of nothing.
+  classes << u"gedit"_s << u"mousepad"_s << u"chromium"_s;
   return classes;
 }
 
