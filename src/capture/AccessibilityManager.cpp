@@ -66,7 +66,8 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureField() 
   }
   if (readsEditFree()) {
     EditFreeRoad road(*field_);
-    co_return co_await road.run();
+    const std::optional<Capture> read = co_await road.run();
+    if (read) co_return *read;
   }
   MarkerRoad road(*field_);
   co_return co_await road.run();

@@ -28,13 +28,20 @@ QStringList EditFreeRoad::windowClasses() {
 
 // The selection first (a copy of nothing selected copies nothing), then the text on either side
 // of the anchor: Shift+Ctrl+Home and Shift+Ctrl+End keep the selection's anchor where it is.
-QCoro::Task<EditFreeRoad::Capture> EditFreeRoad::run() {
+QCoro::Task<std::optional<EditFreeRoad::Capture>> EditFreeRoad::run() {
   Log::write(u"🔵 EditFreeRoad: Reading the field by its copies, with no edit"_s);
   user_ = field_.clipboard().save();
   if (!field_.stillOnTarget()) co_return capture_;
   const Part selection = co_await copyPart(std::nullopt);
   const Part before = co_await copyPart(Shortcut::selectToStart);
   const Part after = co_await copyPart(Shortcut::selectToEnd);
+  if (after.sent && !selection.text && !before.text && !after.text) {
+    // An empty field, or a focus on no text at all (a dialog's button), which the copies cannot
+    // tell apart; no arrow goes there.
+    Log::write(logline::kNothingCopied.toString());
+    field_.keepRestored(user_, kRestoreWatch);
+    co_return std::nullopt;
+  }
   KeySender& keys = field_.keys();
   bool back = false;
   if (after.sent && field_.stillOnTarget()) {

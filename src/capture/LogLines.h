@@ -19,6 +19,9 @@ inline constexpr QStringView kOnBus = u"✅ BusRead: Read the field through the 
 inline constexpr QStringView kFocusOnControl =
     u"🔴 BusRead: The focus is on a %1, not in a text field; no key is sent";
 
+inline constexpr QStringView kNothingCopied =
+    u"🔵 EditFreeRoad: The copies showed no text; reading the field with the marker";
+
 inline constexpr QStringView kInsertingMarker = u"🔍 Inserting cursor marker";
 inline constexpr QStringView kUndoMarker = u"🔍 Undoing marker insertion";
 inline constexpr QStringView kUndoOwnCopy = u"🔍 Undoing the paste of the field's own copy";

@@ -38,11 +38,12 @@ std::string quoted(const QString& text) {
   return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).toStdString();
 }
 
+// Not an empty field: where no copy shows any text, the field is read with the marker (the copies
+// cannot tell it from a focus on no text).
 const test::FieldPreparation kPreparations[] = {
     test::kFieldPreparations[0],  // fresh
     test::kFieldPreparations[1],  // after a word
     test::kFieldPreparations[5],  // with a selection
-    test::kFieldPreparations[6],  // empty
 };
 
 struct Field {
