@@ -43,8 +43,9 @@ Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLi
       commandLine_(std::move(commandLine)),
       scheduler_(scheduler),
       settings_(options.settingsFile),
+      state_(options.stateFile, settings_),
       updateFeed_(updateNetwork_, settings_),
-      updates_({updateFeed_, ports_.updateAlerts, desktop_.browser, settings_, scheduler_},
+      updates_({updateFeed_, ports_.updateAlerts, desktop_.browser, state_, scheduler_},
                options.version),
       launched_(ports_.appearance),
       services_(desktop_, settings_, scheduler_),
@@ -95,7 +96,7 @@ Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLi
   developerMenu_.connectItem(DeveloperInspector::document, [this] {
     if (!documentInspector_) {
       documentInspector_ = std::make_unique<DocumentDebugWindowController>(
-          services_.library(), services_.account(), desktop_.clipboard, settings_, scheduler_);
+          services_.library(), services_.account(), desktop_.clipboard, state_, scheduler_);
     }
     documentInspector_->show();
   });

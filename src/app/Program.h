@@ -12,6 +12,7 @@
 #include "app/VeltoApp.h"
 #include "core/Result.h"
 #include "core/Settings.h"
+#include "core/StateFile.h"
 #include "inspectors/attributed_string/AttributedStringDebugController.h"
 #include "inspectors/host/DeveloperFlags.h"
 #include "inspectors/host/DeveloperMenu.h"
@@ -39,7 +40,8 @@ struct ProgramPorts {
   std::function<Result<WebPageFactory*>()> webEngine;
 };
 
-// The whole program over the desktop's ports, built in dependency order: the settings, the update
+// The whole program over the desktop's ports, built in dependency order: the settings and Velto's
+// own state, the update
 // checker (it only tells of a new release, through an alert whose "Download" opens the release's
 // page), the shared services, the workspace's bridge methods, the windows and the tray (VeltoApp)
 // with the views of their routes, and the developer tools with their menu. The views draw in the
@@ -49,6 +51,7 @@ class Program {
  public:
   struct Options {
     QString settingsFile = Settings::defaultFilePath();
+    QString stateFile = StateFile::defaultFilePath();
     // The running version, which the update checker compares releases with.
     QVersionNumber version = QVersionNumber::fromString(QCoreApplication::applicationVersion());
     // How long a background start waits for a tray host (VeltoApp::Options::trayWait).
@@ -73,6 +76,7 @@ class Program {
   void start(UrlIntake* intake);
 
   Settings& settings() { return settings_; }
+  StateFile& state() { return state_; }
   AppServices& services() { return services_; }
   VeltoApp& app() { return app_; }
   Updater& updater() { return updates_.updater(); }
@@ -94,6 +98,7 @@ class Program {
   Scheduler& scheduler_;
   // In construction order: each member is built from those above it.
   Settings settings_;
+  StateFile state_;
   // The update feed's network. The account's and the backend's clients keep one each of their
   // own: each deletes its network first on the way out, so that its requests in flight end as
   // cancelled while the client is still whole.

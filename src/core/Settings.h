@@ -4,16 +4,15 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <memory>
 #include <optional>
-
-class QSettings;
 
 namespace velto {
 
-// The user's settings (an INI file), with compiled-in defaults for every key. A file that is
-// there but cannot be read or parsed is never written over: what the program stores then lasts
-// for the run, and the user's file stays as they left it.
+// The user's settings: an INI file they write by hand (`[section]` headings, `name = value`
+// lines, `#` and `;` comment lines), with compiled-in defaults for every key. Velto only reads
+// it: what it keeps for itself goes to its state file (StateFile). A symbolic link at the path
+// is followed. A file that is there but cannot be used (it does not parse, is a folder, cannot
+// be read, is a link that loops) is not used at all: problem() tells why, and the defaults apply.
 class Settings {
  public:
   static constexpr auto kBackendBaseUrl = "backend/baseUrl";
@@ -28,13 +27,10 @@ class Settings {
   static QString defaultFilePath();
 
   explicit Settings(const QString& filePath = defaultFilePath());
-  ~Settings();
-  Settings(const Settings&) = delete;
-  Settings& operator=(const Settings&) = delete;
 
-  QString filePath() const;
-  // Why the file could not be used ("it is a folder, not a file"), when it could not; a
-  // missing file is none: the defaults apply.
+  QString filePath() const { return filePath_; }
+  // Why the file could not be used ("line 3 has no closing ] for its heading", "it is a folder,
+  // not a file"), when it could not; a missing file is none: the defaults apply.
   const std::optional<QString>& problem() const { return problem_; }
 
   QUrl backendBaseUrl() const;
@@ -47,13 +43,14 @@ class Settings {
   // Ctrl+C, Ctrl+Z and the like mean something else.
   QStringList excludedWindowClasses() const;
 
+  // The file's value of `key` ("section/name"), else its default (empty for a key without one).
   QString value(const char* key) const;
-  void setValue(const char* key, const QString& value);
+  bool contains(const char* key) const;
 
  private:
-  std::unique_ptr<QSettings> store_;
+  QString filePath_;
   std::optional<QString> problem_;
-  QHash<QString, QString> unsaved_;  // what was stored while the file has a problem
+  QHash<QString, QString> values_;
 };
 
 // Services are reached over https only; plain http is accepted for loopback addresses, where

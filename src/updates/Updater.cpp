@@ -5,7 +5,7 @@
 
 #include "core/Log.h"
 #include "core/Scheduler.h"
-#include "core/Settings.h"
+#include "core/StateFile.h"
 #include "platform/UrlOpener.h"
 #include "updates/LogLines.h"
 #include "updates/UpdateFeed.h"
@@ -53,7 +53,7 @@ void Updater::checkForUpdates() {
 
 std::optional<QDateTime> Updater::lastUpdateCheckDate() const {
   const QDateTime last =
-      QDateTime::fromString(ports_.settings.value(kLastCheckTimeKey), Qt::ISODateWithMs);
+      QDateTime::fromString(ports_.state.value(kLastCheckTimeKey), Qt::ISODateWithMs);
   if (!last.isValid()) return std::nullopt;
   return last;
 }
@@ -74,7 +74,7 @@ QCoro::Task<> Updater::run(Trigger trigger) {
 }
 
 void Updater::finish(Trigger trigger, const Result<AvailableUpdate>& latest) {
-  ports_.settings.setValue(kLastCheckTimeKey, now().toString(Qt::ISODateWithMs));
+  ports_.state.setValue(kLastCheckTimeKey, now().toString(Qt::ISODateWithMs));
   const QString current = currentVersion_.toString();
   if (!latest) {
     Log::write(updates_log::checkFailed(latest.error().description()));

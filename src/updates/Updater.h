@@ -15,7 +15,7 @@
 namespace velto {
 
 class Scheduler;
-class Settings;
+class StateFile;
 class UpdateFeed;
 class UrlOpener;
 
@@ -24,9 +24,9 @@ class UrlOpener;
 // Nothing is downloaded or run.
 //
 // Once started, and while automatic checks are on, one check is due every interval after the
-// last (the time kept in the setting updates/lastCheckTime), but never sooner than kLaunchDelay
-// after the start; the next check is one single-shot piece of work on the Scheduler. Every
-// check, failed or not, manual or automatic, counts as the last. A manual check shows its
+// last (the time kept in Velto's state as updates/lastCheckTime), but never sooner than
+// kLaunchDelay after the start; the next check is one single-shot piece of work on the Scheduler.
+// Every check, failed or not, manual or automatic, counts as the last. A manual check shows its
 // outcome whatever it is; an automatic one shows only a newer release.
 //
 // One check runs at a time: canCheckForUpdates is false before start() and while the feed is
@@ -47,7 +47,7 @@ class Updater : public QObject {
     UpdateFeed& feed;
     UpdateUserDriver& userDriver;
     UrlOpener& urlOpener;
-    Settings& settings;
+    StateFile& state;
     Scheduler& scheduler;
   };
 

@@ -186,20 +186,27 @@ TEST_F(AppDelegateTest, LeavesALoginItemAloneOnceItIsThereOrSwitchedOff) {
 }
 
 TEST_F(AppDelegateTest, FallsBackToCtrlShiftYForAShortcutItCannotTake) {
+  const QString file = folder.filePath(QStringLiteral("shortcut.conf"));
   for (const QString& setting : {QStringLiteral("Y"), QStringLiteral("Ctrl+A, Ctrl+B")}) {
-    settings.setValue(Settings::kToggleVeltoHotkey, setting);
+    test::writeSetting(file, Settings::kToggleVeltoHotkey, setting);
+    const Settings settings(file);
+    const AppDelegate withSetting(
+        {account, pages, screenshots, notifications, hotKeys, loginItem, settings});
     log.clear();
-    EXPECT_EQ(delegate.toggleVeltoHotKey(), HotKey::defaultToggle());
+    EXPECT_EQ(withSetting.toggleVeltoHotKey(), HotKey::defaultToggle());
     EXPECT_EQ(log.lines(), QStringList{app_log::shortcutFallback(
                                setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
                                HotKey::defaultToggle().text())});
   }
-  settings.setValue(Settings::kToggleVeltoHotkey, QStringLiteral("Alt+Space"));
-  EXPECT_EQ(delegate.toggleVeltoHotKey(), (HotKey{Qt::Key_Space, Qt::AltModifier}));
+  test::writeSetting(file, Settings::kToggleVeltoHotkey, QStringLiteral("Alt+Space"));
+  const Settings settings(file);
+  AppDelegate withSetting(
+      {account, pages, screenshots, notifications, hotKeys, loginItem, settings});
+  EXPECT_EQ(withSetting.toggleVeltoHotKey(), (HotKey{Qt::Key_Space, Qt::AltModifier}));
 
   hotKeys.refusal = HotKeyError::Kind::inUse;
-  QSignalSpy unavailable(&delegate, &AppDelegate::hotKeyUnavailable);
-  delegate.applicationDidFinishLaunching(nullptr, QString());
+  QSignalSpy unavailable(&withSetting, &AppDelegate::hotKeyUnavailable);
+  withSetting.applicationDidFinishLaunching(nullptr, QString());
   ASSERT_EQ(unavailable.count(), 1);
   EXPECT_EQ(unavailable[0][0].toString(),
             QStringLiteral("Alt+Space is in use by another application"));

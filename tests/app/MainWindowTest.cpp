@@ -289,7 +289,7 @@ TEST(VeltoApp, WithoutATrayTheMenuBecomesTheMainWindowsMenuBar) {
 // The program over simulated ports, started by the login item, with this shortcut.
 struct SimulatedApp : test::SimulatedProgram {
   explicit SimulatedApp(const QString& shortcut) {
-    Settings(settingsFile()).setValue(Settings::kToggleVeltoHotkey, shortcut);
+    test::writeSetting(settingsFile(), Settings::kToggleVeltoHotkey, shortcut);
   }
   VeltoApp& start() { return SimulatedProgram::start({.background = true}).app(); }
 };

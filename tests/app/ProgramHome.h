@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "StandIn.h"
+#include "TestSupport.h"
 #include "core/Settings.h"
 
 namespace velto::test {
@@ -21,21 +22,21 @@ inline QString run(const QString& program, const QStringList& arguments) {
 }
 
 // A private home for the real program: its settings point at the stand-in, and its environment
-// keeps its configuration, data, runtime files and login item inside the home.
+// keeps its configuration, data, state, runtime files and login item inside the home.
 struct ProgramHome {
   QTemporaryDir home;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 
   explicit ProgramHome(const standin::StandIn& standIn) {
     const auto toQ = [](const std::string& text) { return QString::fromStdString(text); };
-    Settings settings(settingsFile());
-    settings.setValue(Settings::kAuthProjectUrl, toQ(standIn.baseUrl()));
-    settings.setValue(Settings::kAuthAnonKey, toQ(standIn.anonKey()));
-    settings.setValue(Settings::kAuthSignInSite, toQ(standIn.baseUrl()));
-    settings.setValue(Settings::kBackendBaseUrl, toQ(standIn.apiBaseUrl()));
+    writeSetting(settingsFile(), Settings::kAuthProjectUrl, toQ(standIn.baseUrl()));
+    writeSetting(settingsFile(), Settings::kAuthAnonKey, toQ(standIn.anonKey()));
+    writeSetting(settingsFile(), Settings::kAuthSignInSite, toQ(standIn.baseUrl()));
+    writeSetting(settingsFile(), Settings::kBackendBaseUrl, toQ(standIn.apiBaseUrl()));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     environment.insert(QStringLiteral("VELTO_CONFIG"), settingsFile());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

@@ -7,16 +7,39 @@
 namespace velto {
 namespace {
 
-// Asking for help prints the usage and ends, before anything of a Velto starts, also where
-// there is no display to open (a terminal without one, Qt told no platform).
-TEST(Program, HelpPrintsTheUsageAndEnds) {
+// The command line is answered before anything of a Velto starts, also where there is no display
+// to open (a terminal without one, Qt told no platform): help prints the usage on standard
+// output, with Qt's own options too, and a line Velto cannot use prints the usage on standard
+// error and ends with 2.
+TEST(Program, AnswersItsCommandLineBeforeTheDisplay) {
   struct Case {
-    QString option;
+    QStringList arguments;
     bool display;
+    int exitCode;
+    const char* refused;  // the complaint on standard error; nullptr: the usage on standard output
   };
-  for (const Case& c : {Case{QStringLiteral("--help"), true}, Case{QStringLiteral("-h"), true},
-                        Case{QStringLiteral("--help"), false}}) {
-    SCOPED_TRACE(c.option.toStdString() + (c.display ? " with a display" : " without a display"));
+  const Case cases[] = {
+      {{QStringLiteral("--help")}, true, 0, nullptr},
+      {{QStringLiteral("-h")}, true, 0, nullptr},
+      {{QStringLiteral("--help")}, false, 0, nullptr},
+      {{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--help")},
+       false,
+       0,
+       nullptr},
+      {{QStringLiteral("--style=fusion"), QStringLiteral("-reverse"), QStringLiteral("-h")},
+       false,
+       0,
+       nullptr},
+      {{QStringLiteral("--bogus")}, false, 2, "Unknown option 'bogus'"},
+      {{QStringLiteral("--bogus")}, true, 2, "Unknown option 'bogus'"},
+      {{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--dev-inspector=none")},
+       false,
+       2,
+       "unknown inspector \"none\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(u' ').toStdString() +
+                 (c.display ? " with a display" : " without a display"));
     QTemporaryDir runtime;
     QProcess velto;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -28,17 +51,26 @@ TEST(Program, HelpPrintsTheUsageAndEnds) {
     }
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     velto.setProcessEnvironment(environment);
-    velto.start(QStringLiteral(VELTO_PROGRAM), {c.option});
+    velto.start(QStringLiteral(VELTO_PROGRAM), c.arguments);
     ASSERT_TRUE(velto.waitForFinished(20000));
     EXPECT_EQ(velto.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(velto.exitCode(), 0);
+    EXPECT_EQ(velto.exitCode(), c.exitCode);
     const QString out = QString::fromUtf8(velto.readAllStandardOutput());
-    EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: velto [LINK] [--background]")))
-        << out.toStdString();
-    for (const char* described : {"--background", "--dev-tools", "-h, --help"}) {
-      EXPECT_TRUE(out.contains(QLatin1String(described))) << described;
+    const QString err = QString::fromUtf8(velto.readAllStandardError());
+    const QString usage = QStringLiteral("Usage: velto [LINK] [--background]");
+    if (c.refused) {
+      EXPECT_EQ(out, QString());
+      EXPECT_TRUE(err.startsWith(QStringLiteral("velto: ") + QString::fromUtf8(c.refused)))
+          << err.toStdString();
+      EXPECT_TRUE(err.contains(u'\n' + usage)) << err.toStdString();
+    } else {
+      EXPECT_TRUE(out.startsWith(usage)) << out.toStdString();
+      for (const char* described : {"--background", "--dev-tools", "-h, --help"}) {
+        EXPECT_TRUE(out.contains(QLatin1String(described))) << described;
+      }
+      EXPECT_FALSE(out.contains(QLatin1String("platform"))) << "Qt's options are Qt's to tell";
+      EXPECT_EQ(err, QString());
     }
-    EXPECT_EQ(velto.readAllStandardError(), QByteArray());
     EXPECT_TRUE(QDir(runtime.path()).isEmpty()) << "no link socket was made";
   }
 }

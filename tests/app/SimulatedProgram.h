@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "StandIn.h"
+#include "TestSupport.h"
 #include "app/Program.h"
 #include "core/Scheduler.h"
 #include "platform/sim/MemoryClipboard.h"
@@ -24,8 +25,8 @@
 namespace velto::test {
 
 // The program as `main` builds it, over a simulated desktop, with its settings in a private
-// folder. Unless given one, the desktop has no web engine: the workspace shows that it could not
-// be started.
+// folder with its state. Unless given one, the desktop has no web engine: the workspace shows that
+// it could not be started.
 struct SimulatedProgram {
   QTemporaryDir folder;
   MemorySecretStore secrets;
@@ -45,15 +46,15 @@ struct SimulatedProgram {
   std::function<Result<WebPageFactory*>()> webEngine;
 
   QString settingsFile() const { return folder.filePath(QStringLiteral("velto.conf")); }
+  QString stateFile() const { return folder.filePath(QStringLiteral("state/velto/state.conf")); }
 
   // Settings that send the program to these services: the auth project (its sign-in pages there
   // too) and the backend, e.g. the stand-in's or a gate's in front of it.
   void useServices(const QString& authUrl, const QString& anonKey, const QString& backendUrl) {
-    Settings settings(settingsFile());
-    settings.setValue(Settings::kAuthProjectUrl, authUrl);
-    settings.setValue(Settings::kAuthAnonKey, anonKey);
-    settings.setValue(Settings::kAuthSignInSite, authUrl);
-    settings.setValue(Settings::kBackendBaseUrl, backendUrl);
+    writeSetting(settingsFile(), Settings::kAuthProjectUrl, authUrl);
+    writeSetting(settingsFile(), Settings::kAuthAnonKey, anonKey);
+    writeSetting(settingsFile(), Settings::kAuthSignInSite, authUrl);
+    writeSetting(settingsFile(), Settings::kBackendBaseUrl, backendUrl);
   }
   void useStandIn(const standin::StandIn& standIn) {
     useServices(QString::fromStdString(standIn.baseUrl()),
@@ -92,6 +93,7 @@ struct SimulatedProgram {
   Program& start(CommandLine commandLine = {}, Program::Options options = {}) {
     program.reset();
     options.settingsFile = settingsFile();
+    options.stateFile = stateFile();
     options.version = QVersionNumber(1, 0, 0);
     program = std::make_unique<Program>(ports(), programPorts(), std::move(commandLine),
                                         QtScheduler::shared(), std::move(options));

@@ -23,7 +23,6 @@
 #include "service/LogLines.h"
 #include "shell/MainWindowView.h"
 #include "ui/Palette.h"
-#include "updates/Updater.h"
 
 namespace velto {
 namespace {
@@ -78,30 +77,49 @@ void saveLightAndDark(QWidget* window, const QString& name) {
 }
 
 // A settings file Velto cannot use is told in a notice and a log line, both naming the file and
-// why; Velto runs on its built-in settings and never writes over the user's file.
+// why (the line, when one line is wrong); Velto runs on its built-in settings and never writes
+// over the user's file.
 TEST(ToldAtStart, ASettingsFileThatCannotBeUsed) {
+  enum class Made { file, folder, loop };
   struct Case {
     const char* name;
-    QByteArray content;  // none: a folder
-    bool closed;         // mode 000
+    Made made;
+    QByteArray content;
+    bool closed;  // mode 000
     QString reason;
   };
   const QByteArray garbage =
       QByteArray("\x7f\x45\x4c\x46\x02\x01\x01\x00 not a settings file\n", 28) +
       QByteArray(200, '\xa7') + "\n{\"backend\": 1}\n";
+  const QByteArray backend = "# mine\n[backend]\nbaseUrl=http://127.0.0.1:9/api/v1\n";
   const Case cases[] = {
-      {"garbage", garbage, false,
-       u"it is not a settings file (lines of key=value under [section] headings)"_s},
-      {"a folder", {}, false, u"it is a folder, not a file"_s},
-      {"unreadable", "[backend]\nbaseUrl=http://127.0.0.1:9/api/v1\n", true,
+      {"garbage", Made::file, garbage, false, u"line 1 is not UTF-8 text"_s},
+      {"a line of text", Made::file, backend + "baseUrl http://127.0.0.1:9/api/v1\n", false,
+       u"line 4 is not a setting (name = value), a [section] heading or a comment"_s},
+      {"a heading not closed", Made::file, backend + "[auth\nprojectUrl=http://127.0.0.1:9\n",
+       false, u"line 4 has no closing ] for its heading"_s},
+      {"a quote not closed", Made::file, backend + "[auth]\nanonKey=\"abc\n", false,
+       u"line 5 has a quotation mark (\") that is not closed"_s},
+      {"not UTF-8", Made::file, backend + "; caf\xe9\n", false, u"line 4 is not UTF-8 text"_s},
+      {"a folder", Made::folder, {}, false, u"it is a folder, not a file"_s},
+      {"a link in a loop",
+       Made::loop,
+       {},
+       false,
+       u"it is a symbolic link that leads back to itself"_s},
+      {"unreadable", Made::file, "[backend]\nbaseUrl=http://127.0.0.1:9/api/v1\n", true,
        u"Permission denied"_s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::SimulatedProgram sim;
     const QString path = sim.settingsFile();
-    if (c.content.isNull()) {
+    const QString other = path + u".other"_s;
+    if (c.made == Made::folder) {
       ASSERT_TRUE(QDir().mkpath(path));
+    } else if (c.made == Made::loop) {
+      ASSERT_TRUE(QFile::link(other, path));
+      ASSERT_TRUE(QFile::link(path, other));
     } else {
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -129,14 +147,15 @@ TEST(ToldAtStart, ASettingsFileThatCannotBeUsed) {
         << told.first()->informativeText().toStdString();
     if (QString(c.name) == u"garbage"_s) saveLightAndDark(told.first(), u"settings-unreadable"_s);
 
-    // The built-in settings, and what Velto stores lasts for the run; the file stays as it was.
-    EXPECT_EQ(sim.program->settings().authProjectUrl(), u"YOUR_SUPABASE_URL"_s);
-    sim.program->settings().setValue(Updater::kLastCheckTimeKey, u"2026-01-01T00:00:00.000Z"_s);
-    EXPECT_EQ(sim.program->settings().value(Updater::kLastCheckTimeKey),
-              u"2026-01-01T00:00:00.000Z"_s);
+    // The built-in settings, not a part of the file; the file stays as it was.
+    const Settings builtIn(sim.folder.filePath(u"none.conf"_s));
+    EXPECT_EQ(sim.program->settings().backendBaseUrl(), builtIn.backendBaseUrl());
     sim.program.reset();
-    if (c.content.isNull()) {
+    if (c.made == Made::folder) {
       EXPECT_TRUE(QFileInfo(path).isDir());
+    } else if (c.made == Made::loop) {
+      EXPECT_EQ(QFileInfo(path).symLinkTarget(), other);
+      EXPECT_EQ(QFileInfo(other).symLinkTarget(), path);
     } else {
       QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
       QFile file(path);

@@ -210,8 +210,8 @@ TEST_F(X11ShellTest, SecondStartsHandOverAndEndLeavingOneVelto) {
 TEST_F(X11ShellTest, CheckForUpdatesFromTheTrayMenuShowsTheAlertAndDownloadOpensThePage) {
   // A browser that records what it is asked to open.
   ASSERT_TRUE(program.recordBrowser());
-  Settings(home.filePath(QStringLiteral("velto.conf")))
-      .setValue(Settings::kUpdatesFeedUrl, toQ(standIn.updateFeedUrl()));
+  test::writeSetting(home.filePath(QStringLiteral("velto.conf")), Settings::kUpdatesFeedUrl,
+                     toQ(standIn.updateFeedUrl()));
   const QString release = toQ(standIn.releaseVersion());
 
   startTray();
@@ -266,8 +266,8 @@ qsizetype veltoWindowsShown() {
 // the keys stay where the user types; a space does not press its "Download".
 TEST_F(X11ShellTest, TheUpdateAlertLeavesTheKeysWhereTheUserTypes) {
   ASSERT_TRUE(program.recordBrowser());
-  Settings(home.filePath(QStringLiteral("velto.conf")))
-      .setValue(Settings::kUpdatesFeedUrl, toQ(standIn.updateFeedUrl()));
+  test::writeSetting(home.filePath(QStringLiteral("velto.conf")), Settings::kUpdatesFeedUrl,
+                     toQ(standIn.updateFeedUrl()));
   const QString release = toQ(standIn.releaseVersion());
   startTray();
   startVelto({QStringLiteral("--background")});

@@ -44,12 +44,9 @@ class X11EngineTest : public test::AccountFixture {
   void SetUp() override {
     storeSession(StandIn::kTestUserId);
     const QString settingsFile = folder.filePath(u"velto.conf"_s);
-    {
-      Settings settings(settingsFile);
-      settings.setValue(Settings::kAuthProjectUrl, test::toQ(standIn.baseUrl()));
-      settings.setValue(Settings::kAuthAnonKey, test::toQ(standIn.anonKey()));
-      settings.setValue(Settings::kBackendBaseUrl, test::toQ(standIn.apiBaseUrl()));
-    }
+    test::writeSetting(settingsFile, Settings::kAuthProjectUrl, test::toQ(standIn.baseUrl()));
+    test::writeSetting(settingsFile, Settings::kAuthAnonKey, test::toQ(standIn.anonKey()));
+    test::writeSetting(settingsFile, Settings::kBackendBaseUrl, test::toQ(standIn.apiBaseUrl()));
     services = std::make_unique<AppServices>(
         DesktopPorts{store, browser, clipboard, keys, probe, permissions, screen, hotKeys,
                      loginItem, windows},

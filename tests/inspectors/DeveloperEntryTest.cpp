@@ -89,7 +89,7 @@ TEST(DeveloperFlags, RefusesBadValuesWithTheValidOnes) {
 TEST(DeveloperMenu, IsPresentOnlyWithAFlagOrTheSetting) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  Settings settings(folder.filePath(u"velto.conf"_s));
+  const QString file = folder.filePath(u"velto.conf"_s);
   const auto options = [](QStringList arguments) { return read(arguments)->developer; };
   struct Case {
     const char* name;
@@ -107,9 +107,9 @@ TEST(DeveloperMenu, IsPresentOnlyWithAFlagOrTheSetting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    settings.setValue(DeveloperMenu::kSettingKey,
-                      c.setting ? QString::fromLatin1(c.setting) : QString());
-    EXPECT_EQ(DeveloperMenu::isPresent(c.options, settings), c.present);
+    test::writeSetting(file, DeveloperMenu::kSettingKey,
+                       c.setting ? QString::fromLatin1(c.setting) : QString());
+    EXPECT_EQ(DeveloperMenu::isPresent(c.options, Settings(file)), c.present);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "DocumentInspectorFixture.h"
 #include "FakeScheduler.h"
 #include "core/Settings.h"
+#include "core/StateFile.h"
 #include "inspectors/document/DocumentDebugView.h"
 #include "inspectors/document/DocumentDebugViewModel.h"
 #include "inspectors/document/DocumentDebugWindowController.h"
@@ -89,7 +90,7 @@ class DocumentDebugViewTest : public test::DocumentInspectorFixture {
   }
 
   std::unique_ptr<DocumentDebugWindowController> makeController() {
-    return std::make_unique<DocumentDebugWindowController>(*library, *account, clipboard, settings,
+    return std::make_unique<DocumentDebugWindowController>(*library, *account, clipboard, state,
                                                            scheduler);
   }
 
@@ -124,6 +125,7 @@ class DocumentDebugViewTest : public test::DocumentInspectorFixture {
 
   QTemporaryDir settingsDir;
   Settings settings{settingsDir.filePath(u"velto.conf"_s)};
+  StateFile state{settingsDir.filePath(u"state.conf"_s), settings};
   MemoryClipboard clipboard;
   test::FakeScheduler scheduler;
   std::unique_ptr<DocumentDebugWindowController> controller;
@@ -347,7 +349,7 @@ TEST_F(DocumentDebugViewTest, ASecondControllerRestoresTheSavedGeometry) {
   const QRect placed = window->geometry();
   waitForLoad(controller->view()->model());
   controller.reset();
-  EXPECT_FALSE(settings.value(DocumentDebugWindowController::kGeometryKey).isEmpty());
+  EXPECT_FALSE(state.value(DocumentDebugWindowController::kGeometryKey).isEmpty());
 
   controller = makeController();
   controller->show();

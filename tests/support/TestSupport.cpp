@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <utility>
 
 namespace velto::test {
@@ -11,6 +12,12 @@ QString artifactPath(const QString& fileName) {
   if (folder.isEmpty()) folder = QStringLiteral(VELTO_DEFAULT_TEST_ARTIFACTS);
   QDir().mkpath(folder);
   return QDir(folder).filePath(fileName);
+}
+
+void writeSetting(const QString& file, const char* key, const QString& value) {
+  QSettings settings(file, QSettings::IniFormat);
+  settings.setValue(QString::fromLatin1(key), value);
+  settings.sync();
 }
 
 bool usePrivateHome(const QString& root) {

@@ -45,6 +45,10 @@ namespace test {
 // cannot be used.
 bool usePrivateHome(const QString& root);
 
+// Writes one setting into a settings file as the user would (laid out by QSettings): Velto only
+// reads that file.
+void writeSetting(const QString& file, const char* key, const QString& value);
+
 // Where a test keeps a file for a person to look at (a screenshot of a view, light and dark):
 // $VELTO_TEST_ARTIFACTS, or test-artifacts/ in the build folder. The folder is made on the way.
 QString artifactPath(const QString& fileName);

@@ -13,6 +13,7 @@
 #include "PublishedProperties.h"
 #include "TestSupport.h"
 #include "core/Settings.h"
+#include "core/StateFile.h"
 #include "platform/sim/RecordingUrlOpener.h"
 #include "ui/Palette.h"
 #include "updates/CheckForUpdatesView.h"
@@ -32,10 +33,12 @@ class CheckForUpdatesViewTest : public testing::Test {
  protected:
   CheckForUpdatesViewTest()
       : settings(folder.filePath(u"velto.conf"_s)),
-        updater({feed, driver, opener, settings, scheduler}, QVersionNumber(1, 4, 0)) {}
+        state(folder.filePath(u"state.conf"_s), settings),
+        updater({feed, driver, opener, state, scheduler}, QVersionNumber(1, 4, 0)) {}
 
   QTemporaryDir folder;
   Settings settings;
+  StateFile state;
   FakeUpdateFeed feed{
       AvailableUpdate{QVersionNumber(1, 4, 0), QUrl(u"https://velto.example"_s), {}}};
   RecordingUpdateUserDriver driver;

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "core/Json.h"
 #include "core/Settings.h"
+#include "core/StateFile.h"
 #include "platform/sim/RecordingUrlOpener.h"
 #include "updates/HttpsUpdateFeed.h"
 #include "updates/UpdateFeedError.h"
@@ -112,10 +113,16 @@ std::string feedOfSize(qsizetype size) {
 
 class HttpsUpdateFeedTest : public testing::Test {
  protected:
-  HttpsUpdateFeedTest() : settings(folder.filePath(u"velto.conf"_s)) {}
+  // Settings whose update feed is `url`.
+  Settings feedAt(const QString& url) {
+    test::writeSetting(settingsFile, Settings::kUpdatesFeedUrl, url);
+    return Settings(settingsFile);
+  }
 
   QTemporaryDir folder;
-  Settings settings;
+  const QString settingsFile = folder.filePath(u"velto.conf"_s);
+  Settings settings{settingsFile};
+  StateFile state{folder.filePath(u"state.conf"_s), settings};
   CountingNetwork network;
   FeedServer server;
 };
@@ -178,15 +185,15 @@ TEST_F(HttpsUpdateFeedTest, ManualCheckTellsWhatTheFeedAnnounces) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.answer(c.status, c.body);
-    settings.setValue(Settings::kUpdatesFeedUrl, server.url(c.path));
+    const Settings withFeed = feedAt(server.url(c.path));
     // Only the stalling feed is given a short time-out: the others must not run into one, also
     // under valgrind.
     const bool stalls = qstrcmp(c.path, "/stall") == 0;
-    HttpsUpdateFeed updateFeed(network, settings, stalls ? 500ms : HttpsUpdateFeed::kTimeout);
+    HttpsUpdateFeed updateFeed(network, withFeed, stalls ? 500ms : HttpsUpdateFeed::kTimeout);
     RecordingUpdateUserDriver driver;
     RecordingUrlOpener opener;
     test::FakeScheduler scheduler;
-    Updater updater({updateFeed, driver, opener, settings, scheduler}, QVersionNumber(1, 4, 0));
+    Updater updater({updateFeed, driver, opener, state, scheduler}, QVersionNumber(1, 4, 0));
     updater.start();
 
     updater.checkForUpdates();
@@ -208,8 +215,8 @@ TEST_F(HttpsUpdateFeedTest, RefusesAnInsecureOrMissingFeedUnsent) {
   for (const QString& url : {u""_s, u"http://updates.example/feed.json"_s,
                              u"ftp://updates.example/feed.json"_s, u"feed.json"_s}) {
     SCOPED_TRACE(url.toStdString());
-    settings.setValue(Settings::kUpdatesFeedUrl, url);
-    HttpsUpdateFeed updateFeed(network, settings);
+    const Settings withFeed = feedAt(url);
+    HttpsUpdateFeed updateFeed(network, withFeed);
     const Result<AvailableUpdate> latest = test::await(updateFeed.latest());
     ASSERT_FALSE(latest);
     EXPECT_TRUE(latest.error().is<ConfigurationError>())
@@ -232,12 +239,12 @@ TEST(AvailableUpdate, ReadsReleaseVersionsOfDottedNumbersOnly) {
 // and "Download" opens the stand-in's page of it.
 TEST_F(HttpsUpdateFeedTest, TheStandInsFeedOffersItsReleasePage) {
   standin::StandIn standIn;
-  settings.setValue(Settings::kUpdatesFeedUrl, QString::fromStdString(standIn.updateFeedUrl()));
-  HttpsUpdateFeed updateFeed(network, settings);
+  const Settings withFeed = feedAt(QString::fromStdString(standIn.updateFeedUrl()));
+  HttpsUpdateFeed updateFeed(network, withFeed);
   RecordingUpdateUserDriver driver;
   RecordingUrlOpener opener;
   test::FakeScheduler scheduler;
-  Updater updater({updateFeed, driver, opener, settings, scheduler},
+  Updater updater({updateFeed, driver, opener, state, scheduler},
                   QVersionNumber::fromString(QStringLiteral(VELTO_VERSION)));
   updater.start();
   updater.checkForUpdates();

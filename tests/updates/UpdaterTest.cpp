@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "core/StateFile.h"
 #include "platform/sim/RecordingUrlOpener.h"
 #include "updates/LogLines.h"
 #include "updates/UpdateManager.h"
@@ -38,14 +39,16 @@ class UpdaterTest : public testing::Test {
  protected:
   const QDateTime kLaunch = QDateTime(QDate(2025, 3, 1), QTime(8, 0), Qt::UTC);
 
-  UpdaterTest() : settings(folder.filePath(u"velto.conf"_s)) {}
+  UpdaterTest()
+      : settings(folder.filePath(u"velto.conf"_s)),
+        state(folder.filePath(u"state.conf"_s), settings) {}
 
-  Updater::Ports ports() { return {feed, driver, opener, settings, scheduler}; }
+  Updater::Ports ports() { return {feed, driver, opener, state, scheduler}; }
   Updater::Clock clock() {
     return [this] { return kLaunch.addMSecs(scheduler.now().count()); };
   }
-  // The time of the last check as the setting keeps it.
-  QString lastCheck() const { return settings.value(Updater::kLastCheckTimeKey); }
+  // The time of the last check as the state keeps it.
+  QString lastCheck() const { return state.value(Updater::kLastCheckTimeKey); }
   std::unique_ptr<UpdateManager> launch() {
     return std::make_unique<UpdateManager>(ports(), QVersionNumber(1, 4, 0), clock());
   }
@@ -55,11 +58,12 @@ class UpdaterTest : public testing::Test {
     return updater;
   }
   void setLastCheck(const QDateTime& time) {
-    settings.setValue(Updater::kLastCheckTimeKey, time.toString(Qt::ISODateWithMs));
+    state.setValue(Updater::kLastCheckTimeKey, time.toString(Qt::ISODateWithMs));
   }
 
   QTemporaryDir folder;
   Settings settings;
+  StateFile state;
   FakeUpdateFeed feed{release(4)};
   RecordingUpdateUserDriver driver;
   RecordingUrlOpener opener;
@@ -99,7 +103,7 @@ TEST_F(UpdaterTest, SchedulesAutomaticChecksADayApartButNotBeforeLaunchHasSettle
     if (c.lastCheckBeforeLaunch) {
       setLastCheck(kLaunch.addMSecs(scheduler.now().count() - c.lastCheckBeforeLaunch->count()));
     } else {
-      settings.setValue(Updater::kLastCheckTimeKey, QString());
+      state.setValue(Updater::kLastCheckTimeKey, QString());
     }
     const auto manager = launch();
     scheduler.advance(c.firstCheck - 1ms);
@@ -178,7 +182,7 @@ TEST_F(UpdaterTest, ManualChecksTellEverythingAutomaticOnesOnlyOfANewRelease) {
     RecordingUpdateUserDriver recording;
     feed.setAnswer(c.answer);
     setLastCheck(kLaunch.addMSecs(scheduler.now().count()).addDays(-2));
-    UpdateManager manager({feed, recording, opener, settings, scheduler}, QVersionNumber(1, 4, 0),
+    UpdateManager manager({feed, recording, opener, state, scheduler}, QVersionNumber(1, 4, 0),
                           clock());
     if (c.manual) {
       manager.updater().checkForUpdates();

@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QSessionManager>
 #include <cstdio>
+#include <optional>
 
 #include "app/Program.h"
 #include "app/UrlIntake.h"
@@ -33,26 +34,28 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A command line that asks for help is answered before anything opens the display, so that the
-// usage prints where there is none. Qt's own options are known only to QApplication: a line it
-// must read first is read again once it is made.
-bool asksForHelp(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i)
-    arguments.append(QString::fromLocal8Bit(argv[i]));
-  const auto commandLine = readCommandLine(arguments);
-  return commandLine && commandLine->help;
+// A command line that asks for help or cannot be used is answered before anything opens the
+// display, so that the answer comes where there is none (QApplication ends the process without
+// one). The exit code, when the start ends here.
+std::optional<int> answerBeforeTheDisplay(int argc, char** argv) {
+  const QCoreApplication core(argc, argv);
+  const auto commandLine = readCommandLine(QCoreApplication::arguments());
+  if (!commandLine) {
+    std::fprintf(stderr, "%s\n", qPrintable(commandLine.error().message));
+    return CommandLineError::kExitCode;
+  }
+  if (commandLine->help) {
+    std::fputs(qPrintable(commandLineHelp() + u'\n'), stdout);
+    return 0;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   keepFreedMemoryForReuse();
-  if (asksForHelp(argc, argv)) {
-    const QCoreApplication core(argc, argv);
-    std::fputs(qPrintable(commandLineHelp() + u'\n'), stdout);
-    return 0;
-  }
+  if (const auto ended = answerBeforeTheDisplay(argc, argv)) return *ended;
   prepareWebEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName(u"velto"_s);
@@ -66,14 +69,11 @@ int main(int argc, char** argv) {
   // start becomes the one Velto that receives links. It waits on the event loop, within
   // UrlIntake's bounds. `--background` is the login item's start; the developer options open
   // the developer tools.
+  // Read again without Qt's options, which QApplication took.
   const auto commandLine = readCommandLine(QApplication::arguments());
   if (!commandLine) {
     std::fprintf(stderr, "%s\n", qPrintable(commandLine.error().message));
     return CommandLineError::kExitCode;
-  }
-  if (commandLine->help) {
-    std::fputs(qPrintable(commandLineHelp() + u'\n'), stdout);
-    return 0;
   }
   const QString link = commandLine->link;
   UrlIntake intake(UrlIntake::defaultServerName());

@@ -7,7 +7,7 @@
 #include <QToolBar>
 #include <cmath>
 
-#include "core/Settings.h"
+#include "core/StateFile.h"
 #include "inspectors/document/DocumentDebugView.h"
 #include "inspectors/host/DeveloperWindowHost.h"
 
@@ -17,10 +17,9 @@ using namespace Qt::StringLiterals;
 
 DocumentDebugWindowController::DocumentDebugWindowController(LibraryManager& library,
                                                              AuthenticationManager& account,
-                                                             Clipboard& clipboard,
-                                                             Settings& settings,
+                                                             Clipboard& clipboard, StateFile& state,
                                                              Scheduler& scheduler, QObject* parent)
-    : QObject(parent), settings_(settings) {
+    : QObject(parent), state_(state) {
   auto* window = new QMainWindow;
   window_ = window;
   window->setObjectName(u"DocumentDebugWindow"_s);
@@ -37,7 +36,7 @@ DocumentDebugWindowController::DocumentDebugWindowController(LibraryManager& lib
   window->setContextMenuPolicy(Qt::NoContextMenu);
   followPalette(window);
 
-  const QByteArray saved = QByteArray::fromBase64(settings.value(kGeometryKey).toLatin1());
+  const QByteArray saved = QByteArray::fromBase64(state.value(kGeometryKey).toLatin1());
   if (saved.isEmpty() || !window->restoreGeometry(saved)) {
     // The content area at its size below the toolbar; placed once the frame is known.
     window->resize(kContentSize.width(), kContentSize.height() + toolbar->sizeHint().height());
@@ -84,7 +83,7 @@ bool DocumentDebugWindowController::eventFilter(QObject* watched, QEvent* event)
 }
 
 void DocumentDebugWindowController::saveGeometry() {
-  settings_.setValue(kGeometryKey, QString::fromLatin1(window_->saveGeometry().toBase64()));
+  state_.setValue(kGeometryKey, QString::fromLatin1(window_->saveGeometry().toBase64()));
 }
 
 }  // namespace velto

@@ -12,11 +12,11 @@ class Clipboard;
 class DocumentDebugView;
 class LibraryManager;
 class Scheduler;
-class Settings;
+class StateFile;
 
 // Owns the document inspector's window, "Document Debug Inspector": a toolbar with the refresh
 // button over a DocumentDebugView (whose model starts loading as the controller is made). The
-// window opens where it was last left (its geometry is kept in the settings under
+// window opens where it was last left (its geometry is kept in Velto's state under
 // kGeometryKey), or centred on the screen at 900 × 700 the first time.
 class DocumentDebugWindowController : public QObject {
   Q_OBJECT
@@ -26,7 +26,7 @@ class DocumentDebugWindowController : public QObject {
   static constexpr QSize kContentSize{900, 700};
 
   DocumentDebugWindowController(LibraryManager& library, AuthenticationManager& account,
-                                Clipboard& clipboard, Settings& settings, Scheduler& scheduler,
+                                Clipboard& clipboard, StateFile& state, Scheduler& scheduler,
                                 QObject* parent = nullptr);
   // Keeps the window's geometry (when it was shown) and closes it.
   ~DocumentDebugWindowController() override;
@@ -43,7 +43,7 @@ class DocumentDebugWindowController : public QObject {
  private:
   void saveGeometry();
 
-  Settings& settings_;
+  StateFile& state_;
   QPointer<QMainWindow> window_;
   DocumentDebugView* view_ = nullptr;
   bool centreOnShow_ = false;

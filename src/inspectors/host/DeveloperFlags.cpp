@@ -52,7 +52,28 @@ bool DeveloperOptions::any() const {
 
 namespace {
 
+// Qt's own options (QGuiApplication's and QApplication's), which QApplication takes out of the
+// arguments it keeps: accepted, not described, so that a line read before there is a
+// QApplication reads as it will after.
+void acceptQtOptions(QCommandLineParser& parser) {
+  for (const char* name :
+       {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style", "stylesheet",
+        "qmljsdebugger", "dialogs", "fontengine"}) {
+    QCommandLineOption option(QString::fromLatin1(name), QString(), u"VALUE"_s);
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  }
+  for (const char* name : {"reverse", "widgetcount"}) {
+    QCommandLineOption option(QString::fromLatin1(name));
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  }
+}
+
 void describeOptions(QCommandLineParser& parser) {
+  // Qt's options have one dash (-platform xcb); Velto's take either.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.addPositionalArgument(u"link"_s, u"A Velto link to open"_s, u"[LINK]"_s);
   parser.addOption({u"background"_s, u"Start in the tray, the main window closed"_s});
   parser.addOption({kDevTools, u"Show the Developer menu"_s});
@@ -61,6 +82,7 @@ void describeOptions(QCommandLineParser& parser) {
       {kCaptureDelay, u"Seconds before the attributed-string capture"_s, u"SECONDS"_s});
   parser.addOption({kRedlineText, u"Text file for the redline editor"_s, u"FILE"_s});
   parser.addOption({{u"h"_s, u"help"_s}, u"Show this help"_s});
+  acceptQtOptions(parser);
 }
 
 }  // namespace
