@@ -49,12 +49,14 @@ CompletionStreamReader::CompletionStreamReader(QNetworkReply* reply,
       answerBytes_(limits.answerBytes),
       errorBodyBytes_(limits.errorBodyBytes) {
   // The network stops reading the body from the socket while this much waits to be read, so a
-  // backend quicker than this thread is held up instead of filling memory. A size set before the
-  // request runs never reaches the network's thread, and one set once the headers are here comes
-  // too late: that thread may by then be reading the whole body into memory without returning
-  // to its event loop (measured, Qt 6.4). The first signals of a running request are the earliest
-  // it is carried: the connection starting (a new one), then the request sent.
+  // backend quicker than this thread is held up instead of filling memory. The size has to reach
+  // the network's thread before the body does: that thread may read a fast body into memory
+  // without returning to its event loop, and a size set once the headers are here came too late
+  // under load (measured, Qt 6.4). One set before the request runs is dropped there, so it is set
+  // on this thread's next turn, right after the reply hands its request to the network's thread,
+  // and again on the running request's first signals.
   const auto limitReadBuffer = [this] { reply_->setReadBufferSize(kReadBufferBytes); };
+  QMetaObject::invokeMethod(this, limitReadBuffer, Qt::QueuedConnection);
   connect(reply, &QNetworkReply::socketStartedConnecting, this, limitReadBuffer);
   connect(reply, &QNetworkReply::requestSent, this, limitReadBuffer);
   connect(reply, &QNetworkReply::readyRead, this, &CompletionStreamReader::readAvailable);
