@@ -1,5 +1,6 @@
 #include "service/CompletionStream.h"
 
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -53,13 +54,53 @@ qsizetype dropControlCharacters(StreamEvent& event) {
   return dropped;
 }
 
+qsizetype textBytes(const QString& text) {
+  return text.size() * qsizetype(sizeof(QChar));
+}
+
+qsizetype textBytes(const std::optional<QString>& text) {
+  return text ? textBytes(*text) : 0;
+}
+
+// What a queued event holds: its texts, and a share for the event, its strings' headers and the
+// queue's own bookkeeping (a one-character delta holds about this much).
+qsizetype queuedBytesOf(const StreamEvent& event) {
+  constexpr qsizetype kEventShare = 96;
+  qsizetype bytes = kEventShare;
+  if (auto* session = std::get_if<StreamEvent::Session>(&event.value))
+    bytes += textBytes(session->chatSessionId);
+  if (auto* message = std::get_if<StreamEvent::Message>(&event.value))
+    bytes += textBytes(message->delta);
+  if (auto* thinking = std::get_if<StreamEvent::Thinking>(&event.value))
+    bytes += textBytes(thinking->delta);
+  if (auto* error = std::get_if<StreamEvent::Error>(&event.value))
+    bytes += textBytes(error->message);
+  if (auto* edits = std::get_if<StreamEvent::Edits>(&event.value)) {
+    for (const StreamingEdit& edit : edits->edits) {
+      bytes += kEventShare + textBytes(edit.operation) + textBytes(edit.position) +
+               textBytes(edit.id) + textBytes(edit.formatSameAs) + textBytes(edit.text) +
+               textBytes(edit.reason) + textBytes(edit.dbId);
+    }
+  }
+  return bytes;
+}
+
 }  // namespace
 
 void CompletionStream::Continuation::yield(StreamEvent event) const {
   if (stream_->finished_) return;
   stream_->droppedControls_ += dropControlCharacters(event);
-  stream_->buffer_.push_back(std::move(event));
+  const qsizetype bytes = queuedBytesOf(event);
+  stream_->queuedBytes_ += bytes;
+  stream_->buffer_.push_back(Queued{std::move(event), bytes});
   stream_->scheduleDelivery();
+}
+
+void CompletionStream::Continuation::whenDrained(std::function<void()> resume) const {
+  if (stream_->stopped_) return;
+  stream_->resume_ = std::move(resume);
+  // An empty queue has nothing to deliver: the resume goes out on the next turn all the same.
+  if (stream_->buffer_.empty()) stream_->scheduleDelivery();
 }
 
 void CompletionStream::Continuation::finish(std::optional<Error> error) const {
@@ -84,6 +125,8 @@ void CompletionStream::stop() {
   if (stopped_) return;
   stopped_ = true;
   buffer_.clear();
+  queuedBytes_ = 0;
+  resume_ = nullptr;
   // An answer nobody reads would hold its connection until the backend closes it, and the
   // network opens only a few to one host.
   if (auto end = std::exchange(endRequest_, nullptr)) end();
@@ -99,12 +142,21 @@ void CompletionStream::scheduleDelivery() {
 
 void CompletionStream::deliver() {
   deliveryScheduled_ = false;
+  const QDeadlineTimer slice(kSlice, Qt::PreciseTimer);
   while (!buffer_.empty() && !stopped_) {
-    const StreamEvent next = std::move(buffer_.front());
+    // The rest goes on the next turn, after the window's other work.
+    if (slice.hasExpired()) {
+      scheduleDelivery();
+      return;
+    }
+    const StreamEvent next = std::move(buffer_.front().event);
+    queuedBytes_ -= buffer_.front().bytes;
     buffer_.pop_front();
     emit event(next);
   }
-  if (finished_ && !finishDelivered_ && !stopped_) {
+  if (stopped_) return;
+  if (auto resume = std::exchange(resume_, nullptr)) resume();
+  if (finished_ && !finishDelivered_) {
     finishDelivered_ = true;
     emit finished(error_);
     // An answer of millions of events leaves a heap that grew with it: the pages go back to the

@@ -1,7 +1,9 @@
 #include "service/CompletionStreamReader.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 
 #include "core/Log.h"
 #include "service/BackendAPIError.h"
@@ -16,6 +18,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 kReadBufferBytes = qint64(1) << 20;
+// One read between two looks at the clock and at the stream's queue.
+constexpr qint64 kReadBytes = qint64(64) << 10;
 
 const StatusTable kStream{.rateLimitOn429 = true,
                           .serverErrorFallback = QStringLiteral("Internal server error")};
@@ -45,11 +49,16 @@ CompletionStreamReader::CompletionStreamReader(QNetworkReply* reply,
       answerBytes_(limits.answerBytes),
       errorBodyBytes_(limits.errorBodyBytes) {
   // The network stops reading the body from the socket while this much waits to be read, so a
-  // backend quicker than this thread is held up instead of filling memory. Set once the request
-  // runs: a size set before it has started never reaches the network's thread (measured,
-  // Qt 6.4).
-  connect(reply, &QNetworkReply::metaDataChanged, this,
-          [this] { reply_->setReadBufferSize(kReadBufferBytes); });
+  // backend quicker than this thread is held up instead of filling memory. The size has to reach
+  // the network's thread before the body does: that thread may read a fast body into memory
+  // without returning to its event loop, and a size set once the headers are here came too late
+  // under load (measured, Qt 6.4). One set before the request runs is dropped there, so it is set
+  // on this thread's next turn, right after the reply hands its request to the network's thread,
+  // and again on the running request's first signals.
+  const auto limitReadBuffer = [this] { reply_->setReadBufferSize(kReadBufferBytes); };
+  QMetaObject::invokeMethod(this, limitReadBuffer, Qt::QueuedConnection);
+  connect(reply, &QNetworkReply::socketStartedConnecting, this, limitReadBuffer);
+  connect(reply, &QNetworkReply::requestSent, this, limitReadBuffer);
   connect(reply, &QNetworkReply::readyRead, this, &CompletionStreamReader::readAvailable);
   connect(reply, &QNetworkReply::finished, this, &CompletionStreamReader::finish);
   // A consumer that stops ends the request: the reply is aborted, which finishes it.
@@ -62,25 +71,74 @@ bool CompletionStreamReader::isEventStream() const {
   return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
 }
 
+qsizetype CompletionStreamReader::heldBytes() const {
+  const qint64 unread = reply_->isOpen() ? reply_->bytesAvailable() : 0;
+  return qsizetype(unread) + splitter_.heldBytes() + parser_.heldBytes();
+}
+
 void CompletionStreamReader::readAvailable() {
+  // A slice to come or the consumer's drained queue reads what came.
+  if (!sliceScheduled_ && !waitingForConsumer_) readSlice();
+}
+
+void CompletionStreamReader::readSlice() {
+  sliceScheduled_ = false;
+  if (ended_ || !readBody()) return;
+  if (replyFinished_) end();
+}
+
+bool CompletionStreamReader::readBody() {
   // An aborted reply (timed out) is closed and has nothing more to read.
-  if (tooLarge_ || errorBodyCut_ || !reply_->isOpen()) return;
+  if (tooLarge_ || errorBodyCut_ || !reply_->isOpen()) return true;
   if (!isEventStream()) {
     readErrorBody();
-    return;
+    return true;
   }
-  // Never more than the rest of the allowance: a body past it is not read into memory.
-  const qint64 allowance = answerBytes_ - received_;
-  const QByteArray bytes = reply_->read(std::min(reply_->bytesAvailable(), allowance));
-  received_ += bytes.size();
-  splitter_.feed(bytes);
-  if (splitter_.isOverLimit()) {
-    endTooLarge(AnswerTooLargeError::Limit::line);
-  } else if (parser_.isOverLimit()) {
-    endTooLarge(AnswerTooLargeError::Limit::event);
-  } else if (reply_->bytesAvailable() > 0 && received_ >= answerBytes_) {
-    endTooLarge(AnswerTooLargeError::Limit::answer);
+  const QDeadlineTimer slice(CompletionStream::kSlice, Qt::PreciseTimer);
+  while (reply_->bytesAvailable() > 0) {
+    if (continuation_.isFull()) {
+      waitingForConsumer_ = true;
+      continuation_.whenDrained([self = QPointer(this)] {
+        if (self) self->resume();
+      });
+      return false;
+    }
+    if (slice.hasExpired()) {
+      scheduleSlice();
+      return false;
+    }
+    // Never more than the rest of the allowance: a body past it is not read into memory.
+    const qint64 allowance = answerBytes_ - received_;
+    if (allowance == 0) {
+      endTooLarge(AnswerTooLargeError::Limit::answer);
+      return true;
+    }
+    const QByteArray bytes =
+        reply_->read(std::min({reply_->bytesAvailable(), allowance, kReadBytes}));
+    received_ += bytes.size();
+    splitter_.feed(bytes);
+    if (splitter_.isOverLimit()) {
+      endTooLarge(AnswerTooLargeError::Limit::line);
+      return true;
+    }
+    if (parser_.isOverLimit()) {
+      endTooLarge(AnswerTooLargeError::Limit::event);
+      return true;
+    }
   }
+  return true;
+}
+
+void CompletionStreamReader::scheduleSlice() {
+  if (sliceScheduled_) return;
+  sliceScheduled_ = true;
+  QTimer::singleShot(0, this, &CompletionStreamReader::readSlice);
+}
+
+// The consumer took the queue: reading goes on, on a turn of its own.
+void CompletionStreamReader::resume() {
+  waitingForConsumer_ = false;
+  scheduleSlice();
 }
 
 void CompletionStreamReader::endTooLarge(AnswerTooLargeError::Limit limit) {
@@ -121,21 +179,27 @@ void CompletionStreamReader::endWithStatus() {
 }
 
 void CompletionStreamReader::finish() {
+  replyFinished_ = true;
   if (errorBodyCut_) {
     reply_->deleteLater();
     return;
   }
+  // What came before the end is read first, on the turns it takes; an aborted reply has
+  // nothing left and ends now.
+  if (reply_->isOpen() && (sliceScheduled_ || waitingForConsumer_)) return;
+  readSlice();
+}
+
+void CompletionStreamReader::end() {
+  ended_ = true;
   const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (auto transport = TransportError::of(*reply_)) {
-    readAvailable();
     continuation_.finish(*transport);
   } else if (!status.isValid()) {
     continuation_.finish(BackendAPIError::invalidResponse());
   } else if (status.toInt() != 200) {
-    readAvailable();
     if (!errorBodyCut_) endWithStatus();
   } else {
-    readAvailable();
     if (!tooLarge_) splitter_.finish();
     continuation_.finish();
   }

@@ -18,7 +18,9 @@ namespace velto {
 // StreamLimits::errorBodyBytes of its body. It lives as long as the reply; a consumer that stops
 // listening aborts the request. A body that goes
 // past one of its limits ends the stream with AnswerTooLargeError at once: the reader frees what
-// it holds and aborts the request.
+// it holds and aborts the request. It reads for at most CompletionStream::kSlice a turn, and not
+// at all while the stream's queue is full: what waits stays in Qt's read buffer, which holds the
+// network back once full.
 class CompletionStreamReader : public QObject {
   Q_OBJECT
 
@@ -30,16 +32,26 @@ class CompletionStreamReader : public QObject {
   static void start(QNetworkReply* reply, CompletionStream::Continuation continuation,
                     StreamLimits limits = {}, Unauthorized unauthorized = {});
 
+  // What it holds of the answer now: the unread part of Qt's buffer, the line and the event.
+  qsizetype heldBytes() const;
+
  private:
   CompletionStreamReader(QNetworkReply* reply, CompletionStream::Continuation continuation,
                          StreamLimits limits, Unauthorized unauthorized);
   bool isEventStream() const;
   void readAvailable();
+  // Reads for one slice, and ends the stream once the finished reply has been read to its end.
+  void readSlice();
+  // False while something is left for a later turn (a slice scheduled, or the consumer awaited).
+  bool readBody();
+  void scheduleSlice();
+  void resume();
   void endTooLarge(AnswerTooLargeError::Limit limit);
   void readErrorBody();
   // Ends the stream with the error of the status other than 200 (a 401 goes to unauthorized_).
   void endWithStatus();
   void finish();
+  void end();
 
   QNetworkReply* reply_;
   CompletionStream::Continuation continuation_;
@@ -50,6 +62,10 @@ class CompletionStreamReader : public QObject {
   qsizetype errorBodyBytes_;
   qint64 received_ = 0;
   bool tooLarge_ = false;
+  bool replyFinished_ = false;
+  bool sliceScheduled_ = false;
+  bool waitingForConsumer_ = false;
+  bool ended_ = false;
   QByteArray errorBody_;       // the body of another status than 200, up to errorBodyBytes_
   bool errorBodyCut_ = false;  // it was longer: the stream has ended, the request is aborted
 };

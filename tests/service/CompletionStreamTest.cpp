@@ -473,5 +473,90 @@ TEST_F(CompletionStreamTest, AnAnswerPastItsLimitEndsTheStreamAsTooLarge) {
   EXPECT_EQ(past.events.size(), 10) << "what came within the limit is delivered";
 }
 
+// The consumer's queue is bounded: once full the producer is told so and hears, once, when the
+// consumer has taken every event; none is lost or reordered on the way. A stream that stopped
+// never resumes its producer.
+TEST(CompletionStreamQueueTest, AFullQueueHoldsTheProducerUntilTheConsumerTookIt) {
+  auto [stream, continuation] = CompletionStream::create();
+  test::StreamRecorder recorder(stream);
+  int yielded = 0;
+  while (!continuation.isFull()) {
+    continuation.yield(Event{Event::Thinking{QString::number(yielded++)}});
+  }
+  EXPECT_GT(yielded, 1000) << "a small delta counts for little";
+  int resumed = 0;
+  qsizetype deliveredAtResume = -1;
+  continuation.whenDrained([&] {
+    ++resumed;
+    deliveredAtResume = recorder.outcome().events.size();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return resumed > 0; }, 20000));
+  EXPECT_EQ(deliveredAtResume, yielded);
+  EXPECT_FALSE(continuation.isFull());
+  EXPECT_EQ(stream->queuedBytes(), 0);
+  for (int i = 0; i < yielded; ++i) {
+    ASSERT_EQ(recorder.outcome().events[i], Event{Event::Thinking{QString::number(i)}});
+  }
+
+  // One event as large as the bound fills it at once.
+  continuation.yield(Event{Event::Message{QString(CompletionStream::kQueueBytes / 2, u'm')}});
+  EXPECT_TRUE(continuation.isFull());
+  continuation.whenDrained([&] { ++resumed; });
+  continuation.finish();
+  recorder.waitForFinish();
+  EXPECT_EQ(resumed, 2);
+  EXPECT_EQ(recorder.outcome().events.size(), yielded + 1);
+
+  auto [stopped, itsContinuation] = CompletionStream::create();
+  while (!itsContinuation.isFull()) {
+    itsContinuation.yield(Event{Event::Thinking{QStringLiteral("t")}});
+  }
+  itsContinuation.whenDrained([&] { ++resumed; });
+  stopped->stop();
+  EXPECT_FALSE(itsContinuation.isFull());
+  test::runQueued();
+  EXPECT_EQ(resumed, 2);
+}
+
+// An answer whose events arrive at once reaches the consumer whole and in order, while the reader
+// waits for the consumer whenever the queue is full: past its bound the queue holds only what the
+// read that filled it added (one read of 64 KiB completes at most one of the large events, so
+// once the consumer took an event the queue is back within its bound).
+TEST_F(CompletionStreamTest, EveryEventOfAnAnswerThatArrivesAtOnceIsDelivered) {
+  const struct {
+    const char* name;
+    int events;
+    int deltaLength;
+    qsizetype pastBound;  // the most the queue holds past its bound as the consumer takes one
+  } cases[] = {
+      {"many small events", 40000, 0, qsizetype(256) << 10},
+      {"large events", 30, 200 * 1000, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto deltaOf = [&c](int i) {
+      return std::to_string(i) + std::string(c.deltaLength, 'd');
+    };
+    std::string body;
+    for (int i = 0; i < c.events; ++i) {
+      body += "event: thinking\ndata: {\"delta\":\"" + deltaOf(i) + "\"}\n\n";
+    }
+    body += "event: done\ndata: {}\n\n";
+    standIn.scriptNext("POST", kStreamPath, {.contentType = "text/event-stream", .chunks = {body}});
+    test::StreamRecorder recorder(client.createStream({.userPrompt = "p", .userContext = "c"}));
+    qsizetype mostQueued = 0;
+    QObject::connect(&recorder.stream(), &CompletionStream::event,
+                     [&] { mostQueued = std::max(mostQueued, recorder.stream().queuedBytes()); });
+    const auto& outcome = recorder.waitForFinish(60000);
+    EXPECT_FALSE(outcome.error) << failureOf(outcome).toStdString();
+    ASSERT_EQ(outcome.events.size(), c.events + 1);
+    for (int i = 0; i < c.events; ++i) {
+      ASSERT_EQ(outcome.events[i], Event{Event::Thinking{QString::fromStdString(deltaOf(i))}});
+    }
+    EXPECT_TRUE(outcome.events.last().as<Event::Done>());
+    EXPECT_LE(mostQueued, CompletionStream::kQueueBytes + c.pastBound);
+  }
+}
+
 }  // namespace
 }  // namespace velto
