@@ -69,7 +69,8 @@ void PermissionsManager::watch(QObject* watcher) {
   if (watchers_.size() > 1) return;
   Log::write(u"🔐 PermissionsManager: Starting permission monitoring"_s);
   timer_.start();
-  checkPermissions();
+  // Now, not queued: the window shows the statuses from its first paint.
+  updatePermissionStatuses();
 }
 
 void PermissionsManager::unwatch(QObject* watcher) {

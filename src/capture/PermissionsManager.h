@@ -66,7 +66,7 @@ class PermissionsManager : public QObject {
   Q_INVOKABLE void requestAccessibilityPermission();
   Q_INVOKABLE void requestScreenRecordingPermission();
   // A window that shows the statuses is open (`watcher`, until it is destroyed or unwatched):
-  // checks at once and then once a second while any is. Watching twice counts once.
+  // checks now and then once a second while any is. Watching twice counts once.
   void watch(QObject* watcher);
   void unwatch(QObject* watcher);
   bool isMonitoring() const { return timer_.isActive(); }

@@ -69,12 +69,14 @@ TEST_F(PermissionsManagerTest, ChecksNothingWhileNoWindowWatches) {
 
   // Two windows: the checks go on until the last one is gone, closed or destroyed.
   permissions.watch(&window);
+  EXPECT_EQ(probe.checks, 1) << "at once, before the window is painted";
+  EXPECT_EQ(permissions.accessibilityPermissionStatus(), PermissionStatus::granted);
   permissions.watch(&window);
   {
     QObject other;
     permissions.watch(&other);
     test::runQueued();
-    EXPECT_EQ(probe.checks, 1) << "at once, once";
+    EXPECT_EQ(probe.checks, 1) << "once for all the windows";
     EXPECT_EQ(bus.isEnabledCalls, 1);
     permissions.unwatch(&window);
     EXPECT_TRUE(permissions.isMonitoring());
@@ -91,7 +93,7 @@ TEST_F(PermissionsManagerTest, ChecksNothingWhileNoWindowWatches) {
   EXPECT_EQ(probe.checks, checks + 1) << "a window opened again is checked at once";
 }
 
-TEST_F(PermissionsManagerTest, PublishesOnlyChangesFromTheFirstQueuedCheckOn) {
+TEST_F(PermissionsManagerTest, PublishesOnlyChangesFromTheFirstCheckOn) {
   PermissionsManager permissions(probe, launcher);
   QSignalSpy accessibility(&permissions, &PermissionsManager::accessibilityPermissionStatusChanged);
   QSignalSpy screen(&permissions, &PermissionsManager::screenRecordingPermissionStatusChanged);
@@ -139,8 +141,7 @@ TEST_F(PermissionsManagerTest, RequestsLookAgainBeforeTheNextPeriodicCheck) {
   // the checks already queued sees the request's check and not the periodic one.
   probe.screenRecordingGranted = true;
   permissions.unwatch(&window);
-  permissions.watch(&window);
-  test::runQueued();  // the window's check at once
+  permissions.watch(&window);  // the window's check, at once
   permissions.requestScreenRecordingPermission();
   const int before = probe.checks;
   std::optional<int> checksBeforeTheMark;
@@ -197,9 +198,9 @@ TEST_F(PermissionsManagerTest, OpensTheDesktopsSettingsWhereThereAreAny) {
 TEST_F(PermissionsManagerTest, FollowsTheAccessibilityBusWithEveryCheck) {
   SimAccessibilityBus bus;
   PermissionsManager permissions(probe, launcher, &bus);
-  permissions.watch(&window);
   QSignalSpy changes(&permissions, &PermissionsManager::accessibilityBusStatusChanged);
   EXPECT_EQ(permissions.accessibilityBusStatus(), AccessibilityBusStatus::unknown);
+  permissions.watch(&window);
 
   struct Case {
     std::optional<bool> enabled;
@@ -277,8 +278,8 @@ TEST_F(PermissionsManagerTest, ARefusedEnableLeavesTheBusDisabledAndSaysSo) {
   SimAccessibilityBus bus;
   bus.refusesEnable = true;
   PermissionsManager permissions(probe, launcher, &bus);
-  permissions.watch(&window);
   test::PublishedProperties watched(permissions);
+  permissions.watch(&window);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return permissions.accessibilityBusStatus() == AccessibilityBusStatus::disabled; },
       10000));
