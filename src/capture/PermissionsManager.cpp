@@ -51,26 +51,34 @@ PermissionsManager::PermissionsManager(PermissionProbe& probe, Launcher launcher
       bus_(accessibilityBus),
       accessibilityBus_(accessibilityBus ? AccessibilityBusStatus::unknown
                                          : AccessibilityBusStatus::unavailable) {
-  startPermissionMonitoring();
-  checkPermissions();
+  timer_.setInterval(kCheckIntervalMs);
+  connect(&timer_, &QTimer::timeout, this, &PermissionsManager::checkPermissions);
 }
 
-PermissionsManager::~PermissionsManager() {
-  Log::write(u"🔐 PermissionsManager: Stopping permission monitoring"_s);
-  timer_.stop();
-}
+PermissionsManager::~PermissionsManager() = default;
 
 bool PermissionsManager::allPermissionsGranted() const {
   return accessibility_ == PermissionStatus::granted &&
          screenRecording_ == PermissionStatus::granted;
 }
 
-void PermissionsManager::startPermissionMonitoring() {
+void PermissionsManager::watch(QObject* watcher) {
+  if (watchers_.contains(watcher)) return;
+  watchers_.insert(watcher);
+  connect(watcher, &QObject::destroyed, this, [this, watcher] { unwatch(watcher); });
+  if (watchers_.size() > 1) return;
   Log::write(u"🔐 PermissionsManager: Starting permission monitoring"_s);
-  timer_.disconnect(this);
-  timer_.setInterval(kCheckIntervalMs);
-  connect(&timer_, &QTimer::timeout, this, &PermissionsManager::checkPermissions);
   timer_.start();
+  // Now, not queued: the window shows the statuses from its first paint.
+  updatePermissionStatuses();
+}
+
+void PermissionsManager::unwatch(QObject* watcher) {
+  if (!watchers_.remove(watcher)) return;
+  disconnect(watcher, &QObject::destroyed, this, nullptr);
+  if (!watchers_.isEmpty()) return;
+  Log::write(u"🔐 PermissionsManager: Stopping permission monitoring"_s);
+  timer_.stop();
 }
 
 void PermissionsManager::checkPermissions() {

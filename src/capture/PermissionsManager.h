@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -14,10 +15,13 @@ class AccessibilityBus;
 class PermissionProbe;
 
 // Watches what the desktop allows Velto: driving other applications (accessibility) and reading
-// the screen (screen recording). It checks once a second and publishes a status only when it
-// changes. With the two it follows whether the desktop's accessibility bus asks applications to
-// expose their text fields: not a permission (the capture works without it, pasting a marker),
-// and never turned on unless the user asks, since it changes the user's desktop settings.
+// the screen (screen recording), for the windows that show it. It checks while one of them is
+// open, at once and then once a second, and publishes a status only when it changes; with none
+// open it asks nothing (each check costs round trips to the X server, and the hot key asks the
+// desktop itself). With the two it follows whether the desktop's accessibility bus asks
+// applications to expose their text fields: not a permission (the capture works without it, pasting
+// a marker), and never turned on unless the user asks, since it changes the user's desktop
+// settings.
 class PermissionsManager : public QObject {
   Q_OBJECT
   Q_PROPERTY(velto::PermissionsManager::PermissionStatus accessibilityPermissionStatus READ
@@ -61,7 +65,11 @@ class PermissionsManager : public QObject {
 
   Q_INVOKABLE void requestAccessibilityPermission();
   Q_INVOKABLE void requestScreenRecordingPermission();
-  void startPermissionMonitoring();
+  // A window that shows the statuses is open (`watcher`, until it is destroyed or unwatched):
+  // checks now and then once a second while any is. Watching twice counts once.
+  void watch(QObject* watcher);
+  void unwatch(QObject* watcher);
+  bool isMonitoring() const { return timer_.isActive(); }
   // Looks again on the next turn of the event loop.
   Q_INVOKABLE void checkPermissions();
   void updatePermissionStatuses();
@@ -99,6 +107,7 @@ class PermissionsManager : public QObject {
   bool busCheckRunning_ = false;
   bool busCheckAgain_ = false;
   bool enabling_ = false;
+  QSet<QObject*> watchers_;
   QTimer timer_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // The lines the chat session writes for whoever reads Velto's logs: what the server sent that
 // could not be used, reports that did not arrive, and the system log's record of the edits. The
@@ -9,6 +10,13 @@ namespace velto::chat_log {
 
 inline QString streamedEditsReceived(qsizetype count) {
   return QStringLiteral("🤖 AI EDITS RECEIVED: Got %1 streaming edits").arg(count);
+}
+
+// A text of an edit in the system log's record (the label names which): its length, never its
+// words, which are the user's document or what the server made of it.
+inline QString textLength(QStringView label, const std::optional<QString>& text) {
+  return QStringLiteral("  - ") + label.toString() + QStringLiteral(": ") +
+         (text ? QStringLiteral("%1 characters").arg(text->size()) : QStringLiteral("nil"));
 }
 
 inline QString editDbId(const QString& dbId) {

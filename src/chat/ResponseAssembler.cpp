@@ -4,7 +4,6 @@
 
 #include "chat/LogLines.h"
 #include "core/Log.h"
-#include "core/Unicode.h"
 #include "service/BackendAPIError.h"
 
 namespace velto {
@@ -33,9 +32,9 @@ void logStreamedEdits(const QList<StreamingEdit>& edits) {
     Log::writeSystem(u"  - Operation: "_s + edit.operation);
     Log::writeSystem(u"  - ID: "_s + orNil(edit.id));
     Log::writeSystem(u"  - Position: "_s + orNil(edit.position));
-    Log::writeSystem(u"  - Text: "_s + (edit.text ? graphemePrefix(*edit.text, 100) : u"nil"_s));
+    Log::writeSystem(chat_log::textLength(u"Text", edit.text));
     Log::writeSystem(u"  - FormatSameAs: "_s + orNil(edit.formatSameAs));
-    Log::writeSystem(u"  - Reason: "_s + edit.reason);
+    Log::writeSystem(chat_log::textLength(u"Reason", edit.reason));
     Log::writeSystem(chat_log::editDbId(orNil(edit.dbId)));
   }
 }
@@ -47,13 +46,10 @@ void logTextEdits(const QList<TextEdit>& edits) {
     Log::writeSystem(u"📝 TextEdit #%1:"_s.arg(i + 1));
     Log::writeSystem(u"  - Type: "_s + enumName(edit.type));
     Log::writeSystem(u"  - Range: {%1, %2}"_s.arg(edit.range.location).arg(edit.range.length));
-    Log::writeSystem(u"  - Original: "_s +
-                     (edit.originalText ? graphemePrefix(*edit.originalText, 50) : u"nil"_s));
-    Log::writeSystem(u"  - Replacement: "_s + (edit.replacementText
-                                                   ? graphemePrefix(*edit.replacementText, 100)
-                                                   : u"nil"_s));
+    Log::writeSystem(chat_log::textLength(u"Original", edit.originalText));
+    Log::writeSystem(chat_log::textLength(u"Replacement", edit.replacementText));
     Log::writeSystem(u"  - FormatSameAs: "_s + orNil(edit.formatSameAs));
-    Log::writeSystem(u"  - Reasoning: "_s + orNil(edit.reasoning));
+    Log::writeSystem(chat_log::textLength(u"Reasoning", edit.reasoning));
     Log::writeSystem(chat_log::editDbId(orNil(edit.dbId)));
   }
 }

@@ -111,8 +111,9 @@ std::optional<QString> LibraryContextExtractor::extractDocumentContent(
     Log::write(u"🔍 LibraryContextExtractor.extractDocumentContent: Document not found!"_s);
     return std::nullopt;
   }
+  // Named by its id: the name is the user's writing.
   Log::write(u"🔍 LibraryContextExtractor.extractDocumentContent: Found document: "_s +
-             document->name);
+             document->id);
   const QString open = u"<document name=\""_s + escapeName(document->name) + u"\">\n"_s;
   const QString close = u"\n</document>"_s;
   if (!headingIds.empty()) {

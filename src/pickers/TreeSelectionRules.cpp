@@ -139,7 +139,7 @@ void toggleDocument(const LibraryContextNode& node, LibrarySelection& selection)
   if (!node.documentId) return;
   const QString& documentId = *node.documentId;
   const SelectionState state = documentSelectionState(node, selection);
-  Log::write(u"🔵 TreePickerModel: Document "_s + node.name + u" selection state: "_s +
+  Log::write(u"🔵 TreePickerModel: Document "_s + documentId + u" selection state: "_s +
              enumName(state));
   if (state == SelectionState::full) {
     selection.removeDocument(documentId);

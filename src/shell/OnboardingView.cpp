@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "capture/PermissionsManager.h"
 #include "service/OnboardingManager.h"
 #include "shell/PermissionRow.h"
 #include "shell/PictureView.h"
@@ -128,6 +129,16 @@ OnboardingView::OnboardingView(OnboardingManager& onboardingManager,
   connect(&permissionsManager_, &PermissionsManager::screenRecordingPermissionStatusChanged, this,
           &OnboardingView::render);
   render();
+}
+
+void OnboardingView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  permissionsManager_.watch(this);
+}
+
+void OnboardingView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  permissionsManager_.unwatch(this);
 }
 
 OnboardingViewModel OnboardingView::model() const {

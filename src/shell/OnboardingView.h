@@ -22,7 +22,8 @@ class PermissionRow;
 // The main window's content while a signed-in user has not finished onboarding: a welcome on
 // the left and, on the right, a row per permission and Next, which is offered once both are
 // granted and records on the backend that onboarding is complete. The view only follows the
-// permission monitor's statuses and calls its requests; it asks the desktop for nothing itself.
+// permission monitor's statuses (checked while the view is shown) and calls its requests; it asks
+// the desktop for nothing itself.
 class OnboardingView : public QWidget {
   Q_OBJECT
 
@@ -40,6 +41,10 @@ class OnboardingView : public QWidget {
   static constexpr int kWelcomeWidth = 260;
   static constexpr int kPermissionsMinWidth = 520;
   static constexpr QSize kNextSize{120, 44};
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // Next: marks the view as loading, waits for the backend and clears the mark. On success the

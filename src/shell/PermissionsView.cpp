@@ -196,6 +196,16 @@ void PermissionsView::render() {
   hints_->setVisible(!allGranted);
 }
 
+void PermissionsView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  permissionsManager_.watch(this);
+}
+
+void PermissionsView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  permissionsManager_.unwatch(this);
+}
+
 void PermissionsView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), ui::Palette::color(PaletteColor::appBackgroundColor));

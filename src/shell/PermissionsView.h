@@ -16,8 +16,8 @@ class Surface;
 // its status and, while it is missing, the ways to grant it, and a footer that says whether
 // everything is granted. The accessibility card also tells whether applications expose their
 // text fields on the accessibility bus, and offers to have them do so; that is no permission and
-// leaves the card's status and the footer alone. It follows the permission monitor and keeps
-// nothing.
+// leaves the card's status and the footer alone. It follows the permission monitor, which checks
+// while the view is shown, and keeps nothing.
 class PermissionsView : public QWidget {
   Q_OBJECT
 
@@ -33,6 +33,8 @@ class PermissionsView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void render();

@@ -32,7 +32,19 @@ class CountingProbe final : public PermissionProbe {
 
 class PermissionsManagerTest : public testing::Test {
  protected:
+  // Spins the event loop past two periods of the checks: timers fire in the order of their
+  // deadlines, so a periodic check due meanwhile has run by then.
+  static void idlePastTwoChecks() {
+    bool passed = false;
+    QObject context;
+    QTimer::singleShot(2 * PermissionsManager::kCheckIntervalMs + 100, &context,
+                       [&] { passed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passed; }, 10000));
+    test::runQueued();
+  }
+
   CountingProbe probe;
+  QObject window;  // a window that shows the statuses
   Log::Capture log;
   QList<std::pair<QString, QStringList>> launched;
   bool launchSucceeds = true;
@@ -43,13 +55,52 @@ class PermissionsManagerTest : public testing::Test {
   };
 };
 
-TEST_F(PermissionsManagerTest, PublishesOnlyChangesFromTheFirstQueuedCheckOn) {
+// Nothing is asked while no window shows the statuses: each check costs round trips to the X
+// server, and an idle Velto should not wake up for them.
+TEST_F(PermissionsManagerTest, ChecksNothingWhileNoWindowWatches) {
+  SimAccessibilityBus bus;
+  PermissionsManager permissions(probe, launcher, &bus);
+  ASSERT_NO_FATAL_FAILURE(idlePastTwoChecks());
+  EXPECT_EQ(probe.checks, 0);
+  EXPECT_EQ(bus.isEnabledCalls, 0);
+  EXPECT_FALSE(permissions.isMonitoring());
+  EXPECT_EQ(permissions.accessibilityPermissionStatus(), PermissionStatus::unknown);
+  EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+
+  // Two windows: the checks go on until the last one is gone, closed or destroyed.
+  permissions.watch(&window);
+  EXPECT_EQ(probe.checks, 1) << "at once, before the window is painted";
+  EXPECT_EQ(permissions.accessibilityPermissionStatus(), PermissionStatus::granted);
+  permissions.watch(&window);
+  {
+    QObject other;
+    permissions.watch(&other);
+    test::runQueued();
+    EXPECT_EQ(probe.checks, 1) << "once for all the windows";
+    EXPECT_EQ(bus.isEnabledCalls, 1);
+    permissions.unwatch(&window);
+    EXPECT_TRUE(permissions.isMonitoring());
+  }
+  EXPECT_FALSE(permissions.isMonitoring());
+  EXPECT_EQ(log.lines().count(u"🔐 PermissionsManager: Starting permission monitoring"_s), 1);
+  EXPECT_EQ(log.lines().last(), u"🔐 PermissionsManager: Stopping permission monitoring"_s);
+  const int checks = probe.checks;
+  ASSERT_NO_FATAL_FAILURE(idlePastTwoChecks());
+  EXPECT_EQ(probe.checks, checks);
+
+  permissions.watch(&window);
+  test::runQueued();
+  EXPECT_EQ(probe.checks, checks + 1) << "a window opened again is checked at once";
+}
+
+TEST_F(PermissionsManagerTest, PublishesOnlyChangesFromTheFirstCheckOn) {
   PermissionsManager permissions(probe, launcher);
   QSignalSpy accessibility(&permissions, &PermissionsManager::accessibilityPermissionStatusChanged);
   QSignalSpy screen(&permissions, &PermissionsManager::screenRecordingPermissionStatusChanged);
   EXPECT_EQ(permissions.accessibilityPermissionStatus(), PermissionStatus::unknown);
   EXPECT_EQ(permissions.screenRecordingPermissionStatus(), PermissionStatus::unknown);
 
+  permissions.watch(&window);
   test::runQueued();  // the first check
   EXPECT_EQ(permissions.accessibilityPermissionStatus(), PermissionStatus::granted);
   EXPECT_TRUE(permissions.allPermissionsGranted());
@@ -80,6 +131,7 @@ TEST_F(PermissionsManagerTest, PublishesOnlyChangesFromTheFirstQueuedCheckOn) {
 TEST_F(PermissionsManagerTest, RequestsLookAgainBeforeTheNextPeriodicCheck) {
   probe.screenRecordingGranted = false;
   PermissionsManager permissions(probe, launcher);
+  permissions.watch(&window);
   test::runQueued();
   ASSERT_EQ(permissions.screenRecordingPermissionStatus(), PermissionStatus::denied);
 
@@ -88,7 +140,8 @@ TEST_F(PermissionsManagerTest, RequestsLookAgainBeforeTheNextPeriodicCheck) {
   // them, and each check runs as a queued call: a mark at 0.75 s that queues its count behind
   // the checks already queued sees the request's check and not the periodic one.
   probe.screenRecordingGranted = true;
-  permissions.startPermissionMonitoring();
+  permissions.unwatch(&window);
+  permissions.watch(&window);  // the window's check, at once
   permissions.requestScreenRecordingPermission();
   const int before = probe.checks;
   std::optional<int> checksBeforeTheMark;
@@ -112,7 +165,7 @@ TEST_F(PermissionsManagerTest, RequestsLookAgainBeforeTheNextPeriodicCheck) {
 TEST_F(PermissionsManagerTest, PublishesEachStatusOnceStored) {
   PermissionsManager permissions(probe, launcher);
   test::PublishedProperties watched(permissions);
-  test::runQueued();  // the first check: everything granted
+  permissions.updatePermissionStatuses();  // the first check: everything granted
   ASSERT_TRUE(permissions.allPermissionsGranted());
   probe.accessibilityGranted = false;
   ASSERT_TRUE(QMetaObject::invokeMethod(&permissions, "checkPermissions"));
@@ -147,6 +200,7 @@ TEST_F(PermissionsManagerTest, FollowsTheAccessibilityBusWithEveryCheck) {
   PermissionsManager permissions(probe, launcher, &bus);
   QSignalSpy changes(&permissions, &PermissionsManager::accessibilityBusStatusChanged);
   EXPECT_EQ(permissions.accessibilityBusStatus(), AccessibilityBusStatus::unknown);
+  permissions.watch(&window);
 
   struct Case {
     std::optional<bool> enabled;
@@ -185,17 +239,17 @@ TEST_F(PermissionsManagerTest, WithoutABusTheBusIsUnavailable) {
   EXPECT_EQ(permissions.accessibilityBusStatus(), AccessibilityBusStatus::unavailable);
 }
 
-// Enabling is asked for, once per request, and looked at again at once: the status follows
-// before the next periodic check, even when a question asked before the bus took the setting
+// Enabling is asked for, once per request, and looked at again at once, with no window
+// watching: the status follows, even when a question asked before the bus took the setting
 // answers "disabled" after it.
 TEST_F(PermissionsManagerTest, EnablesTheBusOnRequestAndLooksAgain) {
   SimAccessibilityBus bus;
   PermissionsManager permissions(probe, launcher, &bus);
+  permissions.updatePermissionStatuses();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return permissions.accessibilityBusStatus() == AccessibilityBusStatus::disabled; },
       10000));
 
-  permissions.startPermissionMonitoring();  // the next periodic check a second away
   const int checks = probe.checks;
   bus.hold();
   auto enabling = permissions.enableAccessibilityBus();
@@ -225,6 +279,7 @@ TEST_F(PermissionsManagerTest, ARefusedEnableLeavesTheBusDisabledAndSaysSo) {
   bus.refusesEnable = true;
   PermissionsManager permissions(probe, launcher, &bus);
   test::PublishedProperties watched(permissions);
+  permissions.watch(&window);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return permissions.accessibilityBusStatus() == AccessibilityBusStatus::disabled; },
       10000));
@@ -255,6 +310,7 @@ TEST_F(PermissionsManagerTest, ASlowBusIsAskedOnceAtATime) {
   SimAccessibilityBus bus;
   bus.hold();
   PermissionsManager permissions(probe, launcher, &bus);
+  permissions.watch(&window);
   test::runQueued();  // the first check
   ASSERT_EQ(bus.isEnabledCalls, 1);
   const int checks = probe.checks;

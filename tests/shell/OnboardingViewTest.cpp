@@ -136,6 +136,7 @@ TEST_F(OnboardingViewTest, NextNeverWaitsForTheAccessibilityBus) {
   bus.hold();
   permissions = std::make_unique<PermissionsManager>(desktop, launcher, &bus);
   open();
+  view->show();  // the monitor checks while the view is shown
   ASSERT_TRUE(QTest::qWaitFor([&] { return permissions->allPermissionsGranted(); }, 10000));
   ASSERT_EQ(permissions->accessibilityBusStatus(), AccessibilityBusStatus::unknown);
   expectNext(NextState::ready);

@@ -106,15 +106,24 @@ TEST_F(PermissionsViewTest, CardsAndFooterFollowBothStatuses) {
 }
 
 // A permission granted in the desktop while the window is open turns its card and the footer
-// green at the monitor's next check, with no action in the window.
+// green at the monitor's next check, with no action in the window; the monitor checks only while
+// the view is shown.
 TEST_F(PermissionsViewTest, AGrantTurnsTheWindowGreenAtTheNextCheck) {
   startPermissions(true, false);
   open();
+  EXPECT_FALSE(permissions->isMonitoring()) << "made, not shown";
+  view->show();
+  EXPECT_TRUE(permissions->isMonitoring());
   expectFooter(false);
   desktop.screenRecordingGranted = true;
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->showsAllGranted(); }, 5000));
   expectCard(*view->card(1), true);
   expectFooter(true);
+  view->hide();
+  EXPECT_FALSE(permissions->isMonitoring());
+  view->show();
+  view.reset();
+  EXPECT_FALSE(permissions->isMonitoring()) << "closed with the view shown";
 }
 
 // The buttons of each card ask the monitor for that card's permission.

@@ -67,13 +67,13 @@ class ShellFixture : public AccountFixture {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !onboarding->isLoading(); }, 10000));
   }
 
-  // The permission monitor over the probe's answers, after its first check and the bus's first
-  // answer.
+  // The permission monitor over the probe's answers, after a check (a window showing the
+  // statuses asked for it) and the bus's first answer.
   void startPermissions(bool accessibility, bool screenRecording) {
     desktop.accessibilityGranted = accessibility;
     desktop.screenRecordingGranted = screenRecording;
     permissions = std::make_unique<PermissionsManager>(desktop, launcher, &bus);
-    runQueued();
+    permissions->updatePermissionStatuses();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return permissions->accessibilityBusStatus() != AccessibilityBusStatus::unknown; },
         10000));

@@ -127,6 +127,8 @@ class SimDesktop final : public KeySender,
 
   bool accessibilityGranted = true;
   bool screenRecordingGranted = true;
+  // How often either permission was asked about.
+  int permissionQuestions = 0;
 
   // The occurrence-th press of the shortcut from now (1: the next) cannot be made: press()
   // gives false and nothing reaches any field, as when XTest cannot make a key.
@@ -145,8 +147,14 @@ class SimDesktop final : public KeySender,
   bool isOwnWindow(quint64 window) override;
 
   // PermissionProbe
-  bool isAccessibilityGranted() override { return accessibilityGranted; }
-  bool isScreenRecordingGranted() override { return screenRecordingGranted; }
+  bool isAccessibilityGranted() override {
+    ++permissionQuestions;
+    return accessibilityGranted;
+  }
+  bool isScreenRecordingGranted() override {
+    ++permissionQuestions;
+    return screenRecordingGranted;
+  }
 
   // AccessibilityBus: the fields marked exposed, while the bus answers.
   QCoro::Task<std::optional<bool>> isEnabled() override;

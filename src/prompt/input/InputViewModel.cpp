@@ -188,12 +188,7 @@ void InputViewModel::submitPrompt() {
   for (const QString& id : voiceSelection_.selectedVoiceIds)
     voiceIds.append(id);
   std::sort(voiceIds.begin(), voiceIds.end());
-  QStringList quoted;
-  for (const QString& id : std::as_const(voiceIds))
-    quoted.append(u'"' + id + u'"');
-  Log::write(u"🔵 InputViewModel: Submitting prompt: "_s + trimmed + u", screenshot: "_s +
-             (isScreenshotIncluded_ ? u"true"_s : u"false"_s) + u", voices: ["_s +
-             quoted.join(u", "_s) + u']');
+  Log::write(prompt_input_log::submitting(trimmed.size(), isScreenshotIncluded_, voiceIds));
 
   // Shown with the request in the transcript, once the request has gone out.
   const QString summary = additionalInfoSummary();

@@ -26,17 +26,6 @@ namespace velto {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString quotedList(const QStringList& items) {
-  QStringList quoted;
-  for (const QString& item : items)
-    quoted.append(u'"' + item + u'"');
-  return u'[' + quoted.join(u", "_s) + u']';
-}
-
-}  // namespace
-
 FloatingWindowController::FloatingWindowController(PromptWindowServices services, QObject* parent)
     : QObject(parent), services_(services) {
   NotificationCenter& notifications = services_.notifications;
@@ -220,9 +209,7 @@ void FloatingWindowController::endSession() {
 void FloatingWindowController::handlePrompt(const QString& prompt, bool includeScreenshot,
                                             const QStringList& voiceIds,
                                             const LibrarySelection& librarySelection) {
-  Log::write(u"🔵 FloatingWindowController: handlePrompt called with: "_s + prompt +
-             u", includeScreenshot: "_s + (includeScreenshot ? u"true"_s : u"false"_s) +
-             u", voiceIds: "_s + quotedList(voiceIds));
+  Log::write(prompt_window_log::promptTaken(prompt.size(), includeScreenshot, voiceIds));
   Log::write(u"🔵 FloatingWindowController: Edit mode - keeping window open"_s);
   services_.scheduler.post(this, [this, prompt, includeScreenshot, voiceIds, librarySelection] {
     inputs_.userPrompt = prompt;

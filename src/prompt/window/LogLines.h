@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The lines the prompt window writes where a request of the user's is let go without anything
 // else to show it; the tests compare against the same texts.
@@ -13,6 +14,20 @@ inline QString hotKeyIgnored() {
 
 inline QString noWindowToClose() {
   return QStringLiteral("⚠️ FloatingWindowController: No window to close");
+}
+
+// The prompt taken from the input row: its length, never its words (the log may end up in the
+// system journal).
+inline QString promptTaken(qsizetype length, bool includeScreenshot, const QStringList& voiceIds) {
+  QStringList quoted;
+  for (const QString& id : voiceIds)
+    quoted.append(QLatin1Char('"') + id + QLatin1Char('"'));
+  return QStringLiteral(
+             "🔵 FloatingWindowController: handlePrompt called with a prompt of %1 characters, "
+             "includeScreenshot: %2, voiceIds: [%3]")
+      .arg(length)
+      .arg(includeScreenshot ? QStringLiteral("true") : QStringLiteral("false"),
+           quoted.join(QStringLiteral(", ")));
 }
 
 inline QString refreshIgnored(const QString& state) {
