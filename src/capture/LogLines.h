@@ -19,6 +19,9 @@ inline constexpr QStringView kOnBus = u"✅ BusRead: Read the field through the 
 inline constexpr QStringView kFocusOnControl =
     u"🔴 BusRead: The focus is on a %1, not in a text field; no key is sent";
 
+inline constexpr QStringView kReadingByCopies =
+    u"🔵 EditFreeRoad: Reading the field by its copies, with no edit";
+
 inline constexpr QStringView kInsertingMarker = u"🔍 Inserting cursor marker";
 inline constexpr QStringView kUndoMarker = u"🔍 Undoing marker insertion";
 inline constexpr QStringView kUndoOwnCopy = u"🔍 Undoing the paste of the field's own copy";
