@@ -63,5 +63,8 @@ inline QString quittingOnSignal(const QString& signal) {
 inline QString endingAtOnce(const QString& signal) {
   return QStringLiteral("🛑 VeltoApp: %1 while quitting; ending at once").arg(signal);
 }
+inline QString alreadyQuitting(const QString& signal) {
+  return QStringLiteral("🛑 VeltoApp: %1 while quitting; the way out goes on").arg(signal);
+}
 
 }  // namespace velto::app_log

@@ -80,7 +80,8 @@ Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLi
             .background = commandLine_.background,
             .trayWait = options.trayWait,
             .quit = std::move(options.quit),
-            .exitNow = std::move(options.exitNow)}),
+            .exitNow = std::move(options.exitNow),
+            .now = std::move(options.now)}),
       streamingInspector_(services_.notifications(), services_.account(), services_.backend()),
       developerMenu_(services_.notifications()),
       attributedStringInspector_(

@@ -58,8 +58,10 @@ class Program {
     std::chrono::milliseconds trayWait{10000};
     // What "Quit Velto Completely" does once the workspace has saved.
     std::function<void()> quit = [] { QCoreApplication::quit(); };
-    // What a second termination signal does (VeltoApp::Options::exitNow).
+    // What Ctrl+C pressed again while quitting does, and the signals' clock
+    // (VeltoApp::Options::exitNow, now).
     std::function<void(int code)> exitNow = VeltoApp::Options{}.exitNow;
+    std::function<std::chrono::steady_clock::time_point()> now = VeltoApp::Options{}.now;
   };
 
   Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLine, Scheduler& scheduler,

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <csignal>
 #include <cstring>
 
 #include "app/AppServices.h"
@@ -183,9 +184,17 @@ void VeltoApp::quitOnSignal(int signal) {
   const char* abbreviation = sigabbrev_np(signal);
   const QString name = abbreviation ? u"SIG"_s + QString::fromLatin1(abbreviation)
                                     : u"Signal "_s + QString::number(signal);
-  if (signalled_) {
+  const auto now = options_.now();
+  const bool interruptAgain =
+      signal == SIGINT && firstInterrupt_ && now - *firstInterrupt_ >= kInterruptAgain;
+  if (signal == SIGINT && !firstInterrupt_) firstInterrupt_ = now;
+  if (interruptAgain) {
     Log::write(app_log::endingAtOnce(name));
     options_.exitNow(128 + signal);
+    return;
+  }
+  if (signalled_) {
+    Log::write(app_log::alreadyQuitting(name));
     return;
   }
   signalled_ = true;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -40,12 +41,19 @@ class VeltoApp : public QObject, public WindowOpener {
     std::chrono::milliseconds trayWait{10000};
     // What "Quit Velto Completely" does once the workspace has saved.
     std::function<void()> quit = [] { QCoreApplication::quit(); };
-    // Ends the process at once with the code, without the way out (a second signal).
+    // Ends the process at once with the code, without the way out (Ctrl+C pressed again).
     std::function<void(int code)> exitNow = [](int code) {
       std::fflush(nullptr);
       std::_Exit(code);
     };
+    // The time a signal comes.
+    std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
   };
+
+  // SIGINT this long after the first one (a person pressing Ctrl+C again in a terminal) ends the
+  // process at once; any signal sooner, or another signal, joins the way out already taken (a
+  // logout sends SIGHUP right after SIGTERM).
+  static constexpr std::chrono::seconds kInterruptAgain{2};
 
   // How long the way out waits for a capture or a write-back in flight to put the field and the
   // clipboard back (its own bounds end it well before).
@@ -69,8 +77,8 @@ class VeltoApp : public QObject, public WindowOpener {
   // capture or write-back in flight first puts the field and the clipboard back (none starts
   // after), then the workspace saves, then Options::quit. Only Quit may ask (the user may stay);
   // on a signal or the session's end nobody is asked (a question already open ends unanswered),
-  // and what could not be saved is logged by name. A second signal while on the way ends the
-  // process at once with 128 + its number.
+  // and what could not be saved is logged by name. Signals that come while on the way join it,
+  // but SIGINT kInterruptAgain after the first ends the process at once with 128 + its number.
   QCoro::Task<> quit();
   void quitOnSignal(int signal);
   void quitForSessionEnd();
@@ -97,9 +105,10 @@ class VeltoApp : public QObject, public WindowOpener {
   QTimer trayWait_;
   bool menuBarUsed_ = false;
   bool quitting_ = false;
-  // Velto must end: no window asks, and a second signal ends it at once.
+  // Velto must end: no window asks.
   bool endRequested_ = false;
   bool signalled_ = false;
+  std::optional<std::chrono::steady_clock::time_point> firstInterrupt_;
   // Held from the end of the desktop's last operation until the process ends.
   std::optional<DesktopOperation> lastOperation_;
 };

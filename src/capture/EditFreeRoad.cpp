@@ -29,7 +29,7 @@ QStringList EditFreeRoad::windowClasses() {
 // The selection first (a copy of nothing selected copies nothing), then the text on either side
 // of the anchor: Shift+Ctrl+Home and Shift+Ctrl+End keep the selection's anchor where it is.
 QCoro::Task<std::optional<EditFreeRoad::Capture>> EditFreeRoad::run() {
-  Log::write(u"🔵 EditFreeRoad: Reading the field by its copies, with no edit"_s);
+  Log::write(logline::kReadingByCopies.toString());
   user_ = field_.clipboard().save();
   if (!field_.stillOnTarget()) co_return capture_;
   const Part selection = co_await copyPart(std::nullopt);

@@ -19,6 +19,8 @@ inline constexpr QStringView kOnBus = u"✅ BusRead: Read the field through the 
 inline constexpr QStringView kFocusOnControl =
     u"🔴 BusRead: The focus is on a %1, not in a text field; no key is sent";
 
+inline constexpr QStringView kReadingByCopies =
+    u"🔵 EditFreeRoad: Reading the field by its copies, with no edit";
 inline constexpr QStringView kNothingCopied =
     u"🔵 EditFreeRoad: The copies showed no text; reading the field with the marker";
 

@@ -1,7 +1,8 @@
-// The way out over the simulated desktop: a termination signal at each moment of a capture with
-// the marker (the field is not on the accessibility bus) leaves the field and the user's
-// clipboard as they were when Velto ends, and Velto ends with 0; Quit and the session's end take
-// the same way; a second signal on the way ends Velto at once with 128 + its number.
+// The way out over the simulated desktop: a termination signal, or a logout's two at once, at
+// each moment of a capture (the field is not on the accessibility bus: read by its copies, or with
+// the marker) leaves the field and the user's clipboard as they were when Velto ends, and Velto
+// ends with 0; Quit and the session's end take the same way; signals that come on the way join it,
+// and only Ctrl+C pressed again a while after the first ends Velto at once with 128 + its number.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -78,9 +79,15 @@ std::ostream& operator<<(std::ostream& out, const Left& left) {
 const ClipboardContents kUserClipboard{
     {{u"text/plain"_s, "the user's own text"}, {u"text/html"_s, "<b>the user's own</b> text"}}};
 
-// A capture with nothing selected sends 5 shortcuts, with a selection 7; past them, the request
-// comes once the capture has ended.
-constexpr int kAfterTheCapture = 8;
+// Past the shortcuts a capture sends, the request comes once the capture has ended: by its
+// copies (Mousepad) 9 with nothing selected, 13 with a selection; with the marker (any application
+// not read by its copies) 5, 7 with a selection.
+struct Road {
+  const char* name;
+  QString windowClass;
+  int afterTheCapture;
+};
+const Road kRoads[] = {{"by its copies", u"Mousepad"_s, 14}, {"with the marker", u"AbiWord"_s, 8}};
 
 class QuitRoadTest : public testing::TestWithParam<std::tuple<Field, bool>> {
  protected:
@@ -92,13 +99,14 @@ class QuitRoadTest : public testing::TestWithParam<std::tuple<Field, bool>> {
   // Builds the program over a field left as the case says, presses the hot key and sends the
   // request after the `at`-th shortcut (0: with the hot key); what the user finds when Velto
   // ends.
-  Ending run(int at, const std::function<void(VeltoApp&)>& request) {
+  Ending run(int at, const std::function<void(VeltoApp&)>& request,
+             const QString& windowClass = u"Mousepad"_s) {
     const auto [how, ownClipboard] = GetParam();
     test::SimulatedProgram sim;
     RequestAfterPress keys(sim.desktop);
     sim.keys = &keys;
     SimTextField& field =
-        sim.desktop.open(u"Mousepad"_s, AttributedText(u"Dear Ann,\nthe plan"_s), 9);
+        sim.desktop.open(windowClass, AttributedText(u"Dear Ann,\nthe plan"_s), 9);
     field.joinsOneCharacterInserts = true;
     switch (how) {
       case Field::afterTyping:
@@ -129,6 +137,7 @@ class QuitRoadTest : public testing::TestWithParam<std::tuple<Field, bool>> {
     options.exitNow = [&](int code) {
       if (!ending.code) ending = {leftNow(), code};
     };
+    options.now = [this] { return clock; };
     Program& program = sim.start({}, std::move(options));
     program.start(nullptr);
     bool requested = false;
@@ -154,28 +163,50 @@ class QuitRoadTest : public testing::TestWithParam<std::tuple<Field, bool>> {
 
   Left before;
   Log::Capture log;
+  // The signals' clock, moved on by the cases.
+  std::chrono::steady_clock::time_point clock;
 };
 
-TEST_P(QuitRoadTest, ASignalAtAnyMomentOfACaptureLeavesTheFieldAndTheClipboardAsTheyWere) {
-  for (int at = 0; at <= kAfterTheCapture; ++at) {
-    SCOPED_TRACE(at == kAfterTheCapture ? std::string("after the capture")
-                                        : "after shortcut " + std::to_string(at));
-    const Ending ending = run(at, [](VeltoApp& app) { app.quitOnSignal(SIGTERM); });
-    EXPECT_EQ(ending.code, 0);
-    ASSERT_TRUE(ending.left);
-    EXPECT_EQ(*ending.left, before);
-    if (HasFailure()) {
-      for (const QString& line : log.lines())
-        std::cout << "  | " << line.toStdString() << '\n';
-      return;
+// One signal, and a logout's two at once (both pending, taken on one turn), at each moment of a
+// capture on either road.
+class QuitRoadMomentsTest : public QuitRoadTest {
+ protected:
+  void everyMoment(const std::function<void(VeltoApp&)>& request) {
+    for (const Road& road : kRoads) {
+      SCOPED_TRACE(road.name);
+      for (int at = 0; at <= road.afterTheCapture; ++at) {
+        SCOPED_TRACE(at == road.afterTheCapture ? std::string("after the capture")
+                                                : "after shortcut " + std::to_string(at));
+        const Ending ending = run(at, request, road.windowClass);
+        EXPECT_EQ(ending.code, 0);
+        ASSERT_TRUE(ending.left);
+        EXPECT_EQ(*ending.left, before);
+        if (HasFailure()) {
+          for (const QString& line : log.lines())
+            std::cout << "  | " << line.toStdString() << '\n';
+          return;
+        }
+        log.clear();
+      }
     }
-    log.clear();
   }
+};
+
+TEST_P(QuitRoadMomentsTest, ASignalAtAnyMomentOfACaptureLeavesTheFieldAndTheClipboardAsTheyWere) {
+  everyMoment([](VeltoApp& app) { app.quitOnSignal(SIGTERM); });
+}
+
+TEST_P(QuitRoadMomentsTest, ALogoutsTwoSignalsAtAnyMomentLeaveTheFieldAndTheClipboardAsTheyWere) {
+  everyMoment([](VeltoApp& app) {
+    app.quitOnSignal(SIGTERM);
+    app.quitOnSignal(SIGHUP);
+  });
 }
 
 // The menu's Quit and the session manager's request take the same way, in the middle of the
-// capture; a second signal on the way ends Velto at once.
-TEST_P(QuitRoadTest, QuitAndTheSessionsEndTakeTheSameWayAndASecondSignalEndsAtOnce) {
+// capture, and so do signals that come on the way; Ctrl+C pressed again two seconds after the
+// first ends Velto at once.
+TEST_P(QuitRoadTest, QuitAndTheSessionsEndTakeTheSameWayAndOnlyCtrlCAgainEndsAtOnce) {
   constexpr int kMidCapture = 3;
   const std::pair<const char*, std::function<void(VeltoApp&)>> ways[] = {
       {"Quit", [](VeltoApp& app) { app.quit(); }},
@@ -185,6 +216,17 @@ TEST_P(QuitRoadTest, QuitAndTheSessionsEndTakeTheSameWayAndASecondSignalEndsAtOn
          app.quitForSessionEnd();
          app.quitOnSignal(SIGTERM);
        }},
+      {"SIGTERM, then SIGINT",
+       [](VeltoApp& app) {
+         app.quitOnSignal(SIGTERM);
+         app.quitOnSignal(SIGINT);
+       }},
+      {"SIGINT, and again a second later",
+       [this](VeltoApp& app) {
+         app.quitOnSignal(SIGINT);
+         clock += std::chrono::seconds(1);
+         app.quitOnSignal(SIGINT);
+       }},
   };
   for (const auto& [name, way] : ways) {
     SCOPED_TRACE(name);
@@ -193,23 +235,27 @@ TEST_P(QuitRoadTest, QuitAndTheSessionsEndTakeTheSameWayAndASecondSignalEndsAtOn
     ASSERT_TRUE(ending.left);
     EXPECT_EQ(*ending.left, before);
   }
-  const Ending twice = run(kMidCapture, [](VeltoApp& app) {
+  EXPECT_TRUE(log.contains(app_log::alreadyQuitting(u"SIGINT"_s)));
+  const Ending again = run(kMidCapture, [this](VeltoApp& app) {
+    app.quitOnSignal(SIGINT);
     app.quitOnSignal(SIGTERM);
+    clock += VeltoApp::kInterruptAgain;
     app.quitOnSignal(SIGINT);
   });
-  EXPECT_EQ(twice.code, 128 + SIGINT);
+  EXPECT_EQ(again.code, 128 + SIGINT);
   EXPECT_TRUE(log.contains(app_log::endingAtOnce(u"SIGINT"_s)));
 }
 
-INSTANTIATE_TEST_SUITE_P(, QuitRoadTest,
-                         testing::Combine(testing::Values(Field::afterTyping, Field::withSelection,
-                                                          Field::empty),
-                                          testing::Bool()),
-                         [](const auto& info) {
-                           return nameOf(std::get<0>(info.param)) + (std::get<1>(info.param)
-                                                                         ? "WithTheirClipboard"
-                                                                         : "WithAnEmptyClipboard");
-                         });
+const auto kFields = testing::Combine(
+    testing::Values(Field::afterTyping, Field::withSelection, Field::empty), testing::Bool());
+
+std::string nameOfCase(const testing::TestParamInfo<std::tuple<Field, bool>>& info) {
+  return nameOf(std::get<0>(info.param)) +
+         (std::get<1>(info.param) ? "WithTheirClipboard" : "WithAnEmptyClipboard");
+}
+
+INSTANTIATE_TEST_SUITE_P(, QuitRoadTest, kFields, nameOfCase);
+INSTANTIATE_TEST_SUITE_P(, QuitRoadMomentsTest, kFields, nameOfCase);
 
 }  // namespace
 }  // namespace velto

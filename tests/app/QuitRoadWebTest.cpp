@@ -128,6 +128,19 @@ TEST_F(QuitRoadWebTest, ASignalRightAfterTypingSavesTheEditBeforeVeltoEnds) {
   EXPECT_TRUE(log.contains(app_log::quittingOnSignal(u"SIGTERM"_s)));
 }
 
+// A logout sends SIGHUP right after SIGTERM: both pending at once, the second joins the way out,
+// and the edit typed just before is saved all the same.
+TEST_F(QuitRoadWebTest, ALogoutsTwoSignalsRightAfterTypingSaveTheEditBeforeVeltoEnds) {
+  ASSERT_NO_FATAL_FAILURE(startAndOpenTheDocument());
+  ASSERT_NO_FATAL_FAILURE(type(u" LOGGED OUT"_s));
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000));
+  EXPECT_TRUE(savedWhenEnded.contains(u" LOGGED OUT"_s)) << savedWhenEnded.toStdString();
+  EXPECT_TRUE(exitCodes.isEmpty());
+  EXPECT_TRUE(log.contains(app_log::alreadyQuitting(u"SIGHUP"_s)));
+}
+
 // Nobody is asked: the document's name goes to the log, never its text, and Velto ends.
 TEST_F(QuitRoadWebTest, ASaveThatFailsIsLoggedByNameAndVeltoEndsAllTheSame) {
   ASSERT_NO_FATAL_FAILURE(startAndOpenTheDocument());

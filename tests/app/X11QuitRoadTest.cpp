@@ -1,9 +1,9 @@
-// The real program on the X display, ended by a signal during a capture with the marker: Mousepad
-// with its accessibility off (its field is not on the bus) holds a typed word and the user's own
-// clipboard is another application's; Ctrl+Shift+Y through XTest, then SIGTERM. Velto ends with
-// 0, the document is as the user left it (a probe key lands at the caret, nothing selected) and the
-// user's clipboard is back, served by its owner or kept by the clipboard manager. A second signal
-// on the way ends Velto at once with 128 + its number.
+// The real program on the X display, ended by a signal during a capture by the field's copies:
+// Mousepad with its accessibility off (its field is not on the bus) holds a typed word and the
+// user's own clipboard is another application's; Ctrl+Shift+Y through XTest, then SIGTERM, or a
+// logout's SIGTERM and SIGHUP at once. Velto ends with 0, the document is as the user left it (a
+// probe key lands at the caret, nothing selected) and the user's clipboard is back, served by its
+// owner or kept by the clipboard manager. A signal after the first joins the way out.
 #include <signal.h>
 
 #include <QFile>
@@ -16,6 +16,8 @@
 #include "StandIn.h"
 #include "TestSupport.h"
 #include "X11TestDesktop.h"
+#include "app/LogLines.h"
+#include "capture/LogLines.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
 
@@ -158,55 +160,59 @@ class X11QuitRoadTest : public testing::Test {
   std::unique_ptr<test::ClipboardOwnerApp> owner;
 };
 
-// In the optimised build 0.3 s after the hot key the marker was in the document and the whole
-// text selected, 0.6 s after it the clipboard was left empty; the slower sanitized build reaches
-// the capture later, so the moments the capture's log shows are in the table too.
-TEST_F(X11QuitRoadTest, SIGTERMDuringACaptureLeavesTheDocumentAndTheClipboardAsTheyWere) {
+// The moments: times after the hot key (the optimised build reaches the copies sooner than the
+// sanitized one), and the moment the capture's log says its copies begin.
+TEST_F(X11QuitRoadTest, ASignalOrALogoutsTwoDuringACaptureLeaveTheDocumentAndTheClipboard) {
   struct Moment {
     const char* name;
     std::chrono::milliseconds after{0};  // after the hot key
     QString line;                        // or as soon as Velto's log shows it
   };
   const Moment moments[] = {
+      {"0.1 s after the hot key", 100ms, {}},
       {"0.3 s after the hot key", 300ms, {}},
       {"0.6 s after the hot key", 600ms, {}},
-      {"as the marker goes in", 0ms, u"🔍 Inserting cursor marker"_s},
-      {"as the marked text is copied", 0ms, u"🔍 Selecting all text with Cmd+A"_s},
-      {"as the marker is undone", 0ms, u"🔍 Undoing marker insertion"_s},
+      {"as the copies begin", 0ms, logline::kReadingByCopies.toString()},
   };
-  for (const Moment& moment : moments) {
-    SCOPED_TRACE(moment.name);
-    ASSERT_NO_FATAL_FAILURE(prepare());
-    pressHotKey();
-    // The moment the signal comes, not a wait for an outcome.
-    if (moment.line.isEmpty())
-      QTest::qWait(int(moment.after.count()));
-    else
-      ASSERT_TRUE(outputShows(moment.line)) << output().toStdString();
-    signal(SIGTERM);
-    EXPECT_EQ(exitCode(), 0) << output().toStdString();
-    // The clipboard first: the probe's copy takes it.
-    expectTheUsersClipboard();
-    expectTheDocumentAsLeft();
-    if (HasFailure()) std::cout << output().toStdString();
-    editor->stop();
-    owner.reset();
-    collected.clear();
+  const std::pair<const char*, QList<int>> endings[] = {{"SIGTERM", {SIGTERM}},
+                                                       {"SIGTERM and SIGHUP", {SIGTERM, SIGHUP}}};
+  for (const auto& [names, numbers] : endings) {
+    SCOPED_TRACE(names);
+    for (const Moment& moment : moments) {
+      SCOPED_TRACE(moment.name);
+      ASSERT_NO_FATAL_FAILURE(prepare());
+      pressHotKey();
+      // The moment the signal comes, not a wait for an outcome.
+      if (moment.line.isEmpty())
+        QTest::qWait(int(moment.after.count()));
+      else
+        ASSERT_TRUE(outputShows(moment.line)) << output().toStdString();
+      // Both pending at once, as a logout sends them.
+      for (const int number : numbers)
+        signal(number);
+      EXPECT_EQ(exitCode(), 0) << output().toStdString();
+      // The clipboard first: the probe's copy takes it.
+      expectTheUsersClipboard();
+      expectTheDocumentAsLeft();
+      if (HasFailure()) std::cout << output().toStdString();
+      editor->stop();
+      owner.reset();
+      collected.clear();
+    }
   }
 }
 
-TEST_F(X11QuitRoadTest, ASecondSignalWhileQuittingEndsAtOnce) {
+TEST_F(X11QuitRoadTest, ASignalAfterTheFirstWasTakenJoinsTheWayOut) {
   ASSERT_NO_FATAL_FAILURE(prepare());
   pressHotKey();
-  // The first while the capture has its marker in, so the way out waits for the capture's
-  // clean-up; the second once the first has been taken (two signals pending at once may be
-  // handled in either order).
-  ASSERT_TRUE(outputShows(u"🔍 Inserting cursor marker"_s)) << output().toStdString();
+  ASSERT_TRUE(outputShows(logline::kReadingByCopies.toString())) << output().toStdString();
   signal(SIGTERM);
-  ASSERT_TRUE(outputShows(u"🛑 VeltoApp: SIGTERM; quitting"_s)) << output().toStdString();
+  ASSERT_TRUE(outputShows(app_log::quittingOnSignal(u"SIGTERM"_s))) << output().toStdString();
   signal(SIGINT);
-  EXPECT_EQ(exitCode(), 128 + SIGINT) << output().toStdString();
-  EXPECT_TRUE(output().contains(u"🛑 VeltoApp: SIGINT while quitting; ending at once"_s));
+  EXPECT_EQ(exitCode(), 0) << output().toStdString();
+  EXPECT_TRUE(output().contains(app_log::alreadyQuitting(u"SIGINT"_s)));
+  expectTheUsersClipboard();
+  expectTheDocumentAsLeft();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The termination signals reach the event loop through the pipe, each in the order it came, and
-// their earlier handlers are back once the watch goes.
+// their earlier handlers are back once the watch goes; on the way out they are ignored.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -36,6 +36,29 @@ TEST(TerminationSignalsTest, EachSignalReachesTheEventLoopInOrder) {
   ASSERT_EQ(::raise(SIGHUP), 0);
   EXPECT_EQ(seenByEarlierHandler, SIGHUP);
   std::signal(SIGHUP, earlier);
+}
+
+// On the way out (the event loop has ended) every signal is ignored, also once the watch is gone:
+// none ends the teardown.
+TEST(TerminationSignalsTest, OnTheWayOutTheSignalsAreIgnored) {
+  const auto earlier = std::signal(SIGHUP, [](int signal) { seenByEarlierHandler = signal; });
+  seenByEarlierHandler = 0;
+  {
+    TerminationSignals terminations;
+    ASSERT_TRUE(terminations.isWatching());
+    terminations.ignoreFromNowOn();
+    QSignalSpy received(&terminations, &TerminationSignals::received);
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    QTest::qWait(50);
+    EXPECT_EQ(received.count(), 0);
+  }
+  // Still here: each of them is ignored, not the earlier handler's, not the default (an end).
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    ASSERT_EQ(::raise(signal), 0);
+  EXPECT_EQ(seenByEarlierHandler, 0);
+  std::signal(SIGHUP, earlier);
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace

@@ -121,5 +121,8 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &program.app(),
                    [&program](QSessionManager&) { program.app().quitForSessionEnd(); });
   program.start(&intake);
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  // "Quitting" was said: a signal now (a logout's second one) must not end the teardown.
+  terminations.ignoreFromNowOn();
+  return code;
 }

@@ -52,12 +52,23 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
 
 TerminationSignals::~TerminationSignals() {
   if (!notifier_) return;
-  for (size_t i = 0; i < kSignals.size(); ++i)
-    sigaction(kSignals[i], &previous[i], nullptr);
+  if (!ignoring_) {
+    for (size_t i = 0; i < kSignals.size(); ++i)
+      sigaction(kSignals[i], &previous[i], nullptr);
+  }
   notifier_.reset();
   ::close(writeEnd);
   writeEnd = -1;
   ::close(readEnd_);
+}
+
+void TerminationSignals::ignoreFromNowOn() {
+  ignoring_ = true;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (const int signal : kSignals)
+    sigaction(signal, &ignore, nullptr);
 }
 
 // Every signal that came since the last turn, in order; one emitted may delete this object.

@@ -23,6 +23,10 @@ class TerminationSignals : public QObject {
   // before).
   bool isWatching() const { return notifier_ != nullptr; }
 
+  // The process is on its way out (its event loop has ended): from now on the signals are
+  // ignored, also once this object is gone, so that none ends the teardown half-way.
+  void ignoreFromNowOn();
+
  signals:
   void received(int signal);
 
@@ -30,6 +34,7 @@ class TerminationSignals : public QObject {
   void drain();
 
   int readEnd_ = -1;
+  bool ignoring_ = false;
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
