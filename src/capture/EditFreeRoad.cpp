@@ -7,6 +7,7 @@
 #include "capture/Keystroke.h"
 #include "capture/LogLines.h"
 #include "capture/OnWorker.h"
+#include "core/BlockAttributes.h"
 #include "core/Log.h"
 #include "platform/Clipboard.h"
 
@@ -15,6 +16,34 @@ namespace velto {
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using namespace capture;
+
+namespace {
+
+// The paragraph the anchor splits comes in two copies, and a browser wraps only the one that
+// crosses a paragraph break in the paragraph's element (<p>, a list item): the whole paragraph,
+// its break included, takes the element of the half that has one.
+void oneElementForTheSplitParagraph(AttributedText& text, qsizetype anchor) {
+  const QString plain = text.text();
+  if (anchor <= 0 || anchor >= plain.size()) return;
+  if (plain[anchor - 1] == u'\n' || plain[anchor] == u'\n') return;
+  const Attributes before = text.attributesAt(anchor - 1);
+  const Attributes after = text.attributesAt(anchor);
+  const bool fromBefore = before.contains(attr::block);
+  if (!fromBefore && !after.contains(attr::block)) return;
+  const Attributes& element = fromBefore ? before : after;
+  const qsizetype start = plain.lastIndexOf(u'\n', anchor - 1) + 1;
+  const qsizetype lineFeed = plain.indexOf(u'\n', anchor);
+  const qsizetype end = lineFeed < 0 ? plain.size() : lineFeed + 1;
+  for (const QString& key : {attr::block, attr::listStyle, attr::listDepth}) {
+    if (element.contains(key)) {
+      text.addAttribute(key, element.value(key), start, end - start);
+    } else {
+      text.removeAttribute(key, start, end - start);
+    }
+  }
+}
+
+}  // namespace
 
 EditFreeRoad::EditFreeRoad(FieldDriver& field) : field_(field) {}
 
@@ -51,6 +80,7 @@ QCoro::Task<std::optional<EditFreeRoad::Capture>> EditFreeRoad::run() {
     AttributedText text = before.text.value_or(AttributedText());
     const qsizetype anchor = text.length();
     if (after.text) text.insert(anchor, *after.text);
+    oneElementForTheSplitParagraph(text, anchor);
     capture_.text = text;
     capture_.formattingNotRead = before.formattingNotRead || after.formattingNotRead;
     const QString plain = text.text();

@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "X11FieldPreparation.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/FieldText.h"
 #include "capture/LogLines.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
@@ -273,11 +274,24 @@ class X11FieldCapture : public testing::Test {
     ASSERT_TRUE(test::waitUntil([&] { return test::activeWindowTitle().endsWith(loaded); }, 20s))
         << test::activeWindowTitle().toStdString();
     const TextRange selection{text.indexOf(u"text"_s), 8};
+    const QString selected = text.mid(selection.location, selection.length);
     for (int run = 1; run <= 4; ++run) {
       SCOPED_TRACE(run);
       const bool failedBefore = HasFailure();
-      test::typeChord({}, XK_Escape);
-      selectAcrossTheFirstBreak();
+      // Arrows sent under load may be taken for fewer: the selection is made again until its
+      // copy shows it.
+      QString copied;
+      for (int attempt = 0; attempt < 3 && !copiesAs(copied, selected); ++attempt) {
+        test::typeChord({}, XK_Escape);
+        selectAcrossTheFirstBreak();
+        test::typeChord({XK_Control_L}, XK_c);
+        test::waitUntil([&] {
+          copied =
+              QString::fromUtf8(test::readClipboardOutside(u"text/plain"_s).value_or(QByteArray()));
+          return copiesAs(copied, selected);
+        });
+      }
+      ASSERT_TRUE(copiesAs(copied, selected)) << quoted(copied);
       QString before;
       ASSERT_TRUE(test::waitUntil([&] {
         return (before = test::activeWindowTitle()).endsWith(loaded);
