@@ -175,7 +175,7 @@ TEST_F(X11QuitRoadTest, ASignalOrALogoutsTwoDuringACaptureLeaveTheDocumentAndThe
       {"as the copies begin", 0ms, logline::kReadingByCopies.toString()},
   };
   const std::pair<const char*, QList<int>> endings[] = {{"SIGTERM", {SIGTERM}},
-                                                       {"SIGTERM and SIGHUP", {SIGTERM, SIGHUP}}};
+                                                        {"SIGTERM and SIGHUP", {SIGTERM, SIGHUP}}};
   for (const auto& [names, numbers] : endings) {
     SCOPED_TRACE(names);
     for (const Moment& moment : moments) {
