@@ -71,28 +71,38 @@ QCoro::Task<std::optional<EditFreeRoad::Capture>> EditFreeRoad::run() {
     field_.keepRestored(user_, kRestoreWatch);
     co_return std::nullopt;
   }
-  KeySender& keys = field_.keys();
-  bool back = false;
-  if (after.sent && field_.stillOnTarget()) {
-    back = co_await strokeShortcut(keys, Shortcut::left, 0ms, 0ms);
+  if (!after.sent || !field_.stillOnTarget()) {
+    field_.keepRestored(user_, kRestoreWatch);
+    co_return capture_;
   }
-  if (back) {
-    AttributedText text = before.text.value_or(AttributedText());
-    const qsizetype anchor = text.length();
-    if (after.text) text.insert(anchor, *after.text);
-    oneElementForTheSplitParagraph(text, anchor);
-    capture_.text = text;
-    capture_.formattingNotRead = before.formattingNotRead || after.formattingNotRead;
-    const QString plain = text.text();
-    const bool there = co_await caretIsAt(field_, plain, anchor);
-    if (there) {
-      capture_.caretOffset = anchor;
-      if (selection.text && !selection.text->text().isEmpty()) {
-        co_await putTheSelectionBack(plain, selection);
-      }
-    } else {
-      Log::write(u"⚠️ EditFreeRoad: The caret is not where the copies put it"_s);
+  // The text after the anchor is selected now: the arrow left ends that selection at the anchor.
+  // Where no text came after it (the anchor at the text's end), nothing is selected and the caret
+  // is there already: an arrow would move it.
+  if (after.text) {
+    const bool back = co_await strokeShortcut(field_.keys(), Shortcut::left, 0ms, 0ms);
+    if (!back) {
+      field_.keepRestored(user_, kRestoreWatch);
+      co_return capture_;
     }
+  }
+  AttributedText text = before.text.value_or(AttributedText());
+  const qsizetype anchor = text.length();
+  if (after.text) text.insert(anchor, *after.text);
+  oneElementForTheSplitParagraph(text, anchor);
+  const QString plain = text.text();
+  const bool there = co_await caretIsAt(field_, plain, anchor);
+  if (!there) {
+    // A copy that came after its wait, or a field whose keys do otherwise: the copies may not be
+    // the whole text, which the marker's copy reads.
+    Log::write(logline::kCopiesNotTheText.toString());
+    field_.keepRestored(user_, kRestoreWatch);
+    co_return std::nullopt;
+  }
+  capture_.text = text;
+  capture_.formattingNotRead = before.formattingNotRead || after.formattingNotRead;
+  capture_.caretOffset = anchor;
+  if (selection.text && !selection.text->text().isEmpty()) {
+    co_await putTheSelectionBack(plain, selection);
   }
   field_.keepRestored(user_, kRestoreWatch);
   co_return capture_;

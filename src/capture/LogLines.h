@@ -21,6 +21,9 @@ inline constexpr QStringView kFocusOnControl =
 
 inline constexpr QStringView kReadingByCopies =
     u"🔵 EditFreeRoad: Reading the field by its copies, with no edit";
+inline constexpr QStringView kCopiesNotTheText =
+    u"⚠️ EditFreeRoad: The caret is not where the copies put it; reading the field with the "
+    u"marker";
 inline constexpr QStringView kNothingCopied =
     u"🔵 EditFreeRoad: The copies showed no text; reading the field with the marker";
 

@@ -129,6 +129,51 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
   EXPECT_EQ(log.lines().last(), logline::kReturning.toString().arg(0).arg(0));
 }
 
+// Where the application is read by its copies, nothing goes into the field: the caret and the
+// selection are read, wherever they are (the text's start and end too), and left as they were,
+// with the user's clipboard back. An empty field is read with the marker.
+TEST_F(AccessibilityManagerTest, ByItsCopiesTheFieldIsReadWithNoEditAndLeftAsItWas) {
+  AccessibilityManager byCopies{clipboard, desktop,  desktop,
+                                {},        &desktop, {QStringLiteral("mousepad")}};
+  struct Case {
+    const char16_t* text;
+    qsizetype caret;
+    std::optional<TextRange> selection;
+  };
+  const Case cases[] = {
+      {u"one\ntwo", 0, std::nullopt},    {u"one\ntwo", 2, std::nullopt},
+      {u"one\ntwo", 4, std::nullopt},    {u"one\ntwo", 7, std::nullopt},
+      {u"one\ntwo", 2, TextRange{2, 3}}, {u"one\ntwo", 5, TextRange{2, 3}},
+      {u"one\ntwo", 7, TextRange{4, 3}}, {u"one\ntwo", 0, TextRange{0, 7}},
+      {u"a 😀 b", 4, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    SCOPED_TRACE(testing::Message() << text.toStdString() << " caret " << c.caret);
+    SimTextField& field = desktop.open(QStringLiteral("Mousepad"), AttributedText(text), c.caret);
+    field.selection = c.selection;
+    const auto result = test::await(byCopies.getNSAttributedStringAllWithCursor());
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), text);
+    EXPECT_EQ(result.caretOffset, c.selection ? c.selection->location : c.caret);
+    EXPECT_EQ(result.selection, c.selection);
+    EXPECT_EQ(field.text.text(), text);
+    EXPECT_EQ(field.caret, c.caret) << "the caret is where the user left it";
+    EXPECT_EQ(field.selection, c.selection);
+    EXPECT_FALSE(field.received.contains(Shortcut::paste) ||
+                 field.received.contains(Shortcut::undo))
+        << "nothing went into the field";
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << "the clipboard is put back";
+  }
+  SimTextField& empty = desktop.open(QStringLiteral("Mousepad"), AttributedText(), 0);
+  const auto result = test::await(byCopies.getNSAttributedStringAllWithCursor());
+  ASSERT_TRUE(result.text);
+  EXPECT_TRUE(result.text->text().isEmpty());
+  EXPECT_EQ(result.caretOffset, 0);
+  EXPECT_TRUE(empty.text.text().isEmpty());
+  EXPECT_TRUE(log.contains(logline::kNothingCopied.toString()));
+}
+
 // LibreOffice, whose clipboard runs on a thread of its own, now and then pastes its own copy once
 // more right after the undo of its paste of that copy: no marker goes in after that undo, so a
 // selection is read, kept and never left all selected.
