@@ -18,6 +18,10 @@ class FieldDriver;
 // selection the arrow changed).
 QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at);
 
+// The caret moved from `from` to `to` in `text` with the arrows, one press a character (a
+// paragraph break is one); false where a press could not be sent.
+QCoro::Task<bool> moveCaret(FieldDriver& field, QString text, qsizetype from, qsizetype to);
+
 // An editor that copies the caret's line when nothing is selected takes its caret to the line's
 // start as it copies (KWrite), and its paste and undo of that line leave it there: the caret goes
 // back from `from` to `to` with the arrows (one press a character) and is checked there.
