@@ -105,7 +105,8 @@ QCoro::Task<bool> selectByKeys(FieldDriver& field, QString text, qsizetype start
 }
 
 QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QString text,
-                                                      qsizetype at, QString copied) {
+                                                      qsizetype at, QString copied,
+                                                      std::chrono::milliseconds gap) {
   KeySender& keys = field.keys();
   const qsizetype length = copied.size();
   const bool before = at >= length && text.mid(at - length, length) == copied;
@@ -118,7 +119,7 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
   const Shortcut back = before ? Shortcut::selectRight : Shortcut::selectLeft;
   qsizetype moved = 0;
   for (; moved < characters; ++moved) {
-    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, kArrowGap);
+    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, gap);
     if (!pressed) break;
   }
   bool same = false;
@@ -129,7 +130,7 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
   if (same) co_return TextRange{before ? at - length : at, length};
   Log::write(u"🔍 CaretKeys: The text beside the marker is not the selection; moving back"_s);
   for (qsizetype i = 0; i < moved && field.stillOnTarget(); ++i) {
-    const bool pressed = co_await strokeShortcut(keys, back, 0ms, kArrowGap);
+    const bool pressed = co_await strokeShortcut(keys, back, 0ms, gap);
     if (!pressed) break;
   }
   co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 #include "platform/FocusProbe.h"
@@ -41,8 +42,10 @@ QCoro::Task<bool> selectionIsKept(FieldDriver& field, QString text, TextRange ra
 // and copied: the range when that copy is the field's copy, which leaves the field as the user
 // left it. Else the marker stood for the selection after all (its undo selected it again, and the
 // text beside it is the same): the arrows go back the other way, which gives back the selection
-// they changed, and nothing is returned.
+// they changed, and nothing is returned. The presses go `gap` apart (kArrowGap where the editor
+// is busy after its undo).
 QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QString text,
-                                                      qsizetype at, QString copied);
+                                                      qsizetype at, QString copied,
+                                                      std::chrono::milliseconds gap);
 
 }  // namespace velto

@@ -302,7 +302,7 @@ QCoro::Task<> MarkerRoad::reselectWhatTheUndoDropped(const AttributedText& now, 
     }
     from = end;
   }
-  const auto reselected = co_await selectCopyAgain(field_, whole, from, selected);
+  const auto reselected = co_await selectCopyAgain(field_, whole, from, selected, kArrowGap);
   if (reselected) {
     capture_.selection = reselected;
     Log::write(u"✅ MarkerRoad: The undo dropped the selection; selected it again"_s);
