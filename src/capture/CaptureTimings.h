@@ -32,5 +32,9 @@ inline constexpr auto kRestoreWatch = 250ms;
 inline constexpr auto kLateCopyWait = 5000ms;
 // The longest selection that an undo dropped which is selected again with the arrows.
 inline constexpr int kReselectLimit = 400;
+// Between two presses of an arrow that moves the caret over a selection an undo dropped, or back
+// where a marker found it: AbiWord, busy after a paste or an undo, took a burst of presses sent
+// at once for fewer (six of ten; one of seven, now and then, with 5 ms between them).
+inline constexpr auto kArrowGap = 20ms;
 
 }  // namespace velto::capture

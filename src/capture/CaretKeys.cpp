@@ -54,19 +54,23 @@ QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at) {
   co_return same;
 }
 
-QCoro::Task<bool> putCaretBack(FieldDriver& field, QString text, qsizetype from, qsizetype to) {
+QCoro::Task<bool> moveCaret(FieldDriver& field, QString text, qsizetype from, qsizetype to) {
   KeySender& keys = field.keys();
   const qsizetype characters = charactersBetween(text, from, to);
   if (characters > kReselectLimit) co_return false;
-  if (characters > 0) {
-    Log::write(u"🔍 CaretKeys: Putting the caret back where the marker found it"_s);
-  }
   const Shortcut arrow = to > from ? Shortcut::right : Shortcut::left;
   for (qsizetype i = 0; i < characters; ++i) {
     if (!field.stillOnTarget()) co_return false;
-    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, 0ms);
+    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, kArrowGap);
     if (!pressed) co_return false;
   }
+  co_return true;
+}
+
+QCoro::Task<bool> putCaretBack(FieldDriver& field, QString text, qsizetype from, qsizetype to) {
+  if (from != to) Log::write(u"🔍 CaretKeys: Putting the caret back where the marker found it"_s);
+  const bool moved = co_await moveCaret(field, text, from, to);
+  if (!moved) co_return false;
   const bool there = co_await caretIsAt(field, text, to);
   co_return there;
 }
@@ -101,7 +105,8 @@ QCoro::Task<bool> selectByKeys(FieldDriver& field, QString text, qsizetype start
 }
 
 QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QString text,
-                                                      qsizetype at, QString copied) {
+                                                      qsizetype at, QString copied,
+                                                      std::chrono::milliseconds gap) {
   KeySender& keys = field.keys();
   const qsizetype length = copied.size();
   const bool before = at >= length && text.mid(at - length, length) == copied;
@@ -114,7 +119,7 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
   const Shortcut back = before ? Shortcut::selectRight : Shortcut::selectLeft;
   qsizetype moved = 0;
   for (; moved < characters; ++moved) {
-    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, 0ms);
+    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, gap);
     if (!pressed) break;
   }
   bool same = false;
@@ -125,7 +130,7 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
   if (same) co_return TextRange{before ? at - length : at, length};
   Log::write(u"🔍 CaretKeys: The text beside the marker is not the selection; moving back"_s);
   for (qsizetype i = 0; i < moved && field.stillOnTarget(); ++i) {
-    const bool pressed = co_await strokeShortcut(keys, back, 0ms, 0ms);
+    const bool pressed = co_await strokeShortcut(keys, back, 0ms, gap);
     if (!pressed) break;
   }
   co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 #include "platform/FocusProbe.h"
@@ -17,6 +18,10 @@ class FieldDriver;
 // is selected with Shift and an arrow and copied, and the arrow goes back (which also gives back a
 // selection the arrow changed).
 QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at);
+
+// The caret moved from `from` to `to` in `text` with the arrows, one press a character (a
+// paragraph break is one); false where a press could not be sent.
+QCoro::Task<bool> moveCaret(FieldDriver& field, QString text, qsizetype from, qsizetype to);
 
 // An editor that copies the caret's line when nothing is selected takes its caret to the line's
 // start as it copies (KWrite), and its paste and undo of that line leave it there: the caret goes
@@ -37,8 +42,10 @@ QCoro::Task<bool> selectionIsKept(FieldDriver& field, QString text, TextRange ra
 // and copied: the range when that copy is the field's copy, which leaves the field as the user
 // left it. Else the marker stood for the selection after all (its undo selected it again, and the
 // text beside it is the same): the arrows go back the other way, which gives back the selection
-// they changed, and nothing is returned.
+// they changed, and nothing is returned. The presses go `gap` apart (kArrowGap where the editor
+// is busy after its undo).
 QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QString text,
-                                                      qsizetype at, QString copied);
+                                                      qsizetype at, QString copied,
+                                                      std::chrono::milliseconds gap);
 
 }  // namespace velto

@@ -113,7 +113,7 @@ QCoro::Task<std::optional<EditFreeRoad::Capture>> EditFreeRoad::run() {
 QCoro::Task<> EditFreeRoad::putTheSelectionBack(const QString& text, const Part& selection) {
   const qsizetype anchor = *capture_.caretOffset;
   const QString copied = selection.text->text();
-  const auto range = co_await selectCopyAgain(field_, text, anchor, copied);
+  const auto range = co_await selectCopyAgain(field_, text, anchor, copied, 0ms);
   if (!range) {
     Log::write(u"⚠️ EditFreeRoad: Could not select the selection again"_s);
     co_return;

@@ -246,6 +246,7 @@ QCoro::Task<> MarkerRoad::compareTheSecondMarker(Pasted pasted) {
     const QString& now = second.unmarked->text();
     const qsizetype at = *second.copy.markerAt;
     const qsizetype added = now.size() - before.size();
+    const qsizetype end = caret_ + added;
     if (now == before) {
       // Nothing was selected: the text is the marked copy; the caret goes back where the first
       // marker found it, where the undo did not leave it.
@@ -254,9 +255,9 @@ QCoro::Task<> MarkerRoad::compareTheSecondMarker(Pasted pasted) {
         const bool back = co_await putCaretBack(field_, before, at, caret_);
         if (!back) Log::write(u"⚠️ MarkerRoad: Could not put the caret back"_s);
       }
-    } else if (added > 0 && at == caret_ + added && now.left(caret_) == before.left(caret_) &&
-               QStringView(now).mid(at) == QStringView(before).mid(caret_)) {
-      co_await reselectWhatTheUndoDropped(*second.unmarked, at);
+    } else if (added > 0 && at >= caret_ && at <= end && now.left(caret_) == before.left(caret_) &&
+               QStringView(now).mid(end) == QStringView(before).mid(caret_)) {
+      co_await reselectWhatTheUndoDropped(*second.unmarked, at, end);
     }
   }
   if (!capture_.text) co_await readWhereUnsure();
@@ -284,18 +285,29 @@ QCoro::Task<bool> MarkerRoad::selectWhatTheBrowserPastedBack(const FieldDriver::
 }
 
 // The undo of the first marker gave back the selection it replaced without selecting it, the
-// caret after it (AbiWord): the second marker went in after it, at `at` in `now`. Its characters
-// are selected again with Shift and the arrows and checked by a copy.
-QCoro::Task<> MarkerRoad::reselectWhatTheUndoDropped(const AttributedText& now, qsizetype at) {
+// caret after it, or, across a paragraph break, at the end of its first paragraph (AbiWord): the
+// second marker went in there, at `at` in `now`. The caret goes to the selection's `end`, and its
+// characters are selected again with Shift and the arrows and checked by a copy.
+QCoro::Task<> MarkerRoad::reselectWhatTheUndoDropped(const AttributedText& now, qsizetype at,
+                                                     qsizetype end) {
   capture_.text = now;
   const QString whole = now.text();
-  const QString selected = whole.mid(caret_, at - caret_);
-  const auto reselected = co_await selectCopyAgain(field_, whole, at, selected);
+  const QString selected = whole.mid(caret_, end - caret_);
+  qsizetype from = at;
+  if (at != end) {
+    const bool moved = co_await moveCaret(field_, whole, at, end);
+    if (!moved) {
+      capture_.caretOffset.reset();
+      co_return;
+    }
+    from = end;
+  }
+  const auto reselected = co_await selectCopyAgain(field_, whole, from, selected, kArrowGap);
   if (reselected) {
     capture_.selection = reselected;
     Log::write(u"✅ MarkerRoad: The undo dropped the selection; selected it again"_s);
   } else {
-    capture_.caretOffset = at;
+    capture_.caretOffset = from;
   }
 }
 

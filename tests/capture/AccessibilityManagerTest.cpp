@@ -67,10 +67,13 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
   };
   const QList<Shortcut> secondCopy = firstMarker + QList{selectAll, copy};
   // An editor whose undo of the paste over the selection leaves the caret after it, nothing
-  // selected (AbiWord): the second marker goes in after the selection's text, whose characters
+  // selected, or across a paragraph break at the end of its first paragraph (AbiWord): the second
+  // marker goes in there; the arrows take the caret to the selection's end, and its characters
   // are selected again with Shift+Left and copied to check them.
-  const auto reselected = [&](int characters) {
+  const auto reselected = [&](int characters, int toTheEnd = 0) {
     QList<Shortcut> keys = nothingSelected;
+    for (int i = 0; i < toTheEnd; ++i)
+      keys << right;
     for (int i = 0; i < characters; ++i)
       keys << selectLeft;
     return keys << copy;
@@ -90,7 +93,8 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
       {u"a\u25CAb", 3, std::nullopt, 3, nothingSelected},   // one marker character is no marker
       {u"Hello world", 0, TextRange{6, 5}, 6, reselected(5), false, true},
       {u"a 😀 b", 0, TextRange{2, 2}, 2, reselected(1), false, true},  // one character
-      {u"one\ntwo", 0, TextRange{2, 3}, 2, reselected(3), false, true},
+      {u"one\ntwo", 0, TextRange{2, 3}, 2, reselected(3, 2), false, true},
+      {u"one\ntwo\nsix", 0, TextRange{1, 8}, 1, reselected(8, 6), false, true},
       // An editor that copies the caret's line when nothing is selected pastes it back too.
       {u"one\ntwo", 5, std::nullopt, 5, lineCopied({}, selectLeft), true},
       // KWrite's copy of the line takes the caret to the line's start, and its paste goes in

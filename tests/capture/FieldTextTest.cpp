@@ -53,6 +53,8 @@ TEST(FieldText, ACopysFormattedFormIsTheFieldsTextWhereItsPlainTextAgrees) {
       // a bold word (and marks the rest bold).
       {u"abiword-bold-and-emoji"_s, u"rtf"_s, {}, std::nullopt},
       {u"abiword-bold-and-emoji"_s, u"html"_s, {}, std::nullopt},
+      // Its selection across a paragraph break: RTF that closes it with one more.
+      {u"abiword-selection-across-paragraphs"_s, u"rtf"_s, {}, u"text\nsec"_s},
       // More line feeds than a blank line, a <br> as a blank line, a break the copy lacks.
       {u"chromium-paragraphs"_s, u"html"_s, u"Grüße bold 😀 and italic text\n\n\nsecond paragraph"_s,
        std::nullopt},

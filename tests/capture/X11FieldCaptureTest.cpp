@@ -28,6 +28,7 @@
 #include "chat_model/AttributedTextPasteboard.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
+#include "core/Rtf.h"
 #include "platform/x11/AtSpiBus.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
@@ -329,7 +330,7 @@ class X11FieldCapture : public testing::Test {
     }
   }
 
-  // Keys as a hand presses them, one after another.
+  // Keys as a hand presses them, one after another (AbiWord drops arrows that come at once).
   static void press(const QList<unsigned long>& modifiers, unsigned long keysym, int times = 1) {
     for (int i = 0; i < times; ++i) {
       test::typeChord(modifiers, keysym);
@@ -435,6 +436,86 @@ TEST_F(X11FieldCapture, ChromiumParagraphsWithASelectionAcrossTheBreak) {
 
 TEST_F(X11FieldCapture, ChromiumListWithASelectionAcrossTheBreak) {
   runSelectionAcrossABreak(test::kListHtml, test::kListText);
+}
+
+// AbiWord's undo of the marker's paste over a selection gives its text back unselected, the caret
+// after it, or, across a paragraph break, at the end of its first paragraph. A selection made
+// either way over the break is read and left selected, and what the user does next (a key, Undo,
+// Undo once more) does what it does without the capture.
+TEST_F(X11FieldCapture, AbiWordWithASelectionAcrossAParagraphBreak) {
+  if (QStandardPaths::findExecutable(u"abiword"_s).isEmpty()) FAIL() << "no abiword";
+  auto app = test::fields::abiword.start(folder_);
+  ASSERT_TRUE(app->startAndWaitUntilActive());
+  const QString& text = test::kRichText;
+  // The document pasted as RTF (AbiWord's paste of plain text drops its line feeds), then
+  // selected.
+  const auto prepare = [&](const std::function<void()>& select) {
+    QList<ClipboardRepresentation> forms;
+    forms.append({u"text/rtf"_s, rtf::write(formats::fromHtml(test::kRichHtml))});
+    forms.append({u"text/plain"_s, text.toUtf8()});
+    ASSERT_TRUE(clipboard_.write(forms));
+    test::typeChord({XK_Control_L}, XK_a);
+    test::typeChord({XK_Control_L}, XK_v);
+    if (test::await(clipboard_.awaitFetch(2s))) test::await(clipboard_.awaitRequestsEnd(80ms, 1s));
+    QString shown;
+    ASSERT_TRUE(test::waitUntil([&] { return (shown = preparer_.copiedText()) == text; }))
+        << quoted(shown);
+    select();
+  };
+  // A key typed, undone, and Undo once more: the field after each.
+  const auto next = [&] {
+    QStringList seen;
+    test::typeText(u"x"_s);
+    seen << preparer_.copiedText();
+    test::typeChord({XK_Control_L}, XK_z);
+    seen << preparer_.copiedText();
+    test::typeChord({XK_Control_L}, XK_z);
+    seen << preparer_.copiedText();
+    return seen;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> select;
+    TextRange selection;
+  };
+  const Case cases[] = {
+      {"rightwards", selectAcrossTheFirstBreak, {text.indexOf(u"text"_s), 8}},
+      {"leftwards",
+       [] {
+         press({XK_Control_L}, XK_Home);
+         press({}, XK_Down);
+         press({}, XK_Home);
+         press({}, XK_Right, 6);
+         press({XK_Shift_L}, XK_Left, 10);
+       },
+       {text.indexOf(u"ext"_s), 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool failedBefore = HasFailure();
+    ASSERT_NO_FATAL_FAILURE(prepare(c.select));
+    const QStringList without = next();
+    ASSERT_EQ(without.value(0),
+              QString(text).replace(c.selection.location, c.selection.length, u"x"_s));
+    ASSERT_NO_FATAL_FAILURE(prepare(c.select));
+
+    test::ClipboardOwnerApp owner(folder_, kUserClipboard);
+    ASSERT_TRUE(owner.takesClipboard());
+    storedFocus_.storeFocusedElement();
+    const auto captured = test::await(target_.capture());
+    ASSERT_TRUE(captured) << captured.error().description().toStdString();
+    ASSERT_TRUE(captured->text);
+    EXPECT_EQ(captured->text->text(), text) << quoted(captured->text->text());
+    EXPECT_EQ(captured->caretOffset, c.selection.location);
+    EXPECT_EQ(captured->selection, c.selection);
+    for (const auto& [type, bytes] : kUserClipboard) {
+      EXPECT_EQ(test::readClipboardOutside(type), bytes) << type.toStdString();
+    }
+    owner.stop();
+    EXPECT_EQ(next(), without);
+    if (HasFailure() && !failedBefore) printLog();
+    log_.clear();
+  }
 }
 
 // Where the desktop's accessibility bus is off, GTK applications load no bridge to it and their

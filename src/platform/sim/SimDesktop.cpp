@@ -119,7 +119,9 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
         field.caret = last.caret;
         field.selection = last.selection;
         if (field.undoDropsSelection && last.selection) {
-          field.caret = last.selection->location + last.selection->length;
+          const qsizetype end = last.selection->location + last.selection->length;
+          const qsizetype lineFeed = field.text.text().indexOf(u'\n', last.selection->location);
+          field.caret = lineFeed >= 0 && lineFeed < end ? lineFeed : end;
           field.selection.reset();
         }
       }

@@ -59,7 +59,8 @@ struct SimTextField {
   // KWrite does; its undo then leaves the caret at the line's start too.
   bool lineCopyGoesToLineStart = false;
   // Its undo brings the text back with nothing selected and the caret at the end of what came
-  // back, as AbiWord's does (an undone paste over a selection leaves the caret after it).
+  // back, or of its first paragraph where it holds a paragraph break, as AbiWord's does (an
+  // undone paste over a selection leaves the caret after it).
   bool undoDropsSelection = false;
   std::set<Shortcut> ignoredShortcuts;
   std::chrono::milliseconds pasteDelay{0};  // a paste that lands late
