@@ -78,8 +78,9 @@ QCoro::Task<std::optional<EditFreeRoad::Capture>> EditFreeRoad::run() {
   // The text after the anchor is selected now: the arrow left ends that selection at the anchor.
   // Where no text came after it (the anchor at the text's end), nothing is selected and the caret
   // is there already: an arrow would move it.
+  KeySender& keys = field_.keys();
   if (after.text) {
-    const bool back = co_await strokeShortcut(field_.keys(), Shortcut::left, 0ms, 0ms);
+    const bool back = co_await strokeShortcut(keys, Shortcut::left, 0ms, 0ms);
     if (!back) {
       field_.keepRestored(user_, kRestoreWatch);
       co_return capture_;

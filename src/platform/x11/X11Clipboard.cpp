@@ -411,13 +411,17 @@ bool X11Clipboard::readOurFormatsLately(quint64 window) const {
 }
 
 QCoro::Task<> X11Clipboard::awaitFreshFormatLists(quint64 window) {
-  const auto since = events_->sinceRequestBy(window);
+  auto since = events_->sinceRequestBy(window);
   if (!since) co_return;
   Log::write(
       u"🔵 X11Clipboard: The target read our clipboard %1 ms ago; waiting for its list of "
       u"formats to go stale"_s.arg(since->count()));
-  const auto remaining = kFormatListReuse - *since;
-  co_await QCoro::sleepFor(remaining);
+  // A timer may end a little early (Qt's coarse timers by up to 5 %): until the list is stale.
+  while (since) {
+    const auto remaining = kFormatListReuse - *since;
+    co_await QCoro::sleepFor(remaining);
+    since = events_->sinceRequestBy(window);
+  }
 }
 
 void X11Clipboard::keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
