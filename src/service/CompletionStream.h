@@ -61,7 +61,11 @@ class CompletionStream : public QObject, public std::enable_shared_from_this<Com
   // connection closed), whether it has started or not.
   void stop();
 
+  // The answer has ended (its events may still be on their way to the consumer).
   bool isFinished() const { return finished_; }
+  // Nothing more comes to the consumer: every event and the end have been delivered (delivery may
+  // take several turns), or the answer ended after the consumer stopped listening.
+  bool isDelivered() const { return finishDelivered_ || (stopped_ && finished_); }
   // What the queue holds now, counted as for kQueueBytes.
   qsizetype queuedBytes() const { return queuedBytes_; }
 

@@ -83,7 +83,7 @@ class AttributedStringDebugViewModelTest : public testing::Test,
   void waitForStreamEnd() {
     ASSERT_FALSE(streams.empty());
     const auto stream = streams.back();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->isFinished(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->isDelivered(); }, 20000));
     test::runQueued();
   }
 

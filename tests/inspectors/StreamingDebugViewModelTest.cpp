@@ -51,7 +51,7 @@ class StreamingDebugViewModelTest : public test::AccountFixture {
   // Waits until the current request's stream has ended and everything it delivers is out.
   void waitForStreamEnd(const std::shared_ptr<CompletionStream>& stream) {
     ASSERT_TRUE(stream);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->isFinished(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->isDelivered(); }, 20000));
     test::runQueued();
   }
 
