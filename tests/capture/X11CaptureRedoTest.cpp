@@ -1,14 +1,14 @@
 // What the user's own undo and redo do after a capture: a capture leaves the application's
-// history as it found it, so a word the user undid just before the hot key comes back with one
-// redo, and one undo then takes it back. Each field is read by its copy (the field is left all
-// selected), through the real clipboard, XTest keys and the window manager.
+// history as it found it, so Redo and Undo right after it give what they give without it. The
+// field is read after each key by its copy (select all and copy), through the real clipboard,
+// XTest keys and the window manager.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include "TestSupport.h"
 #include "X11FieldPreparation.h"
@@ -55,7 +55,19 @@ void PrintTo(const Field& field, std::ostream* out) {
   *out << field.name;
 }
 
-class X11CaptureRedo : public testing::TestWithParam<Field> {
+// What the application's own Redo and Undo give after the user typed a word and undid it: the
+// field after Ctrl+Shift+Z, and after Ctrl+End and Ctrl+Z once more (which is also the field as
+// it was before the Redo).
+struct History {
+  QString redone;
+  QString undone;
+};
+
+// The field as the user left it, a word typed and undone, the hot key's capture or none, then in
+// the application Ctrl+Shift+Z and Ctrl+Z. Each application's own history decides what they
+// give (a browser undoes the typing since the field was prepared in one step): the capture is
+// compared with the same steps taken without it.
+class X11CaptureRedoSteps : public testing::TestWithParam<Field> {
  protected:
   QTemporaryDir folder_;
   X11Clipboard clipboard_;
@@ -69,22 +81,7 @@ class X11CaptureRedo : public testing::TestWithParam<Field> {
   TargetWindow target_{TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture_, &bus_}};
   test::FieldPreparer preparer_{clipboard_, bus_};
   Log::Capture log_;
-};
 
-// What the application's own Redo and Undo give after the user typed a word and undid it: the
-// field after Ctrl+Shift+Z, and after Ctrl+End and Ctrl+Z once more (which is also the field as
-// it was before the Redo).
-struct History {
-  QString redone;
-  QString undone;
-};
-
-// The field as the user left it, a word typed and undone, the hot key's capture or none, then in
-// the application Ctrl+Shift+Z and Ctrl+Z. Each application's own history decides what they
-// give (a browser undoes the typing since the field was prepared in one step): the capture is
-// compared with the same steps taken without it.
-class X11CaptureRedoSteps : public X11CaptureRedo {
- protected:
   History redoAndUndo(test::DesktopApp& app, const test::FieldPreparation& preparation,
                       std::optional<QString>* captured) {
     History history;
@@ -103,7 +100,7 @@ class X11CaptureRedoSteps : public X11CaptureRedo {
     const auto settled = [this] {
       QString shown = preparer_.copiedText();
       for (int i = 0; i < 20; ++i) {
-        QThread::msleep(100);
+        QTest::qWait(100);
         const QString again = preparer_.copiedText();
         if (again == shown) break;
         shown = again;
