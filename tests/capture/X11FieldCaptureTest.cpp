@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <iostream>
+#include <memory>
 
 #include "TestSupport.h"
 #include "X11FieldPreparation.h"
@@ -77,18 +78,11 @@ class X11FieldCapture : public testing::Test {
     if (QStandardPaths::findExecutable(QString::fromUtf8(program)).isEmpty()) {
       FAIL() << program << " is not installed (scripts/install-deps installs it)";
     }
-    auto app = application.field.start(folder_);
-    ASSERT_TRUE(app->startAndWaitUntilActive());
-    const qint64 pid = app->pid();
-    if (application.exposed()) {
-      ASSERT_TRUE(test::waitUntil([&] { return preparer_.fieldOf(pid).has_value(); }, 20s))
-          << "the field never showed on the accessibility bus";
-    }
+    ASSERT_NO_FATAL_FAILURE(start(application));
     for (const FieldPreparation& preparation : kFieldPreparations) {
       SCOPED_TRACE(preparation.name);
       const bool failedBefore = HasFailure();
-      const auto failed = preparer_.prepare(*app, application.field.road, kDocument, preparation);
-      ASSERT_FALSE(failed) << failed->toStdString();
+      ASSERT_NO_FATAL_FAILURE(prepare(application, preparation));
       const ExpectedField expected = expectedFor(preparation);
 
       test::ClipboardOwnerApp owner(folder_, kUserClipboard);
@@ -114,25 +108,51 @@ class X11FieldCapture : public testing::Test {
       }
       owner.stop();
       if (application.exposed()) {
-        EXPECT_EQ(preparer_.stateOf(pid), stateFrom(expected)) << "the field as it was left";
+        EXPECT_EQ(preparer_.stateOf(app_->pid()), stateFrom(expected))
+            << "the field as it was left";
       } else {
         expectProbeKeyLandsAtTheCaret(expected);
       }
       if (HasFailure() && !failedBefore) printLog();
       log_.clear();
     }
-    writesBack(application, *app);
+    writesBack(application);
+  }
+
+  void start(const Application& application) {
+    app_ = application.field.start(folder_);
+    ASSERT_TRUE(app_->startAndWaitUntilActive());
+    if (application.exposed()) {
+      const qint64 pid = app_->pid();
+      ASSERT_TRUE(test::waitUntil([&] { return preparer_.fieldOf(pid).has_value(); }, 20s))
+          << "the field never showed on the accessibility bus";
+    }
+  }
+
+  // The field left as the case says. An application that ends on its own while the test prepares
+  // its field (LibreOffice's X11 clipboard code has aborted on a corrupted heap of its own there,
+  // in about one run of a hundred, with no capture or write-back going on) is started again,
+  // once: a second end fails the test.
+  void prepare(const Application& application, const FieldPreparation& preparation) {
+    auto failed = preparer_.prepare(*app_, application.field.road, kDocument, preparation);
+    if (const auto ended = app_->howItEnded(); failed && ended && !restarted_) {
+      std::cout << "[ NOTE ] " << application.name << " ended (" << *ended << ")"
+                << " while its field was prepared (" << failed->toStdString() << "); started again"
+                << std::endl;
+      restarted_ = true;
+      ASSERT_NO_FATAL_FAILURE(start(application));
+      failed = preparer_.prepare(*app_, application.field.road, kDocument, preparation);
+    }
+    ASSERT_FALSE(failed) << failed->toStdString();
   }
 
   // An edited document pasted over the field, the caret put where the edit ended: the field
   // holds exactly the document and the outcome says so.
-  void writesBack(const Application& application, test::DesktopApp& app) {
+  void writesBack(const Application& application) {
     SCOPED_TRACE("write-back");
     const bool failedBefore = HasFailure();
-    const qint64 pid = app.pid();
-    const auto failed =
-        preparer_.prepare(app, application.field.road, kDocument, kFieldPreparations[0]);
-    ASSERT_FALSE(failed) << failed->toStdString();
+    ASSERT_NO_FATAL_FAILURE(prepare(application, kFieldPreparations[0]));
+    const qint64 pid = app_->pid();
     storedFocus_.storeFocusedElement();
     log_.clear();
     const AttributedText edited = test::editedDocument();
@@ -369,6 +389,8 @@ class X11FieldCapture : public testing::Test {
   }
 
   QTemporaryDir folder_;
+  std::unique_ptr<test::DesktopApp> app_;  // the application of run()
+  bool restarted_ = false;
   X11Clipboard clipboard_;
   X11KeySender keys_;
   X11FocusProbe probe_;

@@ -143,6 +143,14 @@ bool DesktopApp::isActive() {
   return true;
 }
 
+std::optional<std::string> DesktopApp::howItEnded() {
+  if (process_.state() != QProcess::NotRunning) process_.waitForFinished(0);
+  if (process_.state() != QProcess::NotRunning) return std::nullopt;
+  return process_.exitStatus() == QProcess::CrashExit
+             ? "a signal ended it"
+             : "it exited with code " + std::to_string(process_.exitCode());
+}
+
 void DesktopApp::stop() {
   if (process_.state() != QProcess::NotRunning) {
     process_.kill();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/FocusProbe.h"
@@ -58,6 +59,9 @@ class DesktopApp {
   // Whether its window is the active one.
   bool isActive();
   void stop();
+  // How it ended on its own while the test drove it (a crash in its own code, say), or nothing
+  // while it runs.
+  std::optional<std::string> howItEnded();
 
   qint64 pid() const { return process_.processId(); }
   quint64 window() const { return window_; }
