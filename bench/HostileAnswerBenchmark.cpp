@@ -165,11 +165,15 @@ void run(MisbehavingServer& server, velto::BackendAPIClient& client, const Hosti
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
   std::printf(
-      "%6.0f MiB %-32s peak %5ld MB (%4ld MB before, %4ld MB after)  longest stall %6.1f ms  "
-      "ran %7.1f ms  server sent %7.1f MiB%s  %llu events  shown: \"%s\" (%lld characters)\n",
+      "%6.0f MiB %-32s peak %5ld MB (%4ld MB before, %4ld MB after)  longest stall %6.1f ms (%5.1f "
+      "on a core, %5.1f waiting for one, %ld blocks, %ld disk faults)  ran %7.1f ms  server sent "
+      "%7.1f MiB%s  %llu events  "
+      "shown: \"%s\" (%lld characters)\n",
       answer.size / double(kMiB), answer.name, statusKiB("VmHWM") / 1024, before / 1024,
-      statusKiB("VmRSS") / 1024, stall.longestGapNs() / 1e6, elapsed / 1e6,
-      server.served().sent / double(kMiB), server.served().closedByClient ? " (then closed)" : "",
+      statusKiB("VmRSS") / 1024, stall.longestGapNs() / 1e6, stall.longestWorkedNs() / 1e6,
+      stall.longestQueuedNs() / 1e6, stall.longestBlocks(), stall.longestDiskFaults(),
+      elapsed / 1e6, server.served().sent / double(kMiB),
+      server.served().closedByClient ? " (then closed)" : "",
       static_cast<unsigned long long>(events),
       qPrintable(shown.size() > 60 ? shown.first(30) + u"…"_s + shown.last(30) : shown),
       static_cast<long long>(shown.size()));
