@@ -606,7 +606,7 @@ TEST_F(ChatViewModelTest, RefreshReadsTheSourceAgainOnlyWhereItCanReturn) {
   test::await(session->refreshDocumentFromSource());
   EXPECT_EQ(session->initialDocument()->text(), u"New  text\nhere"_s);
   ASSERT_TRUE(session->lastRefreshInfo());
-  EXPECT_EQ(session->lastRefreshInfo()->wordCount, 2);
+  EXPECT_EQ(session->lastRefreshInfo()->wordCount, 3) << "split at any white space";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !session->lastRefreshInfo(); }, 10000));
 
   field->windowOpen = false;

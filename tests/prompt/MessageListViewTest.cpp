@@ -164,14 +164,13 @@ TEST_F(MessageListViewTest, EntriesAreKeptByMessageAndOnlyTheLiveOneStreams) {
 
 TEST_F(MessageListViewTest, RetryAsksForTheFailedRequestAgain) {
   build();
-  standIn.scriptNext("POST", "/api/v1/stream",
-                     {.status = 500, .body = R"({"error":{"message":"Model down"}})"});
+  standIn.scriptNext("POST", "/api/v1/stream", {.status = 500});
   send(u"Once more"_s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentError().has_value(); }, 10000));
   ASSERT_TRUE(list->liveEntry());
   ErrorBadgeView* badge = list->liveEntry()->errorBadge();
   ASSERT_TRUE(badge);
-  EXPECT_EQ(badge->errorMessage(), u"Model down"_s);
+  EXPECT_EQ(badge->errorMessage(), u"Internal server error"_s);
   EXPECT_FALSE(badge->retryButton()->isHidden());
 
   EXPECT_EQ(session->currentChatState(), ChatState::idle) << "the failed request has ended";
