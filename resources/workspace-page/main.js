@@ -65,10 +65,21 @@ function showUsage(usage) {
   document.getElementById('usage-fill').style.width = `${percent}%`;
 }
 
-function loadAccount() {
-  bridge.request('auth.getCurrentUser').then(showUser, () => showUser(null));
+function loadUsage() {
   bridge.request('usage.getCurrentUsage').then(showUsage, () => showUsage(null));
 }
+
+function loadAccount() {
+  bridge.request('auth.getCurrentUser').then(showUser, () => showUser(null));
+  loadUsage();
+}
+
+// The usage changes with every prompt: the program tells each new count, and the page asks again
+// whenever the workspace comes back into sight (reopened from the tray, say).
+bridge.on('USAGE_CHANGED', showUsage);
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'visible') loadUsage();
+});
 
 document.getElementById('open-permissions').addEventListener('click', () => {
   bridge.request('app.openPermissions').catch(() => {});

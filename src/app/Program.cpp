@@ -57,7 +57,7 @@ Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLi
           .appearance = ports_.appearance,
           .notifications = services_.notifications(),
           .browser = desktop_.browser,
-          .events = {services_.voices(), &services_.backend()},
+          .events = {services_.voices(), &services_.backend(), &services_.usage()},
           .installMethods = [this](BridgeDispatcher& bridge) { bridgeMethods_.install(bridge); },
       },
       app_(services_,

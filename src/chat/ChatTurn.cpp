@@ -66,6 +66,7 @@ ComposedRequest ChatTurn::compose(const DocumentTextProcessor::AnnotatedDocument
 void ChatTurn::send(quint64 generation, ComposedRequest composed, QObject* context,
                     Handlers handlers) {
   if (!isCurrent(generation)) return;
+  if (response_) response_->sent(composed.lengths.context, composed.withLibrary);
   stream_ = backend_.createStream(std::move(composed.request), composed.lengths);
   context_ = context;
   CompletionStream* stream = stream_.get();
@@ -98,7 +99,7 @@ void ChatTurn::take(const StreamEvent& event, const Handlers& handlers) {
     case Kind::failed:
       // The backend gave up on this answer: what came before it is not a whole response.
       Log::write(u"Streaming error: "_s + step.text);
-      handlers.failed(step.text);
+      handlers.failed(step);
       return;
     default:
       break;
@@ -115,7 +116,7 @@ void ChatTurn::end(const std::optional<Error>& error, const Handlers& handlers) 
   const std::optional<ResponseAssembler::Step> step = response_->finish(error);
   if (!step) return;
   Log::write(u"Streaming error: "_s + step->text);
-  handlers.failed(step->text);
+  handlers.failed(*step);
 }
 
 void ChatTurn::stop() {

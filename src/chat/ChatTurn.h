@@ -58,9 +58,9 @@ class ChatTurn {
     // before.
     std::function<void(const ResponseAssembler::Step&)> step;
     // The turn has failed: an error event, a failed request, or a response that ended without
-    // done (see Options::openWithoutDone); the description of what failed. The owner closes the
-    // turn, which ends its request.
-    std::function<void(const QString&)> failed;
+    // done (see Options::openWithoutDone); the failed step tells what failed and whether a retry
+    // could change it. The owner closes the turn, which ends its request.
+    std::function<void(const ResponseAssembler::Step&)> failed;
     // The stream stopped without done and the turn stays open (openWithoutDone only).
     std::function<void()> stopped;
   };

@@ -46,7 +46,8 @@ void ChatViewModel::setState(ChatState state) {
   publish(this, currentChatState_, state, &ChatViewModel::currentChatStateChanged);
 }
 
-void ChatViewModel::setError(std::optional<QString> error) {
+void ChatViewModel::setError(std::optional<QString> error, bool retryable) {
+  currentErrorRetryable_ = retryable;
   publish(this, currentError_, std::move(error), &ChatViewModel::currentErrorChanged);
 }
 
@@ -240,7 +241,10 @@ QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation,
 ChatTurn::Handlers ChatViewModel::streamHandlers() {
   const auto self = shared_from_this();
   return {.step = [self](const ResponseAssembler::Step& step) { self->applyStep(step); },
-          .failed = [self](const QString& error) { self->failRequest(error); },
+          .failed =
+              [self](const ResponseAssembler::Step& step) {
+                self->failRequest(step.text, step.retryable);
+              },
           .stopped = {}};
 }
 
@@ -275,9 +279,9 @@ void ChatViewModel::stopRequest() {
 
 // The request is over: its stream is dropped (a later event or its finish changes nothing), the
 // session is idle with the error shown, and the prompt goes back to whoever typed it.
-void ChatViewModel::failRequest(const QString& error) {
+void ChatViewModel::failRequest(const QString& error, bool retryable) {
   turn_.close();
-  setError(error);
+  setError(error, retryable);
   setState(ChatState::idle);
   emit requestFailed(currentUserPrompt_);
 }
@@ -508,7 +512,7 @@ bool ChatViewModel::landCapture(const Result<AccessibilityManager::Capture>& cap
 
   publish(this, documentCaptureTime_, QDateTime::currentDateTime(),
           &ChatViewModel::documentSourceChanged);
-  const qsizetype words = document->text().split(u' ', Qt::SkipEmptyParts).size();
+  const qsizetype words = DocumentTextProcessor::wordCount(document->text());
   publish(this, lastRefreshInfo_,
           RefreshInfo{words, documentSourceApp_, QDateTime::currentDateTime()},
           &ChatViewModel::lastRefreshInfoChanged);

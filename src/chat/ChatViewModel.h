@@ -68,6 +68,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   Q_PROPERTY(bool isTextEditorFocused READ isTextEditorFocused WRITE setTextEditorFocused NOTIFY
                  isTextEditorFocusedChanged)
   Q_PROPERTY(std::optional<QString> currentError READ currentError NOTIFY currentErrorChanged)
+  Q_PROPERTY(bool currentErrorRetryable READ currentErrorRetryable NOTIFY currentErrorChanged)
   Q_PROPERTY(std::optional<QString> captureFailure READ captureFailure NOTIFY captureFailureChanged)
   Q_PROPERTY(QString documentSourceApp READ documentSourceApp NOTIFY documentSourceChanged)
   Q_PROPERTY(QDateTime documentCaptureTime READ documentCaptureTime NOTIFY documentSourceChanged)
@@ -119,6 +120,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   qsizetype currentEditIndex() const { return currentEditIndex_; }
   bool isTextEditorFocused() const { return isTextEditorFocused_; }
   const std::optional<QString>& currentError() const { return currentError_; }
+  // Whether sending the failed request again could change the answer: not after a refusal for
+  // the month's limit or for a document too long, whose error says what to do instead.
+  bool currentErrorRetryable() const { return currentErrorRetryable_; }
   // Why the field could not be read, while no document of it is held: the window tells it, and
   // not an empty document.
   const std::optional<QString>& captureFailure() const { return captureFailure_; }
@@ -231,12 +235,12 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   ChatTurn::Handlers streamHandlers();
   void applyStep(const ResponseAssembler::Step& step);
   void finishResponse();
-  void failRequest(const QString& error);
+  void failRequest(const QString& error, bool retryable = true);
   // The one place a review decision is recorded (see acceptEdit()).
   void recordDecision(const QList<qsizetype>& editIndices, bool accepted);
 
   void setState(ChatState state);
-  void setError(std::optional<QString> error);
+  void setError(std::optional<QString> error, bool retryable = true);
   void setThinking(std::optional<QString> thinking);
   void setMessageToUser(std::optional<QString> message);
   // A streamed delta onto the thinking or the message, announced as a change of it.
@@ -259,6 +263,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   qsizetype currentEditIndex_ = 0;
   bool isTextEditorFocused_ = false;
   std::optional<QString> currentError_;
+  bool currentErrorRetryable_ = true;
   std::optional<QString> captureFailure_;
   QString documentSourceApp_;
   bool documentFormattingNotRead_ = false;

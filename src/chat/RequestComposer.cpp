@@ -33,10 +33,12 @@ ComposedRequest RequestComposer::compose(const QString& prompt,
                                          const QStringList& voiceIds,
                                          const std::optional<QString>& chatSessionId) {
   QString context = document.annotatedText;
-  if (library && !library->isEmpty()) {
+  const bool withLibrary = library && !library->isEmpty();
+  if (withLibrary) {
     context = context.isEmpty() ? *library : *library + u"\n\n"_s + context;
   }
   ComposedRequest composed;
+  composed.withLibrary = withLibrary;
   composed.request = CompletionRequest{
       .userPrompt = prompt,
       .userContext = std::move(context),

@@ -20,7 +20,8 @@ struct Document;
 // What one request of the chat session sends, and the numbered lines its edits will name.
 struct ComposedRequest {
   CompletionRequest request;
-  RequestLengths lengths;  // counted once, for the log and the request's limits
+  RequestLengths lengths;    // counted once, for the log and the request's limits
+  bool withLibrary = false;  // the library's block goes in front of the document
   QList<DocumentTextProcessor::TextBlock> blocks;
 };
 

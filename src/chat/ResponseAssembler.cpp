@@ -1,9 +1,12 @@
 #include "chat/ResponseAssembler.h"
 
+#include <QLocale>
 #include <algorithm>
 
 #include "chat/LogLines.h"
 #include "core/Log.h"
+#include "core/Unicode.h"
+#include "service/BackendAPIClient.h"
 #include "service/BackendAPIError.h"
 
 namespace velto {
@@ -117,8 +120,49 @@ ResponseAssembler::Step ResponseAssembler::take(const StreamEvent& event) {
   return {.kind = Step::Kind::done};
 }
 
+void ResponseAssembler::sent(qsizetype contextLength, bool withLibrary) {
+  sentContextLength_ = contextLength;
+  sentWithLibrary_ = withLibrary;
+}
+
+QString ResponseAssembler::tooLongText() const {
+  const QLocale locale;
+  const qsizetype documentLength = graphemeCount(document_.text());
+  const qsizetype limit = BackendAPIClient::kMaxContextLength;
+  const qsizetype longest = limit - (sentContextLength_ - documentLength);
+  const QString what = sentWithLibrary_ ? u"Velto's line markers and the library context"_s
+                                        : u"Velto's line markers"_s;
+  const QString todo =
+      sentWithLibrary_ ? u"Shorten it or choose less context, then press Ctrl+R to read it again."_s
+                       : u"Shorten it, then press Ctrl+R to read it again."_s;
+  if (longest <= 0) {
+    return u"This document is too long for Velto: it has %1 characters on %2 lines, and with %3 "
+           "it passes the limit of %4 characters. "_s.arg(
+               locale.toString(qlonglong(documentLength)),
+               locale.toString(qlonglong(blocks_.size())), what,
+               locale.toString(qlonglong(limit))) +
+           todo;
+  }
+  return u"This document is too long for Velto: it has %1 characters, and the longest that fits "
+         "is %2 (the limit of %3 less %4). "_s.arg(locale.toString(qlonglong(documentLength)),
+                                                   locale.toString(qlonglong(longest)),
+                                                   locale.toString(qlonglong(limit)), what) +
+         todo;
+}
+
 std::optional<ResponseAssembler::Step> ResponseAssembler::finish(
     const std::optional<Error>& error) {
+  if (const BackendAPIError* refusal = error ? error->as<BackendAPIError>() : nullptr) {
+    // The client checks the context's length before anything else: over the limit, that is
+    // what it refused.
+    if (refusal->kind == BackendAPIError::Kind::invalidRequest &&
+        sentContextLength_ > BackendAPIClient::kMaxContextLength) {
+      return Step{.kind = Step::Kind::failed, .text = tooLongText(), .retryable = false};
+    }
+    if (refusal->kind == BackendAPIError::Kind::rateLimitExceeded) {
+      return Step{.kind = Step::Kind::failed, .text = kUsageLimitReached, .retryable = false};
+    }
+  }
   if (error) return Step{.kind = Step::Kind::failed, .text = error->description()};
   // A response that never finished would leave the window thinking with no way out.
   if (!done_) return Step{.kind = Step::Kind::failed, .text = kNoResponse};

@@ -23,12 +23,19 @@ class ResponseAssembler {
     enum class Kind { session, thinking, message, edits, usage, failed, done };
     Kind kind = Kind::done;
     QString text;  // the session id, the text that arrived, or what failed
+    // failed: whether the same request could be answered another time. A refusal for the
+    // month's limit or for a document too long is not; its text says what to do instead.
+    bool retryable = true;
     QList<TextEdit> edits;
     qint64 inputTokens = 0;
     qint64 outputTokens = 0;
   };
 
   ResponseAssembler(AttributedText document, QList<DocumentTextProcessor::TextBlock> blocks);
+
+  // The request went out with this much context (grapheme clusters), the library's block in it
+  // or not: what a refusal for its length tells.
+  void sent(qsizetype contextLength, bool withLibrary);
 
   Step take(const StreamEvent& event);
   // The stream has ended: its error, or the error of a response that never said it was done;
@@ -40,14 +47,22 @@ class ResponseAssembler {
 
   static inline const QString kNoResponse =
       QStringLiteral("No response received. Please try again.");
+  static inline const QString kUsageLimitReached = QStringLiteral(
+      "Monthly usage limit exceeded: this month's prompts are used up. Velto can send prompts "
+      "again next month; the workspace shows your usage.");
 
  private:
   Step placeEdits(const QList<StreamingEdit>& streamed);
+  // What the user is told when the context was refused as too long: how long the document is
+  // and the longest that fits beside Velto's markers (and the library's block).
+  QString tooLongText() const;
 
   AttributedText document_;
   QList<DocumentTextProcessor::TextBlock> blocks_;
   qint64 nextOrderIndex_ = 0;
   bool done_ = false;
+  qsizetype sentContextLength_ = 0;
+  bool sentWithLibrary_ = false;
 };
 
 }  // namespace velto

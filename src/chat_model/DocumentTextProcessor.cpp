@@ -58,6 +58,17 @@ bool DocumentTextProcessor::isLineBreak(QChar character) {
   }
 }
 
+qsizetype DocumentTextProcessor::wordCount(QStringView text) {
+  qsizetype words = 0;
+  bool inWord = false;
+  for (const QChar c : text) {
+    const bool blank = c.isSpace() || isLineBreak(c);
+    if (!blank && !inWord) ++words;
+    inWord = !blank;
+  }
+  return words;
+}
+
 DocumentTextProcessor::AnnotatedDocument DocumentTextProcessor::makeTextBlocks(
     const AttributedText& document) {
   const QString& text = document.text();

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QUrl>
 #include <optional>
 
@@ -39,6 +40,10 @@ class DocumentTextProcessor {
 
   // The characters that end a line: LF, VT, FF, CR, NEL, LS and PS.
   static bool isLineBreak(QChar character);
+
+  // The words of a document: the pieces between white space and line breaks that are not empty,
+  // so "one\ntwo three" has 3. The banner and the refresh badge both count so.
+  static qsizetype wordCount(QStringView text);
 
   // Every line break ends a line, so CR LF leaves an empty line between its two characters.
   static AnnotatedDocument makeTextBlocks(const AttributedText& document);

@@ -25,7 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qsizetype kMaxContextLength = 50'000;
 constexpr qsizetype kMaxPromptLength = 300'000;
 
 const StatusTable kFetchUsageLimits{.serverErrorFallback =
@@ -39,7 +38,7 @@ const StatusTable kUpdateEditStatus{.invalidRequestOn400 = true,
 std::optional<BackendAPIError> checkLimits(const CompletionRequest& request,
                                            const RequestLengths& lengths) {
   const qsizetype contextLength = lengths.context;
-  if (contextLength > kMaxContextLength) {
+  if (contextLength > BackendAPIClient::kMaxContextLength) {
     Log::write(service_log::contextTooLong(contextLength));
     return BackendAPIError::invalidRequest(
         u"Context exceeds maximum length"_s,
@@ -188,6 +187,13 @@ void BackendAPIClient::noteAnswer(const Result<HttpReply>& reply) {
 std::shared_ptr<CompletionStream> BackendAPIClient::createStream(
     CompletionRequest request, std::optional<RequestLengths> lengths) {
   auto [stream, continuation] = CompletionStream::create();
+  connect(stream.get(), &CompletionStream::finished, this,
+          [this](const std::optional<Error>& error) {
+            const BackendAPIError* refusal = error ? error->as<BackendAPIError>() : nullptr;
+            if (!error || (refusal && refusal->kind == BackendAPIError::Kind::rateLimitExceeded)) {
+              emit usageMayHaveChanged();
+            }
+          });
   const RequestLengths counted = lengths.value_or(RequestLengths::of(request));
   runStream(std::move(request), counted, std::move(continuation), std::nullopt);
   return stream;

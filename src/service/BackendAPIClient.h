@@ -65,6 +65,9 @@ class BackendAPIClient : public QObject {
   Q_OBJECT
 
  public:
+  // The longest context (grapheme clusters) a completion request may send.
+  static constexpr qsizetype kMaxContextLength = 50'000;
+
   BackendAPIClient(QUrl baseUrl, TokenProvider& tokens);
   ~BackendAPIClient();
   BackendAPIClient(const BackendAPIClient&) = delete;
@@ -96,6 +99,9 @@ class BackendAPIClient : public QObject {
   // A request succeeded (2xx) after one that could not reach the backend or that the backend
   // failed (5xx): work that failed meanwhile may try again now.
   void answeredAgain();
+  // A completion request ended at the backend, answered or refused for the month's limit: the
+  // usage the backend counts may have changed.
+  void usageMayHaveChanged();
 
  private:
   void noteAnswer(const Result<HttpReply>& reply);

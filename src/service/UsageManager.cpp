@@ -12,7 +12,10 @@ UsageManager::UsageManager(BackendAPIClient& backend, AuthenticationManager& acc
     : backend_(backend), user_(account, this, [this] {
         setUsageData(std::nullopt);
         setError(std::nullopt);
-      }) {}
+      }) {
+  // A prompt counts against the quota, and one refused for the limit shows the count was stale.
+  connect(&backend, &BackendAPIClient::usageMayHaveChanged, this, [this] { fetchUsage(); });
+}
 
 QCoro::Task<> UsageManager::fetchUsage() {
   const auto ticket = user_.ticket();

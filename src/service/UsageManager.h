@@ -15,7 +15,8 @@ class BackendAPIClient;
 
 // The signed-in user's usage against the quota, with the summaries the workspace shows. The
 // figures and the error belong to one user: they are cleared when that user leaves, and an
-// answer for a user who has left is dropped.
+// answer for a user who has left is dropped. The usage is fetched again whenever a completion
+// request ends at the backend.
 class UsageManager : public QObject {
   Q_OBJECT
   Q_PROPERTY(std::optional<velto::UsageLimitData> usageData READ usageData NOTIFY usageDataChanged)

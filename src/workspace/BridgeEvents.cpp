@@ -6,6 +6,7 @@
 #include "core/NotificationNames.h"
 #include "data/VoiceManager.h"
 #include "service/BackendAPIClient.h"
+#include "service/UsageManager.h"
 #include "workspace/BridgeDispatcher.h"
 #include "workspace/PageRecords.h"
 
@@ -24,6 +25,15 @@ BridgeEvents::BridgeEvents(BridgeDispatcher& dispatcher, NotificationCenter& not
     connect(sources.backend, &BackendAPIClient::answeredAgain, this, [this] {
       scheduler_.post(this, [this] {
         dispatcher_.postEvent(u"BACKEND_ANSWERED_AGAIN"_s, QJsonValue(QJsonValue::Null));
+      });
+    });
+  }
+  if (UsageManager* usage = sources.usage) {
+    connect(usage, &UsageManager::usageDataChanged, this, [this, usage] {
+      scheduler_.post(this, [this, usage] {
+        if (!usage->usageData()) return;  // a user left: the workspace goes with them
+        dispatcher_.postEvent(u"USAGE_CHANGED"_s,
+                              usageRecord(usage->usageData(), usage->usagePercentage()));
       });
     });
   }

@@ -10,6 +10,7 @@ namespace velto {
 class BackendAPIClient;
 class BridgeDispatcher;
 class NotificationCenter;
+class UsageManager;
 class VoiceManager;
 
 // What the change events carry.
@@ -17,6 +18,8 @@ struct BridgeEventSources {
   VoiceManager& voices;
   // Tells the page when the backend answers again after a failure ("BACKEND_ANSWERED_AGAIN").
   BackendAPIClient* backend = nullptr;
+  // Tells the page the usage whenever it changes ("USAGE_CHANGED").
+  UsageManager* usage = nullptr;
 };
 
 // Turns two notifications into events for the page: "VoicesChanged" → "VOICES_CHANGED" and
@@ -24,7 +27,8 @@ struct BridgeEventSources {
 // managers' state on a later turn of the event loop, so the reply of a request whose work changed a
 // list goes out before the event that the change caused. The backend's answer after a failure goes
 // to the page as "BACKEND_ANSWERED_AGAIN" (no payload), so that work it could not do meanwhile (a
-// save) tries again at once.
+// save) tries again at once. Fresh usage figures go to the page as "USAGE_CHANGED" (the usage
+// record), so its meter follows a prompt while it shows.
 class BridgeEvents : public QObject {
   Q_OBJECT
 

@@ -193,11 +193,15 @@ TEST_F(ChatViewModelTest, ErrorsAndEmptyResponses) {
   EXPECT_EQ(session->currentError(), u"No response received. Please try again."_s);
   EXPECT_EQ(session->currentChatState(), ChatState::idle);
 
-  // A failed request: its text, and a retry sends it again.
+  // A failed request: its text, and a retry sends it again. A refusal for the month's limit says
+  // what to do instead of a retry.
+  EXPECT_TRUE(session->currentErrorRetryable());
   standIn.scriptNext("POST", kStream, {.status = 429});
   session->retryLastMessage();
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return session->currentError() == u"Monthly usage limit exceeded"_s; }, 10000));
+      [&] { return session->currentError() == ResponseAssembler::kUsageLimitReached; }, 10000));
+  EXPECT_TRUE(session->currentError()->startsWith(u"Monthly usage limit exceeded: "_s));
+  EXPECT_FALSE(session->currentErrorRetryable());
   script({sse("message", {{"delta", "fine"}}), sse("done", {})});
   session->retryLastMessage();
   ASSERT_TRUE(settled());
@@ -602,7 +606,7 @@ TEST_F(ChatViewModelTest, RefreshReadsTheSourceAgainOnlyWhereItCanReturn) {
   test::await(session->refreshDocumentFromSource());
   EXPECT_EQ(session->initialDocument()->text(), u"New  text\nhere"_s);
   ASSERT_TRUE(session->lastRefreshInfo());
-  EXPECT_EQ(session->lastRefreshInfo()->wordCount, 2);
+  EXPECT_EQ(session->lastRefreshInfo()->wordCount, 3) << "split at any white space";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !session->lastRefreshInfo(); }, 10000));
 
   field->windowOpen = false;

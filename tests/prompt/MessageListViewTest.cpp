@@ -164,13 +164,14 @@ TEST_F(MessageListViewTest, EntriesAreKeptByMessageAndOnlyTheLiveOneStreams) {
 
 TEST_F(MessageListViewTest, RetryAsksForTheFailedRequestAgain) {
   build();
-  standIn.scriptNext("POST", "/api/v1/stream", {.status = 429});
+  standIn.scriptNext("POST", "/api/v1/stream", {.status = 500});
   send(u"Once more"_s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentError().has_value(); }, 10000));
   ASSERT_TRUE(list->liveEntry());
   ErrorBadgeView* badge = list->liveEntry()->errorBadge();
   ASSERT_TRUE(badge);
-  EXPECT_EQ(badge->errorMessage(), u"Monthly usage limit exceeded"_s);
+  EXPECT_EQ(badge->errorMessage(), u"Internal server error"_s);
+  EXPECT_FALSE(badge->retryButton()->isHidden());
 
   EXPECT_EQ(session->currentChatState(), ChatState::idle) << "the failed request has ended";
 
@@ -187,8 +188,8 @@ TEST_F(MessageListViewTest, RetryAsksForTheFailedRequestAgain) {
   EXPECT_EQ(list->entries()[0]->promptView()->prompt(), u"Once more"_s);
 }
 
-// A hostile backend's error text reaches the badge without its control characters and cut, as a
-// line of the transcript is: the window lays out its first characters only.
+// A hostile backend's error text reaches the badge without its control characters and cut to its
+// first 300 characters with "…": the window lays out those only.
 TEST_F(MessageListViewTest, AnErrorFromTheBackendIsShownCutAndWithoutControlCharacters) {
   build();
   const std::string body =
@@ -200,10 +201,7 @@ TEST_F(MessageListViewTest, AnErrorFromTheBackendIsShownCutAndWithoutControlChar
   ASSERT_TRUE(list->liveEntry());
   ErrorBadgeView* badge = list->liveEntry()->errorBadge();
   ASSERT_TRUE(badge);
-  const test::EnglishLocale english;
-  const QString note = u" … (30,017 characters)"_s;
-  EXPECT_EQ(badge->errorMessage(),
-            u"Model down[2J\n"_s + QString(kLongestShownLine - note.size() - 17, u'x') + note);
+  EXPECT_EQ(badge->errorMessage(), u"Model down[2J\n"_s + QString(300 - 14, u'x') + u'…');
 
   saveLightAndDark(400, u"message-list-hostile-error"_s);
 }

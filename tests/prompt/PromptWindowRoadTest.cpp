@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -16,6 +17,7 @@
 #include "Artifacts.h"
 #include "PromptWindowFixture.h"
 #include "TestSupport.h"
+#include "TranscriptTestSupport.h"
 #include "capture/CaptureError.h"
 #include "pickers/TreePickerModel.h"
 #include "pickers_ui/TreeView.h"
@@ -32,6 +34,7 @@
 #include "prompt/transcript/MessageView.h"
 #include "prompt/transcript/ThinkingTokensInnerView.h"
 #include "prompt/transcript/TranscriptModel.h"
+#include "prompt/transcript/UserPromptView.h"
 #include "prompt/window/InputView.h"
 #include "prompt/window/LogLines.h"
 #include "prompt/window/PromptFlow.h"
@@ -189,6 +192,20 @@ TEST_F(PromptWindowRoadTest, AfterARefreshTheTypingGoesOnInThePrompt) {
   EXPECT_EQ(field->text.text(), u"a new text"_s) << "the field is unchanged";
 }
 
+// A refresh tells as many words as the banner then counts: both split at any white space, so a
+// line break parts two words as a blank does.
+TEST_F(PromptWindowRoadTest, TheRefreshBadgeAndTheBannerCountTheSameWords) {
+  const test::EnglishLocale english;
+  ASSERT_NO_FATAL_FAILURE(open());
+  field->text = AttributedText(u"one\ntwo three\tfour\r\nfive"_s);
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_R, Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view().refreshBadge() != nullptr; }, 10000));
+  settle();
+  EXPECT_EQ(view().refreshBadge()->text(), u"5 words from Mousepad refreshed"_s);
+  EXPECT_TRUE(view().banner()->statusText().startsWith(u"Mousepad · 5 words · "_s))
+      << view().banner()->statusText().toStdString();
+}
+
 // A click on an edit in the preview during a review makes it the edit the review keys act on:
 // Space accepts it, Up and Down move, Backspace undoes, and nothing is typed into the prompt.
 TEST_F(PromptWindowRoadTest, AClickOnAnEditLeavesTheReviewKeysOnTheReview) {
@@ -244,9 +261,9 @@ TEST_F(PromptWindowRoadTest, TheDocumentsFoldTakesThePanelOutAndBack) {
   EXPECT_EQ(session()->currentRedlineDocument()->edits[0].isAccepted, true);
 }
 
-// A request that fails (the server's 500, a stream with only done, a context over the limit)
-// ends the working state, shows its error with Retry and hands the prompt back; Retry sends the
-// prompt as it then stands.
+// A request that fails (the server's 500, a stream with only done, an error event) ends the
+// working state, shows its error with Retry and hands the prompt back; Retry sends the prompt as
+// it then stands.
 TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
   struct Case {
     const char* name;
@@ -264,8 +281,6 @@ TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
        },
        true},
       {"only done", [this] { script({sse("done", {})}); }, true},
-      {"context over the limit",
-       [this] { session()->setInitialDocument(AttributedText(QString(60000, u'x'))); }, false},
       // What the backend sends after its error event is no part of the answer.
       {"error event after a delta",
        [this] {
@@ -314,6 +329,7 @@ TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
     const auto badges = entry->findChildren<ErrorBadgeView*>();
     ASSERT_EQ(badges.size(), 1);
     EXPECT_TRUE(badges.first()->isVisible());
+    EXPECT_TRUE(badges.first()->retryButton()->isVisible());
     if (c.thinking) {
       ASSERT_TRUE(entry->thinkingView());
       QPlainTextEdit* lines = entry->thinkingView()->lineList();
@@ -347,6 +363,134 @@ TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
       EXPECT_FALSE(session()->currentError());
     }
   }
+}
+
+// A refusal that a second try cannot change (the month's limit, a document longer than a request
+// may carry) shows no Retry and says what the user can do; the too-long one tells the document's
+// length and the longest document that fits beside Velto's line markers. The prompt comes back
+// to the editor all the same.
+TEST_F(PromptWindowRoadTest, ARefusalThatRetryCannotChangeHasNoRetryAndSaysWhatToDo) {
+  const test::EnglishLocale english;
+  // 1,000 lines of 51 characters: 51,999 with their line breaks. Each line goes out behind its
+  // marker "<<id:N>> " (8 characters and N's digits: 10,893 in all), the last one with a line
+  // break of its own: 62,893 characters, so 39,106 fit.
+  QStringList lines;
+  for (int i = 0; i < 1000; ++i)
+    lines.append(QString(51, QChar(u'a' + i % 26)));
+  struct Case {
+    const char* name;
+    QString document;
+    std::function<void()> arrange;
+    bool reachesServer;
+    QString error;
+  };
+  const Case cases[] = {
+      {"one long line", QString(60000, u'x'), [] {}, false,
+       u"This document is too long for Velto: it has 60,000 characters, and the longest that fits "
+       "is 49,990 (the limit of 50,000 less Velto's line markers). Shorten it, then press Ctrl+R "
+       "to read it again."_s},
+      {"many lines", lines.join(u'\n'), [] {}, false,
+       u"This document is too long for Velto: it has 51,999 characters, and the longest that fits "
+       "is 39,106 (the limit of 50,000 less Velto's line markers). Shorten it, then press Ctrl+R "
+       "to read it again."_s},
+      // Short lines whose markers alone pass the limit: no length could fit.
+      {"markers over the limit", QString(u"a\n"_s).repeated(9999) + u"a"_s, [] {}, false,
+       u"This document is too long for Velto: it has 19,999 characters on 10,000 lines, and with "
+       "Velto's line markers it passes the limit of 50,000 characters. Shorten it, then press "
+       "Ctrl+R to read it again."_s},
+      {"monthly limit", u"teh cat sat\nsecond line wrold"_s,
+       [this] {
+         standIn.setUsage(standin::StandIn::kTestUserId,
+                          {.remaining = 0, .quota = 100, .currentUsage = 100});
+       },
+       true,
+       u"Monthly usage limit exceeded: this month's prompts are used up. Velto can send prompts "
+       "again next month; the workspace shows your usage."_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(open(c.document));
+    c.arrange();
+    const size_t before = requestsTo("POST", "/api/v1/stream");
+    ASSERT_NO_FATAL_FAILURE(submit(u"Shorter"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session()->currentError().has_value(); }, 10000));
+    ASSERT_TRUE(settledAfterRequest());
+    EXPECT_EQ(requestsTo("POST", "/api/v1/stream") - before, c.reachesServer ? 1u : 0u);
+    EXPECT_EQ(session()->currentError(), c.error);
+    EXPECT_FALSE(session()->currentErrorRetryable());
+    EXPECT_EQ(prompt(), u"Shorter"_s) << "the prompt is back in the editor";
+    CurrentStreamingMessageView* entry = view().messageList()->liveEntry();
+    ASSERT_TRUE(entry);
+    ErrorBadgeView* badge = entry->errorBadge();
+    ASSERT_TRUE(badge);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->errorMessage(), c.error) << "shown whole";
+    EXPECT_FALSE(badge->retryButton()->isVisible()) << "no Retry that would fail the same way";
+
+    const QString file =
+        u"prompt-window-refused-"_s + QString::fromLatin1(c.name).replace(u' ', u'-');
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+      ui::Palette::setCurrent(appearance);
+      settle();
+      EXPECT_TRUE(
+          test::saveArtifact(controller->window()->grab().toImage(),
+                             file + (appearance == Appearance::dark ? u"-dark"_s : u"-light"_s)));
+    }
+    ui::Palette::setCurrent(Appearance::light);
+  }
+}
+
+// After Retry the prompt's bubble still says "Screenshot", as the screenshot still goes with the
+// request; and a failure that Retry can change keeps its Retry.
+TEST_F(PromptWindowRoadTest, ARetriedPromptKeepsItsScreenshotTag) {
+  QTemporaryDir folder;
+  QImage shot(16, 16, QImage::Format_RGB32);
+  shot.fill(Qt::darkCyan);
+  const QString file = folder.filePath(u"shot.png"_s);
+  ASSERT_TRUE(shot.save(file));
+  field = &desktop.open(u"Mousepad"_s, AttributedText(u"teh cat sat"_s), 0);
+  ASSERT_NO_FATAL_FAILURE(hotKey(QUrl::fromLocalFile(file)));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+  settle();
+  ASSERT_TRUE(view().model().isScreenshotIncluded());
+
+  const auto lastBody = [&] {
+    std::string body;
+    for (const auto& request : standIn.requests()) {
+      if (request.method == "POST" && request.path == "/api/v1/stream") body = request.body;
+    }
+    return QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+  };
+  const auto shownTag = [&] {
+    CurrentStreamingMessageView* entry = view().messageList()->liveEntry();
+    return entry ? entry->promptView()->additionalInfo() : u"(no entry)"_s;
+  };
+  standIn.scriptNext("POST", "/api/v1/stream",
+                     {.status = 500, .body = R"({"error":{"message":"boom"}})"});
+  ASSERT_NO_FATAL_FAILURE(submit(u"Shorter"_s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session()->currentError().has_value(); }, 10000));
+  ASSERT_TRUE(settledAfterRequest());
+  EXPECT_TRUE(lastBody().contains(u"screenshot"_s));
+  EXPECT_EQ(shownTag(), u"Screenshot"_s);
+  ErrorBadgeView* badge = view().messageList()->liveEntry()->errorBadge();
+  ASSERT_TRUE(badge);
+  ASSERT_TRUE(badge->retryButton()->isVisible());
+
+  script(replacing(1, "The cat sat"), 0);
+  badge->retryButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        clock.runPending();
+        return session()->currentChatState() == ChatState::thinking &&
+               requestsTo("POST", "/api/v1/stream") == 2;
+      },
+      10000));
+  settle();
+  EXPECT_TRUE(lastBody().contains(u"screenshot"_s)) << "the retried request sends it";
+  EXPECT_EQ(shownTag(), u"Screenshot"_s) << "and its bubble says so";
+  standIn.releaseHeld();
+  ASSERT_TRUE(settledAfterRequest());
+  EXPECT_EQ(session()->currentChatState(), ChatState::reviewing);
 }
 
 // After an answer without edits, and after a click on a banner button, the typing goes on in the

@@ -91,7 +91,7 @@ TEST(TranscriptModel, LiveEntryThroughARequest) {
   ASSERT_TRUE(live);
   EXPECT_EQ(live->error, shownError(*session.currentError));
   EXPECT_TRUE(live->error->startsWith(u"Bad gateway[2Jxxx"_s));
-  EXPECT_LT(live->error->size(), kLongestShownLine + 30);
+  EXPECT_EQ(live->error->size(), kLongestShownError + 1);
 
   // Idle without an error: no entry.
   session.currentError.reset();

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "TranscriptTestSupport.h"
+#include "chat_model/DocumentTextProcessor.h"
 #include "prompt/transcript/BannerContent.h"
 #include "prompt/transcript/TranscriptText.h"
 
@@ -57,11 +58,16 @@ TEST(TranscriptText, EditStatusLeavesOutWhatIsZeroAndNeverGroups) {
 
 TEST(TranscriptText, WordsAreSplitAtAnyWhiteSpace) {
   const std::pair<QString, qsizetype> cases[] = {
-      {u""_s, 0},         {u" \n\t "_s, 0},     {u"a  b\nc"_s, 3},
-      {u"a\u00a0b"_s, 2}, {u"one\r\ntwo"_s, 2}, {u"  lead and trail  "_s, 3},
+      {u""_s, 0},
+      {u" \n\t "_s, 0},
+      {u"a  b\nc"_s, 3},
+      {u"a\u00a0b"_s, 2},
+      {u"one\r\ntwo"_s, 2},
+      {u"  lead and trail  "_s, 3},
+      {u"one\ntwo three"_s, 3},
   };
   for (const auto& [text, words] : cases) {
-    EXPECT_EQ(documentWordCount(text), words) << text.toStdString();
+    EXPECT_EQ(DocumentTextProcessor::wordCount(text), words) << text.toStdString();
   }
 }
 
@@ -73,17 +79,11 @@ TEST(TranscriptText, RefreshBadgeGroupsTheCountAndKeepsTheName) {
 }
 
 // An error from the backend is shown without control characters (but tab and line feed; CR LF
-// is one line break) and cut after kLongestShownLine characters with its length said, as a line
-// of the transcript; a long one costs its first characters only.
+// is one line break) and cut after kLongestShownError characters with "…", a surrogate pair
+// counted once and never split.
 TEST(TranscriptText, AnErrorIsShownWithoutControlCharactersAndCut) {
-  const test::EnglishLocale english;
-  const QString longest(kLongestShownLine, u'x');
-  // Cut so that the note fits within kLongestShownLine: the label cuts each line once more.
-  const auto cutWithNote = [](const QString& error, qsizetype kept) {
-    return error.first(kept) + cutLineNote(error.size());
-  };
-  const qsizetype cut = kLongestShownLine - cutLineNote(10'001).size();
-  const QString emojiAtTheCut = QString(cut - 1, u'x') + u"😀"_s + QString(100, u'y');
+  const QString longest(kLongestShownError, u'x');
+  const QString emojiAtTheCut = QString(kLongestShownError - 1, u'x') + u"😀"_s + u"y"_s;
   const struct {
     QString error;
     QString shown;
@@ -93,11 +93,13 @@ TEST(TranscriptText, AnErrorIsShownWithoutControlCharactersAndCut) {
       {u"a\u0000b\u0007c\u001b[31md\u007fe\u0085f"_s, u"abc[31mdef"_s},
       {u"one\r\ntwo\tthree\nfour"_s, u"one\ntwo\tthree\nfour"_s},
       {longest, longest},
-      {longest + u'y', cutWithNote(longest + u'y', cut)},
-      {emojiAtTheCut, cutWithNote(emojiAtTheCut, cut - 1)},
-      {QString(kLongestShownLine + 5, QChar(0)), u" … (10,005 characters)"_s},
+      {longest + u'y', longest + u'…'},
+      {QString(5000, u'z'), QString(kLongestShownError, u'z') + u'…'},
+      {emojiAtTheCut, emojiAtTheCut.chopped(1) + u'…'},
+      // Control characters past the cut are not shown either, so nothing is left out.
+      {longest + QString(20, QChar(0)), longest},
+      {QString(kLongestShownError + 5, QChar(0)), u""_s},
   };
-  EXPECT_EQ(cutLineNote(10'001), u" … (10,001 characters)"_s);
   for (const auto& [error, shown] : cases) {
     EXPECT_EQ(shownError(error), shown)
         << error.first(std::min<qsizetype>(error.size(), 40)).toStdString();

@@ -24,6 +24,8 @@
 #include "data/VeltoHistoryManager.h"
 #include "data/VoiceManager.h"
 #include "platform/sim/SimAppearanceMonitor.h"
+#include "service/BackendAPIError.h"
+#include "service/CompletionStream.h"
 #include "service/UsageManager.h"
 #include "ui/Palette.h"
 #include "workspace/BridgeMethods.h"
@@ -102,7 +104,8 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
     const auto factory = module.factory();
     ASSERT_TRUE(factory) << factory.error().description().toStdString();
 
-    WorkspaceServices services{appearance, notifications, browser, {*voices, backend.get()}};
+    WorkspaceServices services{
+        appearance, notifications, browser, {*voices, backend.get(), usage.get()}};
     services.installMethods = [this](BridgeDispatcher& bridge) { methods->install(bridge); };
     view = std::make_unique<WorkspacePageView>(
         [factory] { return Result<WebPageFactory*>(*factory); }, services, windows);
@@ -889,6 +892,51 @@ TEST_F(WorkspacePageTest, HistoryReachesEveryEntryTwentyAtATime) {
   click(u".history-footer button"_s);
   ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 45"_s));
   EXPECT_EQ(requestsTo("GET", "/api/v1/velto-history"), 4u);
+}
+
+// The usage meter is true whenever the workspace shows: asked for again each time the window
+// comes back into sight (reopened from the tray), and told after every prompt that reached the
+// backend, a refusal for the month's limit included, while it stays in sight.
+TEST_F(WorkspacePageTest, TheUsageMeterFollowsThePromptsAndEachReturnIntoSight) {
+  launch(kLibrary);
+  const auto meterSays = [&](const QString& text) {
+    return waitFor(u"document.getElementById('usage-text').textContent === '%1'"_s.arg(text));
+  };
+  ASSERT_TRUE(meterSays(u"125 of 500 used"_s));
+
+  // Closed to the tray while prompts use the month up; opened again.
+  view->hide();
+  standIn.setUsage(userId, {.remaining = 0, .quota = 500, .currentUsage = 500});
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  EXPECT_TRUE(meterSays(u"500 of 500 used"_s)) << text(u"#usage-text"_s).toStdString();
+
+  // A prompt while the workspace shows, answered, then one refused for the limit.
+  const auto prompt = [&] {
+    const CompletionRequest request{.userPrompt = u"Fix it"_s,
+                                    .userContext = u"<<id:1>> teh cat\n"_s};
+    const auto stream = backend->createStream(request);
+    std::optional<std::optional<Error>> ended;
+    QObject::connect(stream.get(), &CompletionStream::finished, stream.get(),
+                     [&](const std::optional<Error>& error) { ended = error; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 15000));
+    return ended.value_or(std::nullopt);
+  };
+  standIn.setUsage(userId, {.remaining = 1, .quota = 600, .currentUsage = 599});
+  EXPECT_FALSE(prompt()) << "answered";
+  EXPECT_TRUE(meterSays(u"600 of 600 used"_s)) << text(u"#usage-text"_s).toStdString();
+  standIn.setUsage(userId, {.remaining = 0, .quota = 700, .currentUsage = 700});
+  const std::optional<Error> refused = prompt();
+  ASSERT_TRUE(refused);
+  ASSERT_TRUE(refused->as<BackendAPIError>());
+  EXPECT_EQ(refused->as<BackendAPIError>()->kind, BackendAPIError::Kind::rateLimitExceeded);
+  EXPECT_TRUE(meterSays(u"700 of 700 used"_s)) << text(u"#usage-text"_s).toStdString();
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    appearance.setAppearance(look);
+    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
+    screenshot(u"workspace-usage-used-up-"_s + theme);
+  }
 }
 
 TEST_F(WorkspacePageTest, HeaderAndAppearance) {

@@ -120,7 +120,7 @@ QCoro::Task<> AttributedStringDebugViewModel::runStream(
 
 ChatTurn::Handlers AttributedStringDebugViewModel::streamHandlers() {
   return {.step = [this](const ResponseAssembler::Step& step) { handleStreamEvent(step); },
-          .failed = [this](const QString& error) { handleError(error); },
+          .failed = [this](const ResponseAssembler::Step& step) { handleError(step.text); },
           // Ended without done: the turn stays open (thinking) until it is cancelled.
           .stopped = [this] { setStreaming(false); }};
 }

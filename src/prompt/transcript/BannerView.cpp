@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "chat/ChatViewModel.h"
+#include "chat_model/DocumentTextProcessor.h"
 #include "prompt/transcript/TranscriptStyle.h"
 #include "ui/Button.h"
 #include "ui/Spinner.h"
@@ -22,7 +23,7 @@ BannerInputs inputsOf(const ChatViewModel& session, bool expanded) {
   const auto& redline = session.currentRedlineDocument();
   return {.state = session.currentChatState(),
           .sourceApp = session.documentSourceApp(),
-          .wordCount = documentWordCount(session.currentDocument().text()),
+          .wordCount = DocumentTextProcessor::wordCount(session.currentDocument().text()),
           .captureTime = session.documentCaptureTime(),
           .review = redline ? std::optional(editCounts(*redline)) : std::nullopt,
           .documentExpanded = expanded,

@@ -125,6 +125,7 @@ void CurrentStreamingMessageView::setEntry(const LiveEntry& entry) {
               &CurrentStreamingMessageView::retryRequested);
       errorRow_->layout()->addWidget(error_);
     }
+    error_->setRetryable(entry.retryable);
   }
   errorRow_->setVisible(entry.error.has_value());
 }

@@ -17,7 +17,8 @@ class UserPromptView;
 
 // The entry of the response being produced: the prompt as sent, then the thinking as it streams
 // (held open and following its newest lines), or "Thinking" with pulsing dots before any has
-// come; the message, the edit status and, when the request failed, the error with "Retry".
+// come; the message, the edit status and, when the request failed, the error with "Retry" (none
+// where a second try cannot change the answer).
 class CurrentStreamingMessageView : public QWidget {
   Q_OBJECT
 

@@ -39,4 +39,8 @@ void ErrorBadgeView::setErrorMessage(const QString& errorMessage) {
   message_->setText(errorMessage);
 }
 
+void ErrorBadgeView::setRetryable(bool retryable) {
+  retry_->setVisible(retryable);
+}
+
 }  // namespace velto

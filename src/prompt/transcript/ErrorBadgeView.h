@@ -7,7 +7,8 @@ class QAbstractButton;
 namespace velto {
 
 // A failed request: a red cross, the error's text (any text, the empty one included, wrapped)
-// and "Retry", which asks for the request again on every press.
+// and "Retry", which asks for the request again on every press; no Retry for a refusal that a
+// second try cannot change.
 class ErrorBadgeView : public RoundedFrame {
   Q_OBJECT
 
@@ -16,6 +17,7 @@ class ErrorBadgeView : public RoundedFrame {
 
   QString errorMessage() const;
   void setErrorMessage(const QString& errorMessage);
+  void setRetryable(bool retryable);
   QAbstractButton* retryButton() const { return retry_; }
 
  signals:

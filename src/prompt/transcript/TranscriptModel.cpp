@@ -53,7 +53,8 @@ TranscriptSnapshot TranscriptSnapshot::of(const ChatViewModel& session) {
           session.currentRedlineDocument(),
           session.currentError(),
           session.documentVersions(),
-          session.documentSourceApp()};
+          session.documentSourceApp(),
+          session.currentErrorRetryable()};
 }
 
 bool hasLiveEntry(const TranscriptSnapshot& session) {
@@ -97,7 +98,10 @@ std::optional<LiveEntry> liveEntry(const TranscriptSnapshot& session) {
   if (session.currentRedlineDocument && !session.currentRedlineDocument->edits.isEmpty()) {
     entry.editStatus = editCounts(*session.currentRedlineDocument);
   }
-  if (session.currentError) entry.error = shownError(*session.currentError);
+  if (session.currentError) {
+    entry.error = shownError(*session.currentError);
+    entry.retryable = session.currentErrorRetryable;
+  }
   return entry;
 }
 

@@ -26,6 +26,7 @@ struct TranscriptSnapshot {
   std::optional<QString> currentError;
   QList<DocumentVersion> documentVersions;
   QString documentSourceApp;
+  bool currentErrorRetryable = true;
 
   static TranscriptSnapshot of(const ChatViewModel& session);
 };
@@ -80,6 +81,7 @@ struct LiveEntry {
   std::optional<QString> message;   // never empty
   std::optional<EditCounts> editStatus;
   std::optional<QString> error;  // shown even when empty; as shownError() shows it
+  bool retryable = true;         // the error comes with Retry
 
   bool showsYou() const { return !prompt.isEmpty(); }
   bool operator==(const LiveEntry&) const = default;

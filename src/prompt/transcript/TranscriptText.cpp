@@ -35,20 +35,23 @@ QStringList thinkingLines(QStringView text) {
 }
 
 QString shownError(QStringView error) {
-  // The note fits in too: the label that shows the error cuts each of its lines once more.
-  QString note;
-  qsizetype cut = error.size();
-  if (error.size() > kLongestShownLine) {
-    note = cutLineNote(error.size());
-    cut = kLongestShownLine - note.size();
-    if (error[cut].isLowSurrogate()) --cut;
-  }
+  const auto shows = [](QChar c) {
+    return c.category() != QChar::Other_Control || c == u'\t' || c == u'\n';
+  };
   QString shown;
-  shown.reserve(cut + note.size());
-  for (const QChar c : error.first(cut)) {
-    if (c.category() != QChar::Other_Control || c == u'\t' || c == u'\n') shown.append(c);
+  qsizetype characters = 0;
+  qsizetype i = 0;
+  for (; i < error.size(); ++i) {
+    const QChar c = error[i];
+    if (!shows(c)) continue;
+    if (!c.isLowSurrogate()) {
+      if (characters == kLongestShownError) break;
+      ++characters;
+    }
+    shown.append(c);
   }
-  return shown + note;
+  if (i < error.size()) shown.append(u'…');
+  return shown;
 }
 
 qsizetype thinkingScrollTarget(qsizetype lineCount) {
@@ -65,17 +68,6 @@ QStringList editStatusPieces(const EditCounts& counts) {
   if (counts.accepted > 0) pieces.append(tr("%1 accepted").arg(counts.accepted));
   pieces.append(QStringLiteral(")"));
   return pieces;
-}
-
-qsizetype documentWordCount(QStringView text) {
-  qsizetype words = 0;
-  bool inWord = false;
-  for (const QChar c : text) {
-    const bool blank = c.isSpace() || DocumentTextProcessor::isLineBreak(c);
-    if (!blank && !inWord) ++words;
-    inWord = !blank;
-  }
-  return words;
 }
 
 QString refreshBadgeText(qint64 wordCount, const QString& appName) {

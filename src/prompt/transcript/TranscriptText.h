@@ -27,10 +27,12 @@ EditCounts editCounts(const RedlineDocument& document);
 // takes for a line break, so "a\r\nb\n" is "a", "", "b", "". An empty text is one empty line.
 QStringList thinkingLines(QStringView text);
 
+// The most characters of an error the transcript shows; the log keeps it whole.
+inline constexpr qsizetype kLongestShownError = 300;
+
 // An error as the transcript shows it (a backend's error text may be anything, of any length):
-// without control characters but tab and line feed, and an error longer than kLongestShownLine
-// characters cut so that with its length said as for a line (" … (12,345 characters)") it is no
-// longer than that. Only the characters up to the cut are looked at.
+// without control characters but tab and line feed, and one longer than kLongestShownError
+// characters (code points: a surrogate pair is never split) cut to them, with "…".
 QString shownError(QStringView error);
 
 // The line a streaming thinking text scrolls to the top: the seventh from its end, or the first.
@@ -40,9 +42,6 @@ qsizetype thinkingScrollTarget(qsizetype lineCount);
 // between the two counts, the accepted count, ")". They are drawn against each other, so each
 // carries its own blank. A count of 0 is left out; numbers are not grouped.
 QStringList editStatusPieces(const EditCounts& counts);
-
-// The words of a document: the pieces between white space and line breaks that are not empty.
-qsizetype documentWordCount(QStringView text);
 
 // "1,234 words from Mail refreshed": the count grouped as the user's locale writes numbers.
 QString refreshBadgeText(qint64 wordCount, const QString& appName);
