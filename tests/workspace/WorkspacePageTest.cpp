@@ -172,6 +172,27 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
         u"document.querySelector('.editor-content').textContent.includes(%1)"_s.arg(quoted(keys))));
   }
 
+  // Opens the draft "b-formal" and gives it a name and a tone by keys, as a user fills it in;
+  // "Save changes" is enabled then, and the test goes on without pressing it.
+  void fillDraft(const QString& name, const QString& tone) {
+    openTab(u"voices"_s);
+    const QString row = u"[aria-label=Drafts] [data-row=\"b-formal\"]"_s;
+    ASSERT_TRUE(waitFor(u"document.querySelector(%1)"_s.arg(quoted(row))));
+    click(row);
+    ASSERT_TRUE(waitFor(
+        u"document.querySelector('[aria-label=Drafts] .selected')?.dataset.row === 'b-formal' && "
+        "document.getElementById('voice-name')"_s));
+    for (const auto& [input, keys] : {std::pair{u"#voice-name"_s, name},
+                                      std::pair{u".fields .field:nth-child(2) input"_s, tone}}) {
+      evaluate(u"const input = document.querySelector(%1); input.focus(); input.select();"_s.arg(
+          quoted(input)));
+      type(keys);
+      ASSERT_TRUE(
+          waitFor(u"document.querySelector(%1).value === %2"_s.arg(quoted(input), quoted(keys))));
+    }
+    ASSERT_TRUE(waitFor(u"!document.querySelector('.detail-actions .primary').disabled"_s));
+  }
+
   // The text of the document as the stand-in holds it.
   QString storedText(const QString& id) {
     const auto stored = storedDocument(id);
@@ -350,6 +371,9 @@ const std::string kLibrary =
          {"id":"d-script","updated_at":"2025-01-01T10:00:00.000000Z",
           "content_json":{"type":"doc","content":[{"type":"paragraph","content":[
             {"type":"text","text":"<img src=x onerror=\"window.__pwned=1\">"}]}]}}])";
+
+const std::string kDraft =
+    R"("voice_builders":[{"id":"b-formal","raw_data":{"formality":2,"tone":"plain"}}])";
 
 TEST_F(WorkspacePageTest, FoldersByKeyboardOnly) {
   launch(kLibrary);
@@ -1014,6 +1038,120 @@ TEST_F(WorkspacePageTest, EveryWayOutSavesWhatWasJustTyped) {
     if (way == Way::pageSignOut || way == Way::signOut) {
       view.reset();
       test::runQueued();
+    }
+  }
+}
+
+// A voice draft filled in but not saved yet ("Save changes" not pressed) is saved by every way out
+// of the workspace, before the sign-out, with nobody asked.
+TEST_F(WorkspacePageTest, EveryWayOutSavesAnUnsavedVoiceDraft) {
+  enum class Way { quit, pageSignOut, signOut };
+  const std::pair<Way, QString> ways[] = {{Way::quit, u"formal at quit"_s},
+                                          {Way::pageSignOut, u"formal at the page's sign-out"_s},
+                                          {Way::signOut, u"formal at the tray's sign-out"_s}};
+  for (const auto& [way, tone] : ways) {
+    SCOPED_TRACE(tone.toStdString());
+    if (!view) launch(kDraft);
+    ASSERT_NO_FATAL_FAILURE(fillDraft(u"Formal Voice"_s, tone));
+    const size_t before = standIn.requests().size();
+    switch (way) {
+      case Way::quit:
+        EXPECT_TRUE(test::await(view->saveBeforeLeaving(LeaveReason::quit)));
+        break;
+      case Way::pageSignOut:
+        click(u"#sign-out"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !account->isAuthenticated(); }, 10000));
+        break;
+      case Way::signOut:
+        ASSERT_TRUE(test::await(signOutAfterSaving()));
+        break;
+    }
+    EXPECT_EQ(unsavedDialog(), nullptr);
+    const QString saved = lastBody("PATCH", "/api/v1/voice-builder");
+    EXPECT_TRUE(saved.contains(u"\"name\":\"Formal Voice\""_s) &&
+                saved.contains(u"\"tone\":\"%1\""_s.arg(tone)))
+        << saved.toStdString();
+    std::vector<std::string> order;
+    const auto requests = standIn.requests();
+    for (size_t i = before; i < requests.size(); ++i) {
+      if (requests[i].method == "PATCH" || requests[i].path.find("logout") != std::string::npos)
+        order.push_back(requests[i].method);
+    }
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), "PATCH");
+    if (way == Way::quit) {
+      const auto stored = test::await(voices->fetchVoiceBuilders());
+      ASSERT_TRUE(stored);
+      ASSERT_EQ(stored->size(), 1);
+      EXPECT_EQ(stored->first().rawData.value_or(RawData()).value(u"name"_s),
+                RawValue(u"Formal Voice"_s));
+    } else {
+      view.reset();
+      test::runQueued();
+    }
+  }
+}
+
+// A draft that cannot be saved (the backend fails, a field is not valid, the user has gone) is
+// asked about where Quit and Sign out ask, with its name and fields to copy; Stay keeps the form
+// as it was.
+TEST_F(WorkspacePageTest, AVoiceDraftThatCannotBeSavedIsAskedAbout) {
+  launch(kDraft);
+  holdPageTimers();
+  ASSERT_NO_FATAL_FAILURE(fillDraft(u"Formal Voice"_s, u"formal"_s));
+  struct Case {
+    const char* name;
+    LeaveReason reason;
+    QString buttons;
+  };
+  const Case cases[] = {
+      {"the save fails at quit", LeaveReason::quit, u"Copy|Quit Anyway|Stay"_s},
+      {"a field is not valid at sign-out", LeaveReason::signOut, u"Copy|Sign Out Anyway|Stay"_s},
+      {"the session has ended", LeaveReason::sessionEnded, u"Copy|Close"_s},
+  };
+  QString fields = u"formality: 2\ntone: formal"_s;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.reason == LeaveReason::quit) {
+      standIn.scriptNext("PATCH", "/api/v1/voice-builder", {.status = 500});
+    } else if (c.reason == LeaveReason::signOut) {
+      evaluate(
+          u"const input = document.querySelector('.fields .field:nth-child(1) input');\n"
+          "input.value = '2.5'; input.dispatchEvent(new Event('input'));"_s);
+      fields = u"formality: 2.5\ntone: formal"_s;
+    } else {
+      // The user leaves first: the page's lists empty, and the form with them.
+      ASSERT_TRUE(test::await(account->signOut()));
+      ASSERT_TRUE(waitFor(u"!document.getElementById('voice-name')"_s));
+    }
+    for (const Appearance look : {Appearance::light, Appearance::dark}) {
+      const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+      ui::Palette::setCurrent(look);
+      if (c.reason == LeaveReason::quit && look == Appearance::dark)
+        standIn.scriptNext("PATCH", "/api/v1/voice-builder", {.status = 500});
+      const auto answer = startLeaving(c.reason);
+      ASSERT_TRUE(QTest::qWaitFor([] { return unsavedDialog(); }, 10000));
+      UnsavedChangesDialog* dialog = unsavedDialog();
+      EXPECT_EQ(buttonsOf(dialog), c.buttons);
+      const auto* text = dialog->findChild<QPlainTextEdit*>(u"unsaved-text"_s);
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(text->toPlainText(), u"Formal Voice\n\n"_s + fields);
+      if (c.reason == LeaveReason::quit)
+        test::saveArtifact(dialog->grab().toImage(), u"workspace-unsaved-draft-%1"_s.arg(theme));
+      pressButton(dialog, c.reason == LeaveReason::sessionEnded ? u"Close"_s : u"Stay"_s);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 5000));
+      EXPECT_EQ(**answer, c.reason == LeaveReason::sessionEnded);
+      if (c.reason == LeaveReason::sessionEnded) break;
+    }
+    ui::Palette::setCurrent(Appearance::light);
+    if (c.reason == LeaveReason::sessionEnded) break;
+    EXPECT_EQ(evaluate(u"return document.getElementById('voice-name').value;"_s).toString(),
+              u"Formal Voice"_s);
+    if (c.reason == LeaveReason::quit) {
+      EXPECT_FALSE(
+          evaluate(u"return document.querySelector('.detail-actions .primary').disabled;"_s)
+              .toBool())
+          << "the changes are still there to save";
     }
   }
 }
