@@ -561,6 +561,40 @@ TEST_F(WorkspacePageTest, AnEditMovesTheDocumentUpTheRecentList) {
   EXPECT_EQ(evaluate(u"return "_s + rows + u";"_s).toString(), created);
 }
 
+// Text pasted from other systems' files (CRLF, a lone CR) becomes paragraphs, saved with no CR.
+TEST_F(WorkspacePageTest, PastedLineEndsBecomeParagraphsWithoutACarriageReturn) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  const std::pair<const char*, QString> cases[] = {
+      {"CRLF", u"one\r\ntwo\r\nthree"_s},
+      {"CR", u"one\rtwo\rthree"_s},
+      {"mixed", u"one\r\ntwo\rthree\n"_s},
+  };
+  for (const auto& [name, pasted] : cases) {
+    SCOPED_TRACE(name);
+    click(u".documents-pane .pane-header .button"_s);
+    // The new, empty document is open (not the one before it).
+    ASSERT_TRUE(
+        waitFor(u"document.activeElement.classList.contains('editor-content') && "
+                "document.activeElement.textContent === ''"_s));
+    const QString id =
+        evaluate(u"return document.querySelector('.document-row.selected').dataset.row;"_s)
+            .toString();
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(surface(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(
+        waitFor(u"document.querySelector('.editor-content').textContent.includes('three')"_s));
+    ASSERT_TRUE(waitFor(u"document.querySelector('.save-status').textContent === 'Saved'"_s));
+    const QString stored = storedText(id);
+    EXPECT_FALSE(stored.contains(u"\\r"_s) || stored.contains(u'\r')) << stored.toStdString();
+    EXPECT_TRUE(stored.startsWith(
+        uR"({"content":[{"content":[{"text":"one","type":"text"}],"type":"paragraph"},)"
+        uR"({"content":[{"text":"two","type":"text"}],"type":"paragraph"},)"
+        uR"({"content":[{"text":"three","type":"text"}],"type":"paragraph"})"_s))
+        << stored.toStdString();
+  }
+}
+
 TEST_F(WorkspacePageTest, FormattingItCannotEditIsShownReadOnlyAndTextStaysText) {
   launch(kLibrary);
   ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
