@@ -342,6 +342,15 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
 
   void screenshot(const QString& name) { test::saveArtifact(view->grab().toImage(), name); }
 
+  // Waits until the page has drawn two frames since now (after a change of appearance, say), so
+  // a picture shows the change.
+  void waitForFrames() {
+    evaluate(
+        u"window.__framed = false;\n"
+        "requestAnimationFrame(() => requestAnimationFrame(() => { window.__framed = true; }));"_s);
+    ASSERT_TRUE(waitFor(u"window.__framed"_s));
+  }
+
   WebEngineModule module{{QStringLiteral(VELTO_WEBENGINE_MODULE_FILE)}};
   SimAppearanceMonitor appearance{Appearance::light};
   NoWindows windows;
@@ -593,6 +602,55 @@ TEST_F(WorkspacePageTest, PastedLineEndsBecomeParagraphsWithoutACarriageReturn) 
         uR"({"content":[{"text":"three","type":"text"}],"type":"paragraph"})"_s))
         << stored.toStdString();
   }
+}
+
+// A right-to-left paragraph (Hebrew, Arabic) runs from the right edge, a left-to-right one from
+// the left, in the same document; a new paragraph after one keeps to its own direction.
+TEST_F(WorkspacePageTest, EachParagraphIsAlignedByItsDirection) {
+  launch(
+      R"("documents":[{"id":"d-mixed","content_json":{"type":"doc","content":[
+        {"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"מכתב לצוות"}]},
+        {"type":"paragraph","content":[{"type":"text","text":"שלום לכולם, הפגישה ביום חמישי."}]},
+        {"type":"paragraph","content":[{"type":"text","text":"Meeting on Thursday."}]},
+        {"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph",
+          "content":[{"type":"text","text":"مرحبا بكم"}]}]}]}]}}])");
+  ASSERT_TRUE(waitFor(u"document.querySelector('.document-list [data-row]')"_s));
+  click(u".document-row[data-row=\"d-mixed\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content h2')"_s));
+  // Each block's text: its gap to the left and to the right of its block, in pixels.
+  const QString sides =
+      uR"(return [...document.querySelectorAll('.editor-content h2, .editor-content > p, .editor-content li')]
+        .map((block) => {
+          const range = document.createRange();
+          range.selectNodeContents(block);
+          const text = range.getBoundingClientRect();
+          const box = block.getBoundingClientRect();
+          const left = text.left - box.left < 1 ? 'L' : '';
+          const right = box.right - text.right < 1 ? 'R' : '';
+          return left + right;
+        }).join(' ');)"_s;
+  EXPECT_EQ(evaluate(sides).toString(), u"R R L R"_s);
+  // A new paragraph typed after the English one.
+  focus(u".editor-content"_s);
+  evaluate(
+      u"const range = document.createRange();\n"
+      "range.selectNodeContents(document.querySelectorAll('.editor-content > p')[1]);\n"
+      "range.collapse(false);\n"
+      "getSelection().removeAllRanges(); getSelection().addRange(range);"_s);
+  press(Qt::Key_Return);
+  QGuiApplication::clipboard()->setText(u"תודה"_s);
+  QTest::keyClick(surface(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(
+      waitFor(u"document.querySelectorAll('.editor-content > p')[2]?.textContent === 'תודה'"_s));
+  EXPECT_EQ(evaluate(sides).toString(), u"R R L R R"_s);
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    appearance.setAppearance(look);
+    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
+    waitForFrames();
+    screenshot(u"workspace-right-to-left-%1"_s.arg(theme));
+  }
+  appearance.setAppearance(Appearance::light);
 }
 
 TEST_F(WorkspacePageTest, FormattingItCannotEditIsShownReadOnlyAndTextStaysText) {
