@@ -958,6 +958,41 @@ TEST_F(WorkspacePageTest, VoicesAndDrafts) {
       *stored, [&](const Voice& voice) { return voice.voiceBuilderId == builderId; }));
 }
 
+// An error notice goes after the same while as the others (the page's clock is held here: the
+// test runs what is due itself); none goes while the pointer is on it.
+TEST_F(WorkspacePageTest, AnErrorNoticeGoesAwayLikeTheOthers) {
+  launch(kDraft);
+  holdPageTimers();
+  ASSERT_NO_FATAL_FAILURE(fillDraft(u"Formal Voice"_s, u"formal"_s));
+  standIn.scriptNext("PATCH", "/api/v1/voice-builder", {.status = 500});
+  click(u".detail-actions .primary"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.notice.error')"_s));
+  EXPECT_TRUE(text(u".notice.error"_s).startsWith(u"Couldn't save."_s))
+      << text(u".notice.error"_s).toStdString();
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    appearance.setAppearance(look);
+    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
+    waitForFrames();
+    screenshot(u"workspace-error-notice-%1"_s.arg(theme));
+  }
+  appearance.setAppearance(Appearance::light);
+  click(u".detail-actions .primary"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.notice').length === 2"_s));
+  EXPECT_EQ(evaluate(u"return window.__heldDelays.join(' ');"_s).toString(), u"5000 5000"_s);
+
+  // The pointer on the error notice: only the other goes.
+  evaluate(
+      u"document.querySelector('.notice.error').dispatchEvent(new PointerEvent('pointerenter'));"_s);
+  evaluate(u"window.__runHeld();"_s);
+  EXPECT_EQ(texts(u".notice > span"_s), text(u".notice.error > span"_s));
+  // Once it leaves, the error notice goes as well.
+  evaluate(
+      u"document.querySelector('.notice.error').dispatchEvent(new PointerEvent('pointerleave'));"_s);
+  evaluate(u"window.__runHeld();"_s);
+  EXPECT_EQ(evaluate(u"return document.querySelectorAll('.notice').length;"_s).toInt(), 0);
+}
+
 TEST_F(WorkspacePageTest, HistoryReachesEveryEntryTwentyAtATime) {
   std::string entries;
   for (int i = 0; i < 45; ++i) {
@@ -1005,6 +1040,53 @@ TEST_F(WorkspacePageTest, HistoryReachesEveryEntryTwentyAtATime) {
   click(u".history-footer button"_s);
   ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 45"_s));
   EXPECT_EQ(requestsTo("GET", "/api/v1/velto-history"), 4u);
+}
+
+// A long prompt shows its first 500 characters and "…" in the list (an emoji across the cut is
+// kept whole), and the whole of it when its entry is opened; one of 500 shows whole.
+TEST_F(WorkspacePageTest, HistoryCutsLongPromptsAndShowsThemWholeWhenOpened) {
+  // 20,000 characters: "Please " and then words, the 500th character a flag (two code points
+  // each of two UTF-16 units).
+  QString longPrompt = u"Please "_s + QString(492, u'a') + u"🇫🇷"_s;
+  while (longPrompt.size() < 20000)
+    longPrompt += u" rewrite this"_s;
+  const QString exact(500, u'b');
+  const auto entry = [](const QString& prompt, const char* date) {
+    return R"({"velto_input":)" + test::jsonText(prompt).toStdString() +
+           R"(,"generated_text":"Done.","date_generated":")" + date + R"("})";
+  };
+  launch(R"("history":[)" + entry(longPrompt, "2025-03-02T10:00:00.000000Z") + "," +
+         entry(exact, "2025-03-01T10:00:00.000000Z") + "]");
+  openTab(u"history"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 2"_s));
+  const QString prompts = u"[...document.querySelectorAll('.history-prompt')]"_s;
+  // Compared in the page: a failure prints the lengths, not 20,000 characters.
+  const auto shownIs = [&](const QString& expected) {
+    const QString shown = evaluate(u"return %1[0].textContent;"_s.arg(prompts)).toString();
+    return shown == expected ? testing::AssertionSuccess()
+                             : testing::AssertionFailure()
+                                   << shown.size() << " characters shown, ending "
+                                   << shown.right(8).toStdString();
+  };
+  EXPECT_TRUE(shownIs(longPrompt.left(503) + u"…"_s));
+  EXPECT_EQ(evaluate(u"return %1[1].textContent;"_s.arg(prompts)).toString(), exact);
+  // Only the cut entry can be opened (its generated text is short).
+  ASSERT_TRUE(waitFor(
+      u"[...document.querySelectorAll('.history-entry button')].map((b) => b.hidden).join() === 'false,true'"_s));
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    appearance.setAppearance(look);
+    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
+    waitForFrames();
+    screenshot(u"workspace-history-long-prompt-%1"_s.arg(theme));
+  }
+  appearance.setAppearance(Appearance::light);
+
+  click(u".history-entry button"_s);
+  EXPECT_TRUE(shownIs(longPrompt));
+  EXPECT_EQ(text(u".history-entry button"_s), u"Show less"_s);
+  click(u".history-entry button"_s);
+  EXPECT_TRUE(shownIs(longPrompt.left(503) + u"…"_s));
 }
 
 TEST_F(WorkspacePageTest, HeaderAndAppearance) {
