@@ -240,10 +240,11 @@ export function createEditor(container, bridge, library) {
       command(key === 'b' ? 'bold' : 'italic');
     }
   });
-  // Pasted and dropped content arrives as plain text: markup from elsewhere never enters.
+  // Pasted and dropped content arrives as plain text: markup from elsewhere never enters. Line
+  // ends of other systems (CRLF, a lone CR) become paragraph breaks, never a CR in the text.
   content.addEventListener('paste', (event) => {
     event.preventDefault();
-    const text = event.clipboardData?.getData('text/plain') ?? '';
+    const text = (event.clipboardData?.getData('text/plain') ?? '').replace(/\r\n?/g, '\n');
     if (text) document.execCommand('insertText', false, text);
   });
   content.addEventListener('drop', (event) => event.preventDefault());

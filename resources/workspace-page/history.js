@@ -1,8 +1,10 @@
 // The History tab: what Velto generated, newest first, 20 entries at a time; the program loads
 // older ones from the server when the tab asks past what it holds.
-import { button, el, emptyState, errorState, formatDateTime, loadingState } from './ui.js';
+import { button, el, emptyState, errorState, formatDateTime, loadingState, shortened } from './ui.js';
 
 const PAGE_SIZE = 20;
+// A prompt in the list shows this many characters; the whole of it when its entry is opened.
+const PROMPT_SHOWN = 500;
 
 export function createHistory(panel, bridge) {
   let entries = [];
@@ -20,21 +22,25 @@ export function createHistory(panel, bridge) {
     body));
 
   function entryView(entry) {
+    const promptText = typeof entry.veltoInput === 'string' ? entry.veltoInput : '';
+    const shortPrompt = shortened(promptText, PROMPT_SHOWN);
+    const prompt = el('p', { class: 'history-prompt', text: shortPrompt });
     const generated = el('p', { class: 'history-generated clamped', text: entry.generatedText ?? '' });
     const toggle = button('Show more', () => {
       const expanded = generated.classList.toggle('clamped') === false;
+      prompt.textContent = expanded ? promptText : shortPrompt;
       toggle.textContent = expanded ? 'Show less' : 'Show more';
       toggle.setAttribute('aria-expanded', String(expanded));
     }, { kind: 'link', 'aria-expanded': 'false' });
     // Only long texts get the toggle (decided once the entry is laid out).
     requestAnimationFrame(() => {
-      toggle.hidden = generated.scrollHeight <= generated.clientHeight + 1;
+      toggle.hidden = shortPrompt === promptText &&
+                      generated.scrollHeight <= generated.clientHeight + 1;
     });
     return el('li', { class: 'history-entry' },
       el('time', { class: 'history-date', datetime: entry.dateGenerated ?? '',
                    text: formatDateTime(entry.dateGenerated) }),
-      el('p', { class: 'history-prompt', text: entry.veltoInput ?? '' }),
-      generated, toggle);
+      prompt, generated, toggle);
   }
 
   function render() {

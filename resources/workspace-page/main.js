@@ -139,7 +139,8 @@ for (const tab of tabButtons) {
 // saved, and waits for the answer: what could not be saved, for the user to keep.
 const SAVE_BEFORE_LEAVING_MS = 4000;
 bridge.on('saveBeforeLeaving', async (payload) => {
-  const unsaved = await tabs.library.saveAll(SAVE_BEFORE_LEAVING_MS);
+  const unsaved = (await Promise.all([tabs.library.saveAll(SAVE_BEFORE_LEAVING_MS),
+                                      tabs.voices.saveAll(SAVE_BEFORE_LEAVING_MS)])).flat();
   bridge.request('app.savedBeforeLeaving', { token: payload?.token ?? null, unsaved })
     .catch(() => {});
 });

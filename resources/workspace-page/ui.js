@@ -116,6 +116,20 @@ export function settleRovingStop(list, currentId) {
   if (current) rovingStop(list, current);
 }
 
+const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+
+// The text's first `limit` characters and "…", or the whole text when it is no longer. A
+// character is one as the reader sees it: an emoji or a letter with its accents is never split.
+export function shortened(text, limit) {
+  if (text.length <= limit) return text;
+  const kept = [];
+  for (const { segment } of graphemes.segment(text)) {
+    if (kept.length === limit) return `${kept.join('')}…`;
+    kept.push(segment);
+  }
+  return text;
+}
+
 const dateFormat = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium' });
 const dateTimeFormat = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium', timeStyle: 'short' });
 
@@ -129,15 +143,34 @@ export function formatDateTime(text) {
   return Number.isNaN(date.getTime()) ? '' : dateTimeFormat.format(date);
 }
 
-// A passing message at the bottom of the window, with an optional action.
+const NOTICE_MS = 5000;
+
+// A passing message at the bottom of the window, with an optional action. Every notice, an error
+// too, goes after NOTICE_MS; not while the pointer or the focus is on it (its action stays there
+// to be clicked).
 export function notify(message, { actionLabel, action, error = false } = {}) {
   const area = document.getElementById('notices');
   const notice = el('div', { class: `notice${error ? ' error' : ''}`, role: error ? 'alert' : 'status' },
                     el('span', { text: message }));
-  const dismiss = () => notice.remove();
+  let timer = null;
+  const dismiss = () => {
+    clearTimeout(timer);
+    notice.remove();
+  };
+  const hold = () => clearTimeout(timer);
+  const release = () => {
+    clearTimeout(timer);
+    timer = setTimeout(dismiss, NOTICE_MS);
+  };
+  notice.addEventListener('pointerenter', hold);
+  notice.addEventListener('focusin', hold);
+  notice.addEventListener('pointerleave', () => notice.contains(document.activeElement) || release());
+  notice.addEventListener('focusout', (event) => {
+    if (!notice.contains(event.relatedTarget) && !notice.matches(':hover')) release();
+  });
   if (actionLabel) notice.append(button(actionLabel, () => { dismiss(); action(); }, { kind: 'link' }));
   notice.append(button('Dismiss', dismiss, { kind: 'link', 'aria-label': 'Dismiss' }));
   area.append(notice);
-  if (!error) setTimeout(dismiss, 5000);
+  release();
   return dismiss;
 }

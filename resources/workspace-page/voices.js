@@ -64,6 +64,8 @@ export function createVoices(panel, bridge) {
   let selected = null;  // { kind: 'voice' | 'draft', id }
   let form = null;      // the open record's form state
   let busy = false;
+  // Changes of a form whose record went from the list (the user left): told on the way out.
+  const orphaned = [];
 
   const voiceList = el('ul', { class: 'list', role: 'listbox', 'aria-label': 'Voices' });
   const draftList = el('ul', { class: 'list', role: 'listbox', 'aria-label': 'Drafts' });
@@ -151,7 +153,10 @@ export function createVoices(panel, bridge) {
     renderList(kind);
     if (selected?.kind === kind) {
       // The form is made again only when its record changed and holds no changes of the user.
-      if (!selectedRecord()) select(null);
+      if (!selectedRecord()) {
+        if (form?.dirty) orphaned.push(formText());
+        select(null);
+      }
       else if (JSON.stringify(selectedRecord()) === before) return;
       else if (!form?.dirty) renderDetail();
       else refreshHeading();
@@ -326,8 +331,13 @@ export function createVoices(panel, bridge) {
     return rawData;
   }
 
+  // Those waiting for the save or generation under way to end.
+  const idleWaiters = [];
+  const whenIdle = () => (busy ? new Promise((resolve) => idleWaiters.push(resolve)) : Promise.resolve());
+
   function setBusy(value) {
     busy = value;
+    if (!busy) idleWaiters.splice(0).forEach((resolve) => resolve());
     if (form) {
       for (const control of form.saveButton.parentElement?.querySelectorAll('button') ?? []) {
         control.disabled = value;
@@ -363,6 +373,35 @@ export function createVoices(panel, bridge) {
     } finally {
       setBusy(false);
     }
+  }
+
+  // The open form's changes as the user would copy them: its name, and a line per field.
+  function formText() {
+    const name = form.nameInput.value.trim() || form.nameInput.placeholder;
+    const lines = form.fields.map((field) => {
+      if (field.kind === 'boolean') return `${field.key}: ${field.input === true ? 'Yes' : 'No'}`;
+      if (field.kind === 'list') {
+        const items = String(field.input).split('\n').map((line) => line.trim()).filter(Boolean);
+        return [`${field.key}:`, ...items.map((item) => `  ${item}`)].join('\n');
+      }
+      return `${field.key}: ${field.input}`;
+    });
+    return { name, text: lines.join('\n') };
+  }
+
+  // Saves the open form's changes before the workspace goes, waiting at most `limitMs`; gives
+  // what is still unsaved then (a failed save, a field that is not valid, a form whose record went
+  // with its user), as [{ name, text }].
+  async function saveAll(limitMs) {
+    if (!form?.dirty) return [...orphaned];
+    const unsaved = formText();
+    let timer;
+    const deadline = new Promise((resolve) => { timer = setTimeout(() => resolve(false), limitMs); });
+    // A save under way ends first; what it left unsaved is saved after it.
+    const saving = whenIdle().then(() => !form?.dirty || save());
+    const saved = await Promise.race([saving, deadline]);
+    clearTimeout(timer);
+    return [...orphaned, ...(saved ? [] : [unsaved])];
   }
 
   async function generate() {
@@ -402,6 +441,8 @@ export function createVoices(panel, bridge) {
     if (!confirmed) return;
     try {
       await bridge.request(kind === 'voice' ? 'voices.deleteVoice' : 'voices.deleteVoiceBuilder', { id });
+      // Deleted on purpose: its form's changes go with it.
+      if (form?.kind === kind && form.id === id) form.dirty = false;
       const state = kind === 'voice' ? voices : drafts;
       replaceAll(kind, state.items.filter((item) => item.id !== id));
     } catch (error) {
@@ -427,5 +468,6 @@ export function createVoices(panel, bridge) {
       if (drafts.status === 'idle') load('draft');
     },
     hide() {},
+    saveAll,
   };
 }

@@ -1,6 +1,7 @@
 // The program over the simulated desktop with the real web engine: a termination signal right
 // after typing in a library document saves the edit before Velto ends (the editor would have
 // waited another second), with nobody asked; a save that fails is logged by the document's name.
+// A voice draft filled in but not saved is saved on the way out, by Quit and by a signal alike.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,7 +29,8 @@ const std::string kLibrary = R"("documents":[
   {"id":"d-plan","updated_at":"2025-03-01T10:00:00.000000Z",
    "content_json":{"type":"doc","content":[
      {"type":"heading","attrs":{"level":1},"content":[{"type":"text","text":"Launch plan"}]},
-     {"type":"paragraph","content":[{"type":"text","text":"Ship it soon"}]}]}}])";
+     {"type":"paragraph","content":[{"type":"text","text":"Ship it soon"}]}]}}],
+  "voice_builders":[{"id":"b-formal","raw_data":{"tone":"plain"}}])";
 
 class QuitRoadWebTest : public testing::Test {
  protected:
@@ -46,13 +48,14 @@ class QuitRoadWebTest : public testing::Test {
     test::runQueued();
   }
 
-  // Starts the program as `main` does, its termination signals watched, and opens the document
-  // in the workspace.
-  void startAndOpenTheDocument() {
+  // Starts the program as `main` does, its termination signals watched, until the workspace has
+  // loaded its library.
+  void start() {
     Program::Options options;
     options.quit = [this] {
       ++quits;
       savedWhenEnded = lastPatch();
+      draftWhenEnded = lastPatch("/api/v1/voice-builder");
     };
     options.exitNow = [this](int code) { exitCodes.append(code); };
     Program& program = sim.start({}, std::move(options));
@@ -64,6 +67,11 @@ class QuitRoadWebTest : public testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(workspace_log::kPageLoaded.toString()); },
                                 30000));
     ASSERT_TRUE(waitFor(u"document.querySelector('.document-row[data-row=\"d-plan\"]')"_s));
+  }
+
+  // Starts the program and opens the document in the workspace.
+  void startAndOpenTheDocument() {
+    ASSERT_NO_FATAL_FAILURE(start());
     evaluate(u"document.querySelector('.document-row[data-row=\"d-plan\"]').click();"_s);
     ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content')?.isContentEditable"_s));
     evaluate(u"document.querySelector('.editor-content').focus();"_s);
@@ -99,11 +107,10 @@ class QuitRoadWebTest : public testing::Test {
         15000);
   }
 
-  QString lastPatch() const {
+  QString lastPatch(const std::string& path = "/api/v1/documents/d-plan") const {
     std::string body;
     for (const auto& request : standIn.requests()) {
-      if (request.method == "PATCH" && request.path == "/api/v1/documents/d-plan")
-        body = request.body;
+      if (request.method == "PATCH" && request.path == path) body = request.body;
     }
     return QString::fromStdString(body);
   }
@@ -116,6 +123,7 @@ class QuitRoadWebTest : public testing::Test {
   int quits = 0;
   QList<int> exitCodes;
   QString savedWhenEnded;
+  QString draftWhenEnded;
 };
 
 TEST_F(QuitRoadWebTest, ASignalRightAfterTypingSavesTheEditBeforeVeltoEnds) {
@@ -139,6 +147,43 @@ TEST_F(QuitRoadWebTest, ALogoutsTwoSignalsRightAfterTypingSaveTheEditBeforeVelto
   EXPECT_TRUE(savedWhenEnded.contains(u" LOGGED OUT"_s)) << savedWhenEnded.toStdString();
   EXPECT_TRUE(exitCodes.isEmpty());
   EXPECT_TRUE(log.contains(app_log::alreadyQuitting(u"SIGHUP"_s)));
+}
+
+// The tray's Quit and a signal, each right after a voice draft was named: the draft is saved
+// before Velto ends, and nobody is asked.
+TEST_F(QuitRoadWebTest, QuitAndASignalSaveAnUnsavedVoiceDraft) {
+  enum class Way { quit, signal };
+  const std::pair<Way, QString> ways[] = {{Way::quit, u"Formal Voice"_s},
+                                          {Way::signal, u"Signalled Voice"_s}};
+  for (const auto& [way, name] : ways) {
+    SCOPED_TRACE(name.toStdString());
+    if (sim.program) {
+      sim.program.reset();
+      test::runQueued();
+      quits = 0;
+    }
+    ASSERT_NO_FATAL_FAILURE(start());
+    evaluate(u"document.querySelector('[data-tab=\"voices\"]').click();"_s);
+    ASSERT_TRUE(
+        waitFor(u"document.querySelector('[aria-label=Drafts] [data-row=\"b-formal\"]')"_s));
+    evaluate(u"document.querySelector('[aria-label=Drafts] [data-row=\"b-formal\"]').click();"_s);
+    ASSERT_TRUE(waitFor(u"document.getElementById('voice-name')"_s));
+    evaluate(
+        u"const input = document.getElementById('voice-name'); input.focus(); input.select();"_s);
+    QTest::keyClicks(page()->widget()->focusProxy(), name);
+    ASSERT_TRUE(waitFor(u"document.getElementById('voice-name').value === '%1'"_s.arg(name)));
+    ASSERT_TRUE(waitFor(u"!document.querySelector('.detail-actions .primary').disabled"_s));
+    if (way == Way::quit)
+      sim.program->app().quit();
+    else
+      ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000));
+    EXPECT_TRUE(draftWhenEnded.contains(u"\"name\":\"%1\""_s.arg(name)))
+        << draftWhenEnded.toStdString();
+    EXPECT_TRUE(exitCodes.isEmpty());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      EXPECT_FALSE(widget->isVisible() && qobject_cast<QDialog*>(widget)) << "a window asks";
+  }
 }
 
 // Nobody is asked: the document's name goes to the log, never its text, and Velto ends.

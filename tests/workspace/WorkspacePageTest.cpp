@@ -175,6 +175,27 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
         u"document.querySelector('.editor-content').textContent.includes(%1)"_s.arg(quoted(keys))));
   }
 
+  // Opens the draft "b-formal" and gives it a name and a tone by keys, as a user fills it in;
+  // "Save changes" is enabled then, and the test goes on without pressing it.
+  void fillDraft(const QString& name, const QString& tone) {
+    openTab(u"voices"_s);
+    const QString row = u"[aria-label=Drafts] [data-row=\"b-formal\"]"_s;
+    ASSERT_TRUE(waitFor(u"document.querySelector(%1)"_s.arg(quoted(row))));
+    click(row);
+    ASSERT_TRUE(waitFor(
+        u"document.querySelector('[aria-label=Drafts] .selected')?.dataset.row === 'b-formal' && "
+        "document.getElementById('voice-name')"_s));
+    for (const auto& [input, keys] : {std::pair{u"#voice-name"_s, name},
+                                      std::pair{u".fields .field:nth-child(2) input"_s, tone}}) {
+      evaluate(u"const input = document.querySelector(%1); input.focus(); input.select();"_s.arg(
+          quoted(input)));
+      type(keys);
+      ASSERT_TRUE(
+          waitFor(u"document.querySelector(%1).value === %2"_s.arg(quoted(input), quoted(keys))));
+    }
+    ASSERT_TRUE(waitFor(u"!document.querySelector('.detail-actions .primary').disabled"_s));
+  }
+
   // The text of the document as the stand-in holds it.
   QString storedText(const QString& id) {
     const auto stored = storedDocument(id);
@@ -324,6 +345,15 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
 
   void screenshot(const QString& name) { test::saveArtifact(view->grab().toImage(), name); }
 
+  // Waits until the page has drawn two frames since now (after a change of appearance, say), so
+  // a picture shows the change.
+  void waitForFrames() {
+    evaluate(
+        u"window.__framed = false;\n"
+        "requestAnimationFrame(() => requestAnimationFrame(() => { window.__framed = true; }));"_s);
+    ASSERT_TRUE(waitFor(u"window.__framed"_s));
+  }
+
   WebEngineModule module{{QStringLiteral(VELTO_WEBENGINE_MODULE_FILE)}};
   SimAppearanceMonitor appearance{Appearance::light};
   NoWindows windows;
@@ -353,6 +383,9 @@ const std::string kLibrary =
          {"id":"d-script","updated_at":"2025-01-01T10:00:00.000000Z",
           "content_json":{"type":"doc","content":[{"type":"paragraph","content":[
             {"type":"text","text":"<img src=x onerror=\"window.__pwned=1\">"}]}]}}])";
+
+const std::string kDraft =
+    R"("voice_builders":[{"id":"b-formal","raw_data":{"formality":2,"tone":"plain"}}])";
 
 TEST_F(WorkspacePageTest, FoldersByKeyboardOnly) {
   launch(kLibrary);
@@ -538,6 +571,89 @@ TEST_F(WorkspacePageTest, AnEditMovesTheDocumentUpTheRecentList) {
   type(u"x"_s);
   ASSERT_TRUE(waitFor(u"document.querySelector('.save-status').textContent === 'Saved'"_s));
   EXPECT_EQ(evaluate(u"return "_s + rows + u";"_s).toString(), created);
+}
+
+// Text pasted from other systems' files (CRLF, a lone CR) becomes paragraphs, saved with no CR.
+TEST_F(WorkspacePageTest, PastedLineEndsBecomeParagraphsWithoutACarriageReturn) {
+  launch(kLibrary);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.document-list [data-row]').length === 3"_s));
+  const std::pair<const char*, QString> cases[] = {
+      {"CRLF", u"one\r\ntwo\r\nthree"_s},
+      {"CR", u"one\rtwo\rthree"_s},
+      {"mixed", u"one\r\ntwo\rthree\n"_s},
+  };
+  for (const auto& [name, pasted] : cases) {
+    SCOPED_TRACE(name);
+    click(u".documents-pane .pane-header .button"_s);
+    // The new, empty document is open (not the one before it).
+    ASSERT_TRUE(
+        waitFor(u"document.activeElement.classList.contains('editor-content') && "
+                "document.activeElement.textContent === ''"_s));
+    const QString id =
+        evaluate(u"return document.querySelector('.document-row.selected').dataset.row;"_s)
+            .toString();
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(surface(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(
+        waitFor(u"document.querySelector('.editor-content').textContent.includes('three')"_s));
+    ASSERT_TRUE(waitFor(u"document.querySelector('.save-status').textContent === 'Saved'"_s));
+    const QString stored = storedText(id);
+    EXPECT_FALSE(stored.contains(u"\\r"_s) || stored.contains(u'\r')) << stored.toStdString();
+    EXPECT_TRUE(stored.startsWith(
+        uR"({"content":[{"content":[{"text":"one","type":"text"}],"type":"paragraph"},)"
+        uR"({"content":[{"text":"two","type":"text"}],"type":"paragraph"},)"
+        uR"({"content":[{"text":"three","type":"text"}],"type":"paragraph"})"_s))
+        << stored.toStdString();
+  }
+}
+
+// A right-to-left paragraph (Hebrew, Arabic) runs from the right edge, a left-to-right one from
+// the left, in the same document; a new paragraph after one keeps to its own direction.
+TEST_F(WorkspacePageTest, EachParagraphIsAlignedByItsDirection) {
+  launch(
+      R"("documents":[{"id":"d-mixed","content_json":{"type":"doc","content":[
+        {"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"מכתב לצוות"}]},
+        {"type":"paragraph","content":[{"type":"text","text":"שלום לכולם, הפגישה ביום חמישי."}]},
+        {"type":"paragraph","content":[{"type":"text","text":"Meeting on Thursday."}]},
+        {"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph",
+          "content":[{"type":"text","text":"مرحبا بكم"}]}]}]}]}}])");
+  ASSERT_TRUE(waitFor(u"document.querySelector('.document-list [data-row]')"_s));
+  click(u".document-row[data-row=\"d-mixed\"]"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.editor-content h2')"_s));
+  // Each block's text: its gap to the left and to the right of its block, in pixels.
+  const QString sides =
+      uR"(return [...document.querySelectorAll('.editor-content h2, .editor-content > p, .editor-content li')]
+        .map((block) => {
+          const range = document.createRange();
+          range.selectNodeContents(block);
+          const text = range.getBoundingClientRect();
+          const box = block.getBoundingClientRect();
+          const left = text.left - box.left < 1 ? 'L' : '';
+          const right = box.right - text.right < 1 ? 'R' : '';
+          return left + right;
+        }).join(' ');)"_s;
+  EXPECT_EQ(evaluate(sides).toString(), u"R R L R"_s);
+  // A new paragraph typed after the English one.
+  focus(u".editor-content"_s);
+  evaluate(
+      u"const range = document.createRange();\n"
+      "range.selectNodeContents(document.querySelectorAll('.editor-content > p')[1]);\n"
+      "range.collapse(false);\n"
+      "getSelection().removeAllRanges(); getSelection().addRange(range);"_s);
+  press(Qt::Key_Return);
+  QGuiApplication::clipboard()->setText(u"תודה"_s);
+  QTest::keyClick(surface(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(
+      waitFor(u"document.querySelectorAll('.editor-content > p')[2]?.textContent === 'תודה'"_s));
+  EXPECT_EQ(evaluate(sides).toString(), u"R R L R R"_s);
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    appearance.setAppearance(look);
+    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
+    waitForFrames();
+    screenshot(u"workspace-right-to-left-%1"_s.arg(theme));
+  }
+  appearance.setAppearance(Appearance::light);
 }
 
 TEST_F(WorkspacePageTest, FormattingItCannotEditIsShownReadOnlyAndTextStaysText) {
@@ -845,6 +961,41 @@ TEST_F(WorkspacePageTest, VoicesAndDrafts) {
       *stored, [&](const Voice& voice) { return voice.voiceBuilderId == builderId; }));
 }
 
+// An error notice goes after the same while as the others (the page's clock is held here: the
+// test runs what is due itself); none goes while the pointer is on it.
+TEST_F(WorkspacePageTest, AnErrorNoticeGoesAwayLikeTheOthers) {
+  launch(kDraft);
+  holdPageTimers();
+  ASSERT_NO_FATAL_FAILURE(fillDraft(u"Formal Voice"_s, u"formal"_s));
+  standIn.scriptNext("PATCH", "/api/v1/voice-builder", {.status = 500});
+  click(u".detail-actions .primary"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelector('.notice.error')"_s));
+  EXPECT_TRUE(text(u".notice.error"_s).startsWith(u"Couldn't save."_s))
+      << text(u".notice.error"_s).toStdString();
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    appearance.setAppearance(look);
+    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
+    waitForFrames();
+    screenshot(u"workspace-error-notice-%1"_s.arg(theme));
+  }
+  appearance.setAppearance(Appearance::light);
+  click(u".detail-actions .primary"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.notice').length === 2"_s));
+  EXPECT_EQ(evaluate(u"return window.__heldDelays.join(' ');"_s).toString(), u"5000 5000"_s);
+
+  // The pointer on the error notice: only the other goes.
+  evaluate(
+      u"document.querySelector('.notice.error').dispatchEvent(new PointerEvent('pointerenter'));"_s);
+  evaluate(u"window.__runHeld();"_s);
+  EXPECT_EQ(texts(u".notice > span"_s), text(u".notice.error > span"_s));
+  // Once it leaves, the error notice goes as well.
+  evaluate(
+      u"document.querySelector('.notice.error').dispatchEvent(new PointerEvent('pointerleave'));"_s);
+  evaluate(u"window.__runHeld();"_s);
+  EXPECT_EQ(evaluate(u"return document.querySelectorAll('.notice').length;"_s).toInt(), 0);
+}
+
 TEST_F(WorkspacePageTest, HistoryReachesEveryEntryTwentyAtATime) {
   std::string entries;
   for (int i = 0; i < 45; ++i) {
@@ -935,8 +1086,56 @@ TEST_F(WorkspacePageTest, TheUsageMeterFollowsThePromptsAndEachReturnIntoSight) 
     appearance.setAppearance(look);
     const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
     ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
+    waitForFrames();
     screenshot(u"workspace-usage-used-up-"_s + theme);
   }
+}
+
+// A long prompt shows its first 500 characters and "…" in the list (an emoji across the cut is
+// kept whole), and the whole of it when its entry is opened; one of 500 shows whole.
+TEST_F(WorkspacePageTest, HistoryCutsLongPromptsAndShowsThemWholeWhenOpened) {
+  // 20,000 characters: "Please " and then words, the 500th character a flag (two code points
+  // each of two UTF-16 units).
+  QString longPrompt = u"Please "_s + QString(492, u'a') + u"🇫🇷"_s;
+  while (longPrompt.size() < 20000)
+    longPrompt += u" rewrite this"_s;
+  const QString exact(500, u'b');
+  const auto entry = [](const QString& prompt, const char* date) {
+    return R"({"velto_input":)" + test::jsonText(prompt).toStdString() +
+           R"(,"generated_text":"Done.","date_generated":")" + date + R"("})";
+  };
+  launch(R"("history":[)" + entry(longPrompt, "2025-03-02T10:00:00.000000Z") + "," +
+         entry(exact, "2025-03-01T10:00:00.000000Z") + "]");
+  openTab(u"history"_s);
+  ASSERT_TRUE(waitFor(u"document.querySelectorAll('.history-entry').length === 2"_s));
+  const QString prompts = u"[...document.querySelectorAll('.history-prompt')]"_s;
+  // Compared in the page: a failure prints the lengths, not 20,000 characters.
+  const auto shownIs = [&](const QString& expected) {
+    const QString shown = evaluate(u"return %1[0].textContent;"_s.arg(prompts)).toString();
+    return shown == expected ? testing::AssertionSuccess()
+                             : testing::AssertionFailure()
+                                   << shown.size() << " characters shown, ending "
+                                   << shown.right(8).toStdString();
+  };
+  EXPECT_TRUE(shownIs(longPrompt.left(503) + u"…"_s));
+  EXPECT_EQ(evaluate(u"return %1[1].textContent;"_s.arg(prompts)).toString(), exact);
+  // Only the cut entry can be opened (its generated text is short).
+  ASSERT_TRUE(waitFor(
+      u"[...document.querySelectorAll('.history-entry button')].map((b) => b.hidden).join() === 'false,true'"_s));
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    appearance.setAppearance(look);
+    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
+    waitForFrames();
+    screenshot(u"workspace-history-long-prompt-%1"_s.arg(theme));
+  }
+  appearance.setAppearance(Appearance::light);
+
+  click(u".history-entry button"_s);
+  EXPECT_TRUE(shownIs(longPrompt));
+  EXPECT_EQ(text(u".history-entry button"_s), u"Show less"_s);
+  click(u".history-entry button"_s);
+  EXPECT_TRUE(shownIs(longPrompt.left(503) + u"…"_s));
 }
 
 TEST_F(WorkspacePageTest, HeaderAndAppearance) {
@@ -1062,6 +1261,120 @@ TEST_F(WorkspacePageTest, EveryWayOutSavesWhatWasJustTyped) {
     if (way == Way::pageSignOut || way == Way::signOut) {
       view.reset();
       test::runQueued();
+    }
+  }
+}
+
+// A voice draft filled in but not saved yet ("Save changes" not pressed) is saved by every way out
+// of the workspace, before the sign-out, with nobody asked.
+TEST_F(WorkspacePageTest, EveryWayOutSavesAnUnsavedVoiceDraft) {
+  enum class Way { quit, pageSignOut, signOut };
+  const std::pair<Way, QString> ways[] = {{Way::quit, u"formal at quit"_s},
+                                          {Way::pageSignOut, u"formal at the page's sign-out"_s},
+                                          {Way::signOut, u"formal at the tray's sign-out"_s}};
+  for (const auto& [way, tone] : ways) {
+    SCOPED_TRACE(tone.toStdString());
+    if (!view) launch(kDraft);
+    ASSERT_NO_FATAL_FAILURE(fillDraft(u"Formal Voice"_s, tone));
+    const size_t before = standIn.requests().size();
+    switch (way) {
+      case Way::quit:
+        EXPECT_TRUE(test::await(view->saveBeforeLeaving(LeaveReason::quit)));
+        break;
+      case Way::pageSignOut:
+        click(u"#sign-out"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !account->isAuthenticated(); }, 10000));
+        break;
+      case Way::signOut:
+        ASSERT_TRUE(test::await(signOutAfterSaving()));
+        break;
+    }
+    EXPECT_EQ(unsavedDialog(), nullptr);
+    const QString saved = lastBody("PATCH", "/api/v1/voice-builder");
+    EXPECT_TRUE(saved.contains(u"\"name\":\"Formal Voice\""_s) &&
+                saved.contains(u"\"tone\":\"%1\""_s.arg(tone)))
+        << saved.toStdString();
+    std::vector<std::string> order;
+    const auto requests = standIn.requests();
+    for (size_t i = before; i < requests.size(); ++i) {
+      if (requests[i].method == "PATCH" || requests[i].path.find("logout") != std::string::npos)
+        order.push_back(requests[i].method);
+    }
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), "PATCH");
+    if (way == Way::quit) {
+      const auto stored = test::await(voices->fetchVoiceBuilders());
+      ASSERT_TRUE(stored);
+      ASSERT_EQ(stored->size(), 1);
+      EXPECT_EQ(stored->first().rawData.value_or(RawData()).value(u"name"_s),
+                RawValue(u"Formal Voice"_s));
+    } else {
+      view.reset();
+      test::runQueued();
+    }
+  }
+}
+
+// A draft that cannot be saved (the backend fails, a field is not valid, the user has gone) is
+// asked about where Quit and Sign out ask, with its name and fields to copy; Stay keeps the form
+// as it was.
+TEST_F(WorkspacePageTest, AVoiceDraftThatCannotBeSavedIsAskedAbout) {
+  launch(kDraft);
+  holdPageTimers();
+  ASSERT_NO_FATAL_FAILURE(fillDraft(u"Formal Voice"_s, u"formal"_s));
+  struct Case {
+    const char* name;
+    LeaveReason reason;
+    QString buttons;
+  };
+  const Case cases[] = {
+      {"the save fails at quit", LeaveReason::quit, u"Copy|Quit Anyway|Stay"_s},
+      {"a field is not valid at sign-out", LeaveReason::signOut, u"Copy|Sign Out Anyway|Stay"_s},
+      {"the session has ended", LeaveReason::sessionEnded, u"Copy|Close"_s},
+  };
+  QString fields = u"formality: 2\ntone: formal"_s;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.reason == LeaveReason::quit) {
+      standIn.scriptNext("PATCH", "/api/v1/voice-builder", {.status = 500});
+    } else if (c.reason == LeaveReason::signOut) {
+      evaluate(
+          u"const input = document.querySelector('.fields .field:nth-child(1) input');\n"
+          "input.value = '2.5'; input.dispatchEvent(new Event('input'));"_s);
+      fields = u"formality: 2.5\ntone: formal"_s;
+    } else {
+      // The user leaves first: the page's lists empty, and the form with them.
+      ASSERT_TRUE(test::await(account->signOut()));
+      ASSERT_TRUE(waitFor(u"!document.getElementById('voice-name')"_s));
+    }
+    for (const Appearance look : {Appearance::light, Appearance::dark}) {
+      const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+      ui::Palette::setCurrent(look);
+      if (c.reason == LeaveReason::quit && look == Appearance::dark)
+        standIn.scriptNext("PATCH", "/api/v1/voice-builder", {.status = 500});
+      const auto answer = startLeaving(c.reason);
+      ASSERT_TRUE(QTest::qWaitFor([] { return unsavedDialog(); }, 10000));
+      UnsavedChangesDialog* dialog = unsavedDialog();
+      EXPECT_EQ(buttonsOf(dialog), c.buttons);
+      const auto* text = dialog->findChild<QPlainTextEdit*>(u"unsaved-text"_s);
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(text->toPlainText(), u"Formal Voice\n\n"_s + fields);
+      if (c.reason == LeaveReason::quit)
+        test::saveArtifact(dialog->grab().toImage(), u"workspace-unsaved-draft-%1"_s.arg(theme));
+      pressButton(dialog, c.reason == LeaveReason::sessionEnded ? u"Close"_s : u"Stay"_s);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 5000));
+      EXPECT_EQ(**answer, c.reason == LeaveReason::sessionEnded);
+      if (c.reason == LeaveReason::sessionEnded) break;
+    }
+    ui::Palette::setCurrent(Appearance::light);
+    if (c.reason == LeaveReason::sessionEnded) break;
+    EXPECT_EQ(evaluate(u"return document.getElementById('voice-name').value;"_s).toString(),
+              u"Formal Voice"_s);
+    if (c.reason == LeaveReason::quit) {
+      EXPECT_FALSE(
+          evaluate(u"return document.querySelector('.detail-actions .primary').disabled;"_s)
+              .toBool())
+          << "the changes are still there to save";
     }
   }
 }
