@@ -4,8 +4,9 @@
 
 namespace velto {
 
-QCoro::Task<QImage> SimScreenCapture::captureScreenUnderPointer() {
+QCoro::Task<QImage> SimScreenCapture::captureScreen(QRect screen) {
   ++captures;
+  lastScreen = screen;
   if (!readable) co_return QImage();
   QImage image(screenSize, QImage::Format_RGB32);
   QPainter painter(&image);

@@ -10,9 +10,10 @@ namespace velto {
 // be read.
 class SimScreenCapture final : public ScreenCapture {
  public:
-  QCoro::Task<QImage> captureScreenUnderPointer() override;
+  QCoro::Task<QImage> captureScreen(QRect screen) override;
 
   QSize screenSize{1920, 1080};
+  QRect lastScreen;  // the screen of the last capture, as asked
   bool readable = true;
   int captures = 0;
 };
