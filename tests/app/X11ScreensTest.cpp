@@ -27,11 +27,17 @@ using test::run;
 const QRect kLeft(0, 0, 1280, 800);
 const QRect kSmall(1280, 0, 800, 600);
 
-// The prompt window (the one frameless 600-wide window of class velto) as xdotool sees it.
-std::optional<QRect> promptWindow() {
+// The prompt window, as xdotool sees it: its id and where it is. Velto's windows have the class
+// "velto" exactly (the test editor's contains it); the prompt window is the one 600 wide.
+struct Shown {
+  QString id;
+  QRect geometry;
+};
+
+std::optional<Shown> promptWindow() {
   const QStringList ids =
       run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                      QStringLiteral("--class"), QStringLiteral("velto")})
+                                      QStringLiteral("--class"), QStringLiteral("^velto$")})
           .split(u'\n', Qt::SkipEmptyParts);
   for (const QString& id : ids) {
     const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id.trimmed()});
@@ -41,9 +47,20 @@ std::optional<QRect> promptWindow() {
     const QRect shown(number(QStringLiteral("Absolute upper-left X:")),
                       number(QStringLiteral("Absolute upper-left Y:")),
                       number(QStringLiteral("Width:")), number(QStringLiteral("Height:")));
-    if (shown.width() == 600) return shown;
+    if (shown.width() == 600) return Shown{id.trimmed(), shown};
   }
   return std::nullopt;
+}
+
+std::string describe(const std::optional<Shown>& shown) {
+  if (!shown) return "no prompt window";
+  const QRect& g = shown->geometry;
+  return QStringLiteral("the prompt window at %1,%2 %3×%4")
+      .arg(g.x())
+      .arg(g.y())
+      .arg(g.width())
+      .arg(g.height())
+      .toStdString();
 }
 
 class X11ScreensTest : public testing::Test {
@@ -101,55 +118,59 @@ class X11ScreensTest : public testing::Test {
 };
 
 // With the user's window on the second monitor and the pointer on the first, the screenshot is
-// of the second monitor and the prompt window opens there, whole inside its 800 × 600, its input
-// line included.
+// of the second monitor and the prompt window opens there, whole inside its 800 × 600.
 TEST_F(X11ScreensTest, ScreenshotAndPromptWindowFollowTheWindowTypedIn) {
   ASSERT_NO_FATAL_FAILURE(openPromptOverTheEditorOnTheSmallMonitor());
-  std::optional<QRect> shown;
+  std::optional<Shown> shown;
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
         shown = promptWindow();
-        return shown && kSmall.contains(*shown);
+        return shown && kSmall.contains(shown->geometry);
       },
       5000))
-      << "the prompt window at " << (shown ? shown->x() : -1) << "," << (shown ? shown->y() : -1)
-      << " " << (shown ? shown->width() : -1) << "×" << (shown ? shown->height() : -1);
-  if (shown) {
-    QScreen* screen = QGuiApplication::screens().at(1);
-    test::saveArtifact(
-        screen->grabWindow(0, kSmall.x(), kSmall.y(), kSmall.width(), kSmall.height()).toImage(),
-        QStringLiteral("prompt-window-small-monitor-light"));
-  }
+      << describe(shown);
+  QTest::qWait(500);
+  test::saveArtifact(QGuiApplication::primaryScreen()
+                         ->grabWindow(0, kSmall.x(), kSmall.y(), kSmall.width(), kSmall.height())
+                         .toImage(),
+                     QStringLiteral("prompt-window-small-monitor-light"));
 
   const QDir shots(program.home.filePath(QStringLiteral("data/velto/screenshots")));
   const QStringList files = shots.entryList({QStringLiteral("*.png")}, QDir::Files);
   ASSERT_EQ(files.size(), 1) << shots.path().toStdString();
   const QImage shot(shots.filePath(files.first()));
+  test::saveArtifact(shot, QStringLiteral("screenshot-of-the-small-monitor"));
   // 800 × 600 is kept as it is; the left monitor's 1280 × 800 would be scaled to 1024 × 640.
   EXPECT_EQ(shot.size(), QSize(800, 600));
+  // The editor, at (60, 60) on the small monitor, is in it; the desktop behind it is black.
+  EXPECT_NE(shot.pixelColor(200, 200), QColor(Qt::black)) << "the editor is not in the picture";
 }
 
 // A prompt window moved partly off its screen comes back inside the work area.
 TEST_F(X11ScreensTest, APromptWindowMovedPartlyOffTheScreenComesBack) {
   ASSERT_NO_FATAL_FAILURE(openPromptOverTheEditorOnTheSmallMonitor());
-  std::optional<QRect> shown;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = promptWindow()).has_value(); }, 5000));
-  const QString id =
-      run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                      QStringLiteral("--class"), QStringLiteral("velto")})
-          .split(u'\n', Qt::SkipEmptyParts)
-          .constFirst();
-  // Past the right edge of the desktop, and past the bottom of the small monitor.
+  std::optional<Shown> shown;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        shown = promptWindow();
+        return shown && kSmall.contains(shown->geometry.topLeft());
+      },
+      5000))
+      << describe(shown);
+  // Past the right edge of the desktop, and past the bottom of the small monitor, as a drag
+  // through the window manager leaves it.
   run(QStringLiteral("xdotool"),
-      {QStringLiteral("windowmove"), id.trimmed(), QString::number(kSmall.right() - 200),
+      {QStringLiteral("windowmove"), shown->id, QString::number(kSmall.right() - 200),
        QString::number(kSmall.bottom() - 150)});
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
         shown = promptWindow();
-        return shown && kSmall.contains(*shown);
+        // At the edge it was moved past, no longer 20 px from it where it opened.
+        return shown && shown->geometry.right() == kSmall.right() &&
+               kSmall.contains(shown->geometry);
       },
       5000))
-      << "the prompt window at " << (shown ? shown->x() : -1) << "," << (shown ? shown->y() : -1);
+      << describe(shown);
 }
 
 }  // namespace

@@ -4,9 +4,8 @@
 
 namespace velto {
 
-QCoro::Task<QImage> SimScreenCapture::captureScreen(QRect screen) {
+QCoro::Task<QImage> SimScreenCapture::captureScreen(QRect /*screen*/) {
   ++captures;
-  lastScreen = screen;
   if (!readable) co_return QImage();
   QImage image(screenSize, QImage::Format_RGB32);
   QPainter painter(&image);

@@ -13,7 +13,6 @@ class SimScreenCapture final : public ScreenCapture {
   QCoro::Task<QImage> captureScreen(QRect screen) override;
 
   QSize screenSize{1920, 1080};
-  QRect lastScreen;  // the screen of the last capture, as asked
   bool readable = true;
   int captures = 0;
 };
