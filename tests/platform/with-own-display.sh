@@ -30,7 +30,9 @@ cleanup() {
   [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # A free display: Xvfb tells the number it took.
 fifo=$(mktemp -u)
@@ -39,6 +41,7 @@ Xvfb -displayfd 4 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 4>"$f
 xvfb=$!
 read -r number <"$fifo"
 rm -f "$fifo"
+[ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number"
 
 x=0
