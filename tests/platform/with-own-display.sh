@@ -31,8 +31,6 @@ cleanup() {
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 # A free display: Xvfb tells the number it took.
 fifo=$(mktemp -u)
@@ -66,4 +64,9 @@ for _ in $(seq 50); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
   sleep 0.1
 done
-"$@"
+# In the background, so that a signal (ctest's timeout) takes the display down at once.
+"$@" &
+test=$!
+trap 'kill "$test" 2>/dev/null; exit 130' INT
+trap 'kill "$test" 2>/dev/null; exit 143' TERM
+wait "$test"
