@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -11,9 +12,11 @@
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
 #include "core/Settings.h"
+#include "platform/FocusProbe.h"
 #include "platform/LoginItemService.h"
 #include "service/AuthenticationManager.h"
 #include "service/HostedSignInPages.h"
+#include "ui/WorkArea.h"
 
 namespace velto {
 
@@ -112,12 +115,22 @@ void AppDelegate::handleHotKey() {
 
 QCoro::Task<> AppDelegate::showFloatingWindow() {
   QPointer<AppDelegate> self(this);
-  const std::optional<QString> screenshot = co_await services_.screenshots.captureScreenshot();
+  // The screen the user was typing on, where the prompt window opens too.
+  const QRect screen = typingScreen();
+  const std::optional<QString> screenshot =
+      co_await services_.screenshots.captureScreenshot(screen);
   if (!self) co_return;
   notification::ShowFloatingWindow show;
   if (screenshot) show.screenshot = QUrl::fromLocalFile(*screenshot);
   show.screenshotNotSaved = services_.screenshots.lastSaveFailed();
   show.post(services_.notifications);
+}
+
+QRect AppDelegate::typingScreen() const {
+  FocusProbe& focus = services_.focus;
+  const std::optional<FocusedElement> focused = focus.focusedElement();
+  const QScreen* screen = ui::screenOf(focused ? focus.geometryOf(focused->window) : std::nullopt);
+  return screen ? screen->geometry() : QRect();
 }
 
 void AppDelegate::enableLoginItem() {

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QRect>
 #include <QUrl>
 #include <optional>
 #include <utility>
@@ -12,6 +13,7 @@
 namespace velto {
 
 class AuthenticationManager;
+class FocusProbe;
 class HostedSignInPages;
 class LoginItemService;
 class NotificationCenter;
@@ -31,6 +33,7 @@ class AppDelegate : public QObject {
     AuthenticationManager& account;
     HostedSignInPages& signInPages;
     ScreenshotManager& screenshots;
+    FocusProbe& focus;
     NotificationCenter& notifications;
     HotKeyService& hotKeys;
     LoginItemService& loginItem;
@@ -67,6 +70,8 @@ class AppDelegate : public QObject {
  private:
   QCoro::Task<> authenticateWithDeepLink(DeepLinkHandler::AuthTokens tokens);
   QCoro::Task<> showFloatingWindow();
+  // The geometry of the screen of the window the user was typing in.
+  QRect typingScreen() const;
 
   Services services_;
   mutable std::optional<std::pair<QString, HotKey>> toggleHotKey_;  // the setting read last

@@ -36,8 +36,8 @@ AppServices::AppServices(DesktopPorts desktop, const QString* settingsFile, Sett
       targetWindow_({desktop_.clipboard, desktop_.keys, desktop_.focus, storedFocus_, capture_,
                      desktop_.accessibilityBus}),
       screenshots_(desktop_.screen, desktop_.permissions),
-      delegate_({account_, signInPages_, screenshots_, notifications_, desktop_.hotKeys,
-                 desktop_.loginItem, settings_}),
+      delegate_({account_, signInPages_, screenshots_, desktop_.focus, notifications_,
+                 desktop_.hotKeys, desktop_.loginItem, settings_}),
       editReview_(scheduler, desktop_.focus, desktop_.windows),
       promptWindow_({notifications_, scheduler, desktop_.focus, desktop_.windows, storedFocus_,
                      targetWindow_, backend_, library_, voices_, editReview_}) {

@@ -100,14 +100,14 @@ bool ScreenshotManager::saveScreenshot(const QImage& image, const QString& path)
   return file.commit();
 }
 
-QCoro::Task<std::optional<QString>> ScreenshotManager::captureScreenshot() {
+QCoro::Task<std::optional<QString>> ScreenshotManager::captureScreenshot(QRect screen) {
   Log::write(u"📸 ScreenshotManager: Starting screenshot capture"_s);
   lastSaveFailed_ = false;
   if (!permissions_.isScreenRecordingGranted()) {
     Log::write(logline::kScreenRecordingDenied.toString());
     co_return std::nullopt;
   }
-  const QImage image = co_await capture_.captureScreenUnderPointer();
+  const QImage image = co_await capture_.captureScreen(screen);
   if (image.isNull()) {
     Log::write(logline::kScreenshotFailed.toString());
     co_return std::nullopt;

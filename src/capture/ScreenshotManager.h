@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QLocale>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -14,7 +15,7 @@ namespace velto {
 class PermissionProbe;
 class ScreenCapture;
 
-// Takes a screenshot of the screen under the pointer and keeps it as a PNG file for the request's
+// Takes a screenshot of a screen and keeps it as a PNG file for the request's
 // context; only the ten newest screenshots are kept. Full-screen images may show secrets: the
 // folder is the user's alone (0700) and so is each file (0600).
 class ScreenshotManager {
@@ -32,8 +33,9 @@ class ScreenshotManager {
 
   const QString& screenshotDirectory() const { return directory_; }
 
-  // The path of the new file, or nothing (with one log line saying why).
-  QCoro::Task<std::optional<QString>> captureScreenshot();
+  // The path of the new file, or nothing (with one log line saying why). The screen is a
+  // screen's geometry on the desktop (empty: the primary screen).
+  QCoro::Task<std::optional<QString>> captureScreenshot(QRect screen = {});
   // Whether the last capture took a picture but could not save it (a full disk, say).
   bool lastSaveFailed() const { return lastSaveFailed_; }
   void cleanupOldScreenshots();

@@ -33,10 +33,16 @@ Attributes withEditId(const Attributes& format, const QString& editId) {
   return attributes;
 }
 
+// The edit colours as text: 30 % of the way to the text colour, darker in the light
+// appearance and lighter in the dark one, so that they read on their tinted ground.
+Color asText(Color::Named name) {
+  return Color::named(name).blended(0.3, Color::named(Color::Named::text));
+}
+
 Attributes removalSet(const QString& editId) {
   static const Attributes format = [] {
     const Color red = Color::named(Color::Named::red);
-    return Attributes{{attr::foreground, colorValue(red)},
+    return Attributes{{attr::foreground, colorValue(asText(Color::Named::red))},
                       {attr::background, colorValue(red.withAlpha(0.1))},
                       {attr::strikethrough, int(LineStyle::single)},
                       {attr::strikethroughColor, colorValue(red)}};
@@ -47,7 +53,7 @@ Attributes removalSet(const QString& editId) {
 Attributes rejectionSet(const QString& editId) {
   static const Attributes format = [] {
     const Color red = Color::named(Color::Named::red);
-    return Attributes{{attr::foreground, colorValue(red)},
+    return Attributes{{attr::foreground, colorValue(asText(Color::Named::red))},
                       {attr::background, colorValue(red.withAlpha(0.1))},
                       {attr::underline, int(LineStyle::single)},
                       {attr::underlineColor, colorValue(red)}};
@@ -58,11 +64,10 @@ Attributes rejectionSet(const QString& editId) {
 Attributes insertionSet(const QString& editId) {
   static const Attributes format = [] {
     const Color green = Color::named(Color::Named::green);
-    return Attributes{
-        {attr::foreground, colorValue(green.blended(0.3, Color::named(Color::Named::black)))},
-        {attr::background, colorValue(green.withAlpha(0.1))},
-        {attr::underline, int(LineStyle::single)},
-        {attr::underlineColor, colorValue(green)}};
+    return Attributes{{attr::foreground, colorValue(asText(Color::Named::green))},
+                      {attr::background, colorValue(green.withAlpha(0.1))},
+                      {attr::underline, int(LineStyle::single)},
+                      {attr::underlineColor, colorValue(green)}};
   }();
   return withEditId(format, editId);
 }

@@ -30,6 +30,9 @@ LibraryTreeView::LibraryTreeView(QList<LibraryContextNode> nodes,
                                  },
                                  scheduler);
   treeView_ = new TreeView(model_, std::move(focusedField), this);
+  treeView_->setEmptyMessage(
+      tr("Your library is empty. To add a document, choose Open Velto Workspace in Velto's tray "
+         "menu, then Library and New document."));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(treeView_);

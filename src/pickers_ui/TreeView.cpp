@@ -137,6 +137,42 @@ class EscapeKeyCap : public QWidget {
   static inline const QString kText = u"esc"_s;
 };
 
+// The footer, "close" and its "esc" key cap over a rule: a click on it closes the picker as
+// Escape does.
+class Footer : public QWidget {
+ public:
+  Footer(std::function<void()> close, QLabel* caption) : close_(std::move(close)) {
+    setCursor(Qt::PointingHandCursor);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new Divider);
+    column->addSpacing(8);
+    auto* hint = new QHBoxLayout;
+    hint->setContentsMargins(0, 0, 12, 8);
+    hint->setSpacing(4);
+    hint->addStretch(1);
+    caption->setFont(ui::font(TextStyle::body));
+    hint->addWidget(caption);
+    auto* keyCap = new EscapeKeyCap;
+    QFont capFont = ui::font(TextStyle::caption);
+    capFont.setWeight(QFont::Medium);
+    keyCap->setFont(capFont);
+    hint->addWidget(keyCap);
+    column->addLayout(hint);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+      close_();
+    }
+  }
+
+ private:
+  std::function<void()> close_;
+};
+
 // The list: no selection of its own (the cursor is the model's), rows drawn by TreeRowView,
 // and taps that go by the part of the row they hit.
 class RowList : public QListView {
@@ -244,13 +280,18 @@ void TreeView::followNodes() {
       list_ = nullptr;
       rows_ = nullptr;
     }
-    if (!emptyLabel_) {
+    if (!emptyPane_) {
       buildEmptyState();
       applyPalette();
+      if (isVisible()) setFocus(Qt::OtherFocusReason);
     }
     return;
   }
-  delete std::exchange(emptyLabel_, nullptr);
+  if (emptyPane_) {
+    delete std::exchange(emptyPane_, nullptr);
+    emptyLabel_ = nullptr;
+    closeLabel_ = nullptr;
+  }
   const bool built = !pane_;
   if (built) {
     buildPicker();
@@ -264,15 +305,33 @@ void TreeView::followNodes() {
   }
 }
 
+void TreeView::setEmptyMessage(const QString& message) {
+  emptyMessage_ = message;
+  if (emptyLabel_) emptyLabel_->setText(emptyMessage_);
+}
+
+// What the empty picker can be asked: to close, from its footer or by Escape.
 void TreeView::buildEmptyState() {
-  emptyLabel_ = new QLabel(u"No items available"_s);
+  emptyPane_ = new QWidget;
+  auto* column = new QVBoxLayout(emptyPane_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  emptyLabel_ = new QLabel(emptyMessage_);
+  emptyLabel_->setObjectName(u"emptyMessage"_s);
   emptyLabel_->setTextFormat(Qt::PlainText);
   emptyLabel_->setFont(ui::font(TextStyle::caption));
   emptyLabel_->setAlignment(Qt::AlignCenter);
+  emptyLabel_->setWordWrap(true);
   emptyLabel_->setContentsMargins(16, 16, 16, 16);
   emptyLabel_->setMinimumWidth(0);
-  layout()->addWidget(emptyLabel_);
-  emptyLabel_->show();
+  column->addWidget(emptyLabel_, 1);
+  closeLabel_ = new QLabel(u"close"_s);
+  column->addWidget(new Footer([this] { model_->handleEscape(); }, closeLabel_));
+  auto* keys =
+      new KeyboardNavigationModifier({.onEscape = [this] { model_->handleEscape(); }}, emptyPane_);
+  keys->applyTo(this);
+  layout()->addWidget(emptyPane_);
+  emptyPane_->show();
 }
 
 void TreeView::buildPicker() {
@@ -310,25 +369,8 @@ void TreeView::buildPicker() {
   list_ = new RowList(rows_, model_);
   layout->addWidget(list_, 1);
 
-  auto* footer = new QWidget;
-  auto* footerLayout = new QVBoxLayout(footer);
-  footerLayout->setContentsMargins(0, 0, 0, 0);
-  footerLayout->setSpacing(0);
-  footerLayout->addWidget(new Divider);
-  footerLayout->addSpacing(8);
-  auto* hint = new QHBoxLayout;
-  hint->setContentsMargins(0, 0, 12, 8);
-  hint->setSpacing(4);
-  hint->addStretch(1);
   closeLabel_ = new QLabel(u"close"_s);
-  closeLabel_->setFont(ui::font(TextStyle::body));
-  hint->addWidget(closeLabel_);
-  auto* keyCap = new EscapeKeyCap;
-  QFont capFont = ui::font(TextStyle::caption);
-  capFont.setWeight(QFont::Medium);
-  keyCap->setFont(capFont);
-  hint->addWidget(keyCap);
-  footerLayout->addLayout(hint);
+  auto* footer = new Footer([this] { model_->handleEscape(); }, closeLabel_);
   layout->addWidget(footer);
 
   searchField_->setText(model_->searchText());
@@ -362,6 +404,7 @@ void TreeView::buildPicker() {
 
 void TreeView::applyPalette() {
   if (emptyLabel_) setTextColor(emptyLabel_, PaletteColor::secondaryLabel);
+  if (closeLabel_) setTextColor(closeLabel_, PaletteColor::mutedForeground);
   if (searchField_) {
     QPalette palette = searchField_->palette();
     palette.setColor(QPalette::Text, Palette::color(PaletteColor::textColor));
@@ -375,7 +418,6 @@ void TreeView::applyPalette() {
     clearButton_->setIcon(QIcon(IconRegistry::pixmap(u"xmark.circle.fill"_s, QSize(side, side),
                                                      secondary, devicePixelRatioF())));
     clearButton_->setIconSize(QSize(side, side));
-    setTextColor(closeLabel_, PaletteColor::mutedForeground);
   }
   update();
 }
@@ -394,7 +436,10 @@ void TreeView::paintEvent(QPaintEvent*) {
 
 void TreeView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (appeared_ || model_->isEmpty() || event->spontaneous()) return;
+  if (event->spontaneous()) return;
+  // Empty, it holds the focus for Escape.
+  if (model_->isEmpty()) return setFocus(Qt::OtherFocusReason);
+  if (appeared_) return;
   appear();
 }
 

@@ -27,10 +27,12 @@ struct FocusFieldBinding {
 };
 
 // The keyboard-driven tree of check boxes of the prompt window's popovers, over one
-// TreePicker (the library's or the voices'). Without nodes it shows only "No items available".
-// Otherwise: a search row, a divider, the list of rows, and the footer "close" with its "esc"
-// key cap; the arrows, Space and Escape act from the search field and the list alike. On its
-// first show with nodes (or when nodes come to a shown picker that had none) it expands the
+// TreePicker (the library's or the voices'). Without nodes it shows its empty message (what to
+// do to have some; "No items available" unless set) over the footer. Otherwise: a search row, a
+// divider, the list of rows, and the footer; the arrows, Space and Escape act from the search
+// field and the list alike. The footer, "close" with its "esc" key cap, closes the picker on a
+// click as Escape does, also when it is empty (the empty picker holds the focus while shown). On
+// its first show with nodes (or when nodes come to a shown picker that had none) it expands the
 // roots and, 0.1 s later, gives the search field the focus. It follows its model's nodes as they
 // change. Escape sets isPresented false: the owner hides the popover then (and deletes it later,
 // not in the signal).
@@ -43,6 +45,8 @@ class TreeView : public QWidget {
   ~TreeView() override;
 
   TreePicker& model() const { return *model_; }
+  // What the picker says when it has no nodes.
+  void setEmptyMessage(const QString& message);
   // The focus field value the picker binds to: contextPopover when the field held that as the
   // picker was built, voicePopover otherwise.
   FocusField boundFocusField() const { return boundField_; }
@@ -80,7 +84,9 @@ class TreeView : public QWidget {
   QLineEdit* searchField_ = nullptr;
   QLabel* magnifier_ = nullptr;
   QLabel* closeLabel_ = nullptr;
+  QWidget* emptyPane_ = nullptr;  // the empty message and the footer, while there are no nodes
   QLabel* emptyLabel_ = nullptr;
+  QString emptyMessage_ = QStringLiteral("No items available");
   QToolButton* clearButton_ = nullptr;
   QListView* list_ = nullptr;
   TreeRowsModel* rows_ = nullptr;

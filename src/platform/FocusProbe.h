@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 #include <chrono>
@@ -34,6 +35,8 @@ class FocusProbe {
   virtual std::optional<FocusedElement> focusedElement() = 0;
   // The process of a window; nothing when the window is gone.
   virtual std::optional<qint64> processOf(quint64 window) = 0;
+  // Where the window is on the desktop; nothing when it is gone.
+  virtual std::optional<QRect> geometryOf(quint64 window) = 0;
   virtual bool isRunning(qint64 pid) = 0;
   // Raises the window and gives it the keyboard focus; false when that could not be asked.
   virtual bool activate(quint64 window) = 0;

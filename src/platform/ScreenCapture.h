@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QImage>
+#include <QRect>
 
 namespace velto {
 
@@ -10,9 +11,10 @@ class ScreenCapture {
  public:
   virtual ~ScreenCapture() = default;
 
-  // The whole screen under the mouse pointer (the primary one when the pointer is on none), at
-  // its full pixel resolution and without the pointer; a null image when it cannot be read.
-  virtual QCoro::Task<QImage> captureScreenUnderPointer() = 0;
+  // The whole screen at `screen` (a screen's geometry on the desktop; the primary screen when
+  // empty), at its full pixel resolution and without the pointer; a null image when it cannot be
+  // read.
+  virtual QCoro::Task<QImage> captureScreen(QRect screen) = 0;
 };
 
 }  // namespace velto

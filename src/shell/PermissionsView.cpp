@@ -93,8 +93,9 @@ PermissionsView::PermissionsView(PermissionsManager& permissionsManager, QWidget
   header->addWidget(shield, 0, Qt::AlignHCenter);
   QFont title = ui::font(ui::TextStyle::title);
   title.setWeight(QFont::DemiBold);
-  header->addWidget(centred(tr("Permissions Required"), title,
-                            paletteSource(PaletteColor::primaryLabel), QStringLiteral("title")));
+  title_ = centred(tr("Permissions Required"), title, paletteSource(PaletteColor::primaryLabel),
+                   QStringLiteral("title"));
+  header->addWidget(title_);
   header->addWidget(centred(
       tr("Velto needs these permissions to function properly"), ui::font(ui::TextStyle::body),
       paletteSource(PaletteColor::secondaryLabel), QStringLiteral("subtitle")));
@@ -192,6 +193,7 @@ void PermissionsView::render() {
                        bus.offersEnable ? tr("Let applications expose text fields") : QString(),
                        [permissions] { permissions->enableAccessibilityBus(); });
   const bool allGranted = permissionsManager_.allPermissionsGranted();
+  title_->setText(allGranted ? tr("Permissions Granted") : tr("Permissions Required"));
   allGranted_->setVisible(allGranted);
   hints_->setVisible(!allGranted);
 }

@@ -1,6 +1,7 @@
 #include "ui/WorkArea.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
@@ -63,6 +64,21 @@ class WorkAreaKeeper : public QObject {
 };
 
 }  // namespace
+
+QScreen* screenOf(const std::optional<QRect>& window) {
+  QScreen* chosen = QGuiApplication::primaryScreen();
+  if (!window) return chosen;
+  qint64 most = 0;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect shared = screen->geometry().intersected(*window);
+    const qint64 area = qint64(shared.width()) * shared.height();
+    if (area > most) {
+      most = area;
+      chosen = screen;
+    }
+  }
+  return chosen;
+}
 
 void keepInsideWorkArea(QWidget* window) {
   new WorkAreaKeeper(window);

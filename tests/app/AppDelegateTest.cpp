@@ -61,7 +61,8 @@ class AppDelegateTest : public testing::Test {
   MemoryLoginItemService loginItem;
   Settings settings{folder.filePath(QStringLiteral("velto.conf"))};
   Log::Capture log;
-  AppDelegate delegate{{account, pages, screenshots, notifications, hotKeys, loginItem, settings}};
+  AppDelegate delegate{
+      {account, pages, screenshots, desktop, notifications, hotKeys, loginItem, settings}};
 };
 
 TEST_F(AppDelegateTest, ACallbackLinkSignsInOnlyWhileAHostedSignInIsPending) {
@@ -191,7 +192,7 @@ TEST_F(AppDelegateTest, FallsBackToCtrlShiftYForAShortcutItCannotTake) {
     test::writeSetting(file, Settings::kToggleVeltoHotkey, setting);
     const Settings settings(file);
     const AppDelegate withSetting(
-        {account, pages, screenshots, notifications, hotKeys, loginItem, settings});
+        {account, pages, screenshots, desktop, notifications, hotKeys, loginItem, settings});
     log.clear();
     EXPECT_EQ(withSetting.toggleVeltoHotKey(), HotKey::defaultToggle());
     EXPECT_EQ(log.lines(), QStringList{app_log::shortcutFallback(
@@ -201,7 +202,7 @@ TEST_F(AppDelegateTest, FallsBackToCtrlShiftYForAShortcutItCannotTake) {
   test::writeSetting(file, Settings::kToggleVeltoHotkey, QStringLiteral("Alt+Space"));
   const Settings settings(file);
   AppDelegate withSetting(
-      {account, pages, screenshots, notifications, hotKeys, loginItem, settings});
+      {account, pages, screenshots, desktop, notifications, hotKeys, loginItem, settings});
   EXPECT_EQ(withSetting.toggleVeltoHotKey(), (HotKey{Qt::Key_Space, Qt::AltModifier}));
 
   hotKeys.refusal = HotKeyError::Kind::inUse;

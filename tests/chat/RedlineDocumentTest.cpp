@@ -26,7 +26,7 @@ const Color kRed = Color::named(Color::Named::red);
 const Color kGreen = Color::named(Color::Named::green);
 
 Attributes removal(const TextEdit& edit) {
-  return {{attr::foreground, QVariant::fromValue(kRed)},
+  return {{attr::foreground, QVariant::fromValue(kRed.blended(0.3, kText))},
           {attr::background, QVariant::fromValue(kRed.withAlpha(0.1))},
           {attr::strikethrough, int(LineStyle::single)},
           {attr::strikethroughColor, QVariant::fromValue(kRed)},
@@ -34,7 +34,7 @@ Attributes removal(const TextEdit& edit) {
 }
 
 Attributes rejection(const TextEdit& edit) {
-  return {{attr::foreground, QVariant::fromValue(kRed)},
+  return {{attr::foreground, QVariant::fromValue(kRed.blended(0.3, kText))},
           {attr::background, QVariant::fromValue(kRed.withAlpha(0.1))},
           {attr::underline, int(LineStyle::single)},
           {attr::underlineColor, QVariant::fromValue(kRed)},
@@ -42,8 +42,7 @@ Attributes rejection(const TextEdit& edit) {
 }
 
 Attributes insertion(const TextEdit& edit) {
-  return {{attr::foreground,
-           QVariant::fromValue(kGreen.blended(0.3, Color::named(Color::Named::black)))},
+  return {{attr::foreground, QVariant::fromValue(kGreen.blended(0.3, kText))},
           {attr::background, QVariant::fromValue(kGreen.withAlpha(0.1))},
           {attr::underline, int(LineStyle::single)},
           {attr::underlineColor, QVariant::fromValue(kGreen)},

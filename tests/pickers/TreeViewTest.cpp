@@ -120,22 +120,42 @@ class TreeViewTest : public ::testing::Test {
   test::FakeScheduler scheduler;
 };
 
-TEST_F(TreeViewTest, WithoutNodesShowsOnlyItsMessageAndTakesNoKeys) {
-  TreeView view(new VoiceTreePicker({}, {}, scheduler), focusBinding());
-  view.resize(300, 120);
-  showActive(view);
-  EXPECT_EQ(view.searchField(), nullptr);
-  EXPECT_EQ(view.list(), nullptr);
-  const QList<QLabel*> labels = view.findChildren<QLabel*>();
-  ASSERT_EQ(labels.size(), 1);
-  EXPECT_EQ(labels[0]->text(), u"No items available"_s);
+// Without nodes the picker says what it was given to say, over the footer; Escape and a click
+// on the footer close it, and other keys do nothing.
+TEST_F(TreeViewTest, WithoutNodesShowsItsMessageAndClosesByEscapeOrItsFooter) {
+  for (const bool byFooter : {false, true}) {
+    SCOPED_TRACE(byFooter ? "footer" : "Escape");
+    TreeView view(new VoiceTreePicker({}, {}, scheduler), focusBinding());
+    view.setEmptyMessage(u"Nothing here yet: make some."_s);
+    view.resize(300, 160);
+    showActive(view);
+    EXPECT_EQ(view.searchField(), nullptr);
+    EXPECT_EQ(view.list(), nullptr);
+    auto* message = view.findChild<QLabel*>(u"emptyMessage"_s);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), u"Nothing here yet: make some."_s);
+    EXPECT_TRUE(message->wordWrap());
+    QLabel* close = nullptr;
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+      if (label->text() == u"close"_s) close = label;
+    }
+    ASSERT_NE(close, nullptr) << "the footer";
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), &view) << "Escape must reach the picker";
 
-  QSignalSpy closed(&view, &TreeView::isPresentedChanged);
-  QTest::keyClick(&view, Qt::Key_Escape);
-  QTest::keyClick(&view, Qt::Key_Down);
-  EXPECT_EQ(closed.count(), 0);
-  EXPECT_EQ(scheduler.pendingCount(), 0) << "no appear step";
-  saveLightAndDark(view, u"tree-picker-empty"_s);
+    QSignalSpy closed(&view, &TreeView::isPresentedChanged);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(closed.count(), 0);
+    if (byFooter) {
+      QTest::mouseClick(close->parentWidget(), Qt::LeftButton, {}, close->geometry().center());
+    } else {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed[0][0].toBool(), false);
+    EXPECT_EQ(scheduler.pendingCount(), 0) << "no appear step";
+    if (!byFooter) saveLightAndDark(view, u"tree-picker-empty"_s);
+  }
 }
 
 // Typing goes to the search field, Down leads into the list (held, once per repeat), Space
@@ -355,9 +375,9 @@ TEST_F(TreeViewTest, FollowsItsNodesWhileShown) {
   EXPECT_EQ(view.searchField(), nullptr);
   EXPECT_EQ(view.list(), nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  const QList<QLabel*> labels = view.findChildren<QLabel*>();
-  ASSERT_EQ(labels.size(), 1);
-  EXPECT_EQ(labels[0]->text(), u"No items available"_s);
+  auto* message = view.findChild<QLabel*>(u"emptyMessage"_s);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text(), u"No items available"_s);
 
   model->setNodes(VoiceNode::fromVoices(voices(2)));
   ASSERT_NE(view.list(), nullptr);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "Artifacts.h"
 #include "FakeScheduler.h"
 #include "PickersTestSupport.h"
 #include "TestSupport.h"
@@ -13,6 +15,7 @@
 #include "prompt/input/AdditionalInfoRow.h"
 #include "prompt/input/ChipFace.h"
 #include "prompt/input/InputViewModel.h"
+#include "ui/Palette.h"
 
 namespace velto {
 
@@ -253,6 +256,38 @@ TEST_F(AdditionalInfoRowTest, PopoversStayWithinTheirBounds) {
     EXPECT_LE(librarySize.height(), AdditionalInfoRow::kLibraryMaximum.height());
     model.setContextPopoverShown(false);
   }
+}
+
+// With no voices, the voice picker tells where voices are made and closes from its footer.
+TEST_F(AdditionalInfoRowTest, AnEmptyVoicePickerSaysWhereVoicesAreMadeAndCloses) {
+  voiceList.clear();
+  showAt(false);
+  click(row->voiceChip());
+  ASSERT_NE(row->voicePopover(), nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(row->voicePopover()));
+  auto* message = row->voicePopover()->findChild<QLabel*>(u"emptyMessage"_s);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text(),
+            u"No voices yet. To make one, choose Open Velto Workspace in Velto's "
+            u"tray menu, then Voices: start a New draft and Generate voice from "
+            u"it."_s);
+  EXPECT_GE(message->height(), message->heightForWidth(message->width())) << "the text is cut";
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    ui::Palette::setCurrent(appearance);
+    QCoreApplication::processEvents();
+    test::saveArtifact(row->voicePopover()->grab().toImage(), appearance == Appearance::dark
+                                                                  ? u"voice-picker-empty-dark"_s
+                                                                  : u"voice-picker-empty-light"_s);
+  }
+  ui::Palette::setCurrent(Appearance::light);
+  QLabel* close = nullptr;
+  for (QLabel* label : row->voicePopover()->findChildren<QLabel*>()) {
+    if (label->text() == u"close"_s) close = label;
+  }
+  ASSERT_NE(close, nullptr);
+  QTest::mouseClick(close->parentWidget(), Qt::LeftButton, {}, close->geometry().center());
+  EXPECT_FALSE(model.isVoicePopoverShown());
+  EXPECT_EQ(row->voicePopover(), nullptr);
 }
 
 // The voice picker hands each change over whole; the chip counts it at once. The picker starts

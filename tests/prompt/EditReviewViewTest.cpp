@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Artifacts.h"
+#include "Contrast.h"
 #include "ReviewFixture.h"
 #include "TranscriptTestSupport.h"
 #include "platform/sim/RecordingWindowPlacement.h"
@@ -12,6 +13,7 @@
 #include "prompt/review/EditReviewViewModel.h"
 #include "prompt/review/EditReviewWindow.h"
 #include "prompt/transcript/TranscriptText.h"
+#include "ui/Button.h"
 #include "ui/Palette.h"
 
 namespace velto {
@@ -226,6 +228,31 @@ TEST_F(EditReviewViewTest, ItsEdgeStandsOutFromTheWindowBehind) {
   ui::Palette::setCurrent(Appearance::light);
 }
 
+// Apply's caption reads on its face in both appearances (WCAG AA, 4.5:1), also while it cannot
+// be clicked.
+TEST_F(EditReviewViewTest, ApplyIsReadableEnabledAndDisabled) {
+  ASSERT_NO_FATAL_FAILURE(reviewThree());
+  for (const bool accepted : {false, true}) {
+    decide({accepted, false, false});
+    session->setCurrentEditIndex(3);
+    EditReviewViewModel model(session);
+    EditReviewView view(model);
+    const auto* apply = part<ui::Button>(view, "apply");
+    ASSERT_EQ(apply->isEnabled(), accepted);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+      ASSERT_TRUE(apply->look().fill);
+      const QColor face = apply->look().fill->value(appearance);
+      const QColor ground = ui::Palette::color(ui::PaletteColor::popoverBackground, appearance);
+      EXPECT_GE(
+          test::contrast(test::over(apply->look().ink.value(appearance), test::over(face, ground)),
+                         test::over(face, ground)),
+          4.5)
+          << (accepted ? "enabled, " : "disabled, ")
+          << (appearance == Appearance::dark ? "dark" : "light");
+    }
+  }
+}
+
 // The panel with a pending edit, a decided one and the summary, light and dark, for a person to
 // look at; its footer's position and key hints stand apart, inside the panel.
 TEST_F(EditReviewViewTest, SavesItsPicturesLightAndDark) {
@@ -247,8 +274,10 @@ TEST_F(EditReviewViewTest, SavesItsPicturesLightAndDark) {
     const char* name;
     Decisions decisions;
     qsizetype index;
-  } states[] = {
-      {"pending", {_, _, _}, 0}, {"decided", {_, true, _}, 1}, {"summary", {true, true, false}, 3}};
+  } states[] = {{"pending", {_, _, _}, 0},
+                {"decided", {_, true, _}, 1},
+                {"summary", {true, true, false}, 3},
+                {"summary-none-accepted", {false, false, false}, 3}};
   for (const auto& state : states) {
     decide(state.decisions);
     session->setCurrentEditIndex(state.index);

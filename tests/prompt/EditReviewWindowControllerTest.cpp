@@ -122,7 +122,8 @@ TEST_F(EditReviewWindowControllerTest, PlacesThePanelBesideThePromptWindow) {
   const Case cases[] = {
       {"left of the window, bottom at its middle", {800, 100, 600, 680}, screen, {510, 240}},
       {"100 from the left edge: on its right", {100, 100, 600, 680}, screen, {710, 240}},
-      {"no room on either side: centred", {100, 100, 1200, 680}, screen, {580, 240}},
+      {"no room on either side: at the roomier edge", {100, 100, 1200, 680}, screen, {1160, 240}},
+      {"no room on either side, more on the left", {140, 100, 1200, 680}, screen, {0, 240}},
       {"near the bottom: raised into the screen", {800, 700, 600, 680}, screen, {510, 700}},
       {"tall panel near the top: its top on the screen", {800, 0, 600, 200}, screen, {510, 0}},
       {"a screen not at the origin",
@@ -134,6 +135,30 @@ TEST_F(EditReviewWindowControllerTest, PlacesThePanelBesideThePromptWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(EditReviewWindowController::placement(c.prompt, panel, c.visible), c.expected);
+  }
+}
+
+// Where the screen holds the prompt window and the panel side by side but neither side of the
+// window has room, the window moves sideways just enough; otherwise it stays.
+TEST_F(EditReviewWindowControllerTest, MakesRoomBesideThePromptWindowWhereTheScreenHasIt) {
+  const QSize panel(280, 200);
+  struct Case {
+    const char* name;
+    QRect visible;
+    QRect prompt;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {"room on the left", {0, 0, 1440, 900}, {800, 100, 600, 680}, {800, 100}},
+      {"room on the right", {0, 0, 1440, 900}, {100, 100, 600, 680}, {100, 100}},
+      {"dragged to the middle: moved right", {0, 0, 1024, 768}, {212, 50, 600, 680}, {290, 50}},
+      {"more room on the right: moved left", {0, 0, 1024, 768}, {200, 50, 600, 680}, {134, 50}},
+      {"a second screen", {1024, 0, 1024, 768}, {1236, 50, 600, 680}, {1314, 50}},
+      {"too narrow for both: stays", {0, 0, 800, 600}, {180, 0, 600, 576}, {180, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EditReviewWindowController::roomBeside(c.prompt, panel, c.visible), c.expected);
   }
 }
 

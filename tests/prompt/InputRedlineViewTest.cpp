@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "Artifacts.h"
+#include "Contrast.h"
 #include "ReviewFixture.h"
 #include "TestSupport.h"
 #include "core/AttributedTextFormats.h"
@@ -452,6 +453,35 @@ TEST_F(InputRedlineViewTest, AClickWhileReviewingActivatesThePromptWindow) {
 }
 
 // The preview of a review with the second edit current, light and dark, for a person to look at.
+// The removed and the inserted words, drawn on their tint over the card, read as text in both
+// appearances (WCAG AA, 4.5:1).
+TEST_F(InputRedlineViewTest, EditsAreReadableOnTheirTintInBothAppearances) {
+  ASSERT_NO_FATAL_FAILURE(reviewThree());
+  auto view = shownPreview();
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+    ui::Palette::setCurrent(appearance);
+    settle();
+    const QColor card = ui::Palette::color(ui::PaletteColor::cardBackground, appearance);
+    int tinted = 0;
+    for (QTextBlock block = view->textView()->document()->begin(); block.isValid();
+         block = block.next()) {
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        if (format.background().style() == Qt::NoBrush) continue;
+        ++tinted;
+        const QColor ground = test::over(format.background().color(), card);
+        const QColor ink = test::over(format.foreground().color(), ground);
+        EXPECT_GE(test::contrast(ink, ground), 4.5)
+            << it.fragment().text().toStdString() << ": " << ink.name().toStdString() << " on "
+            << ground.name().toStdString();
+      }
+    }
+    EXPECT_GE(tinted, 6) << "three removals and three insertions";
+  }
+  ui::Palette::setCurrent(Appearance::light);
+}
+
 TEST_F(InputRedlineViewTest, SavesItsPictureLightAndDark) {
   ASSERT_NO_FATAL_FAILURE(reviewThree());
   session->setCurrentEditIndex(1);

@@ -55,7 +55,10 @@ class PermissionsViewTest : public test::ShellFixture {
     }
   }
 
+  // The heading and the footer.
   void expectFooter(bool allGranted) {
+    EXPECT_EQ(view->findChild<QLabel*>(u"title"_s)->text(),
+              allGranted ? u"Permissions Granted"_s : u"Permissions Required"_s);
     EXPECT_EQ(view->showsAllGranted(), allGranted);
     EXPECT_EQ(view->findChild<QWidget*>(u"allGrantedNote"_s)->isVisibleTo(view.get()), allGranted);
     EXPECT_EQ(view->findChild<QWidget*>(u"hints"_s)->isVisibleTo(view.get()), !allGranted);

@@ -372,6 +372,12 @@ std::optional<qint64> SimDesktop::processOf(quint64 window) {
   return field->pid;
 }
 
+std::optional<QRect> SimDesktop::geometryOf(quint64 window) {
+  const SimTextField* field = find(window);
+  if (!field || !field->windowOpen) return std::nullopt;
+  return field->geometry;
+}
+
 bool SimDesktop::isRunning(qint64 pid) {
   for (const auto& field : fields_) {
     if (field->pid == pid) return field->processRunning;

@@ -31,6 +31,7 @@ struct SimTextField {
   bool ownWindow = false;  // one of Velto's own windows
   bool windowOpen = true;
   bool processRunning = true;
+  QRect geometry{100, 100, 800, 600};  // where the window is on the desktop
 
   AttributedText text;
   qsizetype caret = 0;
@@ -142,6 +143,7 @@ class SimDesktop final : public KeySender,
   // FocusProbe
   std::optional<FocusedElement> focusedElement() override;
   std::optional<qint64> processOf(quint64 window) override;
+  std::optional<QRect> geometryOf(quint64 window) override;
   bool isRunning(qint64 pid) override;
   bool activate(quint64 window) override;
   QCoro::Task<bool> awaitActive(quint64 window, std::chrono::milliseconds timeout) override;

@@ -4,7 +4,7 @@
 
 namespace velto {
 
-QCoro::Task<QImage> SimScreenCapture::captureScreenUnderPointer() {
+QCoro::Task<QImage> SimScreenCapture::captureScreen(QRect /*screen*/) {
   ++captures;
   if (!readable) co_return QImage();
   QImage image(screenSize, QImage::Format_RGB32);

@@ -10,7 +10,7 @@ namespace velto {
 // be read.
 class SimScreenCapture final : public ScreenCapture {
  public:
-  QCoro::Task<QImage> captureScreenUnderPointer() override;
+  QCoro::Task<QImage> captureScreen(QRect screen) override;
 
   QSize screenSize{1920, 1080};
   bool readable = true;

@@ -207,6 +207,22 @@ std::optional<qint64> X11FocusProbe::processOf(quint64 window) {
   return pidOf(display, window).value_or(0);
 }
 
+std::optional<QRect> X11FocusProbe::geometryOf(quint64 window) {
+  Display* display = x11::qtDisplay();
+  if (!display || !windowExists(display, window)) return std::nullopt;
+  x11::ErrorTrap trap(display);
+  XWindowAttributes attributes{};
+  Window child = 0;
+  int x = 0;
+  int y = 0;
+  if (!XGetWindowAttributes(display, window, &attributes) ||
+      !XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child) ||
+      trap.failed()) {
+    return std::nullopt;
+  }
+  return QRect(x, y, attributes.width, attributes.height);
+}
+
 bool X11FocusProbe::isRunning(qint64 pid) {
   if (pid == 0) return true;
   if (pid < 0) return false;

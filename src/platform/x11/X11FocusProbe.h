@@ -24,6 +24,7 @@ class X11FocusProbe final : public FocusProbe {
   // 0 when the window does not say; nothing when it is gone (destroyed, or withdrawn by its
   // application).
   std::optional<qint64> processOf(quint64 window) override;
+  std::optional<QRect> geometryOf(quint64 window) override;
   // An unknown process (0) counts as running: the window that did not name it still exists.
   bool isRunning(qint64 pid) override;
   // Asks the window manager (_NET_ACTIVE_WINDOW, as a pager does) and raises the window; without

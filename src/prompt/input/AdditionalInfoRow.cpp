@@ -186,6 +186,9 @@ PickerPopover* AdditionalInfoRow::makeVoicePopover() {
                                                         }},
                                     scheduler_);
   auto* picker = new TreeView(model, focus);
+  picker->setEmptyMessage(
+      tr("No voices yet. To make one, choose Open Velto Workspace in Velto's tray menu, then "
+         "Voices: start a New draft and Generate voice from it."));
   connect(picker, &TreeView::isPresentedChanged, this, [this](bool presented) {
     if (!presented) model_.setVoicePopoverShown(false);
   });

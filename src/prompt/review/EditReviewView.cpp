@@ -54,11 +54,14 @@ ui::Button::Style panelButton(ui::Tint ink, std::optional<ui::Tint> fill,
           .symbolLast = true};
 }
 
-// Apply: filled, its ink readable on the primary fill when it can be clicked.
+// Apply: filled in the primary colour when it can be clicked; greyed, its caption still
+// readable, until then.
 ui::Button::Style applyStyle(bool enabled) {
   ui::Button::Style style =
-      panelButton(enabled ? PaletteColor::primaryForeground : PaletteColor::secondaryForeground,
-                  PaletteColor::primaryBackground, std::nullopt, QMargins(6, 5, 6, 5), 6);
+      enabled ? panelButton(PaletteColor::primaryForeground, PaletteColor::primaryBackground,
+                            std::nullopt, QMargins(6, 5, 6, 5), 6)
+              : panelButton(PaletteColor::mutedForeground, PaletteColor::secondaryBackground,
+                            std::nullopt, QMargins(6, 5, 6, 5), 6);
   style.symbolLast = false;
   return style;
 }

@@ -10,6 +10,7 @@
 #include "prompt/review/EditReviewView.h"
 #include "prompt/review/EditReviewViewModel.h"
 #include "prompt/review/EditReviewWindow.h"
+#include "ui/WorkArea.h"
 
 namespace velto {
 
@@ -97,6 +98,7 @@ void EditReviewWindowController::show(const std::shared_ptr<ChatViewModel>& sess
           &EditReviewWindowController::reviewRequested);
   if (!window_) {
     window_ = std::make_unique<EditReviewWindow>(placement_);
+    ui::keepInsideWorkArea(window_.get());
     window_->installEventFilter(this);
   }
   window_->setContent(new EditReviewView(*viewModel_));
@@ -139,17 +141,44 @@ QPoint EditReviewWindowController::placement(const QRect& prompt, const QSize& p
   const int right = v.left() + v.width();
   const int bottom = v.top() + v.height();
   if (x < v.left()) x = prompt.left() + prompt.width() + kGap;
-  if (x + panel.width() > right) x = v.left() + (v.width() - panel.width()) / 2;
+  if (x + panel.width() > right) {
+    // No room on either side: at the screen's edge on the roomier side, covering the least.
+    const int roomLeft = prompt.left() - v.left();
+    const int roomRight = right - (prompt.left() + prompt.width());
+    x = roomLeft >= roomRight ? v.left() : right - panel.width();
+  }
   if (y + panel.height() > bottom) y = bottom - panel.height();
   // A panel taller than the room above keeps its top on the screen.
   if (y < v.top()) y = v.top();
   return {x, y};
 }
 
+QPoint EditReviewWindowController::roomBeside(const QRect& prompt, const QSize& panel,
+                                              const QRect& visible) {
+  const int need = panel.width() + kGap;
+  const int right = visible.left() + visible.width();
+  const int roomLeft = prompt.left() - visible.left();
+  const int roomRight = right - (prompt.left() + prompt.width());
+  if (roomLeft >= need || roomRight >= need || visible.width() < prompt.width() + need) {
+    return prompt.topLeft();
+  }
+  return {roomLeft >= roomRight ? visible.left() + need : right - need - prompt.width(),
+          prompt.top()};
+}
+
 void EditReviewWindowController::positionNextTo(QWidget* promptWindow) {
   std::optional<QRect> visible;
   if (QScreen* screen = promptWindow->screen()) visible = screen->availableGeometry();
-  window_->move(placement(promptWindow->frameGeometry(), window_->size(), visible));
+  QRect prompt = promptWindow->frameGeometry();
+  if (visible) {
+    // The panel never covers the redline where the screen has room for both side by side.
+    const QPoint roomy = roomBeside(prompt, window_->size(), *visible);
+    if (roomy != prompt.topLeft()) {
+      promptWindow->move(promptWindow->pos() + roomy - prompt.topLeft());
+      prompt.moveTopLeft(roomy);
+    }
+  }
+  window_->move(placement(prompt, window_->size(), visible));
 }
 
 void EditReviewWindowController::centerOnScreen() {

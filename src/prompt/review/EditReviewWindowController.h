@@ -47,8 +47,9 @@ class EditReviewWindowController : public QObject {
   // Ends the observation; the panel stays as it is.
   void stopObserving();
 
-  // Gives the panel fresh content for the session and brings it up beside the prompt window, or
-  // centred on the screen without one.
+  // Gives the panel fresh content for the session and brings it up beside the prompt window
+  // (which moves sideways to make room where the screen holds both side by side), or centred on
+  // the screen without one. The panel stays inside the work area of its screen.
   void show(const std::shared_ptr<ChatViewModel>& session, QWidget* promptWindow);
   // Takes the panel down and releases its content; the observation goes on.
   void hide();
@@ -63,9 +64,14 @@ class EditReviewWindowController : public QObject {
   // Where the panel's top-left corner goes beside a prompt window, in screen coordinates, on a
   // screen whose available area is `visible` (none: no clamping): left of the prompt window with
   // its bottom at the window's vertical centre; on the right when the left edge would leave the
-  // screen, centred on the screen when that passes its right edge; kept inside it vertically.
+  // screen; at the screen's edge on the roomier side when that passes its right edge too; kept
+  // inside it vertically.
   static QPoint placement(const QRect& prompt, const QSize& panel,
                           const std::optional<QRect>& visible);
+  // Where the prompt window's top-left corner goes so that the panel fits beside it: moved
+  // sideways just enough when neither side has room but the area holds both side by side; where
+  // it is otherwise.
+  static QPoint roomBeside(const QRect& prompt, const QSize& panel, const QRect& visible);
 
  signals:
   // A button of the panel asks for a move or a decision.

@@ -21,6 +21,7 @@
 #include "prompt/window/LogLines.h"
 #include "prompt/window/PromptFlow.h"
 #include "ui/FloatingWindow.h"
+#include "ui/WorkArea.h"
 
 namespace velto {
 
@@ -76,7 +77,7 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
   const std::optional<FocusedElement> element = services_.storedFocus.getStoredElement();
   const QString sourceApp = element ? element->windowClass : QString();
   setupWindow(sourceApp);
-  positionWindow();
+  positionWindow(element ? focus.geometryOf(element->window) : std::nullopt);
 
   if (!element) {
     Log::write(u"🔵 FloatingWindowController: No focused element - will show Empty Document"_s);
@@ -147,6 +148,8 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
   };
   auto* window = new ui::FloatingWindow(services_.placement);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
+  // A small screen makes it smaller, and a drag past the screen's edge is undone.
+  ui::keepInsideWorkArea(window);
   inputView_ = new InputView(InputViewContext{session, services_.scheduler, inputs_.screenshotURL,
                                               PreloadedTextContext{}, submit, screenshotNotSaved_},
                              services_.voices, services_.library);
@@ -168,8 +171,8 @@ QPointF FloatingWindowController::position(const QRect& available, const QSize& 
   return {x, y};
 }
 
-void FloatingWindowController::positionWindow() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
+void FloatingWindowController::positionWindow(const std::optional<QRect>& typedIn) {
+  const QScreen* screen = ui::screenOf(typedIn);
   if (!window_ || !screen) return;
   const QPointF origin = position(screen->availableGeometry(), window_->size());
   window_->move(qRound(origin.x()), qRound(origin.y()));

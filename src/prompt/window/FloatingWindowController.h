@@ -49,7 +49,8 @@ struct PromptWindowServices {
 
 // The one prompt window of the program. On "showFloatingWindow" (its ShowFloatingWindow payload)
 // it remembers the focused field, makes a new chat session and a new window
-// showing an InputView near the lower right of the primary screen, shows it without taking the
+// showing an InputView near the lower right of the screen of the window the user was typing in
+// (the primary screen without one), shows it without taking the
 // focus, reads the field's document while the field keeps the focus, and then brings the window
 // forward; the review panel follows the new session. Escape (the flow's closeRequested) and
 // closeWindow() close the window (the session's running stream goes on); the next show, and
@@ -100,7 +101,8 @@ class FloatingWindowController : public QObject {
  private:
   QCoro::Task<> show(std::optional<QUrl> screenshot, bool screenshotNotSaved);
   void setupWindow(const QString& sourceApp);
-  void positionWindow();
+  // On the screen of the window the user typed in (the primary one without it).
+  void positionWindow(const std::optional<QRect>& typedIn);
   void activateWindow();
   void recordCapture(const Result<AccessibilityManager::Capture>& captured);
 

@@ -1,0 +1,177 @@
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <optional>
+
+#include "Artifacts.h"
+#include "ProgramHome.h"
+#include "StandIn.h"
+#include "TestSupport.h"
+#include "X11TestDesktop.h"
+
+// Runs on a display of its own with two monitors side by side (with-own-display.sh): a
+// 1280 × 800 one on the left, the primary, and a small 800 × 600 one on its right.
+
+namespace velto {
+namespace {
+
+using test::run;
+
+const QRect kLeft(0, 0, 1280, 800);
+const QRect kSmall(1280, 0, 800, 600);
+
+// The prompt window, as xdotool sees it: its id and where it is. Velto's windows have the class
+// "velto" exactly (the test editor's contains it); the prompt window is the one 600 wide.
+struct Shown {
+  QString id;
+  QRect geometry;
+};
+
+std::optional<Shown> promptWindow() {
+  const QStringList ids =
+      run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--class"), QStringLiteral("^velto$")})
+          .split(u'\n', Qt::SkipEmptyParts);
+  for (const QString& id : ids) {
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id.trimmed()});
+    const auto number = [&](const QString& name) {
+      return info.section(name, 1).section(u'\n', 0, 0).trimmed().toInt();
+    };
+    const QRect shown(number(QStringLiteral("Absolute upper-left X:")),
+                      number(QStringLiteral("Absolute upper-left Y:")),
+                      number(QStringLiteral("Width:")), number(QStringLiteral("Height:")));
+    if (shown.width() == 600) return Shown{id.trimmed(), shown};
+  }
+  return std::nullopt;
+}
+
+std::string describe(const std::optional<Shown>& shown) {
+  if (!shown) return "no prompt window";
+  const QRect& g = shown->geometry;
+  return QStringLiteral("the prompt window at %1,%2 %3×%4")
+      .arg(g.x())
+      .arg(g.y())
+      .arg(g.width())
+      .arg(g.height())
+      .toStdString();
+}
+
+class X11ScreensTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2) << "Qt sees the two monitors";
+    ASSERT_EQ(screens[0]->geometry(), kLeft);
+    ASSERT_EQ(screens[1]->geometry(), kSmall);
+  }
+
+  void TearDown() override {
+    velto.terminate();
+    if (!velto.waitForFinished(5000)) velto.kill();
+    velto.waitForFinished(5000);
+  }
+
+  QString output() {
+    collected += QString::fromUtf8(velto.readAllStandardOutput());
+    collected += QString::fromUtf8(velto.readAllStandardError());
+    return collected;
+  }
+
+  bool outputShows(const QString& line) {
+    return QTest::qWaitFor([&] { return output().contains(line); }, 15000);
+  }
+
+  // Velto running, the test editor on the small monitor and active, the pointer on the other
+  // monitor; then the hot key.
+  void openPromptOverTheEditorOnTheSmallMonitor() {
+    velto.setProcessEnvironment(program.environment);
+    velto.start(QStringLiteral(VELTO_PROGRAM), {QStringLiteral("--background")});
+    ASSERT_TRUE(velto.waitForStarted(5000));
+    ASSERT_TRUE(outputShows(QStringLiteral("Login item enabled successfully")))
+        << output().toStdString();
+    ASSERT_TRUE(editor.startAndWaitUntilActive());
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(editor.window()),
+                                    QString::number(kSmall.x() + 60), QStringLiteral("60")});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("200")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isActive(); }, 5000));
+    for (const unsigned long key : {XK_Control_L, XK_Shift_L, XK_y})
+      test::fakeKey(key, true);
+    for (const unsigned long key : {XK_y, XK_Shift_L, XK_Control_L})
+      test::fakeKey(key, false);
+    ASSERT_TRUE(outputShows(QStringLiteral("🔵 FloatingWindowController: Final NSAttributedString")))
+        << output().toStdString();
+  }
+
+  standin::StandIn standIn;
+  test::ProgramHome program{standIn};
+  test::TestEditor editor{QStringLiteral("<p>teh cat sat</p>"), 3};
+  QProcess velto;
+  QString collected;
+};
+
+// With the user's window on the second monitor and the pointer on the first, the screenshot is
+// of the second monitor and the prompt window opens there, whole inside its 800 × 600.
+TEST_F(X11ScreensTest, ScreenshotAndPromptWindowFollowTheWindowTypedIn) {
+  ASSERT_NO_FATAL_FAILURE(openPromptOverTheEditorOnTheSmallMonitor());
+  std::optional<Shown> shown;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        shown = promptWindow();
+        return shown && kSmall.contains(shown->geometry);
+      },
+      5000))
+      << describe(shown);
+  QTest::qWait(500);
+  test::saveArtifact(QGuiApplication::primaryScreen()
+                         ->grabWindow(0, kSmall.x(), kSmall.y(), kSmall.width(), kSmall.height())
+                         .toImage(),
+                     QStringLiteral("prompt-window-small-monitor-light"));
+
+  const QDir shots(program.home.filePath(QStringLiteral("data/velto/screenshots")));
+  const QStringList files = shots.entryList({QStringLiteral("*.png")}, QDir::Files);
+  ASSERT_EQ(files.size(), 1) << shots.path().toStdString();
+  const QImage shot(shots.filePath(files.first()));
+  test::saveArtifact(shot, QStringLiteral("screenshot-of-the-small-monitor"));
+  // 800 × 600 is kept as it is; the left monitor's 1280 × 800 would be scaled to 1024 × 640.
+  EXPECT_EQ(shot.size(), QSize(800, 600));
+  // The editor, at (60, 60) on the small monitor, is in it; the desktop behind it is black.
+  EXPECT_NE(shot.pixelColor(200, 200), QColor(Qt::black)) << "the editor is not in the picture";
+}
+
+// A prompt window moved partly off its screen comes back inside the work area.
+TEST_F(X11ScreensTest, APromptWindowMovedPartlyOffTheScreenComesBack) {
+  ASSERT_NO_FATAL_FAILURE(openPromptOverTheEditorOnTheSmallMonitor());
+  std::optional<Shown> shown;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        shown = promptWindow();
+        return shown && kSmall.contains(shown->geometry.topLeft());
+      },
+      5000))
+      << describe(shown);
+  // Past the right edge of the desktop, and past the bottom of the small monitor, as a drag
+  // through the window manager leaves it.
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("windowmove"), shown->id, QString::number(kSmall.right() - 200),
+       QString::number(kSmall.bottom() - 150)});
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        shown = promptWindow();
+        // At the edge it was moved past, no longer 20 px from it where it opened.
+        return shown && shown->geometry.right() == kSmall.right() &&
+               kSmall.contains(shown->geometry);
+      },
+      5000))
+      << describe(shown);
+}
+
+}  // namespace
+}  // namespace velto
