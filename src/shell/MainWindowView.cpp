@@ -119,7 +119,9 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   right->setObjectName(QStringLiteral("signInPanel"));
   right->setFixedSize(kPanelWidth, kSize.height());
   auto* outer = new QVBoxLayout(right);
-  outer->setContentsMargins(0, 0, 0, 0);
+  // Margins, not an alignment, centre the column: wrapped lines are measured at its own width.
+  const int inset = (kPanelWidth - kButtonSize.width()) / 2;
+  outer->setContentsMargins(inset, 0, inset, 0);
   auto* column = new QWidget(right);
   column->setFixedWidth(kButtonSize.width());
   // Below the column, in the room under it, where the sign-in stands: the buttons stay where
@@ -128,8 +130,8 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   below->setObjectName(QStringLiteral("signInAttempt"));
   below->setFixedWidth(kButtonSize.width());
   outer->addStretch(1);
-  outer->addWidget(column, 0, Qt::AlignHCenter);
-  outer->addWidget(below, 1, Qt::AlignHCenter);
+  outer->addWidget(column);
+  outer->addWidget(below, 1);
 
   auto* stack = new QVBoxLayout(column);
   stack->setContentsMargins(0, 0, 0, 0);
