@@ -105,12 +105,12 @@ class SignInTroubleTest : public testing::Test {
     return nullptr;
   }
 
-  void savePictures(const QString& name) {
+  void savePictures(const QString& name, QWidget* window = nullptr) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
       ui::Palette::setCurrent(appearance);
       QApplication::processEvents();
       EXPECT_TRUE(test::saveArtifact(
-          mainWindow()->grab().toImage(),
+          (window ? window : mainWindow())->grab().toImage(),
           u"%1-%2"_s.arg(name, appearance == Appearance::light ? u"light"_s : u"dark"_s)));
     }
     ui::Palette::setCurrent(Appearance::light);
@@ -211,6 +211,7 @@ TEST_F(SignInTroubleTest, ALinkWithNoSignInWaitingIsToldInANoticeAndNotUsed) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return notice() != nullptr; }, 10000));
   EXPECT_TRUE(notice()->informativeText().contains(u"No sign-in from Velto was waiting"_s))
       << notice()->informativeText().toStdString();
+  savePictures(u"sign-in-link-ignored-notice"_s, notice());
   test::runQueued();
   EXPECT_FALSE(sim.services().account().isAuthenticated());
   EXPECT_TRUE(shown(u"signInAttemptText"_s).has_value());
