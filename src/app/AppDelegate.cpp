@@ -85,6 +85,7 @@ void AppDelegate::processDeepLink(const QUrl& url) {
     Log::write(app_log::unknownDeepLink(Log::redactUrl(url)));
     if (url.hasQuery() && QUrlQuery(url).hasQueryItem(u"code"_s)) {
       Log::write(app_log::signInCodeIgnored());
+      emit signInLinkIgnored();
     }
     return;
   }
@@ -92,6 +93,7 @@ void AppDelegate::processDeepLink(const QUrl& url) {
   // Tokens are taken only for a sign-in this Velto started, never from any link that arrives.
   if (!services_.signInPages.takePending()) {
     Log::write(app_log::signInLinkIgnored());
+    emit signInLinkIgnored();
     return;
   }
   emit signInArrived();

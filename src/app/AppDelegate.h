@@ -24,7 +24,8 @@ class UrlIntake;
 // The work that follows the start: the intake of Velto links, the global hot key that opens the
 // prompt window, and the login item. A received link goes first to a Google sign-in waiting for
 // its callback, then, as a callback link with tokens, to the account, but only while a hosted
-// sign-in started here is pending. Every line it writes starts "<emoji> AppDelegate: ".
+// sign-in started here is pending (a link that comes when none is, is told and dropped). A failed
+// sign-in is the account's to tell. Every line it writes starts "<emoji> AppDelegate: ".
 class AppDelegate : public QObject {
   Q_OBJECT
 
@@ -66,6 +67,9 @@ class AppDelegate : public QObject {
   // A sign-in this Velto asked for came back through a link (taken, not yet finished): the user
   // is in the browser and looks for Velto next.
   void signInArrived();
+  // A sign-in link came with no sign-in from this Velto waiting for it (the user is signed in,
+  // or the wait ran out): it was not used, and the user, back from the browser, is told.
+  void signInLinkIgnored();
 
  private:
   QCoro::Task<> authenticateWithDeepLink(DeepLinkHandler::AuthTokens tokens);

@@ -64,8 +64,8 @@ Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLi
            {.main = {
                 .signIn =
                     [this] {
-                      return new shell::MainWindowView(services_.account(),
-                                                       services_.signInPages());
+                      return new shell::MainWindowView(services_.account(), services_.signInPages(),
+                                                       services_.settings().filePath());
                     },
                 .workspace =
                     [this] { return new WorkspacePageView(ports_.webEngine, workspace_, app_); },
@@ -90,6 +90,7 @@ Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLi
            services_.capture(), settings_.excludedWindowClasses()},
           services_.backend(), services_.screenshots(), scheduler_),
       redlineEditor_(desktop_.clipboard, scheduler_, commandLine_.developer.redlineTextFile) {
+  services_.signInPages().setPendingFor(options.signInWait);
   // The capture waits, so that the developer's field, not the menu or the terminal, has the focus.
   developerMenu_.connectItem(DeveloperInspector::attributedString, [this] {
     attributedStringInspector_.postAfter(commandLine_.developer.captureDelay);

@@ -56,6 +56,8 @@ class Program {
     QVersionNumber version = QVersionNumber::fromString(QCoreApplication::applicationVersion());
     // How long a background start waits for a tray host (VeltoApp::Options::trayWait).
     std::chrono::milliseconds trayWait{10000};
+    // How long a hosted sign-in waits for its link (HostedSignInPages::setPendingFor).
+    std::chrono::milliseconds signInWait{std::chrono::minutes(10)};
     // What "Quit Velto Completely" does once the workspace has saved.
     std::function<void()> quit = [] { QCoreApplication::quit(); };
     // What Ctrl+C pressed again while quitting does, and the signals' clock

@@ -13,6 +13,7 @@
 #include "app/AppServices.h"
 #include "app/LogLines.h"
 #include "core/Log.h"
+#include "shell/MainWindowView.h"
 #include "ui/StandardColours.h"
 #include "ui/WindowActivation.h"
 #include "ui/WorkArea.h"
@@ -55,6 +56,7 @@ VeltoApp::VeltoApp(AppServices& services, Views views, Options options, QObject*
 
   AppDelegate& delegate = services_.delegate();
   connect(&delegate, &AppDelegate::hotKeyUnavailable, this, &VeltoApp::tellShortcutUnavailable);
+  connect(&delegate, &AppDelegate::signInLinkIgnored, this, &VeltoApp::tellSignInLinkIgnored);
   if (const auto& reason = delegate.hotKeyUnavailableReason()) tellShortcutUnavailable(*reason);
   if (const auto& problem = services_.settings().problem()) {
     showNotice(QStringLiteral("settings-unreadable"), tr("Velto could not read its settings."),
@@ -123,6 +125,22 @@ void VeltoApp::tellShortcutUnavailable(const QString& reason) {
              tr("%1.\n\nChoose another with the setting %2 in %3, then start Velto again.")
                  .arg(reason, QString::fromLatin1(Settings::kToggleVeltoHotkey),
                       services_.settings().filePath()));
+}
+
+void VeltoApp::tellSignInLinkIgnored() {
+  if (services_.account().isAuthenticated()) {
+    showNotice(QStringLiteral("sign-in-link-ignored"), tr("Velto did not use a sign-in link."),
+               tr("You are already signed in to Velto. To sign in as someone else, choose Sign "
+                  "Out in Velto's menu first, then sign in again."));
+    return;
+  }
+  // The sign-in view is where the user tries again.
+  open(QStringLiteral("main-window"));
+  showNotice(QStringLiteral("sign-in-link-ignored"), tr("Velto did not use a sign-in link."),
+             tr("No sign-in from Velto was waiting for it: Velto takes a sign-in link only "
+                "within %1 of a click on Sign in or Sign up. Click Sign in in Velto's window "
+                "and finish signing in again.")
+                 .arg(shell::MainWindowView::waitText(services_.signInPages().pendingFor())));
 }
 
 MainWindow& VeltoApp::mainWindow() {

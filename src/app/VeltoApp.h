@@ -92,6 +92,7 @@ class VeltoApp : public QObject, public WindowOpener {
   void endWithoutAsking();
   void takeTray();
   void tellShortcutUnavailable(const QString& reason);
+  void tellSignInLinkIgnored();
   void useMenuBar();
   MainWindow& mainWindow();
 

@@ -36,6 +36,7 @@ struct AuthClientError {
   enum class Kind {
     sessionMissing,     // nobody is signed in
     rejected,           // the service refused the request (a 4xx answer)
+    keyRefused,         // the service refused the project's key, whatever the request
     serverError,        // the service failed (any other answer)
     invalidToken,       // a token that cannot be read
     signInCancelled,    // a newer sign-in took the place of this one

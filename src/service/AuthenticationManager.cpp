@@ -22,6 +22,32 @@ Error clientNotInitialized() {
       AuthenticationManager::AuthError::Kind::clientNotInitialized};
 }
 
+// What the user is told of a sign-in that failed with `error`; nothing for one a newer sign-in
+// took the place of.
+std::optional<AuthenticationManager::SignInFailure> signInFailureOf(const Error& error) {
+  using Failure = AuthenticationManager::SignInFailure;
+  const auto* client = error.as<AuthClientError>();
+  if (!client) return Failure{Failure::Kind::unreachable, error.description()};
+  switch (client->kind) {
+    case AuthClientError::Kind::signInCancelled:
+      return std::nullopt;
+    case AuthClientError::Kind::keyRefused:
+      return Failure{Failure::Kind::keyRefused, client->message};
+    case AuthClientError::Kind::rejected:
+    case AuthClientError::Kind::invalidToken:
+    case AuthClientError::Kind::sessionMissing:
+      return Failure{Failure::Kind::linkInvalid, client->message};
+    case AuthClientError::Kind::serverError:
+      return Failure{Failure::Kind::unreachable, client->message};
+    case AuthClientError::Kind::signInTimedOut:
+    case AuthClientError::Kind::signInDenied:
+    case AuthClientError::Kind::invalidCallback:
+    case AuthClientError::Kind::browserUnavailable:
+      return Failure{Failure::Kind::notFinished, client->message};
+  }
+  return Failure{Failure::Kind::unreachable, client->message};
+}
+
 }  // namespace
 
 Result<UserDetails> UserDetails::fromJson(const QJsonValue& value) {
@@ -69,6 +95,13 @@ void AuthenticationManager::configureClient(const Configuration& configuration, 
             publish(this, sessionReadFailure_, std::optional<QString>(reason),
                     &AuthenticationManager::sessionReadFailureChanged);
           });
+  // A session ended for the project's key would end again after any sign-in: the user is told
+  // to fix the settings rather than to sign in again.
+  connect(supabaseClient_.get(), &HostedAuthClient::renewalRefused, this,
+          [this](const AuthClientError& refusal) {
+            if (refusal.kind != AuthClientError::Kind::keyRefused) return;
+            setSignInFailure(SignInFailure{SignInFailure::Kind::keyRefused, refusal.message});
+          });
 }
 
 QCoro::Task<> AuthenticationManager::setupAuthStateListener() {
@@ -103,6 +136,15 @@ QCoro::Task<> AuthenticationManager::setupAuthStateListener() {
   updateAuthState(session);
   readAtLaunch_ = true;
   endRestoring();
+}
+
+void AuthenticationManager::setSignInFailure(std::optional<SignInFailure> failure) {
+  if (failure == signInFailure_) return;
+  publish(this, signInFailure_, std::move(failure), &AuthenticationManager::signInFailureChanged);
+}
+
+void AuthenticationManager::clearSignInFailure() {
+  setSignInFailure(std::nullopt);
 }
 
 void AuthenticationManager::endRestoring() {
@@ -157,6 +199,7 @@ void AuthenticationManager::updateAuthState(const std::optional<AuthSession>& se
   publish(this, userEmail_, session ? session->user.email : std::nullopt,
           &AuthenticationManager::userEmailChanged);
   if (userChanged) emit signedInUserChanged(signedInUserId_);
+  if (session) setSignInFailure(std::nullopt);
   if (session && sessionReadFailure_) {
     publish(this, sessionReadFailure_, std::optional<QString>(),
             &AuthenticationManager::sessionReadFailureChanged);
@@ -261,10 +304,13 @@ QCoro::Task<Result<>> AuthenticationManager::signInWithGoogle() {
   Log::write(u"🔄 Starting Google sign-in flow..."_s);
   QString provider = u"google"_s;
   QUrl redirect(kRedirect);
+  QPointer<AuthenticationManager> self(this);
   auto session =
       co_await supabaseClient_->signInWithOAuth(std::move(provider), std::move(redirect));
   if (!session) {
     Log::write(service_log::googleSignInFailed(session.error().description()));
+    auto failure = signInFailureOf(session.error());
+    if (self && failure) self->setSignInFailure(std::move(failure));
     co_return fail(session.error());
   }
   Log::write(u"✅ Google sign-in completed successfully"_s);
@@ -277,8 +323,11 @@ QCoro::Task<Result<>> AuthenticationManager::setSession(QString accessToken, QSt
     co_return fail(clientNotInitialized());
   }
   Log::write(u"🔄 Setting session with provided tokens..."_s);
+  QPointer<AuthenticationManager> self(this);
   auto session = co_await supabaseClient_->setSession(accessToken, refreshToken);
   if (!session) {
+    auto failure = signInFailureOf(session.error());
+    if (self && failure) self->setSignInFailure(std::move(failure));
     co_return fail(session.error());
   }
   Log::write(u"✅ Session set successfully"_s);

@@ -44,6 +44,20 @@ class AuthenticationManager : public QObject, public TokenProvider {
     bool operator==(const AuthError&) const = default;
   };
 
+  // Why the last sign-in did not finish, or why the service ended the session when that is
+  // something the user can act on: what the sign-in view tells.
+  struct SignInFailure {
+    enum class Kind {
+      linkInvalid,  // the service refused the tokens of the sign-in link
+      keyRefused,   // the service refused the project's key: Velto's settings are wrong
+      unreachable,  // the service could not be reached, or failed
+      notFinished,  // the browser's sign-in reported an error
+    };
+    Kind kind = Kind::linkInvalid;
+    QString reason;  // the service's or the browser's own words
+    bool operator==(const SignInFailure&) const = default;
+  };
+
   struct Configuration {
     QString projectUrl;
     QString anonKey;
@@ -70,6 +84,11 @@ class AuthenticationManager : public QObject, public TokenProvider {
   // Why the stored session could not be read (a locked or unreachable keyring), from that
   // failure until the next sign-in: whoever was signed in is out of reach, not signed out.
   const std::optional<QString>& sessionReadFailure() const { return sessionReadFailure_; }
+  // From a failed sign-in (setSession, signInWithGoogle) or an end of the session for the
+  // project's key until the next sign-in or clearSignInFailure().
+  const std::optional<SignInFailure>& signInFailure() const { return signInFailure_; }
+  // The user tries again: what went wrong before is no longer news.
+  void clearSignInFailure();
 
   void updateAuthState(const std::optional<AuthSession>& session);
   QCoro::Task<Result<QString>> fetchUserDisplayName();
@@ -98,6 +117,8 @@ class AuthenticationManager : public QObject, public TokenProvider {
   // signed in for this run only.
   void sessionNotStored(const QString& reason);
   void sessionReadFailureChanged(const std::optional<QString>& reason);
+  void signInFailureChanged(
+      const std::optional<velto::AuthenticationManager::SignInFailure>& failure);
 
  private:
   void configureClient(const Configuration& configuration, SecretStore& store, UrlOpener& browser,
@@ -112,6 +133,7 @@ class AuthenticationManager : public QObject, public TokenProvider {
   static QCoro::Task<Error> signedInFailure(QPointer<AuthenticationManager> self, Error failure);
 
   void endRestoring();
+  void setSignInFailure(std::optional<SignInFailure> failure);
 
   bool isAuthenticated_ = false;
   bool isRestoringSession_ = true;
@@ -123,6 +145,7 @@ class AuthenticationManager : public QObject, public TokenProvider {
   std::optional<QString> signedInUserId_;
   bool hasSessionEnded_ = false;
   std::optional<QString> sessionReadFailure_;
+  std::optional<SignInFailure> signInFailure_;
 };
 
 }  // namespace velto

@@ -73,6 +73,11 @@ Error replyError(int status, const QByteArray& body) {
     message = u"Authentication request failed (status code: %1)"_s.arg(status);
   }
   const bool refused = status >= 400 && status < 500;
+  // The service judges the key before anything else the request carries: such a refusal says
+  // nothing of the tokens, only that Velto is set up with a key the project does not know.
+  if (status == 401 && message.contains(u"API key"_s, Qt::CaseInsensitive)) {
+    return authError(AuthClientError::Kind::keyRefused, message, status);
+  }
   return authError(refused ? AuthClientError::Kind::rejected : AuthClientError::Kind::serverError,
                    message, status);
 }
@@ -327,6 +332,7 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::renew(AuthSession current) {
     const auto* refused = renewed.error().as<AuthClientError>();
     if (refused && (refused->statusCode == 400 || refused->statusCode == 401)) {
       Log::write(service_log::sessionEnded(refused->description()));
+      emit renewalRefused(*refused);
       co_await replaceSession(std::nullopt, AuthChangeEvent::sessionEnded);
     }
     co_return renewed;

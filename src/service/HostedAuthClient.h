@@ -101,6 +101,8 @@ class HostedAuthClient : public QObject {
                                                 QString filterColumn, QString filterValue);
 
  signals:
+  // The service refused to renew the session, which ends it; just before the end is told.
+  void renewalRefused(const velto::AuthClientError& refusal);
   // A session could not be written to the store: it lives only as long as this client.
   void sessionNotStored(const QString& reason);
   // The store could not be read (a locked keyring, for one): any session it holds is out of

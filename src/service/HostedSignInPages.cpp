@@ -1,6 +1,9 @@
 #include "service/HostedSignInPages.h"
 
+#include <QPointer>
+
 #include "core/Log.h"
+#include "core/Published.h"
 #include "core/Settings.h"
 #include "platform/UrlOpener.h"
 
@@ -9,8 +12,16 @@ namespace velto {
 using namespace Qt::StringLiterals;
 
 HostedSignInPages::HostedSignInPages(QUrl site, UrlOpener& browser,
-                                     std::chrono::milliseconds pendingFor)
-    : site_(std::move(site)), browser_(browser), pendingFor_(pendingFor) {}
+                                     std::chrono::milliseconds pendingFor, QObject* parent)
+    : QObject(parent), site_(std::move(site)), browser_(browser), pendingFor_(pendingFor) {
+  runOut_.setSingleShot(true);
+  runOut_.setTimerType(Qt::PreciseTimer);
+  connect(&runOut_, &QTimer::timeout, this, [this] {
+    if (!pending_) return;
+    pending_ = false;
+    setAttempt({.stage = Attempt::Stage::noLinkCame});
+  });
+}
 
 QUrl HostedSignInPages::pageUrl(const QUrl& site, Page page) {
   QUrl url = site;
@@ -27,11 +38,24 @@ bool HostedSignInPages::open(Page page) {
                Log::redactUrl(site_));
     return false;
   }
-  if (!browser_.openUrl(pageUrl(site_, page))) {
-    return false;
-  }
+  const QUrl address = pageUrl(site_, page);
+  const quint64 opened = ++opened_;
+  // The user may still open the page by hand: its link is awaited all the same.
   pending_ = true;
   pendingUntil_.setRemainingTime(pendingFor_);
+  runOut_.start(pendingFor_);
+  QPointer<HostedSignInPages> self(this);
+  const auto browserFailed = [self, opened, address](const QString& reason) {
+    if (!self || opened != self->opened_ || !self->isPending()) return;
+    Log::write(u"⚠️ HostedSignInPages: The browser ended at once: "_s + reason);
+    self->setAttempt(
+        {.stage = Attempt::Stage::browserFailed, .address = address, .reason = reason});
+  };
+  if (browser_.openWatched(address, browserFailed)) {
+    setAttempt({.stage = Attempt::Stage::waiting, .address = address});
+  } else {
+    browserFailed(tr("No browser could be started"));
+  }
   return true;
 }
 
@@ -41,8 +65,17 @@ bool HostedSignInPages::isPending() const {
 
 bool HostedSignInPages::takePending() {
   const bool wasPending = isPending();
-  pending_ = false;
+  if (wasPending) {
+    pending_ = false;
+    runOut_.stop();
+    setAttempt({});
+  }
   return wasPending;
+}
+
+void HostedSignInPages::setAttempt(Attempt attempt) {
+  if (attempt == attempt_) return;
+  publish(this, attempt_, std::move(attempt), &HostedSignInPages::attemptChanged);
 }
 
 }  // namespace velto

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QObject>
+#include <QTimer>
 #include <QUrl>
 #include <chrono>
 
@@ -11,28 +13,59 @@ class UrlOpener;
 // Opens the hosted sign-up and sign-in pages in the browser. Those pages come back with a
 // callback link that carries a session's tokens; such a link is only taken while a sign-in
 // started here is pending, so that no other page or process can sign the user in to an
-// account of its choosing.
-class HostedSignInPages {
+// account of its choosing. It tells where the sign-in last asked for stands, so that the user
+// can open its page by hand when the browser does not, and hears when no link came back.
+class HostedSignInPages : public QObject {
+  Q_OBJECT
+
  public:
   enum class Page { signUp, signIn };
 
-  HostedSignInPages(QUrl site, UrlOpener& browser,
-                    std::chrono::milliseconds pendingFor = std::chrono::minutes(10));
+  struct Attempt {
+    enum class Stage {
+      none,           // nothing asked for, or its link came back
+      waiting,        // the page is open in the browser, or should be
+      browserFailed,  // the browser ended at once (reason): the page can be opened by hand
+      noLinkCame,     // the wait ran out without a link: a link now would be ignored
+    };
+    Stage stage = Stage::none;
+    QUrl address;    // the page's, while it waits
+    QString reason;  // the browser's words when it failed
+    bool operator==(const Attempt&) const = default;
+  };
 
-  // Opens the page and marks a sign-in as pending; false when the address or the browser fails.
+  HostedSignInPages(QUrl site, UrlOpener& browser,
+                    std::chrono::milliseconds pendingFor = std::chrono::minutes(10),
+                    QObject* parent = nullptr);
+
+  // Opens the page and marks a sign-in as pending, also when the browser cannot open it (its
+  // address is offered to open by hand); false, with nothing pending, when the site does not
+  // use https.
   bool open(Page page);
   bool isPending() const;
   // True once for a pending sign-in, which it ends.
   bool takePending();
+  const Attempt& attempt() const { return attempt_; }
+  std::chrono::milliseconds pendingFor() const { return pendingFor_; }
+  // For the sign-ins opened from now on.
+  void setPendingFor(std::chrono::milliseconds pendingFor) { pendingFor_ = pendingFor; }
 
   static QUrl pageUrl(const QUrl& site, Page page);
 
+ signals:
+  void attemptChanged(const velto::HostedSignInPages::Attempt& attempt);
+
  private:
+  void setAttempt(Attempt attempt);
+
   QUrl site_;
   UrlOpener& browser_;
   std::chrono::milliseconds pendingFor_;
   QDeadlineTimer pendingUntil_{QDeadlineTimer::Forever};
   bool pending_ = false;
+  QTimer runOut_;
+  quint64 opened_ = 0;  // grows with every page opened, so that an older browser's end is not told
+  Attempt attempt_;
 };
 
 }  // namespace velto

@@ -1,6 +1,9 @@
 #include "shell/MainWindowView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "service/AuthenticationManager.h"
@@ -8,6 +11,7 @@
 #include "shell/Surface.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/StandardColours.h"
 #include "ui/TextStyles.h"
 
 namespace velto::shell {
@@ -25,6 +29,8 @@ constexpr QSize kLogoSize{223, 80};
 constexpr QSize kGoogleImageSize{20, 20};
 constexpr int kGoogleImageSpacing = 8;
 constexpr int kDividerInset = 24;
+constexpr int kAddressGap = 6;
+constexpr QSize kCopyButtonSize{64, 28};
 
 ColorSource scheme() {
   return [] { return schemeColor(); };
@@ -47,11 +53,39 @@ ui::Button* makeButton(const QString& objectName, ui::Button::Style style,
   return button;
 }
 
+// A reason inside a sentence ends as one.
+QString sentence(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty() || trimmed.endsWith(u'.') || trimmed.endsWith(u'!') ||
+      trimmed.endsWith(u'?')) {
+    return trimmed;
+  }
+  return trimmed + u'.';
+}
+
+ui::Label* makeNote(const QString& objectName, PaletteColor color) {
+  auto* note = new ui::Label(QString(), ui::font(ui::TextStyle::body), paletteSource(color));
+  note->setObjectName(objectName);
+  note->setAlignment(Qt::AlignHCenter);
+  note->setWordWrap(true);
+  note->setVisible(false);
+  return note;
+}
+
 }  // namespace
 
+QString MainWindowView::waitText(std::chrono::milliseconds wait) {
+  const auto minutes = std::max<qint64>(1, std::chrono::ceil<std::chrono::minutes>(wait).count());
+  return minutes == 1 ? tr("1 minute") : tr("%1 minutes").arg(minutes);
+}
+
 MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
-                               HostedSignInPages& signInPages, QWidget* parent)
-    : QWidget(parent), authenticationManager_(authenticationManager), signInPages_(signInPages) {
+                               HostedSignInPages& signInPages, QString settingsFile,
+                               QWidget* parent)
+    : QWidget(parent),
+      authenticationManager_(authenticationManager),
+      signInPages_(signInPages),
+      settingsFile_(std::move(settingsFile)) {
   setFixedSize(kSize);
   // The view opens with no button focused, so that the first Tab reaches the first button
   // (and Space opens nothing before it): it holds the focus itself when shown.
@@ -85,12 +119,19 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   right->setObjectName(QStringLiteral("signInPanel"));
   right->setFixedSize(kPanelWidth, kSize.height());
   auto* outer = new QVBoxLayout(right);
-  outer->setContentsMargins(0, 0, 0, 0);
+  // Margins, not an alignment, centre the column: wrapped lines are measured at its own width.
+  const int inset = (kPanelWidth - kButtonSize.width()) / 2;
+  outer->setContentsMargins(inset, 0, inset, 0);
   auto* column = new QWidget(right);
   column->setFixedWidth(kButtonSize.width());
-  outer->addStretch();
-  outer->addWidget(column, 0, Qt::AlignHCenter);
-  outer->addStretch();
+  // Below the column, in the room under it, where the sign-in stands: the buttons stay where
+  // they are when it shows.
+  auto* below = new QWidget(right);
+  below->setObjectName(QStringLiteral("signInAttempt"));
+  below->setFixedWidth(kButtonSize.width());
+  outer->addStretch(1);
+  outer->addWidget(column);
+  outer->addWidget(below, 1);
 
   auto* stack = new QVBoxLayout(column);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -101,10 +142,36 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   sessionEnded->setObjectName(QStringLiteral("sessionEndedText"));
   sessionEnded->setAlignment(Qt::AlignHCenter);
   sessionEnded->setWordWrap(true);
-  sessionEnded->setVisible(authenticationManager_.hasSessionEnded());
-  connect(&authenticationManager_, &AuthenticationManager::sessionEndedChanged, sessionEnded,
-          &QWidget::setVisible);
   stack->addWidget(sessionEnded);
+  // Why the last sign-in failed, or why the session ended when signing in again cannot help;
+  // it stands in for the line above.
+  ui::Label* failed = makeNote(QStringLiteral("signInFailedText"), PaletteColor::systemRed);
+  stack->addWidget(failed);
+  const auto tellFailure = [this, sessionEnded, failed] {
+    const auto& failure = authenticationManager_.signInFailure();
+    sessionEnded->setVisible(authenticationManager_.hasSessionEnded() && !failure);
+    failed->setVisible(failure.has_value());
+    if (!failure) return;
+    using Kind = AuthenticationManager::SignInFailure::Kind;
+    switch (failure->kind) {
+      case Kind::linkInvalid:
+        failed->setText(kLinkInvalidText);
+        break;
+      case Kind::keyRefused:
+        failed->setText(
+            kKeyRefusedText.arg(settingsFile_.isEmpty() ? tr("Velto's settings") : settingsFile_));
+        break;
+      case Kind::unreachable:
+        failed->setText(kUnreachableText.arg(failure->reason));
+        break;
+      case Kind::notFinished:
+        failed->setText(kNotFinishedText.arg(failure->reason));
+        break;
+    }
+  };
+  tellFailure();
+  connect(&authenticationManager_, &AuthenticationManager::sessionEndedChanged, this, tellFailure);
+  connect(&authenticationManager_, &AuthenticationManager::signInFailureChanged, this, tellFailure);
   // Why nobody is signed in although someone may be: the keyring would not give the session.
   auto* unreadable = new ui::Label(QString(), ui::font(ui::TextStyle::body),
                                    paletteSource(PaletteColor::systemRed));
@@ -120,9 +187,8 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
           tellUnreadable);
   stack->addWidget(unreadable);
   stack->addSpacing(kGap);
-  auto* excited =
-      new ui::Label(tr("We're excited to Velto with you"), ui::font(ui::TextStyle::body),
-                    paletteSource(PaletteColor::mutedForeground));
+  auto* excited = new ui::Label(kExcitedText, ui::font(ui::TextStyle::body),
+                                paletteSource(PaletteColor::mutedForeground));
   excited->setObjectName(QStringLiteral("excitedText"));
   excited->setAlignment(Qt::AlignHCenter);
   stack->addWidget(excited);
@@ -168,6 +234,62 @@ MainWindowView::MainWindowView(AuthenticationManager& authenticationManager,
   connect(google, &ui::Button::clicked, this, &MainWindowView::signInWithGoogle);
   stack->addSpacing(kGap);
   stack->addWidget(google);
+
+  // Where the hosted sign-in stands, with the page's address to open by hand.
+  auto* belowStack = new QVBoxLayout(below);
+  belowStack->setContentsMargins(0, kGap, 0, 0);
+  belowStack->setSpacing(0);
+  ui::Label* attempt = makeNote(QStringLiteral("signInAttemptText"), PaletteColor::mutedForeground);
+  belowStack->addWidget(attempt);
+  auto* addressRow = new QWidget(below);
+  addressRow->setObjectName(QStringLiteral("signInAddressRow"));
+  auto* addressLayout = new QHBoxLayout(addressRow);
+  addressLayout->setContentsMargins(0, kAddressGap, 0, 0);
+  addressLayout->setSpacing(kAddressGap);
+  auto* address = new QLineEdit(addressRow);
+  address->setObjectName(QStringLiteral("signInAddress"));
+  address->setReadOnly(true);
+  address->setFont(ui::font(ui::TextStyle::body));
+  address->setAccessibleName(tr("Sign-in page address"));
+  ui::followAppearance(address);
+  addressLayout->addWidget(address, 1);
+  ui::Button* copy =
+      makeButton(QStringLiteral("copyAddressButton"), bordered(), {.caption = tr("Copy")});
+  copy->setFixedSize(kCopyButtonSize);
+  connect(copy, &ui::Button::clicked, address, [address] {
+    QGuiApplication::clipboard()->setText(address->text());
+    address->selectAll();
+  });
+  addressLayout->addWidget(copy);
+  addressRow->setVisible(false);
+  belowStack->addWidget(addressRow);
+  belowStack->addStretch();
+  const auto tellAttempt = [this, attempt, addressRow,
+                            address](const HostedSignInPages::Attempt& now) {
+    using Stage = HostedSignInPages::Attempt::Stage;
+    attempt->setVisible(now.stage != Stage::none);
+    addressRow->setVisible(!now.address.isEmpty());
+    address->setText(now.address.toString());
+    address->setCursorPosition(0);
+    attempt->setColor(now.stage == Stage::waiting ? PaletteColor::mutedForeground
+                                                  : PaletteColor::systemRed);
+    switch (now.stage) {
+      case Stage::none:
+        attempt->clear();
+        break;
+      case Stage::waiting:
+        attempt->setText(kWaitingText);
+        break;
+      case Stage::browserFailed:
+        attempt->setText(kBrowserFailedText.arg(sentence(now.reason)));
+        break;
+      case Stage::noLinkCame:
+        attempt->setText(kNoLinkText.arg(waitText(signInPages_.pendingFor())));
+        break;
+    }
+  };
+  tellAttempt(signInPages_.attempt());
+  connect(&signInPages_, &HostedSignInPages::attemptChanged, this, tellAttempt);
   panels->addWidget(right);
 }
 
@@ -178,12 +300,14 @@ void MainWindowView::showEvent(QShowEvent* event) {
 }
 
 void MainWindowView::signInWithGoogle() {
+  authenticationManager_.clearSignInFailure();
   // Not awaited: the account logs the outcome and publishes a sign-in; a failure or a cancel
   // changes nothing here, and the button stays ready for another try.
   authenticationManager_.signInWithGoogle();
 }
 
 void MainWindowView::openAuthPage(HostedSignInPages::Page page) {
+  authenticationManager_.clearSignInFailure();
   signInPages_.open(page);
 }
 

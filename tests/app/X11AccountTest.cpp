@@ -229,6 +229,39 @@ TEST_F(X11AccountTest, TheHostedSignInPageSignsInThroughItsCallbackLink) {
   EXPECT_TRUE(test::waitUntil([] { return veltoWindows(kSignInSize).isEmpty(); }, 10s));
 }
 
+// The desktop's browser as xdg-open starts it, run as root: Chromium refuses to start with its
+// sandbox on and ends at once. Velto tells it (in the sign-in view, from this line) and keeps
+// the sign-in waiting for the page opened by hand.
+TEST_F(X11AccountTest, ABrowserThatRefusesToRunAsRootIsTold) {
+  const QString chromium = QStandardPaths::findExecutable(u"chromium"_s);
+  if (chromium.isEmpty()) GTEST_SKIP() << "Chromium is not installed";
+  if (::geteuid() != 0) GTEST_SKIP() << "Chromium runs when not root";
+  QFile xdgOpen(home.filePath(u"bin/xdg-open"_s));
+  ASSERT_TRUE(xdgOpen.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  xdgOpen.write(QStringLiteral("#!/bin/sh\necho \"$1\" >>\"$VELTO_TEST_OPENED\"\n"
+                               "\"%1\" --user-data-dir=\"$HOME/chromium\" --no-first-run "
+                               "\"$1\" || exit 4\n")
+                    .arg(chromium)
+                    .toUtf8());
+  xdgOpen.close();
+  startVelto();
+  const QString window = signInWindow();
+  ASSERT_FALSE(window.isEmpty()) << output().toStdString();
+  click(window, kSignInButton);
+  ASSERT_TRUE(outputShows(
+      u"⚠️ HostedSignInPages: The browser ended at once: Running as root without --no-sandbox "
+      u"is not supported."_s,
+      30s))
+      << output().toStdString();
+
+  const auto accepted = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
+  ASSERT_TRUE(accepted);
+  handOver(callbackLink(accepted));
+  EXPECT_TRUE(
+      outputShows(QStringLiteral("✅ AppDelegate: Successfully authenticated via deep link")))
+      << output().toStdString();
+}
+
 TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSayingSo) {
   // Signed in through the hosted page; the session is in the keyring.
   startVelto();

@@ -93,7 +93,8 @@ TEST_F(MainWindowViewTest, AClickAnywhereOnAFaceActs) {
   EXPECT_TRUE(signInPages->isPending()) << "a hosted sign-in waits for its callback link";
 }
 
-// Tab walks the three buttons in reading order and around again; Space and Enter press them.
+// Tab walks the three buttons in reading order, then the page's address and its Copy once a
+// page was asked for, and around again; Space and Enter press them.
 TEST_F(MainWindowViewTest, TheKeyboardReachesAndPressesEveryButton) {
   showActive(*view);
   struct Step {
@@ -112,8 +113,11 @@ TEST_F(MainWindowViewTest, TheKeyboardReachesAndPressesEveryButton) {
   EXPECT_EQ(browser.requestedUrls()[0], QUrl(site() + u"/signup"_s));
   EXPECT_EQ(browser.requestedUrls()[1], QUrl(site() + u"/login"_s));
   endGoogleSignIn(3);
-  QTest::keyClick(view.get(), Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), button("signUpButton"));
+  for (const char* next : {"signInAddress", "copyAddressButton", "signUpButton"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(next));
+  }
 }
 
 // The welcome and the bordered buttons' texts are black in light and white in dark, following a

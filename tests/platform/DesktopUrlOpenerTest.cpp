@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "platform/x11/DesktopUrlOpener.h"
+
+namespace velto {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// xdg-open as the desktop without an environment of its own runs it: the browser in the
+// foreground, and 4 when the browser failed. The "browser" of an address with "refused" is
+// Chromium started as root; with "silent", one that fails without a word; any other starts and
+// keeps running, its pid in browser.pid beside this script.
+constexpr char kXdgOpen[] = R"(#!/bin/sh
+case "$1" in
+  *refused*)
+    echo "[4242:4242:1214/231000.000000:ERROR:zygote_host_impl_linux.cc(100)] Running as root without --no-sandbox is not supported. See https://crbug.com/638180." >&2
+    exit 4 ;;
+  *silent*) exit 3 ;;
+  *) sleep 120 & echo $! >"$(dirname "$0")/browser.pid"; wait ;;
+esac
+)";
+
+// The PATH with a folder first, for as long as it lives.
+class PathFirst {
+ public:
+  explicit PathFirst(const QString& folder) : before_(qgetenv("PATH")) {
+    qputenv("PATH", folder.toLocal8Bit() + ':' + before_);
+  }
+  ~PathFirst() { qputenv("PATH", before_); }
+  PathFirst(const PathFirst&) = delete;
+  PathFirst& operator=(const PathFirst&) = delete;
+
+ private:
+  QByteArray before_;
+};
+
+TEST(DesktopUrlOpener, ABrowserThatEndsAtOnceIsToldAndOneThatRunsIsLeftRunning) {
+  QTemporaryDir folder;
+  QFile script(folder.filePath(u"xdg-open"_s));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(kXdgOpen);
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const PathFirst path(folder.path());
+
+  QStringList failures;
+  const auto told = [&failures](const QString& page) {
+    return [&failures, page](const QString& reason) { failures.append(page + u": "_s + reason); };
+  };
+  auto opener = std::make_unique<DesktopUrlOpener>();
+  ASSERT_TRUE(opener->openWatched(QUrl(u"https://signin.example/login"_s), told(u"login"_s)));
+  QFile pidFile(folder.filePath(u"browser.pid"_s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pidFile.exists() && pidFile.size() > 0; }, 10000));
+  ASSERT_TRUE(opener->openWatched(QUrl(u"https://signin.example/refused"_s), told(u"refused"_s)));
+  ASSERT_TRUE(opener->openWatched(QUrl(u"https://signin.example/silent"_s), told(u"silent"_s)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failures.size() == 2; }, 10000));
+  failures.sort();
+  EXPECT_EQ(failures,
+            (QStringList{u"refused: Running as root without --no-sandbox is not supported. See "
+                         u"https://crbug.com/638180."_s,
+                         u"silent: The browser ended with exit code 3"_s}));
+
+  // Velto's end ends the xdg-open that still runs, not the browser it started, and tells
+  // nothing of it.
+  ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+  const pid_t browser = pidFile.readAll().trimmed().toInt();
+  ASSERT_GT(browser, 0);
+  opener.reset();
+  EXPECT_EQ(::kill(browser, 0), 0) << "the browser ended with Velto";
+  ::kill(browser, SIGTERM);
+  QTest::qWait(0);
+  EXPECT_EQ(failures.size(), 2);
+}
+
+}  // namespace
+}  // namespace velto
