@@ -1001,7 +1001,9 @@ TEST_F(WorkspacePageTest, EveryWayOutSavesWhatWasJustTyped) {
       EXPECT_TRUE(storedText(u"d-plan"_s).contains(keys));
     } else {
       EXPECT_TRUE(saved()) << lastBody("PATCH", "/api/v1/documents/d-plan").toStdString();
-      if (way == Way::quit) EXPECT_TRUE(storedText(u"d-plan"_s).contains(keys));
+      if (way == Way::quit) {
+        EXPECT_TRUE(storedText(u"d-plan"_s).contains(keys));
+      }
       std::vector<std::string> order;
       const auto requests = standIn.requests();
       for (size_t i = before; i < requests.size(); ++i) {
