@@ -379,6 +379,12 @@ TEST_F(X11AccountTest, TheDemoKeepsApartFromAnInstalledVelto) {
   click(demoWindow, kSignInButton);
   ASSERT_TRUE(test::waitUntil([&] { return openedAddresses().size() > asked; }, 10s))
       << demoOutput.toStdString();
+  // The browser gets the user's environment, none of what makes Velto the demo.
+  const QProcessEnvironment opened = program.openedEnvironment();
+  EXPECT_EQ(opened.value(u"HOME"_s), home.path());
+  for (const QString& own : {u"VELTO_INSTANCE"_s, u"VELTO_CONFIG"_s}) {
+    EXPECT_FALSE(opened.contains(own)) << own.toStdString() << " reached the browser";
+  }
   const auto demoSignIn = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
   ASSERT_TRUE(demoSignIn);
   second.setProcessEnvironment(demoEnvironment);
