@@ -147,18 +147,20 @@ TEST_P(LinkHandlerScriptTest, HandsLinksOverAndLeavesTheUsersFilesAsTheyWere) {
   }
 
   // The command: what the desktop answers while it runs; the link opened, as by a browser that
-  // Velto started (without Velto's variables); then it waits for its end, or ends itself.
+  // Velto started (without Velto's variables); then it waits for its end, or ends itself once
+  // the link has arrived (GIO starts the program and returns; a link that comes after the run
+  // goes nowhere).
   const QString command =
       uR"(xdg-mime query default x-scheme-handler/rizoder >"$HOME/during"
 env -u VELTO_INSTANCE %1 "$1" && touch "$HOME/opened"
 [ "$2" = wait ] && exec sleep 60
+[ "$3" = arrives ] && until [ -e "$HOME/handled" ]; do sleep 0.1; done
 exit 0)"_s.arg(QString::fromUtf8(c.opener));
   QProcess script;
   const bool waits = c.ending != Ending::exits;
   start(script, program(QString::fromUtf8(c.programFolder)), command,
-        {kLink, waits ? u"wait"_s : u"end"_s});
+        {kLink, waits ? u"wait"_s : u"end"_s, c.userHandler ? u""_s : u"arrives"_s});
   if (waits) {
-    // GIO starts the program and returns: the run lasts until the link has arrived.
     ASSERT_TRUE(waitForFile(c.userHandler ? u"opened"_s : u"handled"_s, &script))
         << script.readAll().toStdString();
     ::kill(static_cast<pid_t>(script.processId()),
