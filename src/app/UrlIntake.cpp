@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "app/LogLines.h"
+#include "core/Instance.h"
 #include "core/Log.h"
 #include "platform/EventWaits.h"
 
@@ -68,7 +69,8 @@ QCoro::Task<QLocalSocket::LocalSocketState> connectWithin(QLocalSocket& socket,
 }  // namespace
 
 QString UrlIntake::defaultServerName() {
-  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u"/velto-url-intake"_s;
+  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u'/' +
+         Instance::name() + u"-url-intake"_s;
 }
 
 UrlIntake::UrlIntake(QString serverName, QObject* parent)

@@ -36,7 +36,8 @@ class UrlIntake : public QObject {
   Q_OBJECT
 
  public:
-  // In the user's runtime folder, which only the user can enter.
+  // In the user's runtime folder, which only the user can enter; one per instance
+  // (core/Instance.h), so the demo and an installed Velto each take their own links.
   static QString defaultServerName();
 
   // How long a start waits for the running Velto's socket to take a connection, and then the

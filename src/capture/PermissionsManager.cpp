@@ -7,6 +7,7 @@
 #include "capture/LogLines.h"
 #include "core/Log.h"
 #include "core/Published.h"
+#include "core/UserEnvironment.h"
 #include "platform/AccessibilityBus.h"
 #include "platform/PermissionProbe.h"
 
@@ -39,7 +40,12 @@ QList<std::pair<QString, QStringList>> settingsPrograms(PermissionType type) {
 
 bool startDetached(const QString& program, const QStringList& arguments) {
   const QString path = QStandardPaths::findExecutable(program);
-  return !path.isEmpty() && QProcess::startDetached(path, arguments);
+  if (path.isEmpty()) return false;
+  QProcess settings;
+  settings.setProgram(path);
+  settings.setArguments(arguments);
+  settings.setProcessEnvironment(UserEnvironment::forPrograms());
+  return settings.startDetached();
 }
 
 }  // namespace

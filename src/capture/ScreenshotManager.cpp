@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "capture/LogLines.h"
+#include "core/Instance.h"
 #include "core/Log.h"
 #include "platform/PermissionProbe.h"
 #include "platform/ScreenCapture.h"
@@ -39,8 +40,8 @@ QDateTime creationDate(const QFileInfo& file) {
 }  // namespace
 
 QString ScreenshotManager::defaultDirectory() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-         u"/velto/screenshots"_s;
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' +
+         Instance::name() + u"/screenshots"_s;
 }
 
 ScreenshotManager::ScreenshotManager(ScreenCapture& capture, PermissionProbe& permissions,

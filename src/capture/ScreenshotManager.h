@@ -22,7 +22,7 @@ class ScreenshotManager {
  public:
   using Clock = std::function<QDateTime()>;
 
-  // ~/.local/share/velto/screenshots
+  // ~/.local/share/velto/screenshots (the instance's folder: core/Instance.h)
   static QString defaultDirectory();
   static constexpr int maxScreenshots = 10;
 

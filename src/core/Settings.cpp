@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "SettingsDefaults.h"
+#include "core/Instance.h"
 
 namespace velto {
 
@@ -185,8 +186,8 @@ QString Settings::defaultFilePath() {
   if (!configured.isEmpty()) {
     return configured;
   }
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-         QStringLiteral("/velto/velto.conf");
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+         Instance::name() + QStringLiteral("/velto.conf");
 }
 
 Settings::Settings(const QString& filePath) : filePath_(filePath) {

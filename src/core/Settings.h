@@ -23,7 +23,8 @@ class Settings {
   static constexpr auto kToggleVeltoHotkey = "hotkeys/toggleVelto";
   static constexpr auto kExcludedWindowClasses = "capture/excludedWindowClasses";
 
-  // $VELTO_CONFIG when set, otherwise velto/velto.conf in the user's configuration folder.
+  // $VELTO_CONFIG when set, otherwise velto/velto.conf in the user's configuration folder (the
+  // instance's folder: core/Instance.h).
   static QString defaultFilePath();
 
   explicit Settings(const QString& filePath = defaultFilePath());

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSettings>
 
+#include "core/Instance.h"
 #include "core/Settings.h"
 
 namespace velto {
@@ -14,7 +15,7 @@ QString StateFile::defaultFilePath() {
   const QString folder = QDir::isAbsolutePath(configured)
                              ? configured
                              : QDir::homePath() + QStringLiteral("/.local/state");
-  return QDir::cleanPath(folder + QStringLiteral("/velto/state.conf"));
+  return QDir::cleanPath(folder + u'/' + Instance::name() + QStringLiteral("/state.conf"));
 }
 
 StateFile::StateFile(const QString& filePath, const Settings& settings)

@@ -14,7 +14,8 @@ class Settings;
 // reads as the settings file has it (where older versions kept it); that value stays there.
 class StateFile {
  public:
-  // velto/state.conf in $XDG_STATE_HOME when that is an absolute path, else in ~/.local/state.
+  // velto/state.conf (the instance's folder: core/Instance.h) in $XDG_STATE_HOME when that is an
+  // absolute path, else in ~/.local/state.
   static QString defaultFilePath();
 
   StateFile(const QString& filePath, const Settings& settings);

@@ -244,7 +244,9 @@ TEST_F(ReturningUserTest, GoesStraightToTheRouteThatApplies) {
   QTest::qWait(100);
   EXPECT_EQ(routes, (QList<MainRoute>{MainRoute::loading, MainRoute::workspace}));
   for (const QPointer<QWidget>& view : made) {
-    if (view) EXPECT_EQ(view->objectName(), QStringLiteral("workspace"));
+    if (view) {
+      EXPECT_EQ(view->objectName(), QStringLiteral("workspace"));
+    }
   }
   EXPECT_EQ(made.size(), 1) << "no other route's view was made";
 }

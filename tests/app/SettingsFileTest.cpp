@@ -87,7 +87,9 @@ TEST(SettingsFile, IsReadAsWrittenAndNeverWritten) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       ASSERT_EQ(file.write(c.content), c.content.size());
       file.close();
-      if (c.made == Made::linkToAFile) ASSERT_TRUE(QFile::link(target, path));
+      if (c.made == Made::linkToAFile) {
+        ASSERT_TRUE(QFile::link(target, path));
+      }
     }
 
     Log::Capture log;

@@ -128,6 +128,31 @@ TEST_F(UrlIntakeTest, TakesOnlyVeltoLinksFromAnotherProcess) {
   EXPECT_EQ(log.lines(), QStringList{app_log::linkNotVelto()});
 }
 
+// The demo (an instance of its own) and an installed Velto run side by side: a demo started while
+// the installed Velto runs becomes the demo's receiving Velto (it is not stopped by handing its
+// start over), and the demo's links reach the demo alone.
+TEST(UrlIntakeInstances, TheDemoAndAnInstalledVeltoEachTakeTheirOwnLinks) {
+  qunsetenv("VELTO_INSTANCE");
+  UrlIntake installed(UrlIntake::defaultServerName());
+  ASSERT_EQ(test::await(installed.start(QString())), UrlIntake::Role::receiving);
+  QSignalSpy installedLinks(&installed, &UrlIntake::urlReceived);
+  QSignalSpy installedActivations(&installed, &UrlIntake::activationRequested);
+
+  qputenv("VELTO_INSTANCE", "demo");
+  const QString demoName = UrlIntake::defaultServerName();
+  UrlIntake demo(demoName);
+  const auto role = test::await(demo.start(QString()));
+  qunsetenv("VELTO_INSTANCE");
+  ASSERT_EQ(role, UrlIntake::Role::receiving) << "the demo handed its start to the installed Velto";
+  QSignalSpy demoLinks(&demo, &UrlIntake::urlReceived);
+  const QString link = QStringLiteral("rizoder://auth#access_token=a&refresh_token=b");
+  ASSERT_TRUE(test::await(UrlIntake::forwardToRunningInstance(demoName, link)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return demoLinks.size() == 1; }, 5000));
+  EXPECT_EQ(demoLinks[0][0].toUrl(), QUrl(link));
+  EXPECT_TRUE(installedLinks.isEmpty());
+  EXPECT_TRUE(installedActivations.isEmpty());
+}
+
 // A link is taken whole or not at all: one at the limit arrives intact; one byte more is
 // refused by the sender, and by the receiver when something else sends it, each with one line.
 TEST_F(UrlIntakeTest, ALinkOverTheLimitIsRefusedWholeOnBothSides) {

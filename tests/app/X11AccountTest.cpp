@@ -115,17 +115,21 @@ class X11AccountTest : public testing::Test {
 
   QStringList openedAddresses() const { return program.openedAddresses(); }
 
-  void startVelto() {
-    QProcessEnvironment inSession = environment;
-    inSession.insert(QStringLiteral("VELTO_TEST_PID"), home.filePath(QStringLiteral("velto.pid")));
-    velto.setProcessEnvironment(inSession);
+  void startVelto() { startInSession(velto, environment, u"velto.pid"_s); }
+
+  // The program in a session bus of its own with the keyring, its process written to `pidFile`.
+  void startInSession(QProcess& process, const QProcessEnvironment& variables,
+                      const QString& pidFile) {
+    QProcessEnvironment inSession = variables;
+    inSession.insert(QStringLiteral("VELTO_TEST_PID"), home.filePath(pidFile));
+    process.setProcessEnvironment(inSession);
     const QString script = QStringLiteral(
         "printf velto-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null; "
         "echo $$ >\"$VELTO_TEST_PID\"; exec \"$0\"");
-    velto.start(QStringLiteral("dbus-run-session"),
-                {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-                 QStringLiteral(VELTO_PROGRAM)});
-    ASSERT_TRUE(velto.waitForStarted(5000));
+    process.start(QStringLiteral("dbus-run-session"),
+                  {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                   QStringLiteral(VELTO_PROGRAM)});
+    ASSERT_TRUE(process.waitForStarted(5000));
   }
 
   QString output() {
@@ -337,6 +341,99 @@ TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSaying
   EXPECT_FALSE(output().contains(QStringLiteral("Authenticated as"))) << output().toStdString();
 }
 
+// The demo (its own instance) beside an installed Velto of the same user: a demo run against a
+// fresh stand-in, whose refusal of the renewal ends a session, leaves the installed Velto's
+// session in the keyring as it was; a demo started while the installed Velto runs is a Velto of
+// its own, and the demo's links reach it, not the installed one.
+TEST_F(X11AccountTest, TheDemoKeepsApartFromAnInstalledVelto) {
+  // The installed Velto signs in: its session is in the keyring.
+  startVelto();
+  click(signInWindow(), kSignInButton);
+  ASSERT_TRUE(test::waitUntil([&] { return !openedAddresses().isEmpty(); }, 10s))
+      << output().toStdString();
+  const auto accepted = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
+  ASSERT_TRUE(accepted);
+  handOver(callbackLink(accepted));
+  ASSERT_TRUE(outputShows(QStringLiteral("✅ Loaded onboarding state from API: false")))
+      << output().toStdString();
+  second.waitForFinished(10000);
+  stopVelto();
+
+  // A demo run, against a fresh stand-in.
+  restartStandIn();
+  QProcessEnvironment demoEnvironment = environment;
+  demoEnvironment.insert(u"VELTO_INSTANCE"_s, u"demo"_s);
+  collected.clear();
+  startInSession(velto, demoEnvironment, u"velto.pid"_s);
+  ASSERT_FALSE(signInWindow().isEmpty()) << output().toStdString();
+  EXPECT_TRUE(outputShows(QStringLiteral("🔐 Auth state updated: Not authenticated")));
+  EXPECT_FALSE(output().contains(QStringLiteral("Authenticated as")))
+      << "the demo took the installed Velto's session: " << output().toStdString();
+  stopVelto();
+
+  // The installed Velto finds its session where it left it.
+  collected.clear();
+  startVelto();
+  EXPECT_TRUE(
+      outputShows(QStringLiteral("🔐 Auth state updated: Authenticated as test@velto.invalid")))
+      << "the demo run ended the installed Velto's session: " << output().toStdString();
+
+  // While it runs, the demo starts as a Velto of its own, and the demo's link goes to the demo.
+  QProcess demo;
+  startInSession(demo, demoEnvironment, u"demo.pid"_s);
+  QString demoOutput;
+  const auto demoShows = [&](const QString& line) {
+    return test::waitUntil(
+        [&] {
+          demoOutput +=
+              QString::fromUtf8(demo.readAllStandardOutput() + demo.readAllStandardError());
+          return demoOutput.contains(line);
+        },
+        20s);
+  };
+  EXPECT_TRUE(demoShows(QStringLiteral("🔐 Auth state updated: Not authenticated")))
+      << "the demo did not start beside the installed Velto: " << demoOutput.toStdString();
+  // The demo's sign-in view (the installed Velto's main window shows onboarding).
+  QFile demoPid(home.filePath(u"demo.pid"_s));
+  ASSERT_TRUE(demoPid.open(QIODevice::ReadOnly));
+  const QString demoProcess = QString::fromLatin1(demoPid.readAll().trimmed());
+  QString demoWindow;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        for (const QString& window : veltoWindows(kSignInSize)) {
+          if (run(u"xdotool"_s, {u"getwindowpid"_s, window}).trimmed() == demoProcess) {
+            demoWindow = window;
+          }
+        }
+        return !demoWindow.isEmpty();
+      },
+      20s));
+  const qsizetype asked = openedAddresses().size();
+  click(demoWindow, kSignInButton);
+  ASSERT_TRUE(test::waitUntil([&] { return openedAddresses().size() > asked; }, 10s))
+      << demoOutput.toStdString();
+  // The browser gets the user's environment, none of what makes Velto the demo.
+  const QProcessEnvironment opened = program.openedEnvironment();
+  EXPECT_EQ(opened.value(u"HOME"_s), home.path());
+  for (const QString& own : {u"VELTO_INSTANCE"_s, u"VELTO_CONFIG"_s}) {
+    EXPECT_FALSE(opened.contains(own)) << own.toStdString() << " reached the browser";
+  }
+  const auto demoSignIn = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
+  ASSERT_TRUE(demoSignIn);
+  second.setProcessEnvironment(demoEnvironment);
+  second.start(QStringLiteral(VELTO_PROGRAM), {callbackLink(demoSignIn)});
+  ASSERT_TRUE(second.waitForStarted(5000));
+  EXPECT_TRUE(demoShows(u"✅ AppDelegate: Successfully authenticated via deep link"_s))
+      << demoOutput.toStdString();
+  second.waitForFinished(10000);
+  EXPECT_FALSE(output().contains(u"via deep link"_s))
+      << "the installed Velto took the demo's link: " << output().toStdString();
+
+  run(u"kill"_s, {demoProcess});
+  if (!demo.waitForFinished(10000)) demo.kill();
+  demo.waitForFinished(5000);
+}
+
 // Real browsers on the stand-in's pages, started as the user's would be while the demo runs:
 // through the demo's link handler script, in the user's XDG folders, each with a profile of its
 // own that allows the stand-in to open Velto's links without asking (what a user answers once).
@@ -464,6 +561,9 @@ user_pref("browser.aboutwelcome.enabled", false);
     const QProcessEnvironment opened = program.openedEnvironment();
     EXPECT_EQ(opened.value(u"XDG_CONFIG_HOME"_s), home.filePath(u"config"_s));
     EXPECT_EQ(opened.value(u"XDG_DATA_HOME"_s), home.filePath(u"data"_s));
+    for (const QString& own : {u"VELTO_CONFIG"_s, u"VELTO_AUTOSTART_DIR"_s}) {
+      EXPECT_FALSE(opened.contains(own)) << own.toStdString() << " reached the browser";
+    }
 
     ASSERT_FALSE(QFile::exists(handlerEntry()));
     openInBrowser(*browser, page.toString());

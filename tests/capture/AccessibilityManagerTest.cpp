@@ -125,7 +125,9 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
     EXPECT_EQ(field.received, c.keys);
     if (c.keys != secondCopy) {
       EXPECT_EQ(field.selection, c.selection) << "the field is left as it was";
-      if (!c.selection) EXPECT_EQ(field.caret, c.caret);
+      if (!c.selection) {
+        EXPECT_EQ(field.caret, c.caret);
+      }
     }
     EXPECT_EQ(result.selection, c.selection) << "the field's own copy stood for the selection";
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << "the clipboard is put back";
@@ -691,7 +693,9 @@ TEST_F(AccessibilityManagerTest, TheMarkerIsMarkedAsNoneOfTheUsersAndGoesAfterIt
       ++markers;
       // With a selection the field pastes its own copy in place of the second marker, and the
       // marker goes on once more before that paste's undo.
-      if (!selected) EXPECT_EQ(writes.value(i + 1), user) << "the marker goes once pasted";
+      if (!selected) {
+        EXPECT_EQ(writes.value(i + 1), user) << "the marker goes once pasted";
+      }
     }
     EXPECT_GT(markers, 1);
     EXPECT_EQ(writes.last(), user);
@@ -916,7 +920,9 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
 
       const auto result = capture();
       EXPECT_EQ(result.text.has_value(), c.readsText);
-      if (c.readsText) EXPECT_EQ(result.caretOffset, c.caretOffset);
+      if (c.readsText) {
+        EXPECT_EQ(result.caretOffset, c.caretOffset);
+      }
       EXPECT_TRUE(lines.contains(c.line.toString()));
       EXPECT_EQ(field.received, c.reached);
       EXPECT_EQ(field.text, text);

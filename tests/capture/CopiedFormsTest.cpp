@@ -163,7 +163,7 @@ TEST(CopiedForms, ABrowsersBlocksAreReadAndWhatCannotBeWrittenBackIsSaid) {
   };
   const Case cases[] = {
       {"heading-and-list", false}, {"paragraphs", false}, {"quote-and-pre", true}};
-  for (const QString browser : {u"chromium-"_s, u"firefox-"_s}) {
+  for (const QString& browser : {u"chromium-"_s, u"firefox-"_s}) {
     for (const Case& c : cases) {
       const QString name = browser + QString::fromLatin1(c.copy);
       SCOPED_TRACE(name.toStdString());

@@ -77,7 +77,9 @@ TEST(FieldText, ACopysFormattedFormIsTheFieldsTextWhereItsPlainTextAgrees) {
         c.plain.value_or(QString::fromUtf8(test::copyFixture(c.copy + u".txt"_s)));
     const auto field = asFieldText(*formatted, plain);
     ASSERT_EQ(field.has_value(), c.field.has_value());
-    if (field) EXPECT_EQ(formats::toPlainText(*field), *c.field);
+    if (field) {
+      EXPECT_EQ(formats::toPlainText(*field), *c.field);
+    }
   }
 }
 

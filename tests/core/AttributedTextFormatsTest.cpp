@@ -498,7 +498,9 @@ TEST(AttributedTextFormats, AWriterWithALongestBlockBreaksOnlyLongParagraphs) {
         ++added;
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_FALSE(shown.back().isHighSurrogate()) << "a surrogate pair stays whole";
-        if (c.afterSpaces) EXPECT_TRUE(shown.endsWith(u' ')) << shown.toStdString();
+        if (c.afterSpaces) {
+          EXPECT_TRUE(shown.endsWith(u' ')) << shown.toStdString();
+        }
       }
       EXPECT_EQ(joined, expected) << "the characters are the text's";
       qsizetype longest = 0;

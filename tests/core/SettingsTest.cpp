@@ -4,11 +4,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/Instance.h"
 #include "core/Settings.h"
 #include "core/StateFile.h"
+#include "core/UserEnvironment.h"
 
 namespace velto {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 TEST(Settings, FallsBackToCompiledDefaultsAndReadsTheFile) {
   QTemporaryDir dir;
@@ -167,6 +171,50 @@ TEST(Settings, VeltoConfigNamesTheFile) {
   EXPECT_EQ(Settings::defaultFilePath(), QStringLiteral("/tmp/elsewhere/demo.conf"));
   qunsetenv("VELTO_CONFIG");
   EXPECT_TRUE(Settings::defaultFilePath().endsWith(QStringLiteral("/.config/velto/velto.conf")));
+}
+
+// A Velto with an instance of its own (the demo) reads and keeps nothing of an installed Velto's:
+// its settings and state go to folders of its name.
+TEST(Instance, KeepsSettingsAndStateInFoldersOfItsName) {
+  const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+  qunsetenv("XDG_STATE_HOME");
+  qunsetenv("VELTO_CONFIG");
+  const std::pair<const char*, QString> cases[] = {
+      {"", QStringLiteral("velto")},
+      {"demo", QStringLiteral("velto-demo")},
+      {"../my demo", QStringLiteral("velto----my-demo")},
+  };
+  for (const auto& [variable, name] : cases) {
+    qputenv("VELTO_INSTANCE", variable);
+    EXPECT_EQ(Instance::name(), name) << variable;
+    EXPECT_TRUE(Settings::defaultFilePath().endsWith(u"/.config/"_s + name + u"/velto.conf"_s))
+        << Settings::defaultFilePath().toStdString();
+    EXPECT_EQ(StateFile::defaultFilePath(),
+              QDir::homePath() + u"/.local/state/"_s + name + u"/state.conf"_s);
+  }
+  qunsetenv("VELTO_INSTANCE");
+  qputenv("XDG_STATE_HOME", savedState);
+}
+
+// The programs Velto starts get the user's variables, not those that tell Velto how to run nor
+// those it set for itself.
+TEST(UserEnvironment, LeavesOutVeltosOwnVariables) {
+  const char* own[] = {"VELTO_CONFIG", "VELTO_AUTOSTART_DIR", "VELTO_INSTANCE",
+                       "QTWEBENGINE_DISABLE_SANDBOX"};
+  for (const char* name : own)
+    qputenv(name, "1");
+  qputenv("VELTO_TEST_USERS_OWN", "kept");
+  UserEnvironment::setForVelto("VELTO_TEST_SET_FOR_VELTO", "none");
+  const QProcessEnvironment programs = UserEnvironment::forPrograms();
+  for (const char* name : own) {
+    EXPECT_FALSE(programs.contains(QString::fromLatin1(name))) << name;
+    qunsetenv(name);
+  }
+  EXPECT_FALSE(programs.contains(u"VELTO_TEST_SET_FOR_VELTO"_s));
+  EXPECT_EQ(qgetenv("VELTO_TEST_SET_FOR_VELTO"), "none") << "Velto itself runs with it";
+  EXPECT_EQ(programs.value(u"VELTO_TEST_USERS_OWN"_s), u"kept"_s);
+  EXPECT_EQ(programs.value(u"HOME"_s), QDir::homePath());
+  qunsetenv("VELTO_TEST_USERS_OWN");
 }
 
 TEST(Settings, ServiceAddressesMustBeHttpsUnlessLoopback) {

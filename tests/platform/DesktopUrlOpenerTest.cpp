@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QUrl>
 #include <memory>
 
 #include "platform/x11/DesktopUrlOpener.h"
@@ -77,6 +80,52 @@ TEST(DesktopUrlOpener, ABrowserThatEndsAtOnceIsToldAndOneThatRunsIsLeftRunning) 
   ::kill(browser, SIGTERM);
   QTest::qWait(0);
   EXPECT_EQ(failures.size(), 2);
+}
+
+// The browser Velto opens a page in gets the user's environment, whether its start is watched or
+// not: none of the variables that tell Velto how to run (a demo's settings file, login item folder
+// and instance, the web engine's sandbox switched off), which would reach the Velto the browser
+// hands a link back to.
+TEST(DesktopUrlOpener, StartsTheBrowserWithTheUsersEnvironment) {
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched" : "not watched");
+    QTemporaryDir bin;
+    QFile opener(bin.filePath(u"xdg-open"_s));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    // The address after the variables, written whole before it is renamed into place.
+    opener.write(
+        "#!/bin/sh\n{ env; printf 'address=%s\\n' \"$1\"; } >\"$0.tmp\"\n"
+        "mv \"$0.tmp\" \"$0.seen\"\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    const char* own[] = {"VELTO_CONFIG", "VELTO_AUTOSTART_DIR", "VELTO_INSTANCE",
+                         "QTWEBENGINE_DISABLE_SANDBOX"};
+    for (const char* name : own)
+      qputenv(name, "1");
+
+    const QUrl page(u"http://127.0.0.1:9/login?next=a%20b"_s);
+    DesktopUrlOpener desktop;
+    const bool opened =
+        watched ? desktop.openWatched(page, [](const QString&) {}) : desktop.openUrl(page);
+    qputenv("PATH", path);
+    for (const char* name : own)
+      qunsetenv(name);
+    ASSERT_TRUE(opened);
+
+    const QString seen = bin.filePath(u"xdg-open.seen"_s);
+    for (int i = 0; i < 300 && !QFile::exists(seen); ++i)
+      QThread::msleep(50);
+    QFile file(seen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    EXPECT_TRUE(lines.contains(u"address=http://127.0.0.1:9/login?next=a%20b"_s));
+    EXPECT_TRUE(lines.contains(u"HOME="_s + QDir::homePath()));
+    for (const char* name : own) {
+      EXPECT_FALSE(lines.contains(QString::fromLatin1(name) + u"=1"_s)) << name;
+    }
+  }
 }
 
 }  // namespace

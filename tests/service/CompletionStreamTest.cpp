@@ -176,7 +176,9 @@ TEST_F(CompletionStreamTest, ChecksTheLimitsInOrderBeforeSending) {
     EXPECT_TRUE(outcome.error->is<BackendAPIError>()) << c.name;
     EXPECT_TRUE(outcome.events.isEmpty()) << c.name;
     EXPECT_TRUE(standIn.requests().empty()) << c.name;
-    if (!c.logLine.isEmpty()) EXPECT_EQ(log.lines(), QStringList{c.logLine}) << c.name;
+    if (!c.logLine.isEmpty()) {
+      EXPECT_EQ(log.lines(), QStringList{c.logLine}) << c.name;
+    }
   }
   // The empty session id goes out as it is.
   ASSERT_TRUE(sentBody().contains("chatSessionId"));

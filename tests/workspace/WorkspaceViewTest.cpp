@@ -169,7 +169,9 @@ TEST_F(WorkspaceViewTest, ShowsTheLoadingStateUntilThePageHasLoaded) {
 
     page().finishLoad(loads, loads ? QString() : u"net::ERR_FAILED"_s);
     // Loaded, it stays until the page has its appearance (the script's answer, a turn later).
-    if (loads) EXPECT_TRUE(loading->isVisible());
+    if (loads) {
+      EXPECT_TRUE(loading->isVisible());
+    }
     test::runQueued();
     EXPECT_FALSE(loading->isVisible());
   }

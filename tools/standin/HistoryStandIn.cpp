@@ -51,4 +51,16 @@ void HistoryStandIn::seed(const std::string& userId, const QJsonObject& userSeed
   history.insert(history.end(), records.begin(), records.end());
 }
 
+void HistoryStandIn::record(const std::string& userId, const QString& prompt,
+                            const QString& generatedText) {
+  const QJsonObject entry{{"id", newUuid()},
+                          {"user_id", QString::fromStdString(userId)},
+                          {"velto_input", prompt},
+                          {"generated_text", generatedText},
+                          {"date_generated", timestampNow()}};
+  std::lock_guard lock(mutex_);
+  auto& history = users_[userId];
+  history.insert(history.begin(), entry);
+}
+
 }  // namespace velto::standin

@@ -10,8 +10,8 @@
 
 namespace velto::standin {
 
-// The generation history of each user, in memory, in pages of 20. It holds what the seed
-// gives, in that order. Its state shares the stand-in's mutex.
+// The generation history of each user, in memory, in pages of 20, newest first: what the seed
+// gives, in that order, after the prompts answered since. Its state shares the stand-in's mutex.
 class HistoryStandIn {
  public:
   explicit HistoryStandIn(std::mutex& mutex) : mutex_(mutex) {}
@@ -19,6 +19,8 @@ class HistoryStandIn {
   void installRoutes(const UserRoute& on);
   // "history" of one user's seed, in the wire form.
   void seed(const std::string& userId, const QJsonObject& userSeed);
+  // An answered prompt, at the top of the user's history. Takes the mutex.
+  void record(const std::string& userId, const QString& prompt, const QString& generatedText);
 
  private:
   std::mutex& mutex_;

@@ -385,6 +385,8 @@ void StandIn::Impl::completionStream(const std::string& user, const httplib::Req
     outputLength += proposed.text.size();
   }
   events.push_back(sseEvent("edits", {{"edits", edits}}));
+  // What the History tab lists: the prompt and the answer's message.
+  history.record(user, prompt, answer.message.join(QString()));
   events.push_back(sseEvent("usage", {{"inputTokens", (prompt.size() + context.size()) / 4 + 1},
                                       {"outputTokens", outputLength / 4 + 1}}));
   events.push_back(sseEvent("done", QJsonObject{}));

@@ -9,6 +9,7 @@
 #include "app/Program.h"
 #include "app/UrlIntake.h"
 #include "core/Allocator.h"
+#include "core/Instance.h"
 #include "core/Scheduler.h"
 #include "inspectors/host/DeveloperFlags.h"
 #include "platform/WebEngineStartup.h"
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
   }
 
   // The real desktop.
-  KeychainSecretStore secrets(u"velto"_s);
+  // The installed Velto's session is not the demo's: each instance has its keyring item.
+  KeychainSecretStore secrets(Instance::name());
   DesktopUrlOpener browser;
   X11Clipboard clipboard;
   X11KeySender keys;

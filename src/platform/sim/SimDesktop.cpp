@@ -358,10 +358,16 @@ void SimDesktop::insert(SimTextField& field, const AttributedText& pasted) {
 
 std::optional<FocusedElement> SimDesktop::focusedElement() {
   if (!focused_ || !focused_->windowOpen) return std::nullopt;
-  FocusedElement element{focused_->window,         focused_->pid,  focused_->windowClass,
-                         focused_->windowInstance, focused_->role, std::nullopt};
+  // Made in the optional it is returned in: g++ 12's optimiser takes the role of a copied
+  // element for uninitialised.
+  std::optional<FocusedElement> element(std::in_place);
+  element->window = focused_->window;
+  element->pid = focused_->pid;
+  element->windowClass = focused_->windowClass;
+  element->windowInstance = focused_->windowInstance;
+  element->role = focused_->role;
   if (focused_->reportsCaret) {
-    element.selectedRange = focused_->selection.value_or(TextRange{focused_->caret, 0});
+    element->selectedRange = focused_->selection.value_or(TextRange{focused_->caret, 0});
   }
   return element;
 }

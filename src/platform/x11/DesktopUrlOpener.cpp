@@ -9,6 +9,8 @@
 #include <QTemporaryFile>
 #include <memory>
 
+#include "core/UserEnvironment.h"
+
 namespace velto {
 
 using namespace Qt::StringLiterals;
@@ -41,7 +43,17 @@ DesktopUrlOpener::~DesktopUrlOpener() {
 }
 
 bool DesktopUrlOpener::openUrl(const QUrl& url) {
-  return QDesktopServices::openUrl(url);
+  // xdg-open, as Qt would use it, but with the user's environment: the browser it starts must
+  // not run with Velto's settings file, login item folder or instance (its links would come
+  // back to the wrong Velto) nor with the web engine's sandbox off.
+  const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (xdgOpen.isEmpty()) return QDesktopServices::openUrl(url);
+  QProcess opener;
+  opener.setProgram(xdgOpen);
+  opener.setArguments({url.toString(QUrl::FullyEncoded)});
+  opener.setProcessEnvironment(UserEnvironment::forPrograms());
+  opener.setStandardInputFile(QProcess::nullDevice());
+  return opener.startDetached();
 }
 
 bool DesktopUrlOpener::openWatched(const QUrl& url, Failed failed) {
@@ -53,6 +65,7 @@ bool DesktopUrlOpener::openWatched(const QUrl& url, Failed failed) {
   auto* process = new QProcess(&running_);
   process->setProgram(xdgOpen);
   process->setArguments({url.toString(QUrl::FullyEncoded)});
+  process->setProcessEnvironment(UserEnvironment::forPrograms());
   process->setStandardInputFile(QProcess::nullDevice());
   process->setStandardOutputFile(QProcess::nullDevice());
   process->setStandardErrorFile(said->fileName());

@@ -6,10 +6,11 @@
 
 namespace velto {
 
-// Hands the address to the desktop (xdg-open and the like, through QDesktopServices). A watched
-// address goes to xdg-open itself, which runs the browser it starts until that browser ends:
-// when xdg-open ends with an error, the browser refused to show the page (as the sandboxed
-// browsers do when run as root), and its last words on stderr are the reason.
+// Hands the address to the desktop: xdg-open with the user's environment (core/UserEnvironment.h),
+// or QDesktopServices where there is no xdg-open. A watched address goes to xdg-open, which runs
+// the browser it starts until that browser ends: when xdg-open ends with an error, the browser
+// refused to show the page (as the sandboxed browsers do when run as root), and its last words on
+// stderr are the reason.
 class DesktopUrlOpener final : public UrlOpener {
  public:
   DesktopUrlOpener() = default;

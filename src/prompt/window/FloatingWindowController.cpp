@@ -117,10 +117,12 @@ void FloatingWindowController::recordCapture(
   } else {
     Log::write(u"🔴 FloatingWindowController: The focused field gave no text"_s);
   }
-  const std::optional<qsizetype> caret = captured ? captured->caretOffset : std::nullopt;
+  // Read in place: a copy of the optional makes g++ 12's optimiser see it uninitialised.
+  const qsizetype caret =
+      captured && captured->caretOffset ? *captured->caretOffset : qsizetype(-1);
   Log::write(u"🔵 FloatingWindowController: Final NSAttributedString - length: %1, cursor: %2"_s
                  .arg(document ? document->text().size() : 0)
-                 .arg(caret.value_or(-1)));
+                 .arg(caret));
 }
 
 void FloatingWindowController::setupWindow(const QString& sourceApp) {
