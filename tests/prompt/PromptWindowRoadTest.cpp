@@ -76,6 +76,18 @@ class PromptWindowRoadTest : public test::PromptWindowFixture {
     }
   }
 
+  // The prompt window as it is, drawn light and dark ("<name>-light", "<name>-dark"), left light.
+  void saveWindowBothAppearances(const QString& name) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+      ui::Palette::setCurrent(appearance);
+      settle();
+      EXPECT_TRUE(
+          test::saveArtifact(controller->window()->grab().toImage(),
+                             name + (appearance == Appearance::dark ? u"-dark"_s : u"-light"_s)));
+    }
+    ui::Palette::setCurrent(Appearance::light);
+  }
+
   // Where the user's keys go: an open popup's focus widget, else the popup; the focus widget of
   // the active window, else that window.
   static QWidget* keyTarget() {
@@ -344,14 +356,7 @@ TEST_F(PromptWindowRoadTest, AFailedRequestGivesThePromptBackWithRetry) {
     if (c.reachesServer) {
       const QString file =
           u"prompt-window-failed-"_s + QString::fromLatin1(c.name).replace(u' ', u'-');
-      for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-        ui::Palette::setCurrent(appearance);
-        settle();
-        EXPECT_TRUE(
-            test::saveArtifact(controller->window()->grab().toImage(),
-                               file + (appearance == Appearance::dark ? u"-dark"_s : u"-light"_s)));
-      }
-      ui::Palette::setCurrent(Appearance::light);
+      saveWindowBothAppearances(file);
       // Retry sends what the editor holds now.
       ASSERT_NO_FATAL_FAILURE(type(u" please"_s));
       script(replacing(1, "The cat sat"));
@@ -429,14 +434,7 @@ TEST_F(PromptWindowRoadTest, ARefusalThatRetryCannotChangeHasNoRetryAndSaysWhatT
 
     const QString file =
         u"prompt-window-refused-"_s + QString::fromLatin1(c.name).replace(u' ', u'-');
-    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-      ui::Palette::setCurrent(appearance);
-      settle();
-      EXPECT_TRUE(
-          test::saveArtifact(controller->window()->grab().toImage(),
-                             file + (appearance == Appearance::dark ? u"-dark"_s : u"-light"_s)));
-    }
-    ui::Palette::setCurrent(Appearance::light);
+    saveWindowBothAppearances(file);
   }
 }
 
@@ -832,14 +830,7 @@ TEST_F(PromptWindowRoadTest, AFieldThatCouldNotBeReadIsToldNotShownEmpty) {
   EXPECT_TRUE(view().emptyDocumentNote()->isVisible());
   EXPECT_EQ(view().emptyDocumentNoteText(), InputView::kTextNotRead);
   EXPECT_EQ(QApplication::focusWidget(), view().textInput()) << "the prompt has the keys";
-  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-    ui::Palette::setCurrent(appearance);
-    settle();
-    EXPECT_TRUE(test::saveArtifact(
-        controller->window()->grab().toImage(),
-        u"prompt-window-not-read-"_s + (appearance == Appearance::dark ? u"dark"_s : u"light"_s)));
-  }
-  ui::Palette::setCurrent(Appearance::light);
+  saveWindowBothAppearances(u"prompt-window-not-read"_s);
 
   field->ignoredShortcuts.clear();
   field->text = AttributedText(u"teh cat sat"_s);
@@ -911,14 +902,7 @@ TEST_F(PromptWindowRoadTest, AFinishedThinkingOpensToItsWrappedLines) {
       << "the second line wraps at the window's width";
   ASSERT_LT(needed, ThinkingTokensInnerView::kMaxBodyHeight);
   EXPECT_EQ(lines->viewport()->height(), needed) << "the box fits its lines";
-  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-    ui::Palette::setCurrent(appearance);
-    settle();
-    EXPECT_TRUE(test::saveArtifact(controller->window()->grab().toImage(),
-                                   u"prompt-window-thinking-open-"_s +
-                                       (appearance == Appearance::dark ? u"dark"_s : u"light"_s)));
-  }
-  ui::Palette::setCurrent(Appearance::light);
+  saveWindowBothAppearances(u"prompt-window-thinking-open"_s);
 }
 
 // The pill's pieces as a reader takes them in: a gap between two labels wider than a pixel reads

@@ -344,6 +344,17 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
   }
 
   void screenshot(const QString& name) { test::saveArtifact(view->grab().toImage(), name); }
+  // The page as it is, drawn light and dark ("<name>-light", "<name>-dark"), left light.
+  void screenshotBothAppearances(const QString& name) {
+    for (const Appearance look : {Appearance::light, Appearance::dark}) {
+      appearance.setAppearance(look);
+      const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
+      ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
+      waitForFrames();
+      screenshot(name + u"-"_s + theme);
+    }
+    appearance.setAppearance(Appearance::light);
+  }
 
   // Waits until the page has drawn two frames since now (after a change of appearance, say), so
   // a picture shows the change.
@@ -646,14 +657,7 @@ TEST_F(WorkspacePageTest, EachParagraphIsAlignedByItsDirection) {
   ASSERT_TRUE(
       waitFor(u"document.querySelectorAll('.editor-content > p')[2]?.textContent === 'תודה'"_s));
   EXPECT_EQ(evaluate(sides).toString(), u"R R L R R"_s);
-  for (const Appearance look : {Appearance::light, Appearance::dark}) {
-    appearance.setAppearance(look);
-    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
-    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
-    waitForFrames();
-    screenshot(u"workspace-right-to-left-%1"_s.arg(theme));
-  }
-  appearance.setAppearance(Appearance::light);
+  ASSERT_NO_FATAL_FAILURE(screenshotBothAppearances(u"workspace-right-to-left"_s));
 }
 
 TEST_F(WorkspacePageTest, FormattingItCannotEditIsShownReadOnlyAndTextStaysText) {
@@ -972,14 +976,7 @@ TEST_F(WorkspacePageTest, AnErrorNoticeGoesAwayLikeTheOthers) {
   ASSERT_TRUE(waitFor(u"document.querySelector('.notice.error')"_s));
   EXPECT_TRUE(text(u".notice.error"_s).startsWith(u"Couldn't save."_s))
       << text(u".notice.error"_s).toStdString();
-  for (const Appearance look : {Appearance::light, Appearance::dark}) {
-    appearance.setAppearance(look);
-    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
-    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
-    waitForFrames();
-    screenshot(u"workspace-error-notice-%1"_s.arg(theme));
-  }
-  appearance.setAppearance(Appearance::light);
+  ASSERT_NO_FATAL_FAILURE(screenshotBothAppearances(u"workspace-error-notice"_s));
   click(u".detail-actions .primary"_s);
   ASSERT_TRUE(waitFor(u"document.querySelectorAll('.notice').length === 2"_s));
   EXPECT_EQ(evaluate(u"return window.__heldDelays.join(' ');"_s).toString(), u"5000 5000"_s);
@@ -1082,13 +1079,7 @@ TEST_F(WorkspacePageTest, TheUsageMeterFollowsThePromptsAndEachReturnIntoSight) 
   ASSERT_TRUE(refused->as<BackendAPIError>());
   EXPECT_EQ(refused->as<BackendAPIError>()->kind, BackendAPIError::Kind::rateLimitExceeded);
   EXPECT_TRUE(meterSays(u"700 of 700 used"_s)) << text(u"#usage-text"_s).toStdString();
-  for (const Appearance look : {Appearance::light, Appearance::dark}) {
-    appearance.setAppearance(look);
-    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
-    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
-    waitForFrames();
-    screenshot(u"workspace-usage-used-up-"_s + theme);
-  }
+  ASSERT_NO_FATAL_FAILURE(screenshotBothAppearances(u"workspace-usage-used-up"_s));
 }
 
 // A long prompt shows its first 500 characters and "…" in the list (an emoji across the cut is
@@ -1122,14 +1113,7 @@ TEST_F(WorkspacePageTest, HistoryCutsLongPromptsAndShowsThemWholeWhenOpened) {
   // Only the cut entry can be opened (its generated text is short).
   ASSERT_TRUE(waitFor(
       u"[...document.querySelectorAll('.history-entry button')].map((b) => b.hidden).join() === 'false,true'"_s));
-  for (const Appearance look : {Appearance::light, Appearance::dark}) {
-    appearance.setAppearance(look);
-    const QString theme = look == Appearance::dark ? u"dark"_s : u"light"_s;
-    ASSERT_TRUE(waitFor(u"document.documentElement.dataset.theme === '%1'"_s.arg(theme)));
-    waitForFrames();
-    screenshot(u"workspace-history-long-prompt-%1"_s.arg(theme));
-  }
-  appearance.setAppearance(Appearance::light);
+  ASSERT_NO_FATAL_FAILURE(screenshotBothAppearances(u"workspace-history-long-prompt"_s));
 
   click(u".history-entry button"_s);
   EXPECT_TRUE(shownIs(longPrompt));
