@@ -122,7 +122,9 @@ QCoro::Task<std::optional<QString>> ScreenshotManager::captureScreenshot(QRect s
   // Scaling and encoding take most of the time: they run off the main thread.
   const auto save = [image, path] { return saveScreenshot(image, path); };
   QFuture<bool> saving = QtConcurrent::run(save);
+  const std::weak_ptr<bool> alive = alive_;
   const bool saved = co_await saving;
+  if (alive.expired()) co_return std::nullopt;
   if (!saved) {
     lastSaveFailed_ = true;
     Log::write(logline::kScreenshotNotSaved.toString());

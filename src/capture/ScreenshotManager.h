@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velto {
@@ -34,7 +35,8 @@ class ScreenshotManager {
   const QString& screenshotDirectory() const { return directory_; }
 
   // The path of the new file, or nothing (with one log line saying why). The screen is a
-  // screen's geometry on the desktop (empty: the primary screen).
+  // screen's geometry on the desktop (empty: the primary screen). A manager that goes while the
+  // picture is being saved (Velto quitting) gives nothing and is not touched again.
   QCoro::Task<std::optional<QString>> captureScreenshot(QRect screen = {});
   // Whether the last capture took a picture but could not save it (a full disk, say).
   bool lastSaveFailed() const { return lastSaveFailed_; }
@@ -54,6 +56,7 @@ class ScreenshotManager {
   Clock clock_;
   QLocale locale_;
   bool lastSaveFailed_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace velto

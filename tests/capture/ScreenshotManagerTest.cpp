@@ -7,8 +7,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <csignal>
+#include <memory>
 
 #include "TestSupport.h"
 #include "capture/LogLines.h"
@@ -126,6 +129,25 @@ TEST_F(ScreenshotManagerTest, NoPermissionOrNoPictureGivesNoFile) {
   screen.readable = false;
   EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
   EXPECT_EQ(log.lines().last(), logline::kScreenshotFailed.toString());
+}
+
+// Velto may quit while a picture is being saved off the main thread: the manager is gone when the
+// save ends, and the capture gives nothing without touching it.
+TEST_F(ScreenshotManagerTest, AManagerThatGoesWhileThePictureIsSavedIsNotTouchedAgain) {
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int threads = pool.maxThreadCount();
+  pool.setMaxThreadCount(1);
+  QSemaphore held;
+  QThreadPool::globalInstance()->start([&held] { held.acquire(); });
+  auto going = std::make_unique<ScreenshotManager>(screen, desktop, folder, afternoon,
+                                                   QLocale(QLocale::English));
+  QCoro::Task<std::optional<QString>> capture = going->captureScreenshot();
+  EXPECT_FALSE(capture.isReady()) << "the save waits for the pool";
+  going.reset();
+  held.release();
+  EXPECT_FALSE(test::await(std::move(capture)));
+  pool.waitForDone();
+  pool.setMaxThreadCount(threads);
 }
 
 // A save that fails halfway leaves no half-written PNG, and the same minute's earlier screenshot
