@@ -4,6 +4,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "service/AuthenticationManager.h"
@@ -13,6 +15,7 @@
 #include "ui/StandardColours.h"
 #include "ui/TextStyles.h"
 #include "ui/WindowActivation.h"
+#include "ui/WorkArea.h"
 #include "workspace/WorkspacePageView.h"
 
 namespace velto {
@@ -50,6 +53,15 @@ MainWindow::MainWindow(AuthenticationManager& account, OnboardingManager& onboar
   setWindowTitle(QStringLiteral("Velto"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // On a screen smaller than a view, the window stays inside the work area and the view scrolls.
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setAlignment(Qt::AlignCenter);
+  layout->addWidget(scroll_);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+          &MainWindow::makeRoomForTheScrollBar);
+  ui::keepInsideWorkArea(this);
   // The account publishes the sign-in before the user, whose onboarding status loads then:
   // follow once it has all.
   connect(&account_, &AuthenticationManager::isAuthenticatedChanged, this, &MainWindow::follow,
@@ -154,7 +166,9 @@ void MainWindow::follow() {
   routed_ = true;
   route_ = next;
   if (content_) {
-    layout()->removeWidget(content_);
+    // Taken out of the scroll area (which would delete it), it stays the window's until it goes.
+    scroll_->takeWidget();
+    content_->setParent(this);
     content_->hide();
     if (auto* workspace = qobject_cast<WorkspacePageView*>(content_.data())) {
       releaseWorkspace(workspace);
@@ -182,7 +196,7 @@ void MainWindow::follow() {
       content_ = make(views_.onboarding);
       break;
   }
-  layout()->addWidget(content_);
+  scroll_->setWidget(content_);
   content_->show();
   fitToRoute();
   emit routeChanged(next);
@@ -193,6 +207,18 @@ void MainWindow::setMenuBar(QMenuBar* bar) {
   fitToRoute();
 }
 
+void MainWindow::makeRoomForTheScrollBar() {
+  // Hidden, the scroll area has not been laid out and its range says nothing.
+  if (!isVisible() || (route_ != MainRoute::signIn && route_ != MainRoute::onboarding)) return;
+  // A view of one size cut short by the work area scrolls up and down only: the window widens by
+  // the scroll bar, as far as the work area lets it.
+  const QScrollBar* bar = scroll_->verticalScrollBar();
+  const int width = fixedWidth_ + (bar->maximum() > 0 ? bar->sizeHint().width() : 0);
+  if (maximumWidth() == width) return;
+  setMaximumWidth(width);
+  resize(width, height());
+}
+
 void MainWindow::fitToRoute() {
   // Sign-in and onboarding are drawn for one size; the workspace and the loading view resize.
   // The sizes are the content's: a menu bar comes on top.
@@ -200,6 +226,8 @@ void MainWindow::fitToRoute() {
   const QSize chrome(0, bar ? bar->sizeHint().height() : 0);
   if (route_ == MainRoute::signIn || route_ == MainRoute::onboarding) {
     setFixedSize(content_->sizeHint().expandedTo(content_->minimumSize()) + chrome);
+    fixedWidth_ = width();
+    makeRoomForTheScrollBar();
   } else {
     setMinimumSize(route_ == MainRoute::workspace ? QSize(800, 400) + chrome : QSize(0, 0));
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

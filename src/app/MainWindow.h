@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QMenuBar;
+class QScrollArea;
 #include <functional>
 
 namespace velto {
@@ -30,9 +31,10 @@ MainRoute mainRoute(bool signedIn, bool onboardingLoading, bool onboardingComple
 // it on only once the account has published all of it (the user and the onboarding load it
 // starts), so no route shows for a moment on the way. The sign-in and onboarding views keep their
 // own size; the workspace can be resized down to 800 × 400. A menu bar comes on top of those
-// sizes. A sign-in the account could not store is told once, in a notice over the window. While
-// the onboarding status cannot be loaded the window says that the server cannot be reached, with
-// the reason, and moves on by itself once a retry loads it.
+// sizes. On a screen whose work area is smaller, the window keeps inside it and its view scrolls. A
+// sign-in the account could not store is told once, in a notice over the window. While the
+// onboarding status cannot be loaded the window says that the server cannot be reached, with the
+// reason, and moves on by itself once a retry loads it.
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -63,6 +65,7 @@ class MainWindow : public QWidget {
   QWidget* makeLoadingView();
   QWidget* makeUnreachableView();
   void fitToRoute();
+  void makeRoomForTheScrollBar();
 
   static constexpr int kUnreachableWidth = 520;
 
@@ -70,6 +73,8 @@ class MainWindow : public QWidget {
   OnboardingManager& onboarding_;
   Views views_;
   MainRoute route_;
+  QScrollArea* scroll_ = nullptr;
+  int fixedWidth_ = 0;  // of a view of one size, with no scroll bar
   QPointer<QWidget> content_;
   QPointer<QWidget> sessionNotice_;
   bool toldSessionNotStored_ = false;

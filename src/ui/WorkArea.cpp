@@ -50,6 +50,9 @@ class WorkAreaKeeper : public QObject {
     if (area.contains(frame)) return;
     const QSize margins = frame.size() - window_->size();
     const QSize size = window_->size().boundedTo(area.size() - margins);
+    // A least size of its own (a fixed one among them) gives way: its content scrolls.
+    const QSize least = window_->minimumSize().boundedTo(size);
+    if (least != window_->minimumSize()) window_->setMinimumSize(least);
     if (size != window_->size()) window_->resize(size);
     QRect placed(frame.topLeft(), size + margins);
     placed.moveRight(std::min(placed.right(), area.right()));

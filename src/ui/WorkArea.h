@@ -14,8 +14,8 @@ QScreen* screenOf(const std::optional<QRect>& window);
 
 // Keeps the window, with the frame the window manager gives it, inside the work area of its
 // screen (the screen less its panels): a window taller or wider than the work area is made
-// smaller, one that reaches past its edge is moved in. Its content must be able to shrink (a
-// scroll area).
+// smaller (below a least size it was given, fixed or not), one that reaches past its edge is moved
+// in. Its content must be able to shrink (a scroll area).
 void keepInsideWorkArea(QWidget* window);
 
 }  // namespace velto::ui

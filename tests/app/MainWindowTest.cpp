@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -195,10 +199,43 @@ TEST_F(ShellTest, AMenuBarIsAddedToTheSizesOfTheContent) {
 
   signIn(StandIn::kTestUserId);
   ASSERT_TRUE(settlesOn(window, MainRoute::workspace));
-  EXPECT_EQ(window.minimumSize(), QSize(800, 400 + barHeight));
+  // The offscreen screen is 800 wide: the frame's width comes off the workspace's least width.
+  const int frame = window.frameGeometry().width() - window.width();
+  EXPECT_EQ(window.minimumSize(), QSize(800 - frame, 400 + barHeight));
   window.resize(window.minimumSize());
   QTest::qWait(0);
-  EXPECT_EQ(window.content()->size(), QSize(800, 400));
+  EXPECT_EQ(window.size(), window.minimumSize());
+}
+
+// On a screen whose work area is smaller than a view, the window keeps inside it, frame and all,
+// and the view keeps its size and scrolls; the workspace's least size gives way too.
+TEST_F(ShellTest, OnAScreenSmallerThanAViewTheWindowKeepsInsideAndTheViewScrolls) {
+  standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
+  MainWindow::Views views = namedViews();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  views.signIn = [&] {
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("sign-in"));
+    view->setMinimumSize(780, area.height() + 200);
+    return view;
+  };
+  MainWindow window(*account, *onboarding, std::move(views));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, 5000))
+      << "the window reaches past the work area";
+  EXPECT_EQ(window.content()->size(), QSize(780, area.height() + 200));
+  auto* scroll = window.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_GE(scroll->verticalScrollBar()->maximum(), 200) << "the view's foot can be scrolled to";
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "the view opens at its top";
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "the window makes room for the bar";
+
+  signIn(StandIn::kTestUserId);
+  ASSERT_TRUE(settlesOn(window, MainRoute::workspace));
+  window.resize(window.minimumSize());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, 5000))
+      << "the workspace's least size keeps the window past the work area";
 }
 
 // The sign-in view inside the window opens with no button focused: Space opens nothing, the
