@@ -17,10 +17,15 @@ class FlightNotifier : public QObject {
 };
 
 // Lets one asynchronous operation run at a time: callers that come while it runs wait for it
-// and get a copy of its result instead of starting it again.
+// and get a copy of its result instead of starting it again. It may go while the operation runs:
+// the callers still get the result, and the flight is not touched again.
 template <class T>
 class SharedFlight {
  public:
+  SharedFlight() = default;
+  SharedFlight(const SharedFlight&) = delete;
+  SharedFlight& operator=(const SharedFlight&) = delete;
+
   // start: a callable returning QCoro::Task<T>; called only when nothing is in flight.
   template <class Start>
   QCoro::Task<T> join(Start start) {
@@ -30,9 +35,11 @@ class SharedFlight {
     }
     auto flight = std::make_shared<Flight>();
     current_ = flight;
+    // The owner may go while the operation runs (Velto quitting): its callers still land.
+    const std::weak_ptr<bool> alive = alive_;
     T result = co_await start();
     flight->result.emplace(result);
-    current_.reset();
+    if (!alive.expired()) current_.reset();
     emit flight->notifier->landed();
     co_return T(std::move(result));
   }
@@ -45,6 +52,7 @@ class SharedFlight {
     std::optional<T> result;
   };
   std::shared_ptr<Flight> current_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace velto

@@ -192,16 +192,18 @@ QCoro::Task<Result<>> BridgeMethods::handleLibraryGetDocuments(BridgeCall call) 
 }
 
 QCoro::Task<Result<>> BridgeMethods::handleLibraryGetDocument(BridgeCall call) {
+  QPointer<BridgeMethods> self(this);
   std::optional<QString> id = stringMember(call, u"id");
   if (!id) {
     replyInvalid(call, "getDocument"_L1);
     co_return Result<>();
   }
+  LibraryManager& library = services_.library;
   QString documentId = std::move(*id);
-  const std::optional<Document> document =
-      co_await services_.library.getDocument(std::move(documentId));
+  const std::optional<Document> document = co_await library.getDocument(std::move(documentId));
+  if (!self) co_return Result<>();
   if (!document) {
-    replyDocumentFailure(call, services_.library.failure());
+    replyDocumentFailure(call, library.failure());
     co_return Result<>();
   }
   call.reply(documentToDictionary(*document));

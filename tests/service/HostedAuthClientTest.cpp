@@ -146,6 +146,19 @@ TEST_F(HostedAuthClientTest, ARenewalInFlightWhenTheClientGoesEndsCancelled) {
   EXPECT_EQ(stored()->accessToken, toQ(minted.accessToken));
 }
 
+// The client may go while the stored session is still being read (Velto quitting as it starts, a
+// keyring slow to answer): every caller of the read gets nothing, and the client is not touched
+// again.
+TEST_F(HostedAuthClientTest, AStoreReadInFlightWhenTheClientGoesEndsWithNothing) {
+  storeSession(StandIn::kTestUserId, 1h);
+  auto first = client->storedSession();
+  auto second = client->storedSession();
+  ASSERT_FALSE(first.isReady()) << "the store answers on a later turn";
+  client.reset();
+  EXPECT_FALSE(test::await(std::move(first)));
+  EXPECT_FALSE(test::await(std::move(second)));
+}
+
 TEST_F(HostedAuthClientTest, ARefusedRenewalEndsTheSessionAndAFailedOneKeepsIt) {
   storeSession(StandIn::kTestUserId, 10s);
   standIn.scriptNext("POST", "/auth/v1/token", {.status = 500, .body = R"({"msg":"unavailable"})"});

@@ -405,5 +405,29 @@ TEST_F(BridgeLibraryMethodsTest, ADocumentIsMissingOnlyWhenTheBackendSaysSo) {
             QJsonValue(u"d1"_s));
 }
 
+// Velto may quit while the page waits for a document: the methods go first, then the managers and
+// the backend's client, whose request then ends as cancelled. Its answer finds the methods gone:
+// nothing of theirs is read again, and nothing is answered for them.
+TEST_F(BridgeLibraryMethodsTest, MethodsThatGoWhileADocumentIsFetchedAreNotTouchedAgain) {
+  standIn.scriptNext("GET", "/api/v1/documents/d1", {.chunks = {"{}"}, .holdBeforeChunk = 0});
+  auto client = std::make_unique<BackendAPIClient>(QUrl(test::toQ(standIn.apiBaseUrl())), *account);
+  auto going = std::make_unique<LibraryManager>(*client, *account);
+  auto goingMethods = std::make_unique<BridgeMethods>(
+      BridgeMethodServices{*account, *usage, *history, *voices, *going, browser, notifications});
+  test::RecordingOutbox goingOutbox;
+  BridgeDispatcher goingBridge(goingOutbox, [] {});
+  goingMethods->install(goingBridge);
+  goingBridge.receive(R"({"method":"library.getDocument","id":"q1","params":{"id":"d1"}})");
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return requestsTo("GET", "/api/v1/documents/d1") > 0; }, 10000));
+  // The program's order on its way out.
+  goingMethods.reset();
+  going.reset();
+  client.reset();
+  test::runQueued();
+  EXPECT_TRUE(goingOutbox.messages.isEmpty()) << goingOutbox.messages.join(u'\n').toStdString();
+  standIn.releaseHeld();
+}
+
 }  // namespace
 }  // namespace velto
