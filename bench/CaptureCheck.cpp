@@ -165,7 +165,7 @@ std::optional<Outcome> CaptureCheck::run(const test::FieldPreparation& which, in
   const auto start = Clock::now();
   const auto captured = test::await(target_.capture());
   outcome.ms = msSince(start);
-  outcome.viaBus = log.contains(logline::kOnBus.toString());
+  outcome.viaBus = log.contains(capture_log::onBus());
   if (outcome.viaBus) outcome.breakdown = Breakdown::of(timeline_.events(), outcome.ms);
 
   if (!captured || !captured->text) {

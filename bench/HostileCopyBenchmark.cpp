@@ -25,7 +25,6 @@
 #include "ProcessMemory.h"
 #include "StallClock.h"
 #include "capture/AccessibilityManager.h"
-#include "capture/LogLines.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "platform/sim/MemoryClipboard.h"
@@ -141,8 +140,8 @@ void run(const HostileCopy& copy) {
 
   QStringList lines;
   for (const QString& logged : log.lines()) {
-    if (logged.startsWith(velto::logline::kHtmlRefused) ||
-        logged.startsWith(u"✅ Got NSAttributedString"_s)) {
+    // Which form of the copy was read, and why another was passed over.
+    if (logged.contains(u"CopiedForms: "_s)) {
       lines.append(logged);
     }
   }

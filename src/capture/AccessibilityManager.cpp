@@ -28,15 +28,15 @@ AccessibilityManager::~AccessibilityManager() = default;
 bool AccessibilityManager::focusIsDrivable() {
   const auto element = focus_.focusedElement();
   if (element && isDrivableWindow(*element, focus_, excludedWindowClasses_)) return true;
-  Log::write(logline::kNoDrivableField.toString());
+  Log::write(capture_log::noDrivableField());
   return false;
 }
 
 QCoro::Task<std::optional<AttributedText>> AccessibilityManager::getNSAttributedStringAll() {
-  Log::write(logline::kAllCalled.toString());
+  Log::write(capture_log::allCalled());
   const auto operation = DesktopOperation::begin();
   if (!operation) {
-    Log::write(logline::kAnotherOperation.toString());
+    Log::write(capture_log::anotherOperation());
     co_return std::nullopt;
   }
   if (!focusIsDrivable()) {
@@ -75,11 +75,11 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureField() 
 
 QCoro::Task<AccessibilityManager::Capture>
 AccessibilityManager::getNSAttributedStringAllWithCursor() {
-  Log::write(logline::kWithCursorCalled.toString());
+  Log::write(capture_log::withCursorCalled());
   Capture capture;
   const auto operation = DesktopOperation::begin();
   if (!operation) {
-    Log::write(logline::kAnotherOperation.toString());
+    Log::write(capture_log::anotherOperation());
   } else if (focusIsDrivable()) {
     capture = co_await captureField();
   }
@@ -89,7 +89,7 @@ AccessibilityManager::getNSAttributedStringAllWithCursor() {
 
 QCoro::Task<Result<AccessibilityManager::Capture>> AccessibilityManager::captureWindow(
     quint64 window) {
-  Log::write(logline::kWithCursorCalled.toString());
+  Log::write(capture_log::readingTargetField());
   field_->begin(window);
   const Capture capture = co_await captureField();
   field_->end();
@@ -101,9 +101,8 @@ QCoro::Task<Result<AccessibilityManager::Capture>> AccessibilityManager::capture
 }
 
 void AccessibilityManager::logResult(const Capture& capture) {
-  Log::write(logline::kReturning.toString()
-                 .arg(capture.text ? capture.text->length() : 0)
-                 .arg(capture.caretOffset.value_or(-1)));
+  Log::write(capture_log::returning(capture.text ? capture.text->length() : 0,
+                                    capture.caretOffset.value_or(-1)));
 }
 
 }  // namespace velto

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "capture/Capture.h"
 #include "capture/CaptureError.h"
 #include "core/AttributedText.h"
 #include "core/Result.h"
@@ -41,20 +42,9 @@ class FocusProbe;
 // the event loop: Velto may own the clipboard meanwhile and must answer the paste requests.
 class AccessibilityManager {
  public:
-  struct Capture {
-    std::optional<AttributedText> text;
-    std::optional<qsizetype> caretOffset;  // UTF-16 units in front of the caret
-    std::optional<TextRange> selection;    // the field's selection, when it had one
-    // The field's copy offered formatting (RTF or HTML) that could not be read, or HTML holding
-    // what a write-back cannot give back (a table, a quote, an image): the text is its plain
-    // text, or lacks that, and a write-back replaces it.
-    bool formattingNotRead = false;
-  };
-
-  // The caret marker pasted into the field. Two characters: an editor's undo may join a paste of
-  // one character to the word typed before it (so that one undo would take back both), never a
-  // longer one.
-  static constexpr QStringView kMarker = u"\u25CA\u25CA";
+  // The names the capture's users know them by.
+  using Capture = velto::Capture;
+  static constexpr QStringView kMarker = velto::kMarker;
 
   // Without a bus every field is read with the marker, but in the applications of
   // `editFreeWindowClasses` (editFreeRoadClasses(): where reading with no edit was measured

@@ -16,8 +16,7 @@ using namespace Qt::StringLiterals;
 
 BusRead::BusRead(AccessibilityBus& bus, FieldDriver& field) : bus_(bus), field_(field) {}
 
-QCoro::Task<std::optional<AccessibilityManager::Capture>> BusRead::read() {
-  using Capture = AccessibilityManager::Capture;
+QCoro::Task<std::optional<Capture>> BusRead::read() {
   const auto element = field_.focus().focusedElement();
   if (!element || element->pid <= 0) co_return std::nullopt;
   const auto field = co_await bus_.focusedField(element->pid);
@@ -26,7 +25,7 @@ QCoro::Task<std::optional<AccessibilityManager::Capture>> BusRead::read() {
     // location, select all choosing every file): nothing is sent, and the capture fails.
     const std::optional<QString> control = co_await bus_.focusedControl(element->pid);
     if (control) {
-      Log::write(logline::kFocusOnControl.toString().arg(*control));
+      Log::write(capture_log::focusOnControl(*control));
       field_.noteFailure(CaptureError::Kind::noTextField);
       co_return Capture();
     }
@@ -46,7 +45,7 @@ QCoro::Task<std::optional<AccessibilityManager::Capture>> BusRead::read() {
     Log::write(u"⚠️ BusRead: The accessibility bus did not give the field's text"_s);
     co_return std::nullopt;
   }
-  Log::write(logline::kOnBus.toString());
+  Log::write(capture_log::onBus());
   Capture capture;
   capture.text = formats::fromPlainText(state->text);
   capture.caretOffset = state->caret;
@@ -62,7 +61,7 @@ QCoro::Task<std::optional<AccessibilityManager::Capture>> BusRead::read() {
     co_return capture;
   }
 
-  Log::write(u"🔵 BusRead: getNSAttributedStringAll called"_s);
+  Log::write(u"🔵 BusRead: Copying the field for its formatting"_s);
   const ClipboardContents user = field_.clipboard().save();
   const FieldDriver::Copy copy = co_await field_.copyAll(FieldDriver::CopyFor::formatting);
   if (copy.text && !copy.rich) plainFields_.insert(fieldKey);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "capture/AccessibilityManager.h"
+#include "capture/Capture.h"
 
 namespace velto {
 
@@ -24,7 +24,7 @@ class BusRead {
   // Nothing where the bus does not show the field's text: the marker road reads it then. Where it
   // shows the focus on a control that takes no text, a capture without text (and the failure
   // noted), no key sent.
-  QCoro::Task<std::optional<AccessibilityManager::Capture>> read();
+  QCoro::Task<std::optional<Capture>> read();
 
  private:
   AccessibilityBus& bus_;

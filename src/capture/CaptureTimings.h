@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-// The bounds of the capture's waits: each wait ends on its desktop event, and these are only its
-// upper bound.
+// The bounds of the waits of the capture and the write-back: each wait ends on its desktop event,
+// and these are only its upper bound.
 namespace velto::capture {
 
 using namespace std::chrono_literals;
@@ -15,8 +15,8 @@ inline constexpr auto kActivationWait = 500ms;
 inline constexpr auto kFetchWait = 500ms;
 inline constexpr auto kCopyWait = 400ms;
 // A paste may read the clipboard in several requests (a browser asks for the targets and the
-// text twice, the last ~30 ms after the first): the marker stays on offer until the application
-// has asked for nothing for this long.
+// text twice, the last ~30 ms after the first): the marker, or the document written back, stays
+// on offer until the application has asked for nothing for this long.
 inline constexpr auto kPasteQuiet = 80ms;
 inline constexpr auto kPasteReadWait = 500ms;
 // How long after a copy another may still follow it (a browser's earlier copy landing first),
@@ -36,5 +36,16 @@ inline constexpr int kReselectLimit = 400;
 // where a marker found it: AbiWord, busy after a paste or an undo, took a burst of presses sent
 // at once for fewer (six of ten; one of seven, now and then, with 5 ms between them).
 inline constexpr auto kArrowGap = 20ms;
+
+// The write-back (TargetWindow). How long it waits for a running capture or refresh to end.
+inline constexpr auto kTurnWait = 5s;
+// How long the application may take to fetch the document it pastes (a long one takes a while),
+// and to stop reading it.
+inline constexpr auto kDocumentFetchWait = 2s;
+inline constexpr auto kDocumentReadWait = 1s;
+// How long a field read back on the accessibility bus may take to show the pasted document, and
+// how often it is read meanwhile.
+inline constexpr auto kLandWait = 2s;
+inline constexpr auto kLandPoll = 20ms;
 
 }  // namespace velto::capture

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "capture/AccessibilityManager.h"
+#include "capture/Capture.h"
 #include "capture/FieldText.h"
 #include "capture/LogLines.h"
 #include "core/AttributedTextFormats.h"
@@ -18,7 +18,6 @@ namespace {
 const QString kRtf = u"text/rtf"_s;
 const QString kHtml = u"text/html"_s;
 const QString kPlain = u"text/plain"_s;
-constexpr QStringView kMarker = AccessibilityManager::kMarker;
 
 // A copy's HTML as the capture reads it.
 struct CopiedHtml {
@@ -65,19 +64,19 @@ CopiedHtml readHtml(const QByteArray& bytes, bool findMarker) {
 }
 
 QString refusalLine(formats::HtmlRefusal refusal, bool plainOnOffer) {
-  QString line = logline::kHtmlRefused.toString();
+  QString why;
   switch (refusal) {
     case formats::HtmlRefusal::tooLarge:
-      line += u"is too large"_s;
+      why = u"is too large"_s;
       break;
     case formats::HtmlRefusal::tooDeep:
-      line += u"is nested too deeply"_s;
+      why = u"is nested too deeply"_s;
       break;
     case formats::HtmlRefusal::tooManyImages:
-      line += u"holds too many images"_s;
+      why = u"holds too many images"_s;
       break;
   }
-  return line + (plainOnOffer ? u"; reading the plain text"_s : u"; no plain text is on offer"_s);
+  return capture_log::htmlRefused(why, plainOnOffer);
 }
 
 }  // namespace
@@ -96,12 +95,12 @@ std::optional<AttributedText> readCopiedText(const CopiedForms& forms, bool* for
   if (forms.rtf) {
     auto text = rtf::read(*forms.rtf);
     if (!text) {
-      Log::write(logline::kRtfUnread.toString());
+      Log::write(capture_log::rtfUnread());
     } else if (auto field = asField(std::move(*text))) {
-      Log::write(logline::kFromRtf.toString());
+      Log::write(capture_log::fromRtf());
       return field;
     } else {
-      Log::write(logline::kRtfDisagrees.toString());
+      Log::write(capture_log::rtfDisagrees());
     }
   }
   if (forms.html) {
@@ -109,18 +108,18 @@ std::optional<AttributedText> readCopiedText(const CopiedForms& forms, bool* for
     if (html.refusal) {
       Log::write(refusalLine(*html.refusal, plain.has_value()));
     } else if (auto field = asField(std::move(*html.text))) {
-      Log::write(logline::kFromHtml.toString());
+      Log::write(capture_log::fromHtml());
       // What a write-back could not give back is said before it.
       if (formattingNotRead) {
         *formattingNotRead = formats::holdsFormattingNotKept(formats::decodeHtml(*forms.html));
       }
       return field;
     } else {
-      Log::write(logline::kHtmlDisagrees.toString());
+      Log::write(capture_log::htmlDisagrees());
     }
   }
   if (plain) {
-    Log::write(logline::kFromPlain.toString());
+    Log::write(capture_log::fromPlain());
     if (formattingNotRead) *formattingNotRead = forms.rtf || forms.html;
     return formats::fromPlainText(*plain);
   }

@@ -9,9 +9,10 @@
 
 namespace velto {
 
-// The text forms of a copy, their bytes taken off the clipboard as the copy comes; what they say
-// is read after the clipboard is put back, off the GUI thread (the plain text too). Everything
-// here is pure: no desktop, no event loop, safe on a worker thread.
+// The text forms of a copy, their bytes taken off the clipboard as the copy comes (from(), on the
+// GUI thread); what they say is read after the clipboard is put back, off the GUI thread (the
+// plain text too). Everything here but from() is pure: no desktop, no event loop, safe on a
+// worker thread.
 struct CopiedForms {
   std::optional<QByteArray> plain;  // UTF-8
   std::optional<QByteArray> rtf;

@@ -57,8 +57,8 @@ QStringList EditFreeRoad::windowClasses() {
 
 // The selection first (a copy of nothing selected copies nothing), then the text on either side
 // of the anchor: Shift+Ctrl+Home and Shift+Ctrl+End keep the selection's anchor where it is.
-QCoro::Task<std::optional<EditFreeRoad::Capture>> EditFreeRoad::run() {
-  Log::write(logline::kReadingByCopies.toString());
+QCoro::Task<std::optional<Capture>> EditFreeRoad::run() {
+  Log::write(capture_log::readingByCopies());
   user_ = field_.clipboard().save();
   if (!field_.stillOnTarget()) co_return capture_;
   const Part selection = co_await copyPart(std::nullopt);
@@ -67,7 +67,7 @@ QCoro::Task<std::optional<EditFreeRoad::Capture>> EditFreeRoad::run() {
   if (after.sent && !selection.text && !before.text && !after.text) {
     // An empty field, or a focus on no text at all (a dialog's button), which the copies cannot
     // tell apart; no arrow goes there.
-    Log::write(logline::kNothingCopied.toString());
+    Log::write(capture_log::nothingCopied());
     field_.keepRestored(user_, kRestoreWatch);
     co_return std::nullopt;
   }
@@ -95,7 +95,7 @@ QCoro::Task<std::optional<EditFreeRoad::Capture>> EditFreeRoad::run() {
   if (!there) {
     // A copy that came after its wait, or a field whose keys do otherwise: the copies may not be
     // the whole text, which the marker's copy reads.
-    Log::write(logline::kCopiesNotTheText.toString());
+    Log::write(capture_log::copiesNotTheText());
     field_.keepRestored(user_, kRestoreWatch);
     co_return std::nullopt;
   }
@@ -139,31 +139,20 @@ QCoro::Task<EditFreeRoad::Part> EditFreeRoad::copyPart(std::optional<Shortcut> s
   const quint64 owners = clipboard.ownerChanges();
   const bool copied = co_await strokeShortcut(keys, Shortcut::copy, 0ms, 0ms);
   if (!copied) {
-    Log::write(logline::kCopyRefused.toString());
+    Log::write(capture_log::partCopyRefused());
     field_.noteFailure(CaptureError::Kind::keysRefused);
     co_return part;
   }
   part.sent = true;
   // A copy of nothing selected copies nothing (a browser takes the clipboard with nothing on it).
-  const bool arrived = co_await clipboard.awaitOwnerChange(owners, kCopyWait);
+  const bool arrived = co_await field_.awaitCopy(owners, FieldDriver::CopyFor::part);
   if (!arrived) co_return part;
-  // A browser copies on a later turn: the last of a burst is read.
-  for (int more = 0; more < kCopyBurst; ++more) {
-    const quint64 seen = clipboard.ownerChanges();
-    const bool another = co_await clipboard.awaitOwnerChange(seen, kCopyQuiet);
-    if (!another) break;
-  }
-  const CopiedForms forms = CopiedForms::from(clipboard);
+  CopiedForms forms = CopiedForms::from(clipboard);
   clipboard.restore(user_);
   if (!forms.plain || forms.plain->isEmpty()) co_return part;
-  const auto read = [forms] {
-    Part reading;
-    reading.text = readCopiedText(forms, &reading.formattingNotRead);
-    return reading;
-  };
-  const Part reading = co_await onWorker(read);
-  part.text = reading.text;
-  part.formattingNotRead = reading.formattingNotRead;
+  const FieldDriver::CopiedText read = co_await FieldDriver::readCopy(std::move(forms));
+  part.text = read.text;
+  part.formattingNotRead = read.formattingNotRead;
   co_return part;
 }
 

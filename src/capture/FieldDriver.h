@@ -8,6 +8,7 @@
 
 #include "capture/CaptureError.h"
 #include "capture/ClipboardKeeper.h"
+#include "capture/CopiedForms.h"
 #include "core/AttributedText.h"
 #include "platform/KeySender.h"
 
@@ -36,7 +37,15 @@ class FieldDriver {
   // earlier copy may land first) and every form is looked at for the marker; the copy of the field
   // with the marker is waited for past its usual time, since only it tells whether the marker is
   // to be taken back; a copy for the formatting of a field the bus showed is read as it comes.
-  enum class CopyFor { marker, markedField, formatting };
+  // A part of the field copied on the road with no edit is read as it comes after a burst, with
+  // no marker looked for.
+  enum class CopyFor { marker, markedField, formatting, part };
+
+  // A copy's text as the field holds it (formatted where a form agrees with its plain text).
+  struct CopiedText {
+    std::optional<AttributedText> text;
+    bool formattingNotRead = false;
+  };
 
   FieldDriver(Clipboard& clipboard, KeySender& keys, FocusProbe& focus);
 
@@ -66,6 +75,11 @@ class FieldDriver {
   void putBackAfterCopies(std::optional<ClipboardContents> user) { afterCopies_ = std::move(user); }
   // Left undone, a paste of ours stays in the user's text; `line` is logged first.
   QCoro::Task<bool> undoPaste(QString line);
+  // Waits for the copy that follows `owners` (the clipboard's owner changes counted before its
+  // key); false where it did not come in time.
+  QCoro::Task<bool> awaitCopy(quint64 owners, CopyFor purpose);
+  // Reads a copy's forms on the worker, off the GUI thread.
+  static QCoro::Task<CopiedText> readCopy(CopiedForms forms);
   // Sends the copy shortcut and reads the plain text it copied; nothing when no copy came.
   QCoro::Task<std::optional<QString>> copyPlainText();
 

@@ -17,21 +17,30 @@ using namespace capture;
 
 namespace {
 
-const QString kAllCalled = u"🔵 MarkerRoad: getNSAttributedStringAll called"_s;
-
-// The text on the clipboard, ready for a paste, marked as none of the user's for clipboard
+// The marker on the clipboard, ready for a paste, marked as none of the user's for clipboard
 // managers; false when the desktop refused it.
-bool writeForPaste(Clipboard& clipboard, const QString& text) {
-  Log::write(u"🔵 MarkerRoad: insertText called with: "_s + text);
-  const bool written = clipboard.writeWorkingText(text);
-  if (!written) Log::write(logline::kPasteboardRefused.toString());
+bool offerMarker(Clipboard& clipboard) {
+  Log::write(capture_log::offeringMarker());
+  const bool written = clipboard.writeWorkingText(kMarker.toString());
+  if (!written) Log::write(capture_log::clipboardRefused());
   return written;
 }
 
 QCoro::Task<bool> sendPaste(KeySender& keys) {
   const bool pasted = co_await strokeShortcut(keys, Shortcut::paste, 0ms, 0ms);
-  if (!pasted) Log::write(logline::kPasteRefused.toString());
+  if (!pasted) Log::write(capture_log::pasteRefused());
   co_return pasted;
+}
+
+// How many characters `now` holds more than `before`, where it is `before` with them put in at
+// `caret`; 0 where it is not.
+qsizetype insertedAt(const QString& before, const QString& now, qsizetype caret) {
+  const qsizetype added = now.size() - before.size();
+  if (added <= 0 || now.left(caret) != before.left(caret) ||
+      QStringView(now).mid(caret + added) != QStringView(before).mid(caret)) {
+    return 0;
+  }
+  return added;
 }
 
 // Whether what a copy in the field put on the clipboard holds anything a paste would insert.
@@ -44,9 +53,9 @@ bool holdsContent(const Clipboard& clipboard) {
 
 MarkerRoad::MarkerRoad(FieldDriver& field) : field_(field) {}
 
-QCoro::Task<MarkerRoad::Capture> MarkerRoad::run() {
+QCoro::Task<Capture> MarkerRoad::run() {
   user_ = field_.clipboard().save();
-  Log::write(logline::kInsertingMarker.toString());
+  Log::write(capture_log::insertingMarker());
   if (!field_.stillOnTarget()) co_return capture_;
   field_.putBackAfterCopies(user_);
   co_await readAroundTheMarkers();
@@ -74,7 +83,7 @@ QCoro::Task<> MarkerRoad::readAroundTheMarkers() {
 // Nothing where the target went away, or the marker could not go in (its caret is then unknown).
 QCoro::Task<std::optional<MarkerRoad::Pasted>> MarkerRoad::pasteAnotherMarker(bool copyFirst) {
   std::optional<Pasted> pasted;
-  Log::write(logline::kInsertingMarker.toString());
+  Log::write(capture_log::insertingMarker());
   if (!field_.stillOnTarget()) co_return pasted;
   const quint64 owners = field_.clipboard().ownerChanges();
   const MarkerPaste paste = co_await pasteMarker(copyFirst);
@@ -113,7 +122,6 @@ QCoro::Task<bool> MarkerRoad::markTheCaret() {
   if (!first.unmarked) {
     if (first.copy.markerAt) {
       // The field already held the marker: read again, the earlier marker taken for the caret.
-      Log::write(kAllCalled);
       const FieldDriver::Copy again = co_await field_.copyAll();
       capture_.text = again.text;
       capture_.formattingNotRead = again.formattingNotRead;
@@ -123,7 +131,7 @@ QCoro::Task<bool> MarkerRoad::markTheCaret() {
     } else {
       // Neither the marker nor a character of its own: whatever has the focus took no text,
       // and nothing more is sent to it.
-      Log::write(logline::kNothingOfItsOwn.toString());
+      Log::write(capture_log::nothingOfItsOwn());
       field_.noteFailure(CaptureError::Kind::noTextField);
     }
     co_return false;
@@ -166,7 +174,7 @@ QCoro::Task<MarkerRoad::FieldsCopy> MarkerRoad::takeTheFieldsCopy() {
   if (!fields.selection && !fields.pastedContent) {
     // An application busy with its paste may not answer in time (LibreOffice, whose clipboard
     // runs on a thread of its own, now and then): its copy, which it pasted, is asked for again.
-    Log::write(u"⚠️ MarkerRoad: The field's copy did not come; asking for it again"_s);
+    Log::write(capture_log::fieldsCopyMissed());
     fields.selection = readSelectionCopy();
     fields.pastedContent = holdsContent(field_.clipboard());
   }
@@ -178,10 +186,10 @@ QCoro::Task<MarkerRoad::FieldsCopy> MarkerRoad::takeTheFieldsCopy() {
 // thread of its own (LibreOffice) learns that it no longer owns the clipboard while it handles
 // the undo, and does not paste its own copy once more, nor leave its clipboard stuck.
 QCoro::Task<bool> MarkerRoad::undoTheFieldsPaste(bool pastedContent) {
-  bool undone = writeForPaste(field_.clipboard(), AccessibilityManager::kMarker.toString());
+  bool undone = offerMarker(field_.clipboard());
   if (!undone) field_.noteFailure(CaptureError::Kind::clipboardRefused);
   if (undone && pastedContent) {
-    const QString line = logline::kUndoOwnCopy.toString();
+    const QString line = capture_log::undoOwnCopy();
     undone = co_await field_.undoPaste(line);
   }
   co_return undone;
@@ -191,17 +199,16 @@ QCoro::Task<bool> MarkerRoad::undoTheFieldsPaste(bool pastedContent) {
 // at the marker, and the field is left as it was, which a copy checks. (Chromium's rich field now
 // and then was left all selected: the selection goes back by keys.)
 QCoro::Task<> MarkerRoad::keepTheSelection(SelectionCopy copied) {
-  capture_.text = co_await withSelection(text_, caret_, copied);
-  capture_.selection = TextRange{caret_, capture_.text->length() - text_.length()};
+  co_await takeTheSelection(copied);
   const QString whole = capture_.text->text();
   const TextRange range = *capture_.selection;
   const bool kept = co_await selectionIsKept(field_, whole, range);
   if (!kept) {
-    Log::write(u"⚠️ MarkerRoad: The undo did not select the selection again"_s);
+    Log::write(capture_log::selectionNotKept());
     const bool selected = co_await selectByKeys(field_, whole, caret_, range.length);
     if (!selected) capture_.selection.reset();
   }
-  Log::write(u"✅ MarkerRoad: The marker stood for the selection; the text is the marked copy"_s);
+  Log::write(capture_log::markerStoodForSelection());
 }
 
 // The copy may have been the caret's line, nothing selected (and the caret may have gone to the
@@ -220,11 +227,10 @@ QCoro::Task<> MarkerRoad::tellTheLineFromASelection(SelectionCopy copied) {
     const bool back = co_await putCaretBack(field_, plain, now, caret_);
     if (back) {
       capture_.text = text_;
-      Log::write(u"✅ MarkerRoad: The copy was the caret's line; nothing is selected"_s);
+      Log::write(capture_log::copyWasCaretLine());
     } else if (now == caret_) {
       // Not the caret there: the whole line was selected, and the marker stood for it.
-      capture_.text = co_await withSelection(text_, caret_, copied);
-      capture_.selection = TextRange{caret_, capture_.text->length() - text_.length()};
+      co_await takeTheSelection(copied);
     }
   }
   if (!capture_.text) co_await readWhereUnsure();
@@ -245,18 +251,16 @@ QCoro::Task<> MarkerRoad::compareTheSecondMarker(Pasted pasted) {
     const QString& before = text_.text();
     const QString& now = second.unmarked->text();
     const qsizetype at = *second.copy.markerAt;
-    const qsizetype added = now.size() - before.size();
-    const qsizetype end = caret_ + added;
+    const qsizetype end = caret_ + insertedAt(before, now, caret_);
     if (now == before) {
       // Nothing was selected: the text is the marked copy; the caret goes back where the first
       // marker found it, where the undo did not leave it.
       capture_.text = text_;
       if (at != caret_) {
         const bool back = co_await putCaretBack(field_, before, at, caret_);
-        if (!back) Log::write(u"⚠️ MarkerRoad: Could not put the caret back"_s);
+        if (!back) Log::write(capture_log::caretNotBack());
       }
-    } else if (added > 0 && at >= caret_ && at <= end && now.left(caret_) == before.left(caret_) &&
-               QStringView(now).mid(end) == QStringView(before).mid(caret_)) {
+    } else if (end > caret_ && at >= caret_ && at <= end) {
       co_await reselectWhatTheUndoDropped(*second.unmarked, at, end);
     }
   }
@@ -269,17 +273,13 @@ QCoro::Task<> MarkerRoad::compareTheSecondMarker(Pasted pasted) {
 // second copy is not the first with something put in at the caret.
 QCoro::Task<bool> MarkerRoad::selectWhatTheBrowserPastedBack(const FieldDriver::Copy& second) {
   const QString now = second.text->text();
-  const QString& before = text_.text();
-  const qsizetype added = now.size() - before.size();
-  if (added <= 0 || now.left(caret_) != before.left(caret_) ||
-      QStringView(now).mid(caret_ + added) != QStringView(before).mid(caret_)) {
-    co_return false;
-  }
+  const qsizetype added = insertedAt(text_.text(), now, caret_);
+  if (added == 0) co_return false;
   capture_.text = second.text;
   const bool selected = co_await selectByKeys(field_, now, caret_, added);
   if (selected) {
     capture_.selection = TextRange{caret_, added};
-    Log::write(u"✅ MarkerRoad: The field pasted its selection back; selected it again"_s);
+    Log::write(capture_log::selectionPastedBack());
   }
   co_return true;
 }
@@ -305,7 +305,7 @@ QCoro::Task<> MarkerRoad::reselectWhatTheUndoDropped(const AttributedText& now, 
   const auto reselected = co_await selectCopyAgain(field_, whole, from, selected, kArrowGap);
   if (reselected) {
     capture_.selection = reselected;
-    Log::write(u"✅ MarkerRoad: The undo dropped the selection; selected it again"_s);
+    Log::write(capture_log::selectionDropped());
   } else {
     capture_.caretOffset = from;
   }
@@ -314,7 +314,6 @@ QCoro::Task<> MarkerRoad::reselectWhatTheUndoDropped(const AttributedText& now, 
 // The marked copies did not agree on what the field holds: it is selected and copied once more,
 // which leaves its text selected.
 QCoro::Task<> MarkerRoad::readWhereUnsure() {
-  Log::write(kAllCalled);
   const FieldDriver::Copy result = co_await field_.copyAll();
   capture_.text = result.text;
   capture_.formattingNotRead = result.formattingNotRead;
@@ -336,16 +335,16 @@ QCoro::Task<> MarkerRoad::readWhereUnsure() {
 QCoro::Task<MarkerRoad::MarkerPaste> MarkerRoad::pasteMarker(bool copyFirst) {
   Clipboard& clipboard = field_.clipboard();
   KeySender& keys = field_.keys();
-  if (!writeForPaste(clipboard, AccessibilityManager::kMarker.toString())) {
+  if (!offerMarker(clipboard)) {
     field_.noteFailure(CaptureError::Kind::clipboardRefused);
     co_return MarkerPaste::notWritten;
   }
   const quint64 owners = clipboard.ownerChanges();
   if (copyFirst) {
-    Log::write(u"🔍 Copying the selection, if any, with Cmd+C"_s);
+    Log::write(capture_log::copyingSelection());
     const bool copied = co_await strokeShortcut(keys, Shortcut::copy, 0ms, 0ms);
     if (!copied) {
-      Log::write(logline::kCopyRefused.toString());
+      Log::write(capture_log::selectionCopyRefused());
       field_.noteFailure(CaptureError::Kind::keysRefused);
       co_return MarkerPaste::notSent;
     }
@@ -374,7 +373,6 @@ QCoro::Task<MarkerRoad::MarkerPaste> MarkerRoad::pasteMarker(bool copyFirst) {
 // and copied with the marker, the marker found and, where the copy showed it, undone.
 QCoro::Task<MarkerRoad::Marked> MarkerRoad::copyMarked(MarkerPaste paste, quint64 owners) {
   Marked marked;
-  Log::write(kAllCalled);
   // The marker may be in the field, pasted late by a slow application (LibreOffice's first paste
   // took half a second) when no fetch was seen in time: the copy, which the application makes
   // after its paste, is waited for, late or not.
@@ -388,9 +386,9 @@ QCoro::Task<MarkerRoad::Marked> MarkerRoad::copyMarked(MarkerPaste paste, quint6
   }
   if (copy.text) {
     if (copy.markerAt) {
-      Log::write(u"✅ Found cursor position at: %1"_s.arg(*copy.markerAt));
+      Log::write(capture_log::markerFound(*copy.markerAt));
     } else {
-      Log::write(logline::kMarkerNotFound.toString());
+      Log::write(capture_log::markerNotFound());
     }
   }
   // Undo only what the field's copy showed there: otherwise the undo would take back the user's
@@ -401,12 +399,12 @@ QCoro::Task<MarkerRoad::Marked> MarkerRoad::copyMarked(MarkerPaste paste, quint6
   const bool landed = copy.showsMarker || (!copy.sent && fetched);
   marked.gone = true;
   if (landed) {
-    const QString line = logline::kUndoMarker.toString();
+    const QString line = capture_log::undoMarker();
     marked.gone = co_await field_.undoPaste(line);
   } else if (copy.late) {
-    Log::write(u"⚠️ MarkerRoad: No copy showed whether the marker landed; no undo sent"_s);
+    Log::write(capture_log::markerLandingUnknown());
   } else {
-    Log::write(logline::kMarkerDidNotArrive.toString());
+    Log::write(capture_log::markerDidNotArrive());
   }
   if (!marked.usable()) co_return marked;
   // The marked copy without its one marker (none after the first); made on the worker, as a text
@@ -432,6 +430,13 @@ QCoro::Task<> MarkerRoad::decodeSelection(SelectionCopy& copy) {
   const auto read = [forms] { return readCopiedText(forms).value_or(AttributedText()); };
   copy.formatted = co_await onWorker(read);
   copy.text = copy.formatted.text();
+}
+
+// The text is the marked copy with the field's copy of the selection at the marker, which stood for
+// it.
+QCoro::Task<> MarkerRoad::takeTheSelection(SelectionCopy copied) {
+  capture_.text = co_await withSelection(text_, caret_, copied);
+  capture_.selection = TextRange{caret_, capture_.text->length() - text_.length()};
 }
 
 // The field's text without the selection the marker stood for, and the field's copy of it put in

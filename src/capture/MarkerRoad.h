@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-#include "capture/AccessibilityManager.h"
+#include "capture/Capture.h"
 #include "capture/CopiedForms.h"
 #include "capture/FieldDriver.h"
 
@@ -17,12 +17,10 @@ namespace velto {
 // marked copy without the marker is the text; with a selection, the field's own copy of it stands
 // in for the marker. The user's clipboard is saved first and put back on every path.
 //
-// The road is a line of named steps, each holding the quirks of the applications it meets; run()
-// shows their order.
+// The road is a line of named steps, each holding the quirks of the applications it meets;
+// readAroundTheMarkers() shows their order.
 class MarkerRoad {
  public:
-  using Capture = AccessibilityManager::Capture;
-
   explicit MarkerRoad(FieldDriver& field);
   QCoro::Task<Capture> run();
 
@@ -65,7 +63,7 @@ class MarkerRoad {
     quint64 owners;
   };
 
-  // The steps, in the order run() takes them.
+  // The steps, in the order readAroundTheMarkers() takes them.
   QCoro::Task<> readAroundTheMarkers();
   QCoro::Task<bool> markTheCaret();
   QCoro::Task<> readTheFieldsOwnPaste();
@@ -83,6 +81,7 @@ class MarkerRoad {
   QCoro::Task<MarkerPaste> pasteMarker(bool copyFirst);
   QCoro::Task<Marked> copyMarked(MarkerPaste paste, quint64 owners);
   std::optional<SelectionCopy> readSelectionCopy();
+  QCoro::Task<> takeTheSelection(SelectionCopy copied);
   static QCoro::Task<> decodeSelection(SelectionCopy& copy);
   static QCoro::Task<AttributedText> withSelection(AttributedText text, qsizetype at,
                                                    SelectionCopy copied);

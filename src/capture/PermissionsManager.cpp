@@ -73,7 +73,7 @@ void PermissionsManager::watch(QObject* watcher) {
   watchers_.insert(watcher);
   connect(watcher, &QObject::destroyed, this, [this, watcher] { unwatch(watcher); });
   if (watchers_.size() > 1) return;
-  Log::write(u"🔐 PermissionsManager: Starting permission monitoring"_s);
+  Log::write(capture_log::startingMonitoring());
   timer_.start();
   // Now, not queued: the window shows the statuses from its first paint.
   updatePermissionStatuses();
@@ -83,7 +83,7 @@ void PermissionsManager::unwatch(QObject* watcher) {
   if (!watchers_.remove(watcher)) return;
   disconnect(watcher, &QObject::destroyed, this, nullptr);
   if (!watchers_.isEmpty()) return;
-  Log::write(u"🔐 PermissionsManager: Stopping permission monitoring"_s);
+  Log::write(capture_log::stoppingMonitoring());
   timer_.stop();
 }
 
@@ -96,14 +96,12 @@ void PermissionsManager::updatePermissionStatuses() {
   const PermissionStatus screenRecording = statusOf(probe_.isScreenRecordingGranted());
   const bool allGranted = allPermissionsGranted();
   if (accessibility != accessibility_) {
-    Log::write(u"🔐 PermissionsManager: Accessibility permission status changed to: "_s +
-               enumName(accessibility));
+    Log::write(capture_log::accessibilityStatusChanged(enumName(accessibility)));
     publish(this, accessibility_, accessibility,
             &PermissionsManager::accessibilityPermissionStatusChanged);
   }
   if (screenRecording != screenRecording_) {
-    Log::write(u"🔐 PermissionsManager: Screen recording permission status changed to: "_s +
-               enumName(screenRecording));
+    Log::write(capture_log::screenRecordingStatusChanged(enumName(screenRecording)));
     publish(this, screenRecording_, screenRecording,
             &PermissionsManager::screenRecordingPermissionStatusChanged);
   }
@@ -131,7 +129,7 @@ QCoro::Task<> PermissionsManager::checkAccessibilityBus() {
 void PermissionsManager::setAccessibilityBusStatus(AccessibilityBusStatus status) {
   if (status == AccessibilityBusStatus::enabled) setEnableRefused(false);
   if (status == accessibilityBus_) return;
-  Log::write(logline::kBusStatusChanged.toString() + enumName(status));
+  Log::write(capture_log::busStatusChanged(enumName(status)));
   publish(this, accessibilityBus_, status, &PermissionsManager::accessibilityBusStatusChanged);
 }
 
@@ -142,7 +140,7 @@ void PermissionsManager::setEnableRefused(bool refused) {
 
 QCoro::Task<bool> PermissionsManager::enableAccessibilityBus() {
   if (enabling_) co_return false;
-  Log::write(logline::kEnablingBus.toString());
+  Log::write(capture_log::enablingBus());
   if (!bus_) {
     Log::write(u"⚠️ PermissionsManager: No accessibility bus to enable"_s);
     setEnableRefused(true);
@@ -155,8 +153,7 @@ QCoro::Task<bool> PermissionsManager::enableAccessibilityBus() {
   const bool enabled = co_await bus.enable();
   if (!self) co_return enabled;
   enabling_ = false;
-  Log::write(enabled ? logline::kBusEnabled.toString()
-                     : u"⚠️ PermissionsManager: The accessibility bus refused to be enabled"_s);
+  Log::write(enabled ? capture_log::busEnabled() : capture_log::busEnableRefused());
   setEnableRefused(!enabled);
   // The answer to a question asked before the bus took the setting may still be on its way.
   if (busCheckRunning_) {
@@ -169,24 +166,23 @@ QCoro::Task<bool> PermissionsManager::enableAccessibilityBus() {
 
 // On X11 there is no prompt to show: a request only looks again shortly after.
 void PermissionsManager::requestAccessibilityPermission() {
-  Log::write(logline::kRequestingAccessibility.toString());
+  Log::write(capture_log::requestingAccessibility());
   QTimer::singleShot(kRecheckAfterRequestMs, this, &PermissionsManager::checkPermissions);
 }
 
 void PermissionsManager::requestScreenRecordingPermission() {
-  Log::write(logline::kRequestingScreenRecording.toString());
+  Log::write(capture_log::requestingScreenRecording());
   const bool granted = probe_.isScreenRecordingGranted();
-  Log::write(u"🔐 PermissionsManager: Screen recording permission request result: "_s +
-             (granted ? u"true"_s : u"false"_s));
+  Log::write(capture_log::screenRecordingRequestResult(granted));
   QTimer::singleShot(kRecheckAfterRequestMs, this, &PermissionsManager::checkPermissions);
 }
 
 void PermissionsManager::openSystemPreferences(PermissionType type) {
-  Log::write(u"🔐 PermissionsManager: Opening system preferences for "_s + enumName(type));
+  Log::write(capture_log::openingSettings(enumName(type)));
   for (const auto& [program, arguments] : settingsPrograms(type)) {
     if (launcher_(program, arguments)) return;
   }
-  Log::write(logline::kNoSettingsApplication.toString().arg(enumName(type)));
+  Log::write(capture_log::noSettingsApplication(enumName(type)));
 }
 
 }  // namespace velto

@@ -80,11 +80,8 @@ bool ScreenshotManager::saveScreenshot(const QImage& image, const QString& path)
     if (scaled.isNull()) {
       Log::write(u"⚠️ ScreenshotManager: Failed to scale image, using original"_s);
     } else {
-      Log::write(logline::kScaledImage.toString()
-                     .arg(image.width())
-                     .arg(image.height())
-                     .arg(target.width())
-                     .arg(target.height()));
+      Log::write(
+          capture_log::scaledImage(image.width(), image.height(), target.width(), target.height()));
       written = scaled;
     }
   }
@@ -105,12 +102,12 @@ QCoro::Task<std::optional<QString>> ScreenshotManager::captureScreenshot(QRect s
   Log::write(u"📸 ScreenshotManager: Starting screenshot capture"_s);
   lastSaveFailed_ = false;
   if (!permissions_.isScreenRecordingGranted()) {
-    Log::write(logline::kScreenRecordingDenied.toString());
+    Log::write(capture_log::screenRecordingDenied());
     co_return std::nullopt;
   }
   const QImage image = co_await capture_.captureScreen(screen);
   if (image.isNull()) {
-    Log::write(logline::kScreenshotFailed.toString());
+    Log::write(capture_log::screenshotFailed());
     co_return std::nullopt;
   }
   // Two screenshots in one second keep both: the later one's name gets a counter.
@@ -127,10 +124,10 @@ QCoro::Task<std::optional<QString>> ScreenshotManager::captureScreenshot(QRect s
   if (alive.expired()) co_return std::nullopt;
   if (!saved) {
     lastSaveFailed_ = true;
-    Log::write(logline::kScreenshotNotSaved.toString());
+    Log::write(capture_log::screenshotNotSaved());
     co_return std::nullopt;
   }
-  Log::write(logline::kScreenshotSaved.toString() + path);
+  Log::write(capture_log::screenshotSaved(path));
   cleanupOldScreenshots();
   co_return std::optional<QString>(path);
 }

@@ -16,68 +16,67 @@ StoredFocusManager::StoredFocusManager(FocusProbe& focus, PermissionProbe& permi
       excludedWindowClasses_(std::move(excludedWindowClasses)) {}
 
 void StoredFocusManager::storeFocusedElement() {
-  Log::write(logline::kStoring.toString());
+  Log::write(capture_log::storing());
   if (!permissions_.isAccessibilityGranted()) {
-    Log::write(logline::kNoAccessibility.toString());
+    Log::write(capture_log::noAccessibility());
     storedElement_.reset();
     return;
   }
   // Velto's own windows and excluded classes are never a field to return to.
   auto element = focus_.focusedElement();
   if (!element || !isDrivableWindow(*element, focus_, excludedWindowClasses_)) {
-    Log::write(logline::kNothingFocused.toString());
+    Log::write(capture_log::nothingFocused());
     storedElement_.reset();
     return;
   }
   storedElement_ = element;
-  Log::write(logline::kStored.toString());
+  Log::write(capture_log::stored());
 
   if (element->selectedRange) {
-    Log::write(logline::kStoredCursor.toString()
-                   .arg(element->selectedRange->location)
-                   .arg(element->selectedRange->length));
+    Log::write(capture_log::storedCursor(element->selectedRange->location,
+                                         element->selectedRange->length));
   } else {
-    Log::write(logline::kCursorNotStored.toString());
+    Log::write(capture_log::cursorNotStored());
   }
   if (element->role) {
-    Log::write(logline::kElementRole.toString() + *element->role);
+    Log::write(capture_log::elementRole(*element->role));
   }
   if (const auto pid = focus_.processOf(element->window)) {
-    Log::write(logline::kElementPid.toString().arg(*pid));
+    Log::write(capture_log::elementPid(*pid));
   }
 }
 
 std::optional<FocusedElement> StoredFocusManager::getStoredElement() {
   Log::write(u"🔵 StoredFocusManager: Retrieving stored element"_s);
   if (!storedElement_) {
-    Log::write(logline::kNoStoredElement.toString());
+    Log::write(capture_log::noStoredElement());
     return std::nullopt;
   }
   if (focus_.processOf(storedElement_->window)) {
     return storedElement_;
   }
-  Log::write(logline::kStoredElementGone.toString());
+  Log::write(capture_log::storedElementGone());
   storedElement_.reset();
   return std::nullopt;
 }
 
 Result<> StoredFocusManager::refocusStoredElement() {
-  Log::write(logline::kRefocusing.toString());
+  Log::write(capture_log::refocusing());
   if (!storedElement_) {
     return fail(FocusManagerError{});
   }
   const auto pid = focus_.processOf(storedElement_->window);
   if (!pid) {
-    Log::write(logline::kStoredElementGoneForRefocus.toString());
+    Log::write(capture_log::storedElementGoneForRefocus());
     storedElement_.reset();
     return fail(FocusManagerError{});
   }
   if (!focus_.isRunning(*pid)) {
-    Log::write(logline::kNoRunningApplication.toString());
+    Log::write(capture_log::noRunningApplication());
     return fail(FocusManagerError{});
   }
   focus_.activate(storedElement_->window);
-  Log::write(logline::kRefocused.toString());
+  Log::write(capture_log::refocused());
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include "capture/CaptureError.h"
+#include "capture/CaptureTimings.h"
 #include "capture/DesktopOperation.h"
 #include "capture/DrivableWindow.h"
 #include "capture/FieldText.h"
@@ -18,21 +19,9 @@ namespace velto {
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using namespace capture;
 
 namespace {
-
-// How long the target may take to become active once asked.
-constexpr auto kActivationWait = 500ms;
-// How long a write-back waits for a running capture or refresh to end.
-constexpr auto kTurnWait = 5s;
-// How long the application may take to fetch the document it pastes (a long one takes a while).
-constexpr auto kPasteWait = 2s;
-// A paste has stopped reading the clipboard once it has asked nothing for this long.
-constexpr auto kPasteQuiet = 80ms;
-constexpr auto kPasteReadWait = 1s;
-// How long a field read back on the accessibility bus may take to show the pasted document.
-constexpr auto kLandWait = 2s;
-constexpr auto kLandPoll = 20ms;
 
 Error captureError(CaptureError::Kind kind) {
   return CaptureError{kind};
@@ -65,10 +54,10 @@ QCoro::Task<Result<>> TargetWindow::writeBack(QList<ClipboardRepresentation> doc
     co_return fail(captureError(CaptureError::Kind::busy));
   }
   if (!written) {
-    Log::write(u"🔴 TargetWindow: Unable to set the document in the pasteboard"_s);
+    Log::write(u"🔴 TargetWindow: The clipboard refused the document"_s);
     co_return fail(captureError(CaptureError::Kind::clipboardRefused));
   }
-  Log::write(u"✅ TargetWindow: Document copied to pasteboard with formatting"_s);
+  Log::write(u"✅ TargetWindow: The document is on the clipboard with its formatting"_s);
   // Right after a capture the target may still hold the formats of the marker (plain text).
   const auto stored = desktop_.storedFocus.getStoredElement();
   const quint64 target = stored ? stored->window : 0;
@@ -107,7 +96,7 @@ QCoro::Task<Result<>> TargetWindow::confirmPasted(QString text, std::optional<qs
     }
     co_await QCoro::sleepFor(kLandPoll);
   }
-  Log::write(logline::kFieldHoldsDocument.toString());
+  Log::write(capture_log::fieldHoldsDocument());
   if (caret) {
     const bool placed = co_await desktop_.bus->select(*field, *caret, std::nullopt);
     if (!placed) Log::write(u"⚠️ TargetWindow: Could not put the caret back"_s);
@@ -165,7 +154,7 @@ QCoro::Task<Result<>> TargetWindow::pasteOver(quint64 window) {
     }
     Log::write(QString::fromUtf16(step.sent));
   }
-  const bool fetched = co_await desktop_.clipboard.awaitFetch(kPasteWait);
+  const bool fetched = co_await desktop_.clipboard.awaitFetch(kDocumentFetchWait);
   if (!fetched) {
     Log::write(u"⚠️ TargetWindow: The application did not take the document in time"_s);
     co_return fail(captureError(CaptureError::Kind::timedOut));
@@ -173,7 +162,7 @@ QCoro::Task<Result<>> TargetWindow::pasteOver(quint64 window) {
   // A browser's paste reads the clipboard more than once (the targets and the text, then again
   // a little later) and inserts what it read last: the document stays ours until it is done, so
   // that nothing taking the clipboard next can empty the paste.
-  co_await desktop_.clipboard.awaitRequestsEnd(kPasteQuiet, kPasteReadWait);
+  co_await desktop_.clipboard.awaitRequestsEnd(kPasteQuiet, kDocumentReadWait);
   co_return Result<>{};
 }
 

@@ -172,7 +172,7 @@ TEST_F(X11QuitRoadTest, ASignalOrALogoutsTwoDuringACaptureLeaveTheDocumentAndThe
       {"0.1 s after the hot key", 100ms, {}},
       {"0.3 s after the hot key", 300ms, {}},
       {"0.6 s after the hot key", 600ms, {}},
-      {"as the copies begin", 0ms, logline::kReadingByCopies.toString()},
+      {"as the copies begin", 0ms, capture_log::readingByCopies()},
   };
   const std::pair<const char*, QList<int>> endings[] = {{"SIGTERM", {SIGTERM}},
                                                         {"SIGTERM and SIGHUP", {SIGTERM, SIGHUP}}};
@@ -205,7 +205,7 @@ TEST_F(X11QuitRoadTest, ASignalOrALogoutsTwoDuringACaptureLeaveTheDocumentAndThe
 TEST_F(X11QuitRoadTest, ASignalAfterTheFirstWasTakenJoinsTheWayOut) {
   ASSERT_NO_FATAL_FAILURE(prepare());
   pressHotKey();
-  ASSERT_TRUE(outputShows(logline::kReadingByCopies.toString())) << output().toStdString();
+  ASSERT_TRUE(outputShows(capture_log::readingByCopies())) << output().toStdString();
   signal(SIGTERM);
   ASSERT_TRUE(outputShows(app_log::quittingOnSignal(u"SIGTERM"_s))) << output().toStdString();
   signal(SIGINT);

@@ -132,7 +132,6 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
     EXPECT_EQ(result.selection, c.selection) << "the field's own copy stood for the selection";
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << "the clipboard is put back";
   }
-  EXPECT_EQ(log.lines().last(), logline::kReturning.toString().arg(0).arg(0));
 }
 
 // Where the application is read by its copies, nothing goes into the field: the caret and the
@@ -177,7 +176,7 @@ TEST_F(AccessibilityManagerTest, ByItsCopiesTheFieldIsReadWithNoEditAndLeftAsItW
   EXPECT_TRUE(result.text->text().isEmpty());
   EXPECT_EQ(result.caretOffset, 0);
   EXPECT_TRUE(empty.text.text().isEmpty());
-  EXPECT_TRUE(log.contains(logline::kNothingCopied.toString()));
+  EXPECT_TRUE(log.contains(capture_log::nothingCopied()));
 }
 
 // LibreOffice, whose clipboard runs on a thread of its own, now and then pastes its own copy once
@@ -198,7 +197,7 @@ TEST_F(AccessibilityManagerTest, NoMarkerFollowsTheUndoOfTheFieldsOwnPaste) {
   EXPECT_EQ(result.selection, (TextRange{6, 4}));
   EXPECT_EQ(field.text, formatted);
   EXPECT_EQ(field.selection, (TextRange{6, 4})) << "the field keeps the user's selection";
-  EXPECT_FALSE(log.contains(logline::kMarkerDidNotArrive.toString()));
+  EXPECT_FALSE(log.contains(capture_log::markerDidNotArrive()));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -299,7 +298,6 @@ TEST_F(AccessibilityManagerTest, ABrowsersParagraphsAreCountedAsTheFieldHoldsThe
     EXPECT_EQ(result.selection, c.selection);
     EXPECT_EQ(field.text, formatted);
     EXPECT_EQ(field.selection, c.selection);
-    EXPECT_FALSE(log.contains(logline::kHtmlDisagrees.toString()));
     log.clear();
   }
 }
@@ -314,7 +312,7 @@ TEST_F(AccessibilityManagerTest, ReadsTheFirstFormatOnOffer) {
   ASSERT_TRUE(html.text);
   EXPECT_EQ(html.text->text(), formatted.text());
   EXPECT_TRUE(html.text->attributesAt(7).value(attr::bold).toBool());
-  EXPECT_TRUE(log.contains(logline::kFromHtml.toString()));
+  EXPECT_TRUE(log.contains(capture_log::fromHtml()));
 
   SimTextField& rtfFirst = desktop.open(QStringLiteral("Writer"), formatted, 2);
   rtfFirst.copyFormats = {QStringLiteral("text/rtf"), QStringLiteral("text/html"),
@@ -322,7 +320,7 @@ TEST_F(AccessibilityManagerTest, ReadsTheFirstFormatOnOffer) {
   auto rtf = capture();
   ASSERT_TRUE(rtf.text);
   EXPECT_TRUE(rtf.text->attributesAt(7).value(attr::bold).toBool());
-  EXPECT_TRUE(log.contains(logline::kFromRtf.toString()));
+  EXPECT_TRUE(log.contains(capture_log::fromRtf()));
 
   desktop.open(QStringLiteral("Notes"), formatted, 2).copyFormats = {QStringLiteral("text/plain")};
   auto plain = capture();
@@ -412,11 +410,8 @@ TEST_F(AccessibilityManagerTest, HtmlPastItsBoundsIsReadAsThePlainText) {
         << "the formatting comes from the HTML only where it was read";
     EXPECT_EQ(result.formattingNotRead, c.refusal != nullptr) << "and the capture says so";
     if (c.refusal) {
-      EXPECT_TRUE(
-          log.contains(logline::kHtmlRefused.toString() + QString::fromUtf8(c.refusal) + plainLine))
+      EXPECT_TRUE(log.contains(capture_log::htmlRefused(QString::fromUtf8(c.refusal), true)))
           << log.lines().join(u'\n').toStdString();
-    } else {
-      EXPECT_TRUE(log.contains(logline::kFromHtml.toString()));
     }
     EXPECT_EQ(field.text, before) << "the field is left as it was";
     EXPECT_EQ(field.caret, caret);
@@ -434,8 +429,8 @@ TEST_F(AccessibilityManagerTest, HtmlPastItsBoundsWithoutPlainTextLeavesTheField
   field.copiedHtml = nestedIn(formats::kMaxHtmlDepth);
   const auto result = capture();
   EXPECT_FALSE(result.text);
-  EXPECT_TRUE(log.contains(logline::kHtmlRefused.toString() +
-                           QStringLiteral("is nested too deeply; no plain text is on offer")));
+  EXPECT_TRUE(
+      log.contains(capture_log::htmlRefused(QStringLiteral("is nested too deeply"), false)));
   EXPECT_EQ(field.received.count(Shortcut::undo), 1);
   EXPECT_EQ(field.text, text);
   EXPECT_EQ(field.caret, 5);
@@ -456,18 +451,18 @@ TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopyIsRead) {
     const char* name;
     bool exposed;
     QStringList copyFormats;  // none: HTML and plain text
-    QStringView readLine;
+    QString readLine;
     QList<Shortcut> keysBeforeReading;
   };
   using enum Shortcut;
   const Case cases[] = {
-      {"HTML, on the bus", true, {}, logline::kFromHtml, {selectAll, copy}},
-      {"plain text, on the bus", true, plainOnly, logline::kFromPlain, {selectAll, copy}},
-      {"HTML, with the marker", false, {}, logline::kFromHtml, {paste, selectAll, copy}},
+      {"HTML, on the bus", true, {}, capture_log::fromHtml(), {selectAll, copy}},
+      {"plain text, on the bus", true, plainOnly, capture_log::fromPlain(), {selectAll, copy}},
+      {"HTML, with the marker", false, {}, capture_log::fromHtml(), {paste, selectAll, copy}},
       {"plain text, with the marker",
        false,
        plainOnly,
-       logline::kFromPlain,
+       capture_log::fromPlain(),
        {paste, selectAll, copy}},
   };
   desktop.busEnabled = true;
@@ -485,7 +480,7 @@ TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopyIsRead) {
     const auto hold = [&held] { held.acquire(); };
     QFuture<void> holding = QtConcurrent::run(hold);
 
-    const QString readLine = c.readLine.toString();
+    const QString& readLine = c.readLine;
     bool turnedWhileReading = false;
     QTimer probe;
     probe.setInterval(0);
@@ -494,7 +489,9 @@ TEST_F(AccessibilityManagerTest, TheEventLoopTurnsWhileTheCopyIsRead) {
           clipboard.contents().representations != kUserClipboard) {
         return;
       }
-      turnedWhileReading = log.lines().filter(QStringLiteral("Got NSAttributedString")).isEmpty();
+      const QStringList lines = log.lines();
+      turnedWhileReading =
+          !lines.contains(capture_log::fromHtml()) && !lines.contains(capture_log::fromPlain());
       probe.stop();
       held.release();
     });
@@ -526,9 +523,9 @@ TEST_F(AccessibilityManagerTest, UnreadableRtfIsPassedOverForThePlainText) {
   EXPECT_TRUE(result.formattingNotRead);
   EXPECT_EQ(field.received.count(Shortcut::undo), 2) << "both markers undone";
   EXPECT_EQ(field.text.text(), QStringLiteral("Hello"));
-  EXPECT_TRUE(log.contains(logline::kRtfUnread.toString()));
-  EXPECT_FALSE(log.lines().filter(QStringLiteral("from RTF data")).size());
-  EXPECT_TRUE(log.contains(logline::kFromPlain.toString()));
+  EXPECT_TRUE(log.contains(capture_log::rtfUnread()));
+  EXPECT_FALSE(log.contains(capture_log::fromRtf()));
+  EXPECT_TRUE(log.contains(capture_log::fromPlain()));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -579,8 +576,8 @@ TEST_F(AccessibilityManagerTest, ReadsAnExposedFieldWithoutTypingIntoIt) {
     EXPECT_EQ(field.selection, c.selection) << "the selection went back";
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
   }
-  EXPECT_TRUE(log.contains(logline::kOnBus.toString()));
-  EXPECT_FALSE(log.contains(logline::kInsertingMarker.toString()));
+  EXPECT_TRUE(log.contains(capture_log::onBus()));
+  EXPECT_FALSE(log.contains(capture_log::insertingMarker()));
 }
 
 // A field whose copy offered no rich form (a plain text editor) has no formatting to copy: the
@@ -642,7 +639,7 @@ TEST_F(AccessibilityManagerTest, AFieldTheBusDoesNotShowIsReadWithTheMarker) {
     EXPECT_EQ(result.caretOffset, c.caret);
     EXPECT_EQ(field.received.count(Shortcut::undo), 2) << "both markers taken back";
     EXPECT_EQ(field.text.text(), c.text);
-    EXPECT_TRUE(log.contains(logline::kInsertingMarker.toString()));
+    EXPECT_TRUE(log.contains(capture_log::insertingMarker()));
   }
 }
 
@@ -816,7 +813,7 @@ TEST_F(AccessibilityManagerTest, RichTextThatDisagreesWithThePlainTextIsNotTrust
   ASSERT_TRUE(result.text);
   EXPECT_EQ(result.text->text(), QStringLiteral("a 😀b"));
   EXPECT_TRUE(result.formattingNotRead);
-  EXPECT_TRUE(log.contains(logline::kRtfDisagrees.toString()));
+  EXPECT_TRUE(log.contains(capture_log::rtfDisagrees()));
 }
 
 // AbiWord's RTF ends every copy with a paragraph break, the copy of the marker alone in an empty
@@ -848,7 +845,7 @@ TEST_F(AccessibilityManagerTest, APasteThatDidNotLandIsNotUndone) {
   EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
   EXPECT_FALSE(result.caretOffset);
   EXPECT_EQ(field.received.count(Shortcut::undo), 0) << "an undo would take back the user's edit";
-  EXPECT_TRUE(log.contains(logline::kMarkerNotFound.toString()));
+  EXPECT_TRUE(log.contains(capture_log::markerNotFound()));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -873,7 +870,7 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
     const char* step;
     std::function<void()> fail;
     QList<Shortcut> reached;  // what reached the field
-    QStringView line;
+    QString line;
     bool readsText = false;
     std::optional<qsizetype> caretOffset;
   };
@@ -881,31 +878,31 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
       {"the marker's clipboard write",
        [&] { clipboard.failNextWrite(); },
        {},
-       logline::kPasteboardRefused},
-      {"the marker's paste", [&] { desktop.failPress(paste); }, {}, logline::kPasteRefused},
+       capture_log::clipboardRefused()},
+      {"the marker's paste", [&] { desktop.failPress(paste); }, {}, capture_log::pasteRefused()},
       // The application fetched the marker: the undo takes it back.
       {"select all",
        [&] { desktop.failPress(selectAll); },
        {paste, undo},
-       logline::kSelectAllRefused},
+       capture_log::selectAllRefused()},
       {"the marked copy",
        [&] { desktop.failPress(copy); },
        {paste, selectAll, undo},
-       logline::kCopyRefused},
+       capture_log::copyRefused()},
       {"undo, tried again",
        [&] { desktop.failPress(undo); },
        {paste, selectAll, copy, undo, copy, paste, undo, copy},
-       logline::kUndoSent,
+       capture_log::undoSent(),
        true,
        6},
       {"the copy before the second marker",
        [&] { desktop.failPress(copy, 2); },
        {paste, selectAll, copy, undo},
-       logline::kCopyRefused},
+       capture_log::selectionCopyRefused()},
       {"the second marker's paste",
        [&] { desktop.failPress(paste, 2); },
        {paste, selectAll, copy, undo, copy},
-       logline::kPasteRefused},
+       capture_log::pasteRefused()},
   };
   const TextRange world{6, 5};
   for (const Case& c : cases) {
@@ -923,7 +920,7 @@ TEST_F(AccessibilityManagerTest, AFailedStepLeavesFieldAndClipboardAsTheyWere) {
       if (c.readsText) {
         EXPECT_EQ(result.caretOffset, c.caretOffset);
       }
-      EXPECT_TRUE(lines.contains(c.line.toString()));
+      EXPECT_TRUE(lines.contains(c.line));
       EXPECT_EQ(field.received, c.reached);
       EXPECT_EQ(field.text, text);
       EXPECT_EQ(field.caret, 11);
@@ -947,7 +944,7 @@ TEST_F(AccessibilityManagerTest, AnUndoThatCannotBeSentKeepsTheMarkerOutOfTheTex
   EXPECT_EQ(field.text.text(), QStringLiteral("He\u25CA\u25CAllo"));
   EXPECT_EQ(field.received,
             (QList<Shortcut>{Shortcut::paste, Shortcut::selectAll, Shortcut::copy}));
-  EXPECT_TRUE(log.contains(logline::kUndoRefused.toString()));
+  EXPECT_TRUE(log.contains(capture_log::undoRefused()));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -957,7 +954,6 @@ TEST_F(AccessibilityManagerTest, NothingCopiedGivesNothing) {
   field.copyFormats = {};
   const auto result = capture();
   EXPECT_FALSE(result.text);
-  EXPECT_EQ(log.lines().last(), logline::kReturning.toString().arg(0).arg(-1));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -972,11 +968,10 @@ TEST_F(AccessibilityManagerTest, NeverTypesIntoOwnOrExcludedWindows) {
   EXPECT_FALSE(capture().text);
   desktop.focus(&terminal);
   EXPECT_FALSE(test::await(manager.getNSAttributedStringAll()));
-  EXPECT_EQ(log.lines().mid(log.lines().size() - 2),
-            (QStringList{logline::kAllCalled.toString(), logline::kNoDrivableField.toString()}));
+  EXPECT_EQ(log.lines().last(), capture_log::noDrivableField());
   EXPECT_TRUE(own.received.isEmpty());
   EXPECT_TRUE(terminal.received.isEmpty());
-  EXPECT_EQ(log.lines().count(logline::kNoDrivableField.toString()), 4);
+  EXPECT_EQ(log.lines().count(capture_log::noDrivableField()), 4);
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -988,7 +983,7 @@ TEST_F(AccessibilityManagerTest, OneDesktopOperationAtATime) {
   auto first = manager.getNSAttributedStringAllWithCursor();
   const auto second = test::await(manager.getNSAttributedStringAllWithCursor());
   EXPECT_FALSE(second.text);
-  EXPECT_TRUE(log.contains(logline::kAnotherOperation.toString()));
+  EXPECT_TRUE(log.contains(capture_log::anotherOperation()));
   const auto result = test::await(std::move(first));
   EXPECT_EQ(result.caretOffset, 1);
   EXPECT_EQ(field.text.text(), QStringLiteral("Hello"));

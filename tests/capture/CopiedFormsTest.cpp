@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "CopyFixtures.h"
-#include "capture/AccessibilityManager.h"
+#include "capture/Capture.h"
 #include "capture/CopiedForms.h"
 #include "capture/LogLines.h"
 #include "core/AttributedTextFormats.h"
@@ -42,7 +42,7 @@ QByteArray rtfWithAMovedSpace() {
 // does, or none can be read, the plain text does and the formatting is said to be lost; the log
 // says what was read and why the others were passed over.
 TEST(CopiedForms, TheFirstRichFormThatAgreesWithThePlainTextDecides) {
-  using namespace logline;
+  using namespace capture_log;
   const AttributedText formatted = plainAndBold();
   const QByteArray plain = formatted.text().toUtf8();
   const QByteArray emojiPlain = u"a 😀b"_s.toUtf8();
@@ -54,47 +54,46 @@ TEST(CopiedForms, TheFirstRichFormThatAgreesWithThePlainTextDecides) {
     std::optional<QString> text;  // none: nothing read
     bool bold;                    // the formatting was read
     bool formattingNotRead;
-    QList<QStringView> lines;
+    QStringList lines;
   };
-  const QString refusal = kHtmlRefused.toString() + u"is nested too deeply"_s;
   const Case cases[] = {
       {"RTF before HTML",
        {plain, rtf::write(formatted), html(formatted)},
        formatted.text(),
        true,
        false,
-       {kFromRtf}},
+       {fromRtf()}},
       {"HTML without plain text",
        {{}, {}, html(formatted)},
        formatted.text(),
        true,
        false,
-       {kFromHtml}},
+       {fromHtml()}},
       {"RTF that disagrees, then HTML",
        {emojiPlain, rtfWithAMovedSpace(), html(AttributedText(u"a 😀b"_s))},
        u"a 😀b"_s,
        false,
        false,
-       {kRtfDisagrees, kFromHtml}},
+       {rtfDisagrees(), fromHtml()}},
       {"RTF that disagrees, no HTML",
        {emojiPlain, rtfWithAMovedSpace(), {}},
        u"a 😀b"_s,
        false,
        true,
-       {kRtfDisagrees, kFromPlain}},
+       {rtfDisagrees(), fromPlain()}},
       {"RTF that cannot be read",
        {plain, "{\\rtf1 this document never ends", {}},
        formatted.text(),
        false,
        true,
-       {kRtfUnread, kFromPlain}},
+       {rtfUnread(), fromPlain()}},
       {"a closing paragraph break only the RTF has",
        {plain, closedRtf, {}},
        formatted.text(),
        true,
        false,
-       {kFromRtf}},
-      {"plain text alone", {plain, {}, {}}, formatted.text(), false, false, {kFromPlain}},
+       {fromRtf()}},
+      {"plain text alone", {plain, {}, {}}, formatted.text(), false, false, {fromPlain()}},
       {"nothing", {}, std::nullopt, false, false, {}},
   };
   for (const Case& c : cases) {
@@ -108,10 +107,7 @@ TEST(CopiedForms, TheFirstRichFormThatAgreesWithThePlainTextDecides) {
       EXPECT_EQ(text->attributesAt(7).value(attr::bold).toBool(), c.bold);
     }
     EXPECT_EQ(formattingNotRead, c.formattingNotRead);
-    QStringList lines;
-    for (const QStringView line : c.lines)
-      lines << line.toString();
-    EXPECT_EQ(log.lines(), lines);
+    EXPECT_EQ(log.lines(), c.lines);
   }
 
   // HTML past its bounds is passed over, and the log says why and what is read instead.
@@ -124,8 +120,7 @@ TEST(CopiedForms, TheFirstRichFormThatAgreesWithThePlainTextDecides) {
     const auto text = readCopiedText(forms, &formattingNotRead);
     EXPECT_EQ(text.has_value(), withPlain);
     EXPECT_EQ(formattingNotRead, withPlain);
-    EXPECT_TRUE(log.contains(
-        refusal + (withPlain ? u"; reading the plain text"_s : u"; no plain text is on offer"_s)))
+    EXPECT_TRUE(log.contains(htmlRefused(u"is nested too deeply"_s, withPlain)))
         << log.lines().join(u'\n').toStdString();
   }
 }
@@ -191,7 +186,7 @@ TEST(CopiedForms, ABrowsersBlocksAreReadAndWhatCannotBeWrittenBackIsSaid) {
 // The marker is looked for in the text read, and else in every form the clipboard offered: a
 // form that shows it is evidence its paste landed, even where the text read does not hold it.
 TEST(CopiedForms, TheMarkerIsFoundInWhicheverFormShowsIt) {
-  const QString marker = AccessibilityManager::kMarker.toString();
+  const QString marker = kMarker.toString();
   const QString marked = u"Hel"_s + marker + u"lo"_s;
   const QByteArray markedUtf8 = marked.toUtf8();
   const QByteArray hello = "Hello";
@@ -241,7 +236,7 @@ TEST(CopiedForms, TheMarkerIsFoundInWhicheverFormShowsIt) {
 // Only a copy with exactly one marker gives the field's text: a field that already held a marker
 // cannot tell which one is ours.
 TEST(CopiedForms, TheFieldsTextIsTheCopyWithoutItsOneMarker) {
-  const QString marker = AccessibilityManager::kMarker.toString();
+  const QString marker = kMarker.toString();
   AttributedText marked(u"Hel"_s + marker);
   marked.append(AttributedText(u"lo"_s, {{attr::bold, true}}));
   const auto unmarked = withoutMarker(marked, 3);

@@ -82,8 +82,8 @@ TEST_F(PermissionsManagerTest, ChecksNothingWhileNoWindowWatches) {
     EXPECT_TRUE(permissions.isMonitoring());
   }
   EXPECT_FALSE(permissions.isMonitoring());
-  EXPECT_EQ(log.lines().count(u"🔐 PermissionsManager: Starting permission monitoring"_s), 1);
-  EXPECT_EQ(log.lines().last(), u"🔐 PermissionsManager: Stopping permission monitoring"_s);
+  EXPECT_EQ(log.lines().count(capture_log::startingMonitoring()), 1);
+  EXPECT_EQ(log.lines().last(), capture_log::stoppingMonitoring());
   const int checks = probe.checks;
   ASSERT_NO_FATAL_FAILURE(idlePastTwoChecks());
   EXPECT_EQ(probe.checks, checks);
@@ -104,11 +104,9 @@ TEST_F(PermissionsManagerTest, PublishesOnlyChangesFromTheFirstCheckOn) {
   test::runQueued();  // the first check
   EXPECT_EQ(permissions.accessibilityPermissionStatus(), PermissionStatus::granted);
   EXPECT_TRUE(permissions.allPermissionsGranted());
-  EXPECT_EQ(log.lines(),
-            (QStringList{
-                "🔐 PermissionsManager: Starting permission monitoring",
-                "🔐 PermissionsManager: Accessibility permission status changed to: granted",
-                "🔐 PermissionsManager: Screen recording permission status changed to: granted"}));
+  EXPECT_EQ(log.lines(), (QStringList{capture_log::startingMonitoring(),
+                                      capture_log::accessibilityStatusChanged(u"granted"_s),
+                                      capture_log::screenRecordingStatusChanged(u"granted"_s)}));
 
   const int firstChecks = probe.checks;
   ASSERT_TRUE(QTest::qWaitFor([&] { return probe.checks > firstChecks; }, 10000));  // a quiet tick
@@ -120,9 +118,7 @@ TEST_F(PermissionsManagerTest, PublishesOnlyChangesFromTheFirstCheckOn) {
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return permissions.accessibilityPermissionStatus() == PermissionStatus::denied; },
       10000));
-  EXPECT_EQ(
-      log.lines().last(),
-      QStringLiteral("🔐 PermissionsManager: Accessibility permission status changed to: denied"));
+  EXPECT_EQ(log.lines().last(), capture_log::accessibilityStatusChanged(u"denied"_s));
   EXPECT_EQ(accessibility.count(), 2);
   EXPECT_EQ(accessibility.last().at(0).value<PermissionStatus>(), PermissionStatus::denied);
   EXPECT_FALSE(permissions.allPermissionsGranted());
@@ -150,14 +146,13 @@ TEST_F(PermissionsManagerTest, RequestsLookAgainBeforeTheNextPeriodicCheck) {
     QMetaObject::invokeMethod(
         &context, [&] { checksBeforeTheMark = probe.checks - before; }, Qt::QueuedConnection);
   });
-  EXPECT_TRUE(log.contains(
-      QStringLiteral("🔐 PermissionsManager: Screen recording permission request result: true")));
+  EXPECT_TRUE(log.contains(capture_log::screenRecordingRequestResult(true)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return checksBeforeTheMark.has_value(); }, 10000));
   EXPECT_EQ(checksBeforeTheMark, 1);
   EXPECT_EQ(permissions.screenRecordingPermissionStatus(), PermissionStatus::granted);
 
   permissions.requestAccessibilityPermission();
-  EXPECT_EQ(log.lines().last(), logline::kRequestingAccessibility.toString());
+  EXPECT_EQ(log.lines().last(), capture_log::requestingAccessibility());
 }
 
 // A view binds to the statuses: each has a change signal, and in the signal's slot reading the
@@ -181,15 +176,13 @@ TEST_F(PermissionsManagerTest, PublishesEachStatusOnceStored) {
 TEST_F(PermissionsManagerTest, OpensTheDesktopsSettingsWhereThereAreAny) {
   PermissionsManager permissions(probe, launcher);
   permissions.openSystemPreferences(PermissionType::accessibility);
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("🔐 PermissionsManager: Opening system preferences for accessibility"));
+  EXPECT_EQ(log.lines().last(), capture_log::openingSettings(u"accessibility"_s));
   ASSERT_EQ(launched.size(), 1);
   EXPECT_EQ(launched[0].first, QStringLiteral("gnome-control-center"));
 
   launchSucceeds = false;
   permissions.openSystemPreferences(PermissionType::screenRecording);
-  EXPECT_EQ(log.lines().last(),
-            logline::kNoSettingsApplication.toString().arg(u"screenRecording"_s));
+  EXPECT_EQ(log.lines().last(), capture_log::noSettingsApplication(u"screenRecording"_s));
 }
 
 // The bus is asked with each check, and its setting is published as a status of its own: the
@@ -216,7 +209,7 @@ TEST_F(PermissionsManagerTest, FollowsTheAccessibilityBusWithEveryCheck) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return permissions.accessibilityBusStatus() == c.status; }, 10000));
     EXPECT_EQ(changes.last().at(0).value<AccessibilityBusStatus>(), c.status);
-    EXPECT_EQ(log.lines().last(), logline::kBusStatusChanged.toString() + enumName(c.status));
+    EXPECT_EQ(log.lines().last(), capture_log::busStatusChanged(enumName(c.status)));
     EXPECT_TRUE(permissions.allPermissionsGranted());
   }
   EXPECT_EQ(changes.count(), 4);
@@ -268,8 +261,8 @@ TEST_F(PermissionsManagerTest, EnablesTheBusOnRequestAndLooksAgain) {
   EXPECT_EQ(bus.enableCalls, 1);
   EXPECT_FALSE(permissions.accessibilityBusEnableRefused());
   const QStringList lines = log.lines();
-  EXPECT_TRUE(lines.contains(logline::kEnablingBus.toString()));
-  EXPECT_TRUE(lines.contains(logline::kBusEnabled.toString()));
+  EXPECT_TRUE(lines.contains(capture_log::enablingBus()));
+  EXPECT_TRUE(lines.contains(capture_log::busEnabled()));
 }
 
 // A bus that refuses (or no longer answers) leaves the setting off and the status disabled, and
@@ -286,7 +279,7 @@ TEST_F(PermissionsManagerTest, ARefusedEnableLeavesTheBusDisabledAndSaysSo) {
 
   EXPECT_FALSE(test::await(permissions.enableAccessibilityBus()));
   EXPECT_TRUE(permissions.accessibilityBusEnableRefused());
-  EXPECT_EQ(log.lines().filter(u"The accessibility bus refused to be enabled"_s).size(), 1);
+  EXPECT_EQ(log.lines().count(capture_log::busEnableRefused()), 1);
   const int asked = bus.isEnabledCalls;
   ASSERT_TRUE(QTest::qWaitFor([&] { return bus.isEnabledCalls > asked; }, 10000));
   test::runQueued();

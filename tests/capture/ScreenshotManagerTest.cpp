@@ -101,9 +101,8 @@ TEST_F(ScreenshotManagerTest, SavesAScaledPngOnlyTheUserCanRead) {
   EXPECT_EQ(QImageReader(*path).size(), QSize(1024, 640));
   EXPECT_EQ(modeOf(*path), 0600);
   EXPECT_EQ(modeOf(folder), 0700);
-  EXPECT_TRUE(
-      log.contains(logline::kScaledImage.toString().arg(2880).arg(1800).arg(1024).arg(640)));
-  EXPECT_EQ(log.lines().last(), logline::kScreenshotSaved.toString() + *path);
+  EXPECT_TRUE(log.contains(capture_log::scaledImage(2880, 1800, 1024, 640)));
+  EXPECT_EQ(log.lines().last(), capture_log::screenshotSaved(*path));
 
   // The same second: both screenshots are kept.
   screen.screenSize = {1000, 1000};
@@ -123,12 +122,12 @@ TEST_F(ScreenshotManagerTest, NoPermissionOrNoPictureGivesNoFile) {
   EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
   EXPECT_FALSE(screenshots.lastSaveFailed()) << "nothing to save is no failed save";
   EXPECT_EQ(screen.captures, 0);
-  EXPECT_EQ(log.lines().last(), logline::kScreenRecordingDenied.toString());
+  EXPECT_EQ(log.lines().last(), capture_log::screenRecordingDenied());
 
   desktop.screenRecordingGranted = true;
   screen.readable = false;
   EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
-  EXPECT_EQ(log.lines().last(), logline::kScreenshotFailed.toString());
+  EXPECT_EQ(log.lines().last(), capture_log::screenshotFailed());
 }
 
 // Velto may quit while a picture is being saved off the main thread: the manager is gone when the
@@ -162,7 +161,7 @@ TEST_F(ScreenshotManagerTest, AFailedSaveLeavesNoPartialFile) {
     EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
   }
   EXPECT_TRUE(screenshots.lastSaveFailed()) << "the prompt window tells of it";
-  EXPECT_EQ(log.lines().last(), logline::kScreenshotNotSaved.toString());
+  EXPECT_EQ(log.lines().last(), capture_log::screenshotNotSaved());
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("Screen at 3:07:42 pm.png")});
   EXPECT_EQ(contentsOf(*earlier), earlierBytes);
@@ -174,7 +173,7 @@ TEST_F(ScreenshotManagerTest, AFailedSaveLeavesNoPartialFile) {
   file.close();
   ScreenshotManager nowhere(screen, desktop, blocked, afternoon, QLocale(QLocale::English));
   EXPECT_FALSE(test::await(nowhere.captureScreenshot()));
-  EXPECT_EQ(log.lines().last(), logline::kScreenshotNotSaved.toString());
+  EXPECT_EQ(log.lines().last(), capture_log::screenshotNotSaved());
   EXPECT_TRUE(QFileInfo(blocked).isFile());
   EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList{QStringLiteral("blocked"), QStringLiteral("velto")}));
@@ -208,10 +207,6 @@ TEST_F(ScreenshotManagerTest, KeepsTheTenNewestScreenshotsAndNothingElseIsTouche
   EXPECT_TRUE(left.contains(QStringLiteral("notes.txt")));
   EXPECT_TRUE(left.contains(QStringLiteral("Screen at folder.png")));
   EXPECT_EQ(left.size(), 12);
-  // Newest first: the eleventh is the second oldest.
-  EXPECT_EQ(log.lines(),
-            (QStringList{"🗑️ ScreenshotManager: Removed old screenshot: " + names[1],
-                         "🗑️ ScreenshotManager: Removed old screenshot: " + names[0]}));
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ TEST_F(StoredFocusManagerTest, StoresTheFocusedFieldAndItsCaret) {
   SimTextField& field =
       desktop.open(QStringLiteral("Mousepad"), AttributedText(QStringLiteral("0123456789abc")), 10);
   focus.storeFocusedElement();
-  EXPECT_EQ(log.lines(), (QStringList{logline::kStoring.toString(), logline::kStored.toString(),
-                                      logline::kStoredCursor.toString().arg(10).arg(0),
-                                      logline::kElementRole.toString() + QStringLiteral("text"),
-                                      logline::kElementPid.toString().arg(field.pid)}));
+  EXPECT_EQ(log.lines(), (QStringList{capture_log::storing(), capture_log::stored(),
+                                      capture_log::storedCursor(10, 0),
+                                      capture_log::elementRole(QStringLiteral("text")),
+                                      capture_log::elementPid(field.pid)}));
   ASSERT_TRUE(focus.getStoredElement());
   EXPECT_EQ(focus.getStoredElement()->window, field.window);
   EXPECT_EQ(focus.getStoredElement()->selectedRange, (TextRange{10, 0}));
@@ -36,7 +36,7 @@ TEST_F(StoredFocusManagerTest, StoresTheFocusedFieldAndItsCaret) {
   focus.storeFocusedElement();
   EXPECT_EQ(focus.getStoredElement()->window, silent.window);
   EXPECT_FALSE(focus.getStoredElement()->selectedRange);
-  EXPECT_TRUE(log.contains(logline::kCursorNotStored.toString()));
+  EXPECT_TRUE(log.contains(capture_log::cursorNotStored()));
 }
 
 TEST_F(StoredFocusManagerTest, NoFocusedFieldClearsWhatWasStored) {
@@ -52,14 +52,14 @@ TEST_F(StoredFocusManagerTest, NoFocusedFieldClearsWhatWasStored) {
     }
     desktop.focus(next);
     focus.storeFocusedElement();
-    EXPECT_EQ(log.lines().last(), logline::kNothingFocused.toString());
+    EXPECT_EQ(log.lines().last(), capture_log::nothingFocused());
     EXPECT_FALSE(focus.getStoredElement()) << windowClass;
   }
 
   desktop.open(QStringLiteral("Mousepad"));
   desktop.accessibilityGranted = false;
   focus.storeFocusedElement();
-  EXPECT_EQ(log.lines().last(), logline::kNoAccessibility.toString());
+  EXPECT_EQ(log.lines().last(), capture_log::noAccessibility());
   EXPECT_FALSE(focus.getStoredElement());
 }
 
@@ -69,16 +69,16 @@ TEST_F(StoredFocusManagerTest, AClosedWindowIsForgotten) {
   ASSERT_TRUE(focus.getStoredElement());
   field.windowOpen = false;
   EXPECT_FALSE(focus.getStoredElement());
-  EXPECT_EQ(log.lines().last(), logline::kStoredElementGone.toString());
+  EXPECT_EQ(log.lines().last(), capture_log::storedElementGone());
   EXPECT_FALSE(focus.getStoredElement());
-  EXPECT_EQ(log.lines().last(), logline::kNoStoredElement.toString());
+  EXPECT_EQ(log.lines().last(), capture_log::noStoredElement());
 }
 
 TEST_F(StoredFocusManagerTest, RefocusBringsTheApplicationBackOrSaysWhyNot) {
   {
     Log::Capture nothingStored;
     EXPECT_EQ(focus.refocusStoredElement().error(), Error(FocusManagerError{}));
-    EXPECT_EQ(nothingStored.lines(), QStringList{logline::kRefocusing.toString()});
+    EXPECT_EQ(nothingStored.lines(), QStringList{capture_log::refocusing()});
   }
 
   SimTextField& field = desktop.open(QStringLiteral("Mousepad"));
@@ -86,16 +86,16 @@ TEST_F(StoredFocusManagerTest, RefocusBringsTheApplicationBackOrSaysWhyNot) {
   desktop.focus(nullptr);
   ASSERT_TRUE(focus.refocusStoredElement());
   EXPECT_EQ(desktop.focused(), &field);
-  EXPECT_EQ(log.lines().last(), logline::kRefocused.toString());
+  EXPECT_EQ(log.lines().last(), capture_log::refocused());
 
   field.processRunning = false;
   EXPECT_FALSE(focus.refocusStoredElement());
-  EXPECT_EQ(log.lines().last(), logline::kNoRunningApplication.toString());
+  EXPECT_EQ(log.lines().last(), capture_log::noRunningApplication());
   EXPECT_TRUE(focus.getStoredElement()) << "kept for a later attempt";
 
   field.windowOpen = false;
   EXPECT_FALSE(focus.refocusStoredElement());
-  EXPECT_EQ(log.lines().last(), logline::kStoredElementGoneForRefocus.toString());
+  EXPECT_EQ(log.lines().last(), capture_log::storedElementGoneForRefocus());
   EXPECT_FALSE(focus.getStoredElement());
 }
 

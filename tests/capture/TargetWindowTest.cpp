@@ -240,9 +240,9 @@ TEST(TargetWindowNoTextFieldTest, NoKeyGoesOnWhereTheFocusTakesNoText) {
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
     if (c.bus) {
       EXPECT_EQ(clipboard.ownerChanges(), owners) << "the clipboard is never touched";
-      EXPECT_TRUE(log.contains(logline::kFocusOnControl.toString().arg(QStringLiteral("table"))));
+      EXPECT_TRUE(log.contains(capture_log::focusOnControl(QStringLiteral("table"))));
     } else {
-      EXPECT_TRUE(log.contains(logline::kNothingOfItsOwn.toString()));
+      EXPECT_TRUE(log.contains(capture_log::nothingOfItsOwn()));
     }
   }
 }

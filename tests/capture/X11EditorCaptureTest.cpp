@@ -50,7 +50,7 @@ class RealEditorTest : public testing::Test {
   virtual std::unique_ptr<test::DesktopApp> startEditor() = 0;
   virtual QString expectedText() const { return kPlainText; }
   virtual qsizetype expectedCaret() const { return kPlainCaret; }
-  virtual QString formatLine() const { return logline::kFromPlain.toString(); }
+  virtual QString formatLine() const { return capture_log::fromPlain(); }
   virtual void expectFormatting(const AttributedText& text) const {
     EXPECT_EQ(text, AttributedText(text.text())) << "plain text has no attributes";
   }
@@ -111,7 +111,7 @@ class RealEditorTest : public testing::Test {
     EXPECT_EQ(capture.caretOffset, expectedCaret());
     expectFormatting(*capture.text);
     EXPECT_TRUE(log_.contains(formatLine()));
-    EXPECT_TRUE(log_.contains(logline::kUndoSent.toString()));
+    EXPECT_TRUE(log_.contains(capture_log::undoSent()));
 
     // The user's clipboard, served by us now that the other application has gone.
     owner.stop();
@@ -293,7 +293,7 @@ class QtEditor : public RealEditorTest {
   }
   QString expectedText() const override { return kRichText; }
   qsizetype expectedCaret() const override { return kRichCaret; }
-  QString formatLine() const override { return logline::kFromHtml.toString(); }
+  QString formatLine() const override { return capture_log::fromHtml(); }
   void expectFormatting(const AttributedText& text) const override {
     const qsizetype bold = kRichText.indexOf(u"bold"_s);
     const qsizetype italic = kRichText.indexOf(u"italic"_s);

@@ -100,7 +100,7 @@ class X11FieldCapture : public testing::Test {
       EXPECT_EQ(text, expected.text.isEmpty() ? QString() : expected.text);
       EXPECT_EQ(captured->caretOffset, expected.caret);
       EXPECT_EQ(captured->selection, expected.selection);
-      EXPECT_EQ(log_.contains(logline::kOnBus.toString()), application.exposed());
+      EXPECT_EQ(log_.contains(capture_log::onBus()), application.exposed());
 
       // Whoever serves it now (the user's application, or Velto after putting it back).
       for (const auto& [type, bytes] : kUserClipboard) {
@@ -164,7 +164,7 @@ class X11FieldCapture : public testing::Test {
     ASSERT_TRUE(written) << written.error().description().toStdString();
     if (application.exposed()) {
       EXPECT_EQ(preparer_.stateOf(pid), (AccessibleFieldState{edited.text(), caret, std::nullopt}));
-      EXPECT_TRUE(log_.contains(logline::kFieldHoldsDocument.toString()));
+      EXPECT_TRUE(log_.contains(capture_log::fieldHoldsDocument()));
     } else {
       // A browser's copy may land after a later one of its: copied again until it shows. The
       // paragraphs copy out as the user's own do, one line feed apart.
@@ -602,8 +602,8 @@ TEST_F(X11FieldCapture, AnApplicationRunningWhenTheBusIsEnabledTakesTheMarkerUnt
     const auto captured = test::await(target.capture());
     ASSERT_TRUE(captured && captured->text);
     EXPECT_EQ(captured->text->text(), kDocument);
-    EXPECT_EQ(log_.contains(logline::kOnBus.toString()), throughBus);
-    EXPECT_NE(log_.contains(logline::kInsertingMarker.toString()), throughBus);
+    EXPECT_EQ(log_.contains(capture_log::onBus()), throughBus);
+    EXPECT_NE(log_.contains(capture_log::insertingMarker()), throughBus);
   };
 
   auto before = start();

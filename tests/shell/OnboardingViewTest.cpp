@@ -163,8 +163,8 @@ TEST_F(OnboardingViewTest, RowButtonsCallThePermissionMonitor) {
   QTest::mouseClick(view->row(0)->allowButton(), Qt::LeftButton);
   QTest::mouseClick(view->row(1)->allowButton(), Qt::LeftButton);
   QTest::mouseClick(view->row(1)->allowButton(), Qt::LeftButton);
-  EXPECT_EQ(log.lines().count(logline::kRequestingAccessibility.toString()), 1);
-  EXPECT_EQ(log.lines().count(logline::kRequestingScreenRecording.toString()), 2);
+  EXPECT_EQ(log.lines().count(capture_log::requestingAccessibility()), 1);
+  EXPECT_EQ(log.lines().count(capture_log::requestingScreenRecording()), 2);
   QTest::mouseClick(view->row(0)->openSettingsButton(), Qt::LeftButton);
   QTest::mouseClick(view->row(1)->openSettingsButton(), Qt::LeftButton);
   ASSERT_EQ(launched.size(), 2);

@@ -134,9 +134,9 @@ TEST_F(PermissionsViewTest, CardButtonsCallThePermissionMonitor) {
   startPermissions(false, false);
   open();
   QTest::mouseClick(view->card(0)->grantButton(), Qt::LeftButton);
-  EXPECT_EQ(log.lines().count(logline::kRequestingAccessibility.toString()), 1);
+  EXPECT_EQ(log.lines().count(capture_log::requestingAccessibility()), 1);
   QTest::mouseClick(view->card(1)->grantButton(), Qt::LeftButton);
-  EXPECT_EQ(log.lines().count(logline::kRequestingScreenRecording.toString()), 1);
+  EXPECT_EQ(log.lines().count(capture_log::requestingScreenRecording()), 1);
   QTest::mouseClick(view->card(0)->openSettingsButton(), Qt::LeftButton);
   QTest::mouseClick(view->card(1)->openSettingsButton(), Qt::LeftButton);
   ASSERT_EQ(launched.size(), 2);
