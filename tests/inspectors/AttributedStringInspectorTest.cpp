@@ -113,7 +113,7 @@ TEST_F(AttributedStringInspectorTest, EachPostCapturesAndReplacesTheWindow) {
   ASSERT_TRUE(controller.storedFocus().getStoredElement());
   EXPECT_EQ(controller.storedFocus().getStoredElement()->window, field->window);
 
-  EXPECT_EQ(controller.window()->windowTitle(), u"NSAttributedString Debug Inspector"_s);
+  EXPECT_EQ(controller.window()->windowTitle(), u"Attributed-String Debug Inspector"_s);
   EXPECT_EQ(first.minimumSize(), QSize(900, 700));
   ASSERT_TRUE(first.attributedString());
   EXPECT_EQ(first.attributedString()->text(), u"Hello world"_s);
@@ -177,7 +177,7 @@ TEST_F(AttributedStringInspectorTest, LogsAndShowsWhatTheCaptureBrought) {
     field->ignoredShortcuts.clear();
     c.arrange();
     AttributedStringDebugView& view = post();
-    EXPECT_EQ(controller.window()->windowTitle(), u"NSAttributedString Debug Inspector"_s);
+    EXPECT_EQ(controller.window()->windowTitle(), u"Attributed-String Debug Inspector"_s);
     EXPECT_EQ(
         view.attributedString() ? std::optional(view.attributedString()->text()) : std::nullopt,
         c.text);

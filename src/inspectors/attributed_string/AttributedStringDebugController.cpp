@@ -47,7 +47,7 @@ QCoro::Task<> AttributedStringDebugController::showWindow() {
   const QPointer<AttributedStringDebugController> self(this);
   capturing_ = true;
   storedFocus_.storeFocusedElement();
-  Log::write(u"🔵 AttributedStringDebugController: Getting NSAttributedString with cursor"_s);
+  Log::write(u"🔵 AttributedStringDebugController: Reading the field's rich text with the cursor"_s);
   AccessibilityManager& capture = desktop_.capture;
   const AccessibilityManager::Capture captured =
       co_await capture.getNSAttributedStringAllWithCursor();
@@ -72,7 +72,7 @@ QWidget* AttributedStringDebugController::createWindow(const std::optional<Attri
   auto* view = new AttributedStringDebugView(
       text, caret, {backend_, screenshots_, desktop_.clipboard, target_, desktop_.focus});
   view_ = view;
-  return makeDeveloperWindow(view, u"NSAttributedString Debug Inspector"_s,
+  return makeDeveloperWindow(view, u"Attributed-String Debug Inspector"_s,
                              AttributedStringDebugView::kContentSize);
 }
 

@@ -100,7 +100,7 @@ QWidget* AttributedStringDebugView::buildHeader() {
   row->setSpacing(kSpacing);
   QFont titleFont = ui::font(TextStyle::title2);
   titleFont.setWeight(QFont::DemiBold);
-  row->addWidget(plainLabel(u"NSAttributedString Debug Inspector"_s, titleFont));
+  row->addWidget(plainLabel(u"Attributed-String Debug Inspector"_s, titleFont));
   row->addStretch();
   captureButton_ = new QPushButton(u"Capture Text (%1)"_s.arg(captureShortcutText()));
   captureButton_->setObjectName(u"captureText"_s);

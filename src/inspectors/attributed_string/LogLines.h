@@ -7,7 +7,8 @@
 namespace velto::attributed_string_log {
 
 inline QString captured(qsizetype length) {
-  return QStringLiteral("✅ AttributedStringDebugController: Got NSAttributedString with length: ") +
+  return QStringLiteral(
+             "✅ AttributedStringDebugController: Read the field's rich text with length: ") +
          QString::number(length);
 }
 
@@ -16,7 +17,8 @@ inline QString caretAt(qsizetype offset) {
 }
 
 inline QString notCaptured() {
-  return QStringLiteral("⚠️ AttributedStringDebugController: Failed to get NSAttributedString");
+  return QStringLiteral(
+      "⚠️ AttributedStringDebugController: Could not read the field's rich text");
 }
 
 }  // namespace velto::attributed_string_log
