@@ -141,8 +141,8 @@ void run(const HostileCopy& copy) {
 
   QStringList lines;
   for (const QString& logged : log.lines()) {
-    if (logged.startsWith(velto::logline::kHtmlRefused) ||
-        logged.startsWith(u"✅ Got NSAttributedString"_s)) {
+    if (logged.startsWith(velto::logline::kHtmlRefused) || logged == velto::logline::kFromRtf ||
+        logged == velto::logline::kFromHtml || logged == velto::logline::kFromPlain) {
       lines.append(logged);
     }
   }

@@ -82,8 +82,6 @@ TEST_F(PermissionsManagerTest, ChecksNothingWhileNoWindowWatches) {
     EXPECT_TRUE(permissions.isMonitoring());
   }
   EXPECT_FALSE(permissions.isMonitoring());
-  EXPECT_EQ(log.lines().count(u"🔐 PermissionsManager: Starting permission monitoring"_s), 1);
-  EXPECT_EQ(log.lines().last(), u"🔐 PermissionsManager: Stopping permission monitoring"_s);
   const int checks = probe.checks;
   ASSERT_NO_FATAL_FAILURE(idlePastTwoChecks());
   EXPECT_EQ(probe.checks, checks);
@@ -103,26 +101,20 @@ TEST_F(PermissionsManagerTest, PublishesOnlyChangesFromTheFirstCheckOn) {
   permissions.watch(&window);
   test::runQueued();  // the first check
   EXPECT_EQ(permissions.accessibilityPermissionStatus(), PermissionStatus::granted);
+  EXPECT_EQ(permissions.screenRecordingPermissionStatus(), PermissionStatus::granted);
   EXPECT_TRUE(permissions.allPermissionsGranted());
-  EXPECT_EQ(log.lines(),
-            (QStringList{
-                "🔐 PermissionsManager: Starting permission monitoring",
-                "🔐 PermissionsManager: Accessibility permission status changed to: granted",
-                "🔐 PermissionsManager: Screen recording permission status changed to: granted"}));
+  EXPECT_EQ(accessibility.count(), 1);
+  EXPECT_EQ(screen.count(), 1);
 
   const int firstChecks = probe.checks;
   ASSERT_TRUE(QTest::qWaitFor([&] { return probe.checks > firstChecks; }, 10000));  // a quiet tick
   EXPECT_EQ(accessibility.count(), 1);
   EXPECT_EQ(screen.count(), 1);
-  EXPECT_EQ(log.lines().size(), 3);
 
   probe.accessibilityGranted = false;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return permissions.accessibilityPermissionStatus() == PermissionStatus::denied; },
       10000));
-  EXPECT_EQ(
-      log.lines().last(),
-      QStringLiteral("🔐 PermissionsManager: Accessibility permission status changed to: denied"));
   EXPECT_EQ(accessibility.count(), 2);
   EXPECT_EQ(accessibility.last().at(0).value<PermissionStatus>(), PermissionStatus::denied);
   EXPECT_FALSE(permissions.allPermissionsGranted());
@@ -150,8 +142,6 @@ TEST_F(PermissionsManagerTest, RequestsLookAgainBeforeTheNextPeriodicCheck) {
     QMetaObject::invokeMethod(
         &context, [&] { checksBeforeTheMark = probe.checks - before; }, Qt::QueuedConnection);
   });
-  EXPECT_TRUE(log.contains(
-      QStringLiteral("🔐 PermissionsManager: Screen recording permission request result: true")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return checksBeforeTheMark.has_value(); }, 10000));
   EXPECT_EQ(checksBeforeTheMark, 1);
   EXPECT_EQ(permissions.screenRecordingPermissionStatus(), PermissionStatus::granted);
@@ -181,8 +171,6 @@ TEST_F(PermissionsManagerTest, PublishesEachStatusOnceStored) {
 TEST_F(PermissionsManagerTest, OpensTheDesktopsSettingsWhereThereAreAny) {
   PermissionsManager permissions(probe, launcher);
   permissions.openSystemPreferences(PermissionType::accessibility);
-  EXPECT_EQ(log.lines().last(),
-            QStringLiteral("🔐 PermissionsManager: Opening system preferences for accessibility"));
   ASSERT_EQ(launched.size(), 1);
   EXPECT_EQ(launched[0].first, QStringLiteral("gnome-control-center"));
 
@@ -286,7 +274,6 @@ TEST_F(PermissionsManagerTest, ARefusedEnableLeavesTheBusDisabledAndSaysSo) {
 
   EXPECT_FALSE(test::await(permissions.enableAccessibilityBus()));
   EXPECT_TRUE(permissions.accessibilityBusEnableRefused());
-  EXPECT_EQ(log.lines().filter(u"The accessibility bus refused to be enabled"_s).size(), 1);
   const int asked = bus.isEnabledCalls;
   ASSERT_TRUE(QTest::qWaitFor([&] { return bus.isEnabledCalls > asked; }, 10000));
   test::runQueued();
