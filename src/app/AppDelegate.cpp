@@ -26,12 +26,12 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     : QObject(parent), services_(services) {}
 
 void AppDelegate::applicationDidFinishLaunching(UrlIntake* intake, const QString& launchLink) {
-  Log::write(u"🚀 AppDelegate: Application did finish launching"_s);
+  Log::write(app_log::launched());
   if (intake) {
     connect(intake, &UrlIntake::urlReceived, this,
             [this](const QUrl& url) { handleURLEvent(url.toString(QUrl::FullyEncoded)); });
   }
-  Log::write(u"📱 AppDelegate: URL handler registered"_s);
+  Log::write(app_log::linkHandlerRegistered());
   if (!launchLink.isEmpty()) {
     QTimer::singleShot(0, this, [this, launchLink] { handleURLEvent(launchLink); });
   }
@@ -69,7 +69,7 @@ void AppDelegate::handleURLEvent(const QString& text) {
     Log::write(app_log::linkUnreadable());
     return;
   }
-  Log::write(u"📱 AppDelegate: Received URL: "_s + Log::redactUrl(url));
+  Log::write(app_log::linkReceived(Log::redactUrl(url)));
   // A Google sign-in started here waits for its callback.
   if (auto* client = services_.account.supabaseClient(); client && client->handleCallback(url)) {
     emit signInArrived();
@@ -105,7 +105,7 @@ QCoro::Task<> AppDelegate::authenticateWithDeepLink(DeepLinkHandler::AuthTokens 
   AuthenticationManager& account = services_.account;
   const auto signedIn = co_await account.setSession(tokens.accessToken, tokens.refreshToken);
   if (signedIn) {
-    Log::write(u"✅ AppDelegate: Successfully authenticated via deep link"_s);
+    Log::write(app_log::signedInByLink());
   } else {
     Log::write(app_log::deepLinkSignInFailed(signedIn.error().description()));
   }
@@ -151,7 +151,7 @@ void AppDelegate::enableLoginItem() {
       break;
   }
   if (const auto enabled = services_.loginItem.enable(); enabled) {
-    Log::write(u"✅ AppDelegate: Login item enabled successfully"_s);
+    Log::write(app_log::loginItemEnabled());
   } else {
     Log::write(app_log::loginItemNotEnabled(enabled.error().description()));
   }

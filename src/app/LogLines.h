@@ -34,6 +34,28 @@ inline QString shortcutFallback(const QString& setting, const QString& settingKe
       .arg(setting, settingKey, fallback);
 }
 
+// The launch, in its order.
+inline QString initialized() {
+  return QStringLiteral("🚀 veltoApp initialized");
+}
+inline QString launched() {
+  return QStringLiteral("🚀 AppDelegate: Application did finish launching");
+}
+inline QString linkHandlerRegistered() {
+  return QStringLiteral("📱 AppDelegate: URL handler registered");
+}
+inline QString loginItemEnabled() {
+  return QStringLiteral("✅ AppDelegate: Login item enabled successfully");
+}
+
+// A link that reached the delegate; `url` is already redacted.
+inline QString linkReceived(const QString& url) {
+  return QStringLiteral("📱 AppDelegate: Received URL: ") + url;
+}
+inline QString signedInByLink() {
+  return QStringLiteral("✅ AppDelegate: Successfully authenticated via deep link");
+}
+
 // Why a link that reached the delegate was not used; `url` is already redacted.
 inline QString linkUnreadable() {
   return QStringLiteral("❌ AppDelegate: Failed to get URL from event");

@@ -23,7 +23,7 @@ namespace velto {
 using namespace Qt::StringLiterals;
 
 Program::Launched::Launched(AppearanceMonitor& appearance) {
-  Log::write(u"🚀 veltoApp initialized"_s);
+  Log::write(app_log::initialized());
   ui::Palette::setCurrent(appearance.appearance());
   appearance.onChange([](Appearance now) { ui::Palette::setCurrent(now); });
 }

@@ -19,8 +19,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString orNil(const std::optional<QString>& value) {
-  return value.value_or(u"nil"_s);
+QString orNone(const std::optional<QString>& value) {
+  return value.value_or(u"none"_s);
 }
 
 }  // namespace
@@ -232,7 +232,7 @@ QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation,
   Log::detail(u"Context length: %1"_s.arg(composed.lengths.context));
   Log::detail(u"Has screenshot: "_s + (composed.request.screenshot ? u"true"_s : u"false"_s));
   Log::detail(u"Voice IDs count: %1"_s.arg(voiceIds.size()));
-  Log::detail(u"Chat session ID: "_s + orNil(composed.request.chatSessionId));
+  Log::detail(u"Chat session ID: "_s + orNone(composed.request.chatSessionId));
 
   turn_.send(generation, std::move(composed), this, streamHandlers());
 }
@@ -468,8 +468,9 @@ QCoro::Task<> ChatViewModel::refreshDocumentFromSource() {
     co_return;
   }
   const qsizetype length = captured->text ? captured->text->length() : 0;
-  Log::write(u"🔵 ChatViewModel: Got NSAttributedString - length: %1, cursor: %2"_s.arg(length).arg(
-      captured->caretOffset.value_or(-1)));
+  Log::write(
+      u"🔵 ChatViewModel: Read the field's rich text - length: %1, cursor: %2"_s.arg(length).arg(
+          captured->caretOffset.value_or(-1)));
   if (!landCapture(captured, Landing::refresh)) {
     Log::write(u"⚠️ ChatViewModel: No text found - the focused element may not contain text"_s);
     co_return;
@@ -552,7 +553,7 @@ QCoro::Task<bool> ChatViewModel::applyDocumentToExternalApp(AttributedText docum
     }
     co_return false;
   }
-  Log::write(u"✅ ChatViewModel: Sent Cmd+V to paste new content"_s);
+  Log::write(u"✅ ChatViewModel: Sent Ctrl+V to paste new content"_s);
   QTimer::singleShot(0, this, &ChatViewModel::returnFocusToApp);
   co_return true;
 }

@@ -66,7 +66,7 @@ std::optional<QString> LibraryContextExtractor::extractContext(const LibrarySele
   Log::write(
       u"🔍 LibraryContextExtractor: Selected document count: %1"_s.arg(selection.selections.size()));
   if (selection.isEmpty()) {
-    Log::write(u"🔍 LibraryContextExtractor: No selection, returning nil"_s);
+    Log::write(u"🔍 LibraryContextExtractor: No selection, so no library context"_s);
     return std::nullopt;
   }
   QStringList parts;
@@ -76,7 +76,7 @@ std::optional<QString> LibraryContextExtractor::extractContext(const LibrarySele
     const bool partial = chosen.kind == LibrarySelection::DocumentSelection::Kind::partial;
     const std::set<QString> headingIds = partial ? chosen.headings : std::set<QString>();
     Log::write(u"🔍 LibraryContextExtractor: Selected headings for document: "_s +
-               (partial ? quotedList(headingIds) : u"nil (full document)"_s));
+               (partial ? quotedList(headingIds) : u"none (the full document)"_s));
     if (auto part = extractDocumentContent(documentId, headingIds, documents)) {
       Log::write(
           u"🔍 LibraryContextExtractor: Extracted content length: %1"_s.arg(graphemeCount(*part)));
@@ -87,7 +87,7 @@ std::optional<QString> LibraryContextExtractor::extractContext(const LibrarySele
     }
   }
   if (parts.isEmpty()) {
-    Log::write(u"🔍 LibraryContextExtractor: No content parts extracted, returning nil"_s);
+    Log::write(u"🔍 LibraryContextExtractor: No content parts extracted, so no library context"_s);
     return std::nullopt;
   }
   const QString block =

@@ -205,9 +205,9 @@ void AuthenticationManager::updateAuthState(const std::optional<AuthSession>& se
             &AuthenticationManager::sessionReadFailureChanged);
   }
   if (session) {
-    Log::write(u"🔐 Auth state updated: Authenticated as "_s + userEmail_.value_or(u"unknown"_s));
+    Log::write(service_log::signedInAs(userEmail_.value_or(u"unknown"_s)));
   } else {
-    Log::write(u"🔐 Auth state updated: Not authenticated"_s);
+    Log::write(service_log::signedOut());
   }
 }
 

@@ -79,7 +79,7 @@ void logStreamRequest(const QUrl& url, const CompletionRequest& request,
   Log::detail(u"Has screenshot: "_s + (request.screenshot ? u"true"_s : u"false"_s));
   Log::detail(u"Voice IDs: "_s +
               (request.voiceVersionIds ? request.voiceVersionIds->join(u", "_s) : u"none"_s));
-  Log::detail(u"Chat session ID: "_s + request.chatSessionId.value_or(u"nil"_s));
+  Log::detail(u"Chat session ID: "_s + request.chatSessionId.value_or(u"none"_s));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/Published.h"
 #include "core/Settings.h"
 #include "platform/UrlOpener.h"
+#include "service/LogLines.h"
 
 namespace velto {
 
@@ -47,7 +48,7 @@ bool HostedSignInPages::open(Page page) {
   QPointer<HostedSignInPages> self(this);
   const auto browserFailed = [self, opened, address](const QString& reason) {
     if (!self || opened != self->opened_ || !self->isPending()) return;
-    Log::write(u"⚠️ HostedSignInPages: The browser ended at once: "_s + reason);
+    Log::write(service_log::browserEndedAtOnce(reason));
     self->setAttempt(
         {.stage = Attempt::Stage::browserFailed, .address = address, .reason = reason});
   };

@@ -8,13 +8,14 @@
 // request limit was passed. The tests compare against the same texts.
 namespace velto::service_log {
 
-// Every parsed link opens with these three lines; an absent part is "nil".
+// Every parsed link opens with these three lines; an absent part is "none".
 inline QStringList parsingLink(const QString& scheme, const QString& host) {
-  const auto orNil = [](const QString& part) {
-    return part.isEmpty() ? QStringLiteral("nil") : part;
+  const auto orNone = [](const QString& part) {
+    return part.isEmpty() ? QStringLiteral("none") : part;
   };
   return {QStringLiteral("🔍 DeepLinkHandler - Parsing URL:"),
-          QStringLiteral("   Scheme: ") + orNil(scheme), QStringLiteral("   Host: ") + orNil(host)};
+          QStringLiteral("   Scheme: ") + orNone(scheme),
+          QStringLiteral("   Host: ") + orNone(host)};
 }
 inline QString linkNotMatching() {
   return QStringLiteral("⚠️ URL doesn't match expected pattern (rizoder://auth)");
@@ -39,6 +40,28 @@ inline QString credentialsNotConfigured() {
 }
 inline QString googleSignInFailed(const QString& reason) {
   return QStringLiteral("❌ Google sign-in failed: ") + reason;
+}
+
+// The account as it now stands: signed in (with the user's email) or not.
+inline QString signedInAs(const QString& email) {
+  return QStringLiteral("🔐 Auth state updated: Authenticated as ") + email;
+}
+inline QString signedOut() {
+  return QStringLiteral("🔐 Auth state updated: Not authenticated");
+}
+
+// The browser that should show the sign-in page ended before showing it.
+inline QString browserEndedAtOnce(const QString& reason) {
+  return QStringLiteral("⚠️ HostedSignInPages: The browser ended at once: ") + reason;
+}
+
+// Whether the user has been through onboarding, as the server keeps it.
+inline QString onboardingLoaded(bool completed) {
+  return QStringLiteral("✅ Loaded onboarding state from API: ") +
+         (completed ? QStringLiteral("true") : QStringLiteral("false"));
+}
+inline QString onboardingNotLoaded(const QString& reason) {
+  return QStringLiteral("❌ Error loading onboarding state: ") + reason;
 }
 
 inline QString storedSessionUnreadable(const QString& reason) {

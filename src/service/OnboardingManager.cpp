@@ -7,6 +7,7 @@
 #include "core/Published.h"
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
+#include "service/LogLines.h"
 #include "service/StatusTable.h"
 
 namespace velto {
@@ -147,9 +148,9 @@ void OnboardingManager::retryNow() {
 void OnboardingManager::publishLoad(const Result<bool>& completed) {
   if (completed) {
     setHasCompletedOnboarding(*completed);
-    Log::write(u"✅ Loaded onboarding state from API: "_s + boolText(*completed));
+    Log::write(service_log::onboardingLoaded(*completed));
   } else {
-    Log::write(u"❌ Error loading onboarding state: "_s + completed.error().description());
+    Log::write(service_log::onboardingNotLoaded(completed.error().description()));
     setError(completed.error().description());
     setHasCompletedOnboarding(false);
   }

@@ -12,6 +12,10 @@ inline QString updaterConfigured(std::chrono::seconds interval) {
       .arg(interval.count());
 }
 
+inline QString updateAvailable(const QString& version) {
+  return QStringLiteral("✨ Updater: Velto %1 is available").arg(version);
+}
+
 inline QString checkFailed(const QString& reason) {
   return QStringLiteral("⚠️ Updater: Update check failed: ") + reason;
 }

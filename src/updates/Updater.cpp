@@ -87,7 +87,7 @@ void Updater::finish(Trigger trigger, const Result<AvailableUpdate>& latest) {
   }
   if (isNewerRelease(latest->version, currentVersion_)) {
     const QString available = latest->version.toString();
-    Log::write(u"✨ Updater: Velto "_s + available + u" is available"_s);
+    Log::write(updates_log::updateAvailable(available));
     return present(
         {UpdateAlert::Kind::updateAvailable, u"A new version of Velto is available!"_s,
          u"Velto %1 is available — you have %2."_s.arg(available, current), latest->notes},

@@ -49,7 +49,7 @@ void BridgeDispatcher::handleBridgeRequest(const QJsonObject& body) {
   const QJsonValue method = body.value("method"_L1);
   const QJsonValue id = body.value("id"_L1);
   if (!method.isString() || !id.isString()) {
-    Log::write(workspace_log::kBridgeMessageInvalid.toString());
+    Log::write(workspace_log::bridgeMessageInvalid());
     return;
   }
   BridgeCall call;
@@ -58,7 +58,7 @@ void BridgeDispatcher::handleBridgeRequest(const QJsonObject& body) {
   const auto params = body.constFind("params"_L1);
   if (params != body.constEnd()) call.params = *params;
   call.dispatcher_ = this;
-  Log::write(workspace_log::kBridgeRequest.toString().arg(call.method, call.id));
+  Log::write(workspace_log::bridgeRequest(call.method, call.id));
   // Runs on its own: the task lives until its handler has answered.
   dispatchBridgeMethod(std::move(call));
 }

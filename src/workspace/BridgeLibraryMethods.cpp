@@ -11,7 +11,6 @@
 #include "service/TransportError.h"
 #include "workspace/BridgeMethods.h"
 #include "workspace/BridgeParams.h"
-#include "workspace/LogLines.h"
 #include "workspace/PageRecords.h"
 
 using namespace Qt::StringLiterals;
@@ -19,8 +18,6 @@ using namespace Qt::StringLiterals;
 namespace velto {
 
 namespace {
-
-namespace move_log = workspace_log::move;
 
 using OrderBy = DocumentQueryParameters::DocumentOrderBy;
 
@@ -259,49 +256,50 @@ QCoro::Task<Result<>> BridgeMethods::handleLibraryUpdateDocument(BridgeCall call
 
 QCoro::Task<Result<>> BridgeMethods::handleLibraryMoveDocument(BridgeCall call) {
   QPointer<BridgeMethods> self(this);
-  Log::write(move_log::kCalled.toString());
-  Log::write(move_log::kRawParams.toString().arg(bridge::describe(call.params)));
+  Log::write(u"=== handleLibraryMoveDocument called ==="_s);
+  Log::write(u"Raw params: "_s + bridge::describe(call.params));
   const auto params = bridge::objectParams(call.params);
   const std::optional<QString> id = params ? bridge::readString(*params, u"id") : std::nullopt;
   if (!id) {
-    Log::write(move_log::kParamsInvalid.toString());
+    Log::write(u"ERROR: Invalid params structure"_s);
     replyInvalid(call, "moveDocument"_L1);
     co_return Result<>();
   }
-  Log::write(move_log::kDocumentId.toString().arg(*id));
+  Log::write(u"Document ID: "_s + *id);
   const QJsonValue folderValue = params->value(u"folderId");
   const std::optional<QJsonValue> given =
       folderValue.isUndefined() ? std::nullopt : std::optional<QJsonValue>(folderValue);
-  Log::write(move_log::kFolderValue.toString().arg(bridge::describe(given)));
+  Log::write(u"Folder ID value: "_s + bridge::describe(given));
   std::optional<QString> target;
   if (!given || given->isNull()) {
-    Log::write(move_log::kToRoot.toString());
+    Log::write(u"Folder ID is absent or null - will move to the library's root"_s);
   } else {
     // A folder id of another type also means the root.
     if (given->isString()) target = given->toString();
-    Log::write(move_log::kParsedFolder.toString().arg(bridge::describe(target)));
+    Log::write(u"Parsed folder ID: "_s + bridge::describe(target));
   }
-  Log::write(move_log::kMoving.toString().arg(*id, bridge::describe(target)));
+  Log::write(u"Calling libraryManager.moveDocument with documentId: %1, toFolderId: %2"_s.arg(
+      *id, bridge::describe(target)));
 
   LibraryManager& library = services_.library;
   QString documentId = *id;
   const bool moved = co_await library.moveDocument(std::move(documentId), std::move(target));
   if (!self) co_return Result<>();
   if (!moved) {
-    Log::write(move_log::kFailed.toString());
+    Log::write(u"ERROR: libraryManager.moveDocument returned false"_s);
     call.replyError(u"UPDATE_FAILED"_s, u"Failed to move document"_s);
-    Log::write(move_log::kCompleted.toString());
+    Log::write(u"=== handleLibraryMoveDocument completed ==="_s);
     co_return Result<>();
   }
-  Log::write(move_log::kMoved.toString());
+  Log::write(u"SUCCESS: Document moved successfully"_s);
   const Document* document = findDocument(library.documents(), *id);
   if (document) {
-    Log::write(move_log::kLanded.toString().arg(bridge::describe(document->folderId)));
+    Log::write(u"Found updated document with folderId: "_s + bridge::describe(document->folderId));
   } else {
-    Log::write(move_log::kNotListed.toString());
+    Log::write(u"WARNING: Document moved but not found in documents list"_s);
   }
   replyListedDocument(call, document);
-  Log::write(move_log::kCompleted.toString());
+  Log::write(u"=== handleLibraryMoveDocument completed ==="_s);
   co_return Result<>();
 }
 

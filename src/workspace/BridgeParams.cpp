@@ -43,7 +43,7 @@ std::optional<qint64> integerValue(const QJsonValue& value) {
 }
 
 QString describe(const std::optional<QJsonValue>& value) {
-  if (!value || value->isUndefined()) return u"nil"_s;
+  if (!value || value->isUndefined()) return u"none"_s;
   // A scalar has no document of its own: write it as the one element of an array.
   QJsonArray wrapper;
   wrapper.append(*value);
@@ -52,7 +52,7 @@ QString describe(const std::optional<QJsonValue>& value) {
 }
 
 QString describe(const std::optional<QString>& text) {
-  return text ? *text : u"nil"_s;
+  return text ? *text : u"none"_s;
 }
 
 }  // namespace velto::bridge

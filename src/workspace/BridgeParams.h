@@ -25,9 +25,9 @@ std::optional<QJsonObject> readObject(const QJsonObject& object, QStringView key
 std::optional<qint64> readInteger(const QJsonObject& object, QStringView key);
 std::optional<qint64> integerValue(const QJsonValue& value);
 
-// A value as compact JSON ("f1" with its quotes, null, 7, {"id":"d1"}); "nil" when absent.
+// A value as compact JSON ("f1" with its quotes, null, 7, {"id":"d1"}); "none" when absent.
 QString describe(const std::optional<QJsonValue>& value);
-// A text as it is; "nil" when absent.
+// A text as it is; "none" when absent.
 QString describe(const std::optional<QString>& text);
 
 }  // namespace velto::bridge

@@ -120,11 +120,11 @@ void WebViewStore::didReceive(const QString& json, const QUrl& frameUrl) {
 
 void WebViewStore::didFinish(const WebLoadResult& result) {
   if (!result.ok) {
-    Log::write(workspace_log::kPageNotLoaded.toString().arg(result.errorText));
+    Log::write(workspace_log::pageNotLoaded(result.errorText));
     emit loadEnded();
     return;
   }
-  Log::write(workspace_log::kPageLoaded.toString());
+  Log::write(workspace_log::pageLoaded());
   loaded_ = true;
   webView_->runScript(
       u"    window.__INITIAL_DARK_MODE__ = "_s + (isDarkMode() ? u"true"_s : u"false"_s) + u";"_s,
@@ -184,7 +184,7 @@ QCoro::Task<Result<>> WebViewStore::takeSavedBeforeLeaving(BridgeCall call) {
 
 void WebViewStore::openExternalLink(const QUrl& url) {
   if (!isOpenableExternalUrl(url)) {
-    Log::write(workspace_log::kLinkRefused.toString().arg(Log::redactUrl(url)));
+    Log::write(workspace_log::linkRefused(Log::redactUrl(url)));
     return;
   }
   if (!browser_.openUrl(url)) Log::write(u"Could not open link: "_s + Log::redactUrl(url));

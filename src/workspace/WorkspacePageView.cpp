@@ -87,7 +87,7 @@ void WorkspacePageView::startEngine() {
     loading_->raise();
     connect(webViewStore_.get(), &WebViewStore::loadEnded, loading_, &QWidget::hide);
   } else {
-    Log::write(workspace_log::kPageNotLoaded.toString().arg(factory.error().description()));
+    Log::write(workspace_log::pageNotLoaded(factory.error().description()));
     loading_->hide();
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     notice_ = new QLabel(tr("The workspace could not be started."), this);

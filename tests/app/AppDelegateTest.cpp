@@ -181,7 +181,7 @@ TEST_F(AppDelegateTest, LeavesALoginItemAloneOnceItIsThereOrSwitchedOff) {
     delegate.enableLoginItem();
     EXPECT_EQ(loginItem.current, after);
     EXPECT_EQ(loginItem.enableCalls, writes);
-    EXPECT_EQ(log.lines().filter(QStringLiteral("❌")),
+    EXPECT_EQ(log.lines().filter(app_log::loginItemNotEnabled({})),
               failure ? QStringList{*failure} : QStringList{});
   }
 }

@@ -111,6 +111,23 @@ class LinkHandlerScript : public testing::Test {
     ASSERT_TRUE(script.waitForStarted(5000));
   }
 
+  // A run that opens the demo link as a browser would: the desktop answers with the run's
+  // handler and the link reaches the demo's program. The run's output, for the messages.
+  std::string openTheDemoLinkInARun(const QString& velto) {
+    QProcess script;
+    start(script, velto,
+          uR"(xdg-mime query default x-scheme-handler/rizoder >"$HOME/during"
+env -u VELTO_INSTANCE xdg-open "$1")"_s,
+          {kLink});
+    EXPECT_TRUE(script.waitForFinished(30000));
+    const std::string output = script.readAll().toStdString();
+    EXPECT_EQ(script.exitCode(), 0) << output;
+    EXPECT_EQ(contents(path(u"during"_s)).value_or("").trimmed(), "velto-demo-links.desktop")
+        << output;
+    EXPECT_EQ(contents(path(u"handled"_s)), "demo\n1\n" + kLink.toUtf8() + '\n') << output;
+    return output;
+  }
+
   // Waits (within a generous bound) until the file is there.
   bool waitForFile(const QString& name, QProcess* script = nullptr) const {
     for (int i = 0; i < 300 && !QFile::exists(path(name)); ++i) {
@@ -242,17 +259,7 @@ TEST_F(LinkHandlerScript, AKilledRunsLeftOversAreRecognisedAndReplaced) {
   EXPECT_FALSE(contents(path(u"handled"_s))) << "a link after the run went to its program";
   EXPECT_FALSE(contents(path(u"browsed"_s))) << "a link after the run went to a browser";
 
-  QProcess next;
-  start(next, velto,
-        uR"(xdg-mime query default x-scheme-handler/rizoder >"$HOME/during"
-env -u VELTO_INSTANCE xdg-open "$1")"_s,
-        {kLink});
-  ASSERT_TRUE(next.waitForFinished(30000));
-  const std::string output = next.readAll().toStdString();
-  EXPECT_EQ(next.exitCode(), 0) << output;
-  EXPECT_EQ(contents(path(u"during"_s)).value_or("").trimmed(), "velto-demo-links.desktop")
-      << output;
-  EXPECT_EQ(contents(path(u"handled"_s)), "demo\n1\n" + kLink.toUtf8() + '\n') << output;
+  const std::string output = openTheDemoLinkInARun(velto);
   EXPECT_FALSE(contents(path(u"browsed"_s)));
   EXPECT_EQ(contents(list()), before) << output;
   EXPECT_FALSE(QFileInfo::exists(path(u"data"_s))) << output;
@@ -353,17 +360,7 @@ TEST_F(LinkHandlerScript, ALinkedListIsFollowedAndStaysALink) {
     if (before) {
       ASSERT_TRUE(write(target, *before));
     }
-    QProcess script;
-    start(script, velto,
-          uR"(xdg-mime query default x-scheme-handler/rizoder >"$HOME/during"
-env -u VELTO_INSTANCE xdg-open "$1")"_s,
-          {kLink});
-    ASSERT_TRUE(script.waitForFinished(30000));
-    const std::string output = script.readAll().toStdString();
-    EXPECT_EQ(script.exitCode(), 0) << output;
-    EXPECT_EQ(contents(path(u"during"_s)).value_or("").trimmed(), "velto-demo-links.desktop")
-        << output;
-    EXPECT_EQ(contents(path(u"handled"_s)), "demo\n1\n" + kLink.toUtf8() + '\n') << output;
+    openTheDemoLinkInARun(velto);
     EXPECT_EQ(QFileInfo(list()).symLinkTarget(), target) << "the link was replaced";
     EXPECT_EQ(contents(target), before);
     EXPECT_FALSE(QFileInfo::exists(path(u"data"_s)));

@@ -64,8 +64,7 @@ class QuitRoadWebTest : public testing::Test {
                      &VeltoApp::quitOnSignal);
     ASSERT_TRUE(terminations.isWatching());
     ASSERT_TRUE(QTest::qWaitFor([&] { return page() != nullptr; }, 30000)) << "no workspace";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(workspace_log::kPageLoaded.toString()); },
-                                30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(workspace_log::pageLoaded()); }, 30000));
     ASSERT_TRUE(waitFor(u"document.querySelector('.document-row[data-row=\"d-plan\"]')"_s));
   }
 

@@ -17,6 +17,9 @@
 #include "ProgramHome.h"
 #include "StandIn.h"
 #include "X11TestDesktop.h"
+#include "app/LogLines.h"
+#include "capture/LogLines.h"
+#include "service/LogLines.h"
 
 namespace velto {
 namespace {
@@ -224,11 +227,8 @@ TEST_F(X11AccountTest, TheHostedSignInPageSignsInThroughItsCallbackLink) {
   ASSERT_TRUE(link.startsWith(QStringLiteral("rizoder://auth#access_token=")))
       << link.toStdString();
   handOver(link);
-  ASSERT_TRUE(
-      outputShows(QStringLiteral("✅ AppDelegate: Successfully authenticated via deep link")))
-      << output().toStdString();
-  ASSERT_TRUE(
-      outputShows(QStringLiteral("🔐 Auth state updated: Authenticated as test@velto.invalid")));
+  ASSERT_TRUE(outputShows(app_log::signedInByLink())) << output().toStdString();
+  ASSERT_TRUE(outputShows(service_log::signedInAs(QStringLiteral("test@velto.invalid"))));
   // The sign-in gives way to onboarding.
   EXPECT_TRUE(test::waitUntil([] { return veltoWindows(kSignInSize).isEmpty(); }, 10s));
 }
@@ -253,17 +253,14 @@ TEST_F(X11AccountTest, ABrowserThatRefusesToRunAsRootIsTold) {
   ASSERT_FALSE(window.isEmpty()) << output().toStdString();
   click(window, kSignInButton);
   ASSERT_TRUE(outputShows(
-      u"⚠️ HostedSignInPages: The browser ended at once: Running as root without --no-sandbox "
-      u"is not supported."_s,
+      service_log::browserEndedAtOnce(u"Running as root without --no-sandbox is not supported."_s),
       30s))
       << output().toStdString();
 
   const auto accepted = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
   ASSERT_TRUE(accepted);
   handOver(callbackLink(accepted));
-  EXPECT_TRUE(
-      outputShows(QStringLiteral("✅ AppDelegate: Successfully authenticated via deep link")))
-      << output().toStdString();
+  EXPECT_TRUE(outputShows(app_log::signedInByLink())) << output().toStdString();
 }
 
 TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSayingSo) {
@@ -277,8 +274,7 @@ TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSaying
   const auto accepted = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
   ASSERT_TRUE(accepted);
   handOver(callbackLink(accepted));
-  ASSERT_TRUE(outputShows(QStringLiteral("✅ Loaded onboarding state from API: false")))
-      << output().toStdString();
+  ASSERT_TRUE(outputShows(service_log::onboardingLoaded(false))) << output().toStdString();
   second.waitForFinished(10000);
 
   // From the prompt window: its first requests (the library for its pickers) are refused, and
@@ -288,12 +284,10 @@ TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSaying
     test::TestEditor editor(QStringLiteral("<p>teh cat sat</p>"), 3);
     ASSERT_TRUE(editor.startAndWaitUntilActive());
     test::typeChord({XK_Control_L, XK_Shift_L}, XK_y);
-    ASSERT_TRUE(outputShows(QStringLiteral("🔵 FloatingWindowController: showWindow called")))
-        << output().toStdString();
-    ASSERT_TRUE(outputShows(QStringLiteral("🔐 HostedAuthClient: The session has ended")))
-        << output().toStdString();
-    EXPECT_TRUE(outputShows(QStringLiteral("🔐 Auth state updated: Not authenticated")));
-    EXPECT_TRUE(outputShows(QStringLiteral("🔵 FloatingWindowController: Window closed")));
+    // The hot key began a capture of the editor's field.
+    ASSERT_TRUE(outputShows(capture_log::withCursorCalled())) << output().toStdString();
+    ASSERT_TRUE(outputShows(service_log::sessionEnded({}))) << output().toStdString();
+    EXPECT_TRUE(outputShows(service_log::signedOut()));
     EXPECT_TRUE(test::waitUntil([] { return !windowOfSizeShown(kPromptSize); }, 10s))
         << "the prompt window is left waiting";
     const QString signIn = signInWindow();
@@ -305,7 +299,7 @@ TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSaying
         << " (the sign-in: " << signIn.toStdString() << ")";
     // The capture that the sign-in interrupted left the field as it was.
     ASSERT_TRUE(
-        outputShows(QStringLiteral("🔵 FloatingWindowController: Final NSAttributedString")));
+        outputShows(capture_log::returning(0, 0).section(QStringLiteral(" (length"), 0, 0)));
     const auto state = editor.state();
     ASSERT_TRUE(state);
     EXPECT_EQ(state->text, QStringLiteral("teh cat sat")) << output().toStdString();
@@ -319,17 +313,14 @@ TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSaying
   ASSERT_TRUE(again);
   collected.clear();
   handOver(callbackLink(again));
-  ASSERT_TRUE(outputShows(QStringLiteral("✅ Loaded onboarding state from API: false")))
-      << output().toStdString();
+  ASSERT_TRUE(outputShows(service_log::onboardingLoaded(false))) << output().toStdString();
   stopVelto();
   restartStandIn();
   collected.clear();
   startVelto();
-  ASSERT_TRUE(
-      outputShows(QStringLiteral("🔐 Auth state updated: Authenticated as test@velto.invalid")))
+  ASSERT_TRUE(outputShows(service_log::signedInAs(QStringLiteral("test@velto.invalid"))))
       << output().toStdString();
-  ASSERT_TRUE(outputShows(QStringLiteral("🔐 HostedAuthClient: The session has ended")))
-      << output().toStdString();
+  ASSERT_TRUE(outputShows(service_log::sessionEnded({}))) << output().toStdString();
   EXPECT_FALSE(signInWindow().isEmpty()) << output().toStdString();
 
   // Ended means gone from the keyring: the start after finds nobody signed in.
@@ -337,8 +328,8 @@ TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSaying
   collected.clear();
   startVelto();
   ASSERT_FALSE(signInWindow().isEmpty()) << output().toStdString();
-  EXPECT_TRUE(outputShows(QStringLiteral("🔐 Auth state updated: Not authenticated")));
-  EXPECT_FALSE(output().contains(QStringLiteral("Authenticated as"))) << output().toStdString();
+  EXPECT_TRUE(outputShows(service_log::signedOut()));
+  EXPECT_FALSE(output().contains(service_log::signedInAs({}))) << output().toStdString();
 }
 
 // The demo (its own instance) beside an installed Velto of the same user: a demo run against a
@@ -354,8 +345,7 @@ TEST_F(X11AccountTest, TheDemoKeepsApartFromAnInstalledVelto) {
   const auto accepted = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
   ASSERT_TRUE(accepted);
   handOver(callbackLink(accepted));
-  ASSERT_TRUE(outputShows(QStringLiteral("✅ Loaded onboarding state from API: false")))
-      << output().toStdString();
+  ASSERT_TRUE(outputShows(service_log::onboardingLoaded(false))) << output().toStdString();
   second.waitForFinished(10000);
   stopVelto();
 
@@ -366,16 +356,15 @@ TEST_F(X11AccountTest, TheDemoKeepsApartFromAnInstalledVelto) {
   collected.clear();
   startInSession(velto, demoEnvironment, u"velto.pid"_s);
   ASSERT_FALSE(signInWindow().isEmpty()) << output().toStdString();
-  EXPECT_TRUE(outputShows(QStringLiteral("🔐 Auth state updated: Not authenticated")));
-  EXPECT_FALSE(output().contains(QStringLiteral("Authenticated as")))
+  EXPECT_TRUE(outputShows(service_log::signedOut()));
+  EXPECT_FALSE(output().contains(service_log::signedInAs({})))
       << "the demo took the installed Velto's session: " << output().toStdString();
   stopVelto();
 
   // The installed Velto finds its session where it left it.
   collected.clear();
   startVelto();
-  EXPECT_TRUE(
-      outputShows(QStringLiteral("🔐 Auth state updated: Authenticated as test@velto.invalid")))
+  EXPECT_TRUE(outputShows(service_log::signedInAs(QStringLiteral("test@velto.invalid"))))
       << "the demo run ended the installed Velto's session: " << output().toStdString();
 
   // While it runs, the demo starts as a Velto of its own, and the demo's link goes to the demo.
@@ -391,7 +380,7 @@ TEST_F(X11AccountTest, TheDemoKeepsApartFromAnInstalledVelto) {
         },
         20s);
   };
-  EXPECT_TRUE(demoShows(QStringLiteral("🔐 Auth state updated: Not authenticated")))
+  EXPECT_TRUE(demoShows(service_log::signedOut()))
       << "the demo did not start beside the installed Velto: " << demoOutput.toStdString();
   // The demo's sign-in view (the installed Velto's main window shows onboarding).
   QFile demoPid(home.filePath(u"demo.pid"_s));
@@ -423,10 +412,9 @@ TEST_F(X11AccountTest, TheDemoKeepsApartFromAnInstalledVelto) {
   second.setProcessEnvironment(demoEnvironment);
   second.start(QStringLiteral(VELTO_PROGRAM), {callbackLink(demoSignIn)});
   ASSERT_TRUE(second.waitForStarted(5000));
-  EXPECT_TRUE(demoShows(u"✅ AppDelegate: Successfully authenticated via deep link"_s))
-      << demoOutput.toStdString();
+  EXPECT_TRUE(demoShows(app_log::signedInByLink())) << demoOutput.toStdString();
   second.waitForFinished(10000);
-  EXPECT_FALSE(output().contains(u"via deep link"_s))
+  EXPECT_FALSE(output().contains(app_log::signedInByLink()))
       << "the installed Velto took the demo's link: " << output().toStdString();
 
   run(u"kill"_s, {demoProcess});
@@ -548,7 +536,7 @@ user_pref("browser.aboutwelcome.enabled", false);
     ASSERT_FALSE(window.isEmpty()) << output().toStdString();
 
     // The demo's login item stays in its own folder; what Velto starts gets the user's.
-    EXPECT_TRUE(outputShows(u"Login item enabled successfully"_s)) << output().toStdString();
+    EXPECT_TRUE(outputShows(app_log::loginItemEnabled())) << output().toStdString();
     EXPECT_TRUE(QFile::exists(demoAutostart + u"/velto.desktop"_s));
     EXPECT_FALSE(QFile::exists(home.filePath(u"config/autostart/velto.desktop"_s)))
         << "the demo's login item went into the user's session";
@@ -568,9 +556,9 @@ user_pref("browser.aboutwelcome.enabled", false);
     ASSERT_FALSE(QFile::exists(handlerEntry()));
     openInBrowser(*browser, page.toString());
     submitForm(title, email, password);
-    ASSERT_TRUE(outputShows(u"✅ AppDelegate: Successfully authenticated via deep link"_s, 60s))
+    ASSERT_TRUE(outputShows(app_log::signedInByLink(), 60s))
         << output().toStdString() << QString::fromUtf8(browserRun.readAll()).toStdString();
-    EXPECT_TRUE(outputShows(u"🔐 Auth state updated: Authenticated as "_s + email));
+    EXPECT_TRUE(outputShows(service_log::signedInAs(email)));
     EXPECT_TRUE(QFile::exists(handlerEntry()));
     // The main window, not the browser, has the keys.
     EXPECT_TRUE(test::waitUntil([&] { return activeProcess() == veltoProcess(); }, 10s))

@@ -15,6 +15,8 @@
 #include "StandIn.h"
 #include "TestSupport.h"
 #include "X11TestDesktop.h"
+#include "app/LogLines.h"
+#include "capture/LogLines.h"
 
 // Runs on a display of its own with two monitors side by side (with-own-display.sh): a
 // 1280 × 800 one on the left, the primary, and a small 800 × 600 one on its right.
@@ -94,8 +96,7 @@ class X11ScreensTest : public testing::Test {
     velto.setProcessEnvironment(program.environment);
     velto.start(QStringLiteral(VELTO_PROGRAM), {QStringLiteral("--background")});
     ASSERT_TRUE(velto.waitForStarted(5000));
-    ASSERT_TRUE(outputShows(QStringLiteral("Login item enabled successfully")))
-        << output().toStdString();
+    ASSERT_TRUE(outputShows(app_log::loginItemEnabled())) << output().toStdString();
     ASSERT_TRUE(editor.startAndWaitUntilActive());
     run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(editor.window()),
                                     QString::number(kSmall.x() + 60), QStringLiteral("60")});
@@ -106,7 +107,8 @@ class X11ScreensTest : public testing::Test {
       test::fakeKey(key, true);
     for (const unsigned long key : {XK_y, XK_Shift_L, XK_Control_L})
       test::fakeKey(key, false);
-    ASSERT_TRUE(outputShows(QStringLiteral("🔵 FloatingWindowController: Final NSAttributedString")))
+    // The capture has ended, whatever it read.
+    ASSERT_TRUE(outputShows(capture_log::returning(0, 0).section(QStringLiteral(" (length"), 0, 0)))
         << output().toStdString();
   }
 

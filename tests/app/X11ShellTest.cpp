@@ -15,7 +15,10 @@
 #include "StandIn.h"
 #include "TestSupport.h"
 #include "X11TestDesktop.h"
+#include "app/LogLines.h"
+#include "capture/LogLines.h"
 #include "core/Settings.h"
+#include "updates/LogLines.h"
 
 namespace velto {
 namespace {
@@ -116,14 +119,14 @@ TEST_F(X11ShellTest, StartsInTheTrayWritesItsLoginItemAndTakesLinksFromASecondSt
   startTray();
   startVelto({QStringLiteral("--background")});
   ASSERT_TRUE(QTest::qWaitFor(iconDocked, 15000)) << output().toStdString();
-  ASSERT_TRUE(outputShows(QStringLiteral("Login item enabled successfully")));
+  ASSERT_TRUE(outputShows(app_log::loginItemEnabled()));
 
   // The launch lines in their order.
   const QStringList order{
-      QStringLiteral("🚀 veltoApp initialized"),
-      QStringLiteral("🚀 AppDelegate: Application did finish launching"),
-      QStringLiteral("📱 AppDelegate: URL handler registered"),
-      QStringLiteral("✅ AppDelegate: Login item enabled successfully"),
+      app_log::initialized(),
+      app_log::launched(),
+      app_log::linkHandlerRegistered(),
+      app_log::loginItemEnabled(),
   };
   qsizetype at = 0;
   for (const QString& line : order) {
@@ -142,8 +145,8 @@ TEST_F(X11ShellTest, StartsInTheTrayWritesItsLoginItemAndTakesLinksFromASecondSt
   ASSERT_TRUE(second.waitForFinished(20000));
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
-  ASSERT_TRUE(outputShows(QStringLiteral("📱 AppDelegate: Received URL: rizoder://auth")));
-  ASSERT_TRUE(outputShows(QStringLiteral("⚠️ AppDelegate: Ignored a sign-in link")));
+  ASSERT_TRUE(outputShows(app_log::linkReceived(QStringLiteral("rizoder://auth"))));
+  ASSERT_TRUE(outputShows(app_log::signInLinkIgnored()));
   const QString secondOutput =
       QString::fromUtf8(second.readAllStandardOutput() + second.readAllStandardError());
   EXPECT_FALSE(output().contains(QStringLiteral("SECRET")));
@@ -157,7 +160,7 @@ TEST_F(X11ShellTest, SecondStartsHandOverAndEndLeavingOneVelto) {
   startTray();
   startVelto({QStringLiteral("--background")});
   ASSERT_TRUE(QTest::qWaitFor(iconDocked, 15000)) << output().toStdString();
-  ASSERT_TRUE(outputShows(QStringLiteral("Login item enabled successfully")));
+  ASSERT_TRUE(outputShows(app_log::loginItemEnabled()));
 
   // The starts of one wave run at once; each must end by itself, with 0.
   const auto runWave = [this](const QStringList& links) {
@@ -219,10 +222,7 @@ TEST_F(X11ShellTest, CheckForUpdatesFromTheTrayMenuShowsTheAlertAndDownloadOpens
   ASSERT_TRUE(QTest::qWaitFor(iconDocked, 15000)) << output().toStdString();
   // The first automatic check comes 30 s after the start.
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return output().contains(QStringLiteral("✨ Updater: Velto %1 is available").arg(release));
-      },
-      60000))
+      [&] { return output().contains(updates_log::updateAvailable(release)); }, 60000))
       << output().toStdString();
   QTest::qWait(500);
 
@@ -271,17 +271,14 @@ TEST_F(X11ShellTest, TheUpdateAlertLeavesTheKeysWhereTheUserTypes) {
   const QString release = toQ(standIn.releaseVersion());
   startTray();
   startVelto({QStringLiteral("--background")});
-  ASSERT_TRUE(outputShows(QStringLiteral("Login item enabled successfully")));
+  ASSERT_TRUE(outputShows(app_log::loginItemEnabled()));
   test::TestEditor editor(QStringLiteral("<p>Dear team</p>"), 9);
   ASSERT_TRUE(editor.startAndWaitUntilActive());
   ASSERT_EQ(veltoWindowsShown(), 0) << windowTree().toStdString();
 
   // The first automatic check comes 30 s after the start.
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return output().contains(QStringLiteral("✨ Updater: Velto %1 is available").arg(release));
-      },
-      60000))
+      [&] { return output().contains(updates_log::updateAvailable(release)); }, 60000))
       << output().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([] { return veltoWindowsShown() == 1; }, 10000))
       << windowTree().toStdString();
@@ -304,8 +301,9 @@ TEST_F(X11ShellTest, TheUpdateAlertLeavesTheKeysWhereTheUserTypes) {
 TEST_F(X11ShellTest, TheHotKeyOverTheTestEditorOpensThePromptWindow) {
   startTray();
   startVelto({QStringLiteral("--background")});
-  ASSERT_TRUE(outputShows(QStringLiteral("Login item enabled successfully")));
-  ASSERT_FALSE(output().contains(QStringLiteral("❌ AppDelegate"))) << output().toStdString();
+  ASSERT_TRUE(outputShows(app_log::loginItemEnabled()));
+  for (const QString& failure : {app_log::loginItemNotEnabled({}), app_log::linkUnreadable()})
+    ASSERT_FALSE(output().contains(failure)) << output().toStdString();
   test::TestEditor editor(QStringLiteral("<p>teh cat sat</p>"), 3);
   ASSERT_TRUE(editor.startAndWaitUntilActive());
 
@@ -313,11 +311,8 @@ TEST_F(X11ShellTest, TheHotKeyOverTheTestEditorOpensThePromptWindow) {
     test::fakeKey(key, true);
   for (const unsigned long key : {XK_y, XK_Shift_L, XK_Control_L})
     test::fakeKey(key, false);
-  ASSERT_TRUE(outputShows(QStringLiteral("🔵 FloatingWindowController: showWindow called")))
-      << output().toStdString();
-  ASSERT_TRUE(outputShows(QStringLiteral(
-      "🔵 FloatingWindowController: Final NSAttributedString - length: 11, cursor: 3")))
-      << output().toStdString();
+  // The capture read the whole text and the caret.
+  ASSERT_TRUE(outputShows(capture_log::returning(11, 3))) << output().toStdString();
   // The prompt window (600 × 680) is on the screen and the editor kept its text.
   EXPECT_TRUE(
       QTest::qWaitFor([] { return windowTree().contains(QStringLiteral("600x680")); }, 5000))
@@ -372,7 +367,7 @@ TEST_F(X11ShellTest, ThePermissionsWindowStaysInsideTheWorkArea) {
   startVelto({QStringLiteral("--background")});
   ASSERT_TRUE(QTest::qWaitFor([] { return iconCentre().has_value(); }, 15000))
       << output().toStdString();
-  ASSERT_TRUE(outputShows(QStringLiteral("Login item enabled successfully")));
+  ASSERT_TRUE(outputShows(app_log::loginItemEnabled()));
   QTest::qWait(500);
   const auto icon = iconCentre();
   ASSERT_TRUE(icon) << windowTree().toStdString();

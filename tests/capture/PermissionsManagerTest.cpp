@@ -82,8 +82,6 @@ TEST_F(PermissionsManagerTest, ChecksNothingWhileNoWindowWatches) {
     EXPECT_TRUE(permissions.isMonitoring());
   }
   EXPECT_FALSE(permissions.isMonitoring());
-  EXPECT_EQ(log.lines().count(capture_log::startingMonitoring()), 1);
-  EXPECT_EQ(log.lines().last(), capture_log::stoppingMonitoring());
   const int checks = probe.checks;
   ASSERT_NO_FATAL_FAILURE(idlePastTwoChecks());
   EXPECT_EQ(probe.checks, checks);
@@ -103,22 +101,20 @@ TEST_F(PermissionsManagerTest, PublishesOnlyChangesFromTheFirstCheckOn) {
   permissions.watch(&window);
   test::runQueued();  // the first check
   EXPECT_EQ(permissions.accessibilityPermissionStatus(), PermissionStatus::granted);
+  EXPECT_EQ(permissions.screenRecordingPermissionStatus(), PermissionStatus::granted);
   EXPECT_TRUE(permissions.allPermissionsGranted());
-  EXPECT_EQ(log.lines(), (QStringList{capture_log::startingMonitoring(),
-                                      capture_log::accessibilityStatusChanged(u"granted"_s),
-                                      capture_log::screenRecordingStatusChanged(u"granted"_s)}));
+  EXPECT_EQ(accessibility.count(), 1);
+  EXPECT_EQ(screen.count(), 1);
 
   const int firstChecks = probe.checks;
   ASSERT_TRUE(QTest::qWaitFor([&] { return probe.checks > firstChecks; }, 10000));  // a quiet tick
   EXPECT_EQ(accessibility.count(), 1);
   EXPECT_EQ(screen.count(), 1);
-  EXPECT_EQ(log.lines().size(), 3);
 
   probe.accessibilityGranted = false;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return permissions.accessibilityPermissionStatus() == PermissionStatus::denied; },
       10000));
-  EXPECT_EQ(log.lines().last(), capture_log::accessibilityStatusChanged(u"denied"_s));
   EXPECT_EQ(accessibility.count(), 2);
   EXPECT_EQ(accessibility.last().at(0).value<PermissionStatus>(), PermissionStatus::denied);
   EXPECT_FALSE(permissions.allPermissionsGranted());
@@ -146,7 +142,6 @@ TEST_F(PermissionsManagerTest, RequestsLookAgainBeforeTheNextPeriodicCheck) {
     QMetaObject::invokeMethod(
         &context, [&] { checksBeforeTheMark = probe.checks - before; }, Qt::QueuedConnection);
   });
-  EXPECT_TRUE(log.contains(capture_log::screenRecordingRequestResult(true)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return checksBeforeTheMark.has_value(); }, 10000));
   EXPECT_EQ(checksBeforeTheMark, 1);
   EXPECT_EQ(permissions.screenRecordingPermissionStatus(), PermissionStatus::granted);
@@ -176,7 +171,6 @@ TEST_F(PermissionsManagerTest, PublishesEachStatusOnceStored) {
 TEST_F(PermissionsManagerTest, OpensTheDesktopsSettingsWhereThereAreAny) {
   PermissionsManager permissions(probe, launcher);
   permissions.openSystemPreferences(PermissionType::accessibility);
-  EXPECT_EQ(log.lines().last(), capture_log::openingSettings(u"accessibility"_s));
   ASSERT_EQ(launched.size(), 1);
   EXPECT_EQ(launched[0].first, QStringLiteral("gnome-control-center"));
 
@@ -279,7 +273,6 @@ TEST_F(PermissionsManagerTest, ARefusedEnableLeavesTheBusDisabledAndSaysSo) {
 
   EXPECT_FALSE(test::await(permissions.enableAccessibilityBus()));
   EXPECT_TRUE(permissions.accessibilityBusEnableRefused());
-  EXPECT_EQ(log.lines().count(capture_log::busEnableRefused()), 1);
   const int asked = bus.isEnabledCalls;
   ASSERT_TRUE(QTest::qWaitFor([&] { return bus.isEnabledCalls > asked; }, 10000));
   test::runQueued();

@@ -7,11 +7,10 @@ namespace {
 
 TEST(Log, CaptureCollectsLinesAndDetails) {
   Log::Capture capture;
-  Log::write(QStringLiteral("🔵 ChatViewModel: State changed to composing"));
+  Log::write(QStringLiteral("Type: message"));
   Log::detail(QStringLiteral("Prompt length: 5"));
   EXPECT_EQ(capture.lines(),
-            (QStringList{QStringLiteral("🔵 ChatViewModel: State changed to composing"),
-                         QStringLiteral("  - Prompt length: 5")}));
+            (QStringList{QStringLiteral("Type: message"), QStringLiteral("  - Prompt length: 5")}));
 }
 
 TEST(Log, NestedCapturesRestoreTheOuterOne) {

@@ -69,7 +69,7 @@ TEST(DeepLinkHandler, ParsesTheCallbackLink) {
   }
 }
 
-TEST(DeepLinkHandler, LogsSchemeAndHostOrNil) {
+TEST(DeepLinkHandler, LogsSchemeAndHostOrNone) {
   Log::Capture log;
   DeepLinkHandler::parse(QUrl(QStringLiteral("rizoder://auth#access_token=A&refresh_token=R")));
   DeepLinkHandler::parse(QUrl(QStringLiteral("no-scheme-here")));

@@ -208,9 +208,8 @@ TEST_F(OnboardingViewTest, ASuccessfulCompletionMayDeleteTheViewMidTask) {
   expectNext(NextState::completing);
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return log.contains(u"✅ Onboarding status updated to: true"_s); }, 10000));
-  test::runQueued();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return onboarding->hasCompletedOnboarding(); }, 10000));
+  test::runQueued();  // the view's task resumes after its view is gone
   EXPECT_TRUE(onboarding->hasCompletedOnboarding());
   EXPECT_EQ(requestsTo("POST", kPath), 1u);
 }

@@ -66,7 +66,7 @@ TEST_F(BridgeDispatcherTest, TakesRequestsAndTheReadySignalAndDropsTheRest) {
     int ready;
     QStringList lines;
   };
-  const QString invalid = workspace_log::kBridgeMessageInvalid.toString();
+  const QString invalid = workspace_log::bridgeMessageInvalid();
   const QList<Case> cases = {
       {"not JSON", "{method: 'echo'", {}, 0, {}},
       {"an array", R"([{"method":"echo","id":"a"}])", {}, 0, {}},
@@ -82,18 +82,18 @@ TEST_F(BridgeDispatcherTest, TakesRequestsAndTheReadySignalAndDropsTheRest) {
        R"({"method":"echo","id":"r1","type":"reactReady"})",
        {compact(R"({"id":"r1","result":{"params":"absent"}})")},
        0,
-       {workspace_log::kBridgeRequest.toString().arg(u"echo"_s, u"r1"_s)}},
+       {workspace_log::bridgeRequest(u"echo"_s, u"r1"_s)}},
       {"null params are present",
        R"({"method":"echo","id":"r2","params":null})",
        {compact(R"({"id":"r2","result":{"params":null}})")},
        0,
-       {workspace_log::kBridgeRequest.toString().arg(u"echo"_s, u"r2"_s)}},
+       {workspace_log::bridgeRequest(u"echo"_s, u"r2"_s)}},
       {"an unknown name, echoed as sent",
        R"({"method":"Echo ","id":"r3"})",
        {compact(
            R"({"id":"r3","error":{"code":"UNKNOWN_METHOD","message":"Unknown method: Echo "}})")},
        0,
-       {workspace_log::kBridgeRequest.toString().arg(u"Echo "_s, u"r3"_s)}},
+       {workspace_log::bridgeRequest(u"Echo "_s, u"r3"_s)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,7 +5,6 @@
 #include <QTest>
 
 #include "BridgeMethodsFixture.h"
-#include "workspace/LogLines.h"
 
 namespace velto {
 namespace {
@@ -13,7 +12,6 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::compact;
 using test::jsonText;
-namespace move_log = workspace_log::move;
 
 const QJsonValue kNull(QJsonValue::Null);
 
@@ -36,13 +34,6 @@ quint16 closedPort() {
 class BridgeLibraryMethodsTest : public test::BridgeMethodsFixture {
  protected:
   void SetUp() override { launch(kLibrary); }
-
-  // The lines of the move handler, from its first to its last.
-  QStringList moveLines() const {
-    const QStringList lines = log.lines();
-    const qsizetype first = lines.indexOf(move_log::kCalled.toString());
-    return first < 0 ? QStringList() : lines.mid(first);
-  }
 
   QString lastDocumentsTarget() const {
     std::string target;
@@ -240,72 +231,38 @@ TEST_F(BridgeLibraryMethodsTest, CreatesADocumentAtTheRootUnlessTheFolderIdIsASt
   }
 }
 
-TEST_F(BridgeLibraryMethodsTest, AMoveWritesWhatItWasGivenAndWhereTheDocumentWent) {
+TEST_F(BridgeLibraryMethodsTest, AMoveSendsTheFolderItWasGivenAndRepliesWhereTheDocumentWent) {
   resultOf(u"library.getDocuments"_s);
   struct Case {
     const char* folderId;  // the member as written; none: left out
-    QStringList middle;    // the lines between the document's id and the move's success
     QString sent;
-    QString landed;
+    QJsonValue landed;  // the folder in the reply's record; null: the root
   };
   const QList<Case> cases = {
-      {R"("folder-b")",
-       {move_log::kFolderValue.toString().arg(uR"("folder-b")"_s),
-        move_log::kParsedFolder.toString().arg(u"folder-b"_s),
-        move_log::kMoving.toString().arg(u"d1"_s, u"folder-b"_s)},
-       uR"({"folder_id":"folder-b"})"_s,
-       u"folder-b"_s},
-      {"null",
-       {move_log::kFolderValue.toString().arg(u"null"_s), move_log::kToRoot.toString(),
-        move_log::kMoving.toString().arg(u"d1"_s, u"nil"_s)},
-       uR"({"folder_id":null})"_s,
-       u"nil"_s},
-      {"7",
-       {move_log::kFolderValue.toString().arg(u"7"_s),
-        move_log::kParsedFolder.toString().arg(u"nil"_s),
-        move_log::kMoving.toString().arg(u"d1"_s, u"nil"_s)},
-       uR"({"folder_id":null})"_s,
-       u"nil"_s},
-      {nullptr,
-       {move_log::kFolderValue.toString().arg(u"nil"_s), move_log::kToRoot.toString(),
-        move_log::kMoving.toString().arg(u"d1"_s, u"nil"_s)},
-       uR"({"folder_id":null})"_s,
-       u"nil"_s},
+      {R"("folder-b")", uR"({"folder_id":"folder-b"})"_s, QJsonValue(u"folder-b"_s)},
+      {"null", uR"({"folder_id":null})"_s, kNull},
+      {"7", uR"({"folder_id":null})"_s, kNull},  // a folder id of another type: the root
+      {nullptr, uR"({"folder_id":null})"_s, kNull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folderId ? c.folderId : "absent");
     QByteArray params = R"({"id":"d1")";
     if (c.folderId) params += R"(,"folderId":)" + QByteArray(c.folderId);
     params += '}';
-    log.clear();
     const QJsonObject moved = resultOf(u"library.moveDocument"_s, params).toObject();
-    QStringList expected = {move_log::kCalled.toString(),
-                            move_log::kRawParams.toString().arg(
-                                test::jsonText(QJsonDocument::fromJson(params).object())),
-                            move_log::kDocumentId.toString().arg(u"d1"_s)};
-    expected += c.middle;
-    expected += {move_log::kMoved.toString(), move_log::kLanded.toString().arg(c.landed),
-                 move_log::kCompleted.toString()};
-    EXPECT_EQ(moveLines(), expected);
     EXPECT_EQ(lastBody("PATCH", "/api/v1/documents/d1"), compact(c.sent.toUtf8().constData()));
     EXPECT_EQ(moved.value(u"id"), QJsonValue(u"d1"_s));
+    EXPECT_EQ(moved.value(u"folderId"), c.landed);
   }
 
-  log.clear();
+  const std::size_t patches = requestsTo("PATCH", "/api/v1/documents/d1");
   EXPECT_EQ(resultOf(u"library.moveDocument"_s),
             QJsonValue(u"INVALID_PARAMS: Invalid parameters for moveDocument"_s));
-  EXPECT_EQ(moveLines(), (QStringList{move_log::kCalled.toString(),
-                                      move_log::kRawParams.toString().arg(u"nil"_s),
-                                      move_log::kParamsInvalid.toString()}));
+  EXPECT_EQ(requestsTo("PATCH", "/api/v1/documents/d1"), patches) << "nothing was sent";
 
   standIn.scriptNext("PATCH", "/api/v1/documents/d1", {.status = 500, .body = "{}"});
-  log.clear();
   EXPECT_EQ(resultOf(u"library.moveDocument"_s, R"({"id":"d1","folderId":"folder-a"})"),
             QJsonValue(u"UPDATE_FAILED: Failed to move document"_s));
-  const QStringList failed = moveLines();
-  ASSERT_GE(failed.size(), 2);
-  EXPECT_EQ(failed.mid(failed.size() - 2),
-            (QStringList{move_log::kFailed.toString(), move_log::kCompleted.toString()}));
 }
 
 TEST_F(BridgeLibraryMethodsTest, AChangedDocumentOutsideTheLoadedListIsNull) {
@@ -322,7 +279,6 @@ TEST_F(BridgeLibraryMethodsTest, AChangedDocumentOutsideTheLoadedListIsNull) {
     EXPECT_EQ(answer.value(u"result"), kNull);
     EXPECT_EQ(postedSince(from).size(), 1) << "no event";
   }
-  EXPECT_TRUE(log.contains(move_log::kNotListed.toString()));
   EXPECT_EQ(requestsTo("PATCH", "/api/v1/documents/d2"), 1u);
   EXPECT_EQ(requestsTo("PATCH", "/api/v1/documents/d3"), 1u);
 }

@@ -45,7 +45,7 @@ TEST(BridgeParams, AnIntegerIsAWholeNumberInsideTheIntegers) {
   EXPECT_EQ(bridge::readInteger(QJsonObject(), u"v"), std::nullopt) << "absent";
 }
 
-TEST(BridgeParams, DescribesValuesAsCompactJsonAndAbsentOnesAsNil) {
+TEST(BridgeParams, DescribesValuesAsCompactJsonAndAbsentOnesAsNone) {
   const std::vector<std::pair<const char*, QString>> cases = {
       {R"("f1")", uR"("f1")"_s},
       {"null", u"null"_s},
@@ -56,9 +56,9 @@ TEST(BridgeParams, DescribesValuesAsCompactJsonAndAbsentOnesAsNil) {
     SCOPED_TRACE(text);
     EXPECT_EQ(bridge::describe(std::optional<QJsonValue>(member(text))), expected);
   }
-  EXPECT_EQ(bridge::describe(std::optional<QJsonValue>()), u"nil"_s);
+  EXPECT_EQ(bridge::describe(std::optional<QJsonValue>()), u"none"_s);
   EXPECT_EQ(bridge::describe(std::optional<QString>(u"f1"_s)), u"f1"_s);
-  EXPECT_EQ(bridge::describe(std::optional<QString>()), u"nil"_s);
+  EXPECT_EQ(bridge::describe(std::optional<QString>()), u"none"_s);
 }
 
 }  // namespace

@@ -109,8 +109,7 @@ class WebWorkspaceTest : public test::AccountFixture {
   }
   void showLoadedWorkspace() {
     showWorkspace(services());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(workspace_log::kPageLoaded.toString()); },
-                                20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(workspace_log::pageLoaded()); }, 20000));
   }
 
   WebPage& page() { return view->webViewStore()->webView(); }
@@ -238,10 +237,7 @@ TEST_F(WebWorkspaceTest, AnotherDocumentIsNeitherHeardNorAnswered) {
   ASSERT_TRUE(waitForReceived(1));
   post(u"{method: 'app.slow', id: 's1'}"_s);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return log.contains(workspace_log::kBridgeRequest.toString().arg(u"app.slow"_s, u"s1"_s));
-      },
-      10000));
+      [&] { return log.contains(workspace_log::bridgeRequest(u"app.slow"_s, u"s1"_s)); }, 10000));
 
   QSignalSpy loadEnded(view->webViewStore(), &WebViewStore::loadEnded);
   page().setHtml(
@@ -259,7 +255,7 @@ TEST_F(WebWorkspaceTest, AnotherDocumentIsNeitherHeardNorAnswered) {
   }
   EXPECT_EQ(echoed, 0);
   EXPECT_EQ(received(), u"[]"_s);
-  EXPECT_FALSE(log.contains(workspace_log::kBridgeRequest.toString().arg(u"app.echo"_s, u"f1"_s)));
+  EXPECT_FALSE(log.contains(workspace_log::bridgeRequest(u"app.echo"_s, u"f1"_s)));
 }
 
 TEST_F(WebWorkspaceTest, LinksAndWindowsThePageOpensGoToTheBrowser) {
@@ -302,7 +298,7 @@ TEST_F(WebWorkspaceTest, AMissingPageLoadsNothing) {
   appearance.setAppearance(Appearance::light);
   test::runQueued();
   EXPECT_TRUE(page().url().isEmpty());
-  EXPECT_FALSE(log.contains(workspace_log::kPageLoaded.toString()));
+  EXPECT_FALSE(log.contains(workspace_log::pageLoaded()));
   view.reset();
   test::runQueued();
 }

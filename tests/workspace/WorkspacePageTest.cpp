@@ -109,13 +109,13 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
     services.installMethods = [this](BridgeDispatcher& bridge) { methods->install(bridge); };
     view = std::make_unique<WorkspacePageView>(
         [factory] { return Result<WebPageFactory*>(*factory); }, services, windows);
-    const qsizetype loaded = log.lines().count(workspace_log::kPageLoaded.toString());
+    const qsizetype loaded = log.lines().count(workspace_log::pageLoaded());
     view->resize(size);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     // The engine starts on the turn after the view's first frame; this view's page loads then.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return log.lines().count(workspace_log::kPageLoaded.toString()) > loaded; }, 20000));
+        [&] { return log.lines().count(workspace_log::pageLoaded()) > loaded; }, 20000));
     ASSERT_NE(view->webViewStore(), nullptr);
   }
 

@@ -119,7 +119,7 @@ TEST_F(WorkspaceViewTest, LoadsTheAppPageAndFollowsTheAppearance) {
   EXPECT_EQ(page().scripts(), QStringList{kLightMessage});
 
   page().finishLoad();
-  EXPECT_TRUE(log.contains(workspace_log::kPageLoaded.toString()));
+  EXPECT_TRUE(log.contains(workspace_log::pageLoaded()));
   EXPECT_EQ(scriptsFrom(1), QStringList{u"    window.__INITIAL_DARK_MODE__ = false;"_s});
 
   appearance.setAppearance(Appearance::dark);
@@ -261,10 +261,9 @@ TEST_F(WorkspaceViewTest, ReportsFailuresOfLoadsAndScripts) {
   appearance.setAppearance(Appearance::dark);
   page().finishLoad(false, u"net::ERR_FILE_NOT_FOUND"_s);
   test::runQueued();
-  EXPECT_EQ(
-      log.lines().filter(u"WebView"_s),
-      (QStringList{workspace_log::kPageLoaded.toString(),
-                   workspace_log::kPageNotLoaded.toString().arg(u"net::ERR_FILE_NOT_FOUND"_s)}));
+  EXPECT_EQ(log.lines().filter(u"WebView"_s),
+            (QStringList{workspace_log::pageLoaded(),
+                         workspace_log::pageNotLoaded(u"net::ERR_FILE_NOT_FOUND"_s)}));
   EXPECT_EQ(log.lines().filter(u"Error"_s),
             (QStringList{u"Error injecting initial dark mode: ReferenceError: nothing is defined"_s,
                          u"Error sending message to React: ReferenceError: nothing is defined"_s,
@@ -293,9 +292,9 @@ TEST_F(WorkspaceViewTest, LinksLeaveOnlyThroughTheAllowList) {
                          QUrl(u"mailto:a@example.com"_s)}));
   QStringList refusals;
   for (const QString& url : refused) {
-    refusals.append(workspace_log::kLinkRefused.toString().arg(Log::redactUrl(QUrl(url))));
+    refusals.append(workspace_log::linkRefused(Log::redactUrl(QUrl(url))));
   }
-  EXPECT_EQ(log.lines().filter(workspace_log::kLinkRefused.toString().arg(QString())), refusals);
+  EXPECT_EQ(log.lines().filter(workspace_log::linkRefused(QString())), refusals);
   EXPECT_FALSE(log.lines().join(u'\n').contains(u"access_token=x"_s));
 }
 
@@ -343,7 +342,7 @@ TEST_F(WorkspaceViewTest, AsRootTheEngineIsNotStartedWithItsSandbox) {
     WorkspacePageView view([&module] { return module.factory(); }, services(), windows);
     start(view);
     EXPECT_EQ(view.webViewStore(), nullptr);
-    EXPECT_TRUE(log.contains(workspace_log::kPageNotLoaded.toString().arg(refusal)));
+    EXPECT_TRUE(log.contains(workspace_log::pageNotLoaded(refusal)));
     const auto* notice = view.findChild<QLabel*>(u"workspace-unavailable-reason"_s);
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(), refusal);
@@ -379,9 +378,9 @@ TEST_F(WorkspaceViewTest, WithoutTheEngineTheWorkspaceSaysSo) {
   WorkspacePageView view([&missing] { return missing.factory(); }, services(), windows);
   start(view);
   EXPECT_EQ(view.webViewStore(), nullptr);
-  EXPECT_TRUE(log.contains(workspace_log::kPageNotLoaded.toString().arg(
-      u"the web engine module was not found (looked for "
-      "/nonexistent/velto_webengine.so)"_s)));
+  EXPECT_TRUE(
+      log.contains(workspace_log::pageNotLoaded(u"the web engine module was not found (looked for "
+                                                "/nonexistent/velto_webengine.so)"_s)));
   const auto* notice = view.findChild<QLabel*>();
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->text(), u"The workspace could not be started."_s);
