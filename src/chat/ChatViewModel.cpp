@@ -17,8 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString orNil(const std::optional<QString>& value) {
-  return value.value_or(u"nil"_s);
+QString orNone(const std::optional<QString>& value) {
+  return value.value_or(u"none"_s);
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation, Prompt prompt,
   Log::detail(u"Context length: %1"_s.arg(composed.lengths.context));
   Log::detail(u"Has screenshot: "_s + (composed.request.screenshot ? u"true"_s : u"false"_s));
   Log::detail(u"Voice IDs count: %1"_s.arg(prompt.voiceIds.size()));
-  Log::detail(u"Chat session ID: "_s + orNil(composed.request.chatSessionId));
+  Log::detail(u"Chat session ID: "_s + orNone(composed.request.chatSessionId));
 
   turn_.send(generation, std::move(composed), this, streamHandlers());
 }

@@ -16,7 +16,7 @@ inline QString streamedEditsReceived(qsizetype count) {
 // words, which are the user's document or what the server made of it.
 inline QString textLength(QStringView label, const std::optional<QString>& text) {
   return QStringLiteral("  - ") + label.toString() + QStringLiteral(": ") +
-         (text ? QStringLiteral("%1 characters").arg(text->size()) : QStringLiteral("nil"));
+         (text ? QStringLiteral("%1 characters").arg(text->size()) : QStringLiteral("none"));
 }
 
 inline QString editDbId(const QString& dbId) {

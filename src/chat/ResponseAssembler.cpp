@@ -23,8 +23,8 @@ struct Operation {
 constexpr Operation kOperations[] = {
     {u"remove", EditType::remove}, {u"insert", EditType::insert}, {u"replace", EditType::replace}};
 
-QString orNil(const std::optional<QString>& value) {
-  return value.value_or(u"nil"_s);
+QString orNone(const std::optional<QString>& value) {
+  return value.value_or(u"none"_s);
 }
 
 void logStreamedEdits(const QList<StreamingEdit>& edits) {
@@ -33,12 +33,12 @@ void logStreamedEdits(const QList<StreamingEdit>& edits) {
     const StreamingEdit& edit = edits[i];
     Log::writeSystem(u"🤖 Edit #%1:"_s.arg(i + 1));
     Log::writeSystem(u"  - Operation: "_s + edit.operation);
-    Log::writeSystem(u"  - ID: "_s + orNil(edit.id));
-    Log::writeSystem(u"  - Position: "_s + orNil(edit.position));
+    Log::writeSystem(u"  - ID: "_s + orNone(edit.id));
+    Log::writeSystem(u"  - Position: "_s + orNone(edit.position));
     Log::writeSystem(chat_log::textLength(u"Text", edit.text));
-    Log::writeSystem(u"  - FormatSameAs: "_s + orNil(edit.formatSameAs));
+    Log::writeSystem(u"  - FormatSameAs: "_s + orNone(edit.formatSameAs));
     Log::writeSystem(chat_log::textLength(u"Reason", edit.reason));
-    Log::writeSystem(chat_log::editDbId(orNil(edit.dbId)));
+    Log::writeSystem(chat_log::editDbId(orNone(edit.dbId)));
   }
 }
 
@@ -51,9 +51,9 @@ void logTextEdits(const QList<TextEdit>& edits) {
     Log::writeSystem(u"  - Range: {%1, %2}"_s.arg(edit.range.location).arg(edit.range.length));
     Log::writeSystem(chat_log::textLength(u"Original", edit.originalText));
     Log::writeSystem(chat_log::textLength(u"Replacement", edit.replacementText));
-    Log::writeSystem(u"  - FormatSameAs: "_s + orNil(edit.formatSameAs));
+    Log::writeSystem(u"  - FormatSameAs: "_s + orNone(edit.formatSameAs));
     Log::writeSystem(chat_log::textLength(u"Reasoning", edit.reasoning));
-    Log::writeSystem(chat_log::editDbId(orNil(edit.dbId)));
+    Log::writeSystem(chat_log::editDbId(orNone(edit.dbId)));
   }
 }
 

@@ -659,6 +659,25 @@ TEST_F(ChatViewModelTest, AFailedCaptureIsToldUntilADocumentLands) {
   EXPECT_EQ(session->initialDocument()->text(), kDocument);
 }
 
+// The response's message records what went with its prompt as it was sent, the screenshot
+// included, whatever the input row holds by the time the answer comes.
+TEST_F(ChatViewModelTest, AMessageRecordsWhatWentWithItsPrompt) {
+  const QUrl shot = QUrl::fromLocalFile(u"/tmp/velto-no-such-shot.png"_s);
+  next.voiceIds = {u"v1"_s, u"v2"_s};
+  next.screenshot = shot;
+  next.librarySelection.selections[u"doc"_s] = LibrarySelection::DocumentSelection::full();
+  script({sse("message", {{"delta", "ok"}}), sse("done", {})});
+  send(u"With all of it"_s);
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(session->messages().size(), 1);
+  const ChatMessage& message = session->messages().first();
+  EXPECT_EQ(message.userPrompt, u"With all of it"_s);
+  EXPECT_EQ(message.voiceIds, next.voiceIds);
+  EXPECT_EQ(message.screenshotURL, shot);
+  EXPECT_EQ(message.librarySelection, next.librarySelection);
+  EXPECT_EQ(session->lastPrompt(), next) << "a retry sends the same";
+}
+
 TEST_F(ChatViewModelTest, AnEmptyPromptIsRefused) {
   QSignalSpy states(session.get(), &ChatViewModel::currentChatStateChanged);
   const auto requestsBefore = standIn.requests().size();

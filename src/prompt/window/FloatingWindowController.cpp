@@ -93,7 +93,7 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
   // flow reads the field and lands what it read.
   showing_ = true;
   QPointer<FloatingWindowController> self(this);
-  Log::write(u"🔵 FloatingWindowController: Getting NSAttributedString for redline editing"_s);
+  Log::write(u"🔵 FloatingWindowController: Reading the field's rich text for redline editing"_s);
   PromptFlow& flow = *flow_;
   const Result<AccessibilityManager::Capture> captured = co_await flow.capture(services_.target);
   if (!self) co_return;
