@@ -168,8 +168,7 @@ void streamDeltas(const char* name, const char* kind, std::uint64_t count,
 
   StallClock stall;
   const std::unique_ptr<WmPing> ping = pingOnX11(*window.view);
-  window.inputs.userPrompt = u"Fix the typos"_s;
-  window.session->sendMessage();
+  window.session->sendMessage(Prompt{.text = u"Fix the typos"_s});
   // Until the response has ended, then the frame that shows it.
   bool finished = runUntil(
       [&] { return deltas >= count && window.session->currentChatState() != ChatState::thinking; },

@@ -96,9 +96,8 @@ struct Window : bench::SimulatedTarget {
   NotificationCenter notifications;
   LibraryManager library{backend, account};
   VoiceManager voices{backend, account, notifications};
-  PromptInputs inputs;
   std::shared_ptr<ChatViewModel> session =
-      ChatViewModel::create(inputs, backend, library, ChatDesktop{target, [] {}});
+      ChatViewModel::create(backend, library, ChatDesktop{target, [] {}});
   std::unique_ptr<InputView> view;
 
   explicit Window(const AttributedText& document) {
@@ -184,8 +183,7 @@ struct StreamedWindow : bench::StandInSession {
     standIn.scriptNext(
         "POST", "/api/v1/stream",
         {.contentType = "text/event-stream", .chunks = std::move(chunks), .chunkGap = gap});
-    inputs.userPrompt = u"Fix the typos"_s;
-    session->sendMessage();
+    session->sendMessage(Prompt{.text = u"Fix the typos"_s});
   }
 };
 

@@ -47,7 +47,6 @@ struct StandInSession : SimulatedTarget {
   NotificationCenter notifications;
   std::unique_ptr<LibraryManager> library;
   std::unique_ptr<VoiceManager> voices;
-  PromptInputs inputs;
   std::shared_ptr<ChatViewModel> session;
 
   // Signed in (waits up to 20 s for the stored session to be restored), with `document` open in
@@ -74,7 +73,7 @@ struct StandInSession : SimulatedTarget {
     }
     desktop.open(u"Mousepad"_s, document, 3);
     storedFocus.storeFocusedElement();
-    session = ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [] {}});
+    session = ChatViewModel::create(*backend, *library, ChatDesktop{target, [] {}});
     session->setInitialDocument(document);
   }
 };

@@ -4,9 +4,7 @@
 #include <QTimer>
 
 #include "capture/CaptureError.h"
-#include "capture/TargetWindow.h"
 #include "chat/RequestComposer.h"
-#include "chat_model/AttributedTextPasteboard.h"
 #include "chat_model/DocumentTextProcessor.h"
 #include "core/Log.h"
 #include "core/Published.h"
@@ -25,20 +23,21 @@ QString orNone(const std::optional<QString>& value) {
 
 }  // namespace
 
-std::shared_ptr<ChatViewModel> ChatViewModel::create(PromptInputs& inputs,
-                                                     BackendAPIClient& backend,
+std::shared_ptr<ChatViewModel> ChatViewModel::create(BackendAPIClient& backend,
                                                      LibraryManager& libraryManager,
                                                      ChatDesktop desktop) {
   return std::shared_ptr<ChatViewModel>(
-      new ChatViewModel(inputs, backend, libraryManager, std::move(desktop)));
+      new ChatViewModel(backend, libraryManager, std::move(desktop)));
 }
 
-ChatViewModel::ChatViewModel(PromptInputs& inputs, BackendAPIClient& backend,
-                             LibraryManager& libraryManager, ChatDesktop desktop)
-    : inputs_(inputs),
-      libraryManager_(libraryManager),
-      desktop_(std::move(desktop)),
-      turn_(backend, ChatTurn::Options{}) {}
+ChatViewModel::ChatViewModel(BackendAPIClient& backend, LibraryManager& libraryManager,
+                             ChatDesktop desktop)
+    : libraryManager_(libraryManager),
+      writeBack_(desktop),
+      refresh_(*this, desktop.target),
+      turn_(backend, ChatTurn::Options{}) {
+  connect(&refresh_, &DocumentRefresh::badgeChanged, this, &ChatViewModel::lastRefreshInfoChanged);
+}
 
 // --- published state -------------------------------------------------------------------------
 
@@ -116,7 +115,7 @@ AttributedText ChatViewModel::currentDocument() const {
 }
 
 bool ChatViewModel::canSendMessage() const {
-  return turn_.canSend(currentChatState_) && !inputs_.userPrompt.isEmpty();
+  return turn_.canSend(currentChatState_);
 }
 
 bool ChatViewModel::hasAcceptedEdits() const {
@@ -139,11 +138,11 @@ bool ChatViewModel::canUndo() const {
 
 // --- sending -----------------------------------------------------------------------------------
 
-void ChatViewModel::sendMessage() {
-  if (!canSendMessage()) {
+void ChatViewModel::sendMessage(const Prompt& prompt) {
+  if (!canSendMessage() || prompt.text.isEmpty()) {
     Log::write(u"⚠️ ChatViewModel: Cannot send message - state: "_s +
                enumName(currentChatState_) + u", prompt empty: "_s +
-               (inputs_.userPrompt.isEmpty() ? u"true"_s : u"false"_s));
+               (prompt.text.isEmpty() ? u"true"_s : u"false"_s));
     return;
   }
   if ((currentChatState_ == ChatState::reviewing || currentChatState_ == ChatState::reviewed) &&
@@ -156,17 +155,10 @@ void ChatViewModel::sendMessage() {
   setState(ChatState::composing);
   Log::write(u"🔵 ChatViewModel: State changed to composing"_s);
 
-  RequestParams params{
-      inputs_.userPrompt,       inputs_.libraryContext,
-      inputs_.librarySelection, inputs_.screenshotIncluded ? inputs_.screenshotURL : std::nullopt,
-      inputs_.voiceIds,         currentDocument()};
-  setCurrentUserPrompt(params.prompt);
-  lastRequestParams_ = params;
+  setCurrentUserPrompt(prompt.text);
+  lastPrompt_ = prompt;
 
   setError(std::nullopt);
-  inputs_.userPrompt.clear();
-  inputs_.screenshotIncluded = false;
-  emit inputsChanged();
   if (onToggleDocumentExpansion) onToggleDocumentExpansion(false);
 
   setState(ChatState::thinking);
@@ -174,64 +166,50 @@ void ChatViewModel::sendMessage() {
   setThinking(std::nullopt);
   setMessageToUser(std::nullopt);
 
-  startStream(params.prompt, params.context, params.screenshot, params.voiceIds, params.document);
+  startStream(prompt, currentDocument());
 }
 
 void ChatViewModel::retryLastMessage() {
-  if (!lastRequestParams_) {
+  if (!lastPrompt_) {
     Log::write(u"⚠️ ChatViewModel: No previous request to retry"_s);
     return;
   }
   Log::write(u"🔵 ChatViewModel: Retrying last message"_s);
   setError(std::nullopt);
   setState(ChatState::idle);
-  const RequestParams& params = *lastRequestParams_;
-  inputs_.userPrompt = params.prompt;
-  inputs_.libraryContext = params.context;
-  inputs_.librarySelection = params.selection;
-  inputs_.screenshotIncluded = params.screenshot.has_value();
-  inputs_.screenshotURL = params.screenshot;
-  inputs_.voiceIds = params.voiceIds;
-  emit inputsChanged();
-  sendMessage();
+  const Prompt again = *lastPrompt_;
+  sendMessage(again);
 }
 
-void ChatViewModel::startStream(QString prompt, std::optional<LibraryContextNode> libraryNode,
-                                std::optional<QUrl> screenshotURL, QStringList voiceIds,
-                                AttributedText document) {
-  auto annotated = turn_.begin(std::move(prompt), std::move(document));
+void ChatViewModel::startStream(const Prompt& prompt, AttributedText document) {
+  auto annotated = turn_.begin(prompt.text, std::move(document));
   const quint64 generation = turn_.generation();
   // The request goes out on the next turn, holding the session until its stream ends.
-  QTimer::singleShot(0, this,
-                     [self = shared_from_this(), generation, libraryNode, screenshotURL,
-                      annotated = std::move(annotated), voiceIds] {
-                       self->runStreamRequest(generation, libraryNode, screenshotURL, annotated,
-                                              voiceIds);
-                     });
+  QTimer::singleShot(
+      0, this, [self = shared_from_this(), generation, prompt, annotated = std::move(annotated)] {
+        self->runStreamRequest(generation, prompt, annotated);
+      });
 }
 
-QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation,
-                                              std::optional<LibraryContextNode> libraryNode,
-                                              std::optional<QUrl> screenshotURL,
-                                              DocumentTextProcessor::AnnotatedDocument document,
-                                              QStringList voiceIds) {
+QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation, Prompt prompt,
+                                              DocumentTextProcessor::AnnotatedDocument document) {
   const auto self = shared_from_this();
   const std::optional<QString> library = RequestComposer::libraryContext(
-      inputs_.librarySelection, libraryNode, libraryManager_.library());
+      prompt.librarySelection, prompt.libraryContext, libraryManager_.library());
   std::optional<QString> screenshot;
-  if (screenshotURL) {
-    const QUrl file = *screenshotURL;
+  if (prompt.screenshot) {
+    const QUrl file = *prompt.screenshot;
     screenshot = co_await RequestComposer::screenshot(file);
   }
   if (!turn_.isCurrent(generation)) co_return;  // cancelled before it was sent
 
-  ComposedRequest composed =
-      turn_.compose(document, library, std::move(screenshot), voiceIds, currentChatSessionId_);
+  ComposedRequest composed = turn_.compose(document, library, std::move(screenshot),
+                                           prompt.voiceIds, currentChatSessionId_);
   Log::write(u"🔵 ChatViewModel: Sending stream request:"_s);
   Log::detail(u"Prompt length: %1"_s.arg(composed.lengths.prompt));
   Log::detail(u"Context length: %1"_s.arg(composed.lengths.context));
   Log::detail(u"Has screenshot: "_s + (composed.request.screenshot ? u"true"_s : u"false"_s));
-  Log::detail(u"Voice IDs count: %1"_s.arg(voiceIds.size()));
+  Log::detail(u"Voice IDs count: %1"_s.arg(prompt.voiceIds.size()));
   Log::detail(u"Chat session ID: "_s + orNone(composed.request.chatSessionId));
 
   turn_.send(generation, std::move(composed), this, streamHandlers());
@@ -304,15 +282,15 @@ void ChatViewModel::finishResponse() {
   }
   const AttributedText document = currentDocument();
   const RedlineDocument redline(document, edits, turn_.textBlocks());
-  ChatMessage message{
-      .timestamp = QDateTime::currentDateTime(),
-      .userPrompt = currentUserPrompt_,
-      .thinkingContent = currentThinking_,
-      .messageToUser = currentMsgToUser_,
-      .redlineDocument = redline,
-      .voiceIds = inputs_.voiceIds,
-      .screenshotURL = inputs_.screenshotIncluded ? inputs_.screenshotURL : std::nullopt,
-      .librarySelection = inputs_.librarySelection};
+  const Prompt sent = lastPrompt_.value_or(Prompt{});
+  ChatMessage message{.timestamp = QDateTime::currentDateTime(),
+                      .userPrompt = currentUserPrompt_,
+                      .thinkingContent = currentThinking_,
+                      .messageToUser = currentMsgToUser_,
+                      .redlineDocument = redline,
+                      .voiceIds = sent.voiceIds,
+                      .screenshotURL = sent.screenshot,
+                      .librarySelection = sent.librarySelection};
   messages_.append(message);
   emit messagesChanged();
 
@@ -404,7 +382,7 @@ QCoro::Task<> ChatViewModel::applyChanges() {
   setState(ChatState::idle);
   // The session stays alive to record the outcome, whoever drops it meanwhile.
   const auto self = shared_from_this();
-  const bool written = co_await applyDocumentToExternalApp(finalText, caret);
+  const bool written = co_await writeBack_.write(finalText, caret);
   // The version is found again by its id: an undo may have come meanwhile.
   for (DocumentVersion& applied : documentVersions_) {
     if (applied.id != version) continue;
@@ -445,39 +423,9 @@ void ChatViewModel::undoLastApply() {
 }
 
 QCoro::Task<> ChatViewModel::refreshDocumentFromSource() {
-  Log::write(u"🔄 ChatViewModel: Refreshing document from user's open page"_s);
-  if (currentChatState_ != ChatState::idle) {
-    Log::write(
-        u"⚠️ ChatViewModel: Cannot refresh document - only allowed in idle state, current state: "_s +
-        enumName(currentChatState_));
-    co_return;
-  }
-  // The session stays alive until the capture has ended, whoever drops it meanwhile.
+  // The session stays alive until the refresh has ended, whoever drops it meanwhile.
   const auto self = shared_from_this();
-  const auto captured = co_await desktop_.target.capture();
-  if (!captured) {
-    const auto* reason = captured.error().as<CaptureError>();
-    if (reason && reason->kind == CaptureError::Kind::noDrivableWindow) {
-      Log::write(u"⚠️ ChatViewModel: No stored element to refresh from"_s);
-    } else {
-      // Reading whatever has the focus now could be another application's text.
-      Log::write(u"⚠️ ChatViewModel: Failed to refocus stored element: "_s +
-                 captured.error().description());
-    }
-    landCapture(captured, Landing::refresh);
-    co_return;
-  }
-  const qsizetype length = captured->text ? captured->text->length() : 0;
-  Log::write(
-      u"🔵 ChatViewModel: Read the field's rich text - length: %1, cursor: %2"_s.arg(length).arg(
-          captured->caretOffset.value_or(-1)));
-  if (!landCapture(captured, Landing::refresh)) {
-    Log::write(u"⚠️ ChatViewModel: No text found - the focused element may not contain text"_s);
-    co_return;
-  }
-  Log::write(
-      u"✅ ChatViewModel: Refreshed shadow document with %1 characters (%2 words)"_s.arg(length).arg(
-          lastRefreshInfo_ ? lastRefreshInfo_->wordCount : 0));
+  co_await refresh_.run();
 }
 
 std::optional<AttributedText> ChatViewModel::capturedDocument(
@@ -513,54 +461,8 @@ bool ChatViewModel::landCapture(const Result<AccessibilityManager::Capture>& cap
 
   publish(this, documentCaptureTime_, QDateTime::currentDateTime(),
           &ChatViewModel::documentSourceChanged);
-  const qsizetype words = DocumentTextProcessor::wordCount(document->text());
-  publish(this, lastRefreshInfo_,
-          RefreshInfo{words, documentSourceApp_, QDateTime::currentDateTime()},
-          &ChatViewModel::lastRefreshInfoChanged);
-  const quint64 generation = ++refreshGeneration_;
-  QTimer::singleShot(kRefreshBadgeMs, this, [this, generation] {
-    if (generation != refreshGeneration_ || !lastRefreshInfo_) return;
-    publish(this, lastRefreshInfo_, std::nullopt, &ChatViewModel::lastRefreshInfoChanged);
-  });
+  refresh_.showBadge(DocumentTextProcessor::wordCount(document->text()), documentSourceApp_);
   return true;
-}
-
-QCoro::Task<bool> ChatViewModel::applyDocumentToExternalApp(AttributedText document,
-                                                            std::optional<qsizetype> caret) {
-  Log::write(u"🔵 ChatViewModel: Applying document to external app..."_s);
-  // The session stays alive until the write-back has ended, whoever drops it meanwhile.
-  const auto self = shared_from_this();
-  auto item = pasteboardItem(document);
-  const auto written = co_await desktop_.target.writeBack(std::move(item), caret);
-  if (!written) {
-    const auto* reason = written.error().as<CaptureError>();
-    const auto kind = reason ? reason->kind : CaptureError::Kind::keysRefused;
-    switch (kind) {
-      case CaptureError::Kind::busy:
-        Log::write(
-            u"⚠️ ChatViewModel: Another desktop operation is running; the document stays on the clipboard"_s);
-        break;
-      case CaptureError::Kind::noDrivableWindow:
-        Log::write(u"🔴 ChatViewModel: No stored element available for text replacement"_s);
-        break;
-      case CaptureError::Kind::windowChanged:
-        Log::write(
-            u"🔴 ChatViewModel: Failed to refocus stored element - element no longer valid"_s);
-        break;
-      default:
-        Log::write(u"🔴 ChatViewModel: Failed to paste the document: "_s +
-                   written.error().description());
-    }
-    co_return false;
-  }
-  Log::write(u"✅ ChatViewModel: Sent Ctrl+V to paste new content"_s);
-  QTimer::singleShot(0, this, &ChatViewModel::returnFocusToApp);
-  co_return true;
-}
-
-void ChatViewModel::returnFocusToApp() {
-  if (desktop_.activateVelto) desktop_.activateVelto();
-  Log::write(u"✅ ChatViewModel: Returned focus to velto app"_s);
 }
 
 }  // namespace velto

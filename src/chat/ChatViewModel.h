@@ -11,7 +11,11 @@
 #include <optional>
 
 #include "capture/AccessibilityManager.h"
+#include "chat/ChatDesktop.h"
 #include "chat/ChatTurn.h"
+#include "chat/DocumentRefresh.h"
+#include "chat/DocumentWriteBack.h"
+#include "chat/Prompt.h"
 #include "chat/ResponseAssembler.h"
 #include "chat_model/ChatMessage.h"
 #include "chat_model/ChatState.h"
@@ -26,25 +30,6 @@ namespace velto {
 class BackendAPIClient;
 class CompletionStream;
 class LibraryManager;
-class TargetWindow;
-
-// What the session drives on the desktop: the window the document came from, read again on a
-// refresh and written back on Apply, and Velto's own window.
-struct ChatDesktop {
-  TargetWindow& target;
-  std::function<void()> activateVelto;  // brings Velto's own window back to the front
-};
-
-// What the prompt window owns and the session reads and writes: the prompt being typed and the
-// context chosen for it.
-struct PromptInputs {
-  QString userPrompt;
-  QStringList voiceIds;
-  bool screenshotIncluded = false;
-  std::optional<QUrl> screenshotURL;
-  std::optional<LibraryContextNode> libraryContext;
-  LibrarySelection librarySelection;
-};
 
 // The chat session of one prompt window: the captured document, the conversation, the one
 // streaming request, and the redline under review. Made with create(): a running stream holds
@@ -86,14 +71,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   Q_PROPERTY(qsizetype currentVersionIndex READ currentVersionIndex NOTIFY documentVersionsChanged)
 
  public:
-  struct RefreshInfo {
-    qsizetype wordCount = 0;
-    QString appName;
-    QDateTime timestamp;
-    bool operator==(const RefreshInfo&) const = default;
-  };
+  using RefreshInfo = DocumentRefresh::Info;
   using UsageTokens = ChatTurn::UsageTokens;
-  static std::shared_ptr<ChatViewModel> create(PromptInputs& inputs, BackendAPIClient& backend,
+  static std::shared_ptr<ChatViewModel> create(BackendAPIClient& backend,
                                                LibraryManager& libraryManager, ChatDesktop desktop);
 
   // How a capture of the source field lands: the first one of a prompt window, or a refresh.
@@ -132,10 +112,12 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   // document (currentDocumentChanged).
   bool documentFormattingNotRead() const { return documentFormattingNotRead_; }
   const QDateTime& documentCaptureTime() const { return documentCaptureTime_; }
-  const std::optional<RefreshInfo>& lastRefreshInfo() const { return lastRefreshInfo_; }
+  // The refresh's badge (DocumentRefresh), announced by lastRefreshInfoChanged().
+  const std::optional<RefreshInfo>& lastRefreshInfo() const { return refresh_.badge(); }
   const QString& currentUserPrompt() const { return currentUserPrompt_; }
   const QString& currentAdditionalInfo() const { return currentAdditionalInfo_; }
-  PromptInputs& inputs() const { return inputs_; }
+  // The prompt of the last request, which a retry sends again; none before the first.
+  const std::optional<Prompt>& lastPrompt() const { return lastPrompt_; }
 
   void setCurrentRedlineDocument(std::optional<RedlineDocument> document);
   void setCurrentEditIndex(qsizetype index);
@@ -147,8 +129,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   // Called with false when a prompt goes out and with true when a response brings edits.
   std::function<void(bool)> onToggleDocumentExpansion;
 
-  // Derived: read them again when the state, the redline, the versions or the inputs change.
+  // Derived: read them again when the state, the redline or the versions change.
   AttributedText currentDocument() const;
+  // Whether a prompt can go out now (a blank one never does).
   Q_INVOKABLE bool canSendMessage() const;
   Q_INVOKABLE bool hasAcceptedEdits() const;
   Q_INVOKABLE bool canApply() const;
@@ -158,7 +141,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   qsizetype currentVersionIndex() const { return currentVersionIndex_; }
   const std::optional<UsageTokens>& currentUsageTokens() const { return turn_.usage(); }
 
-  Q_INVOKABLE void sendMessage();
+  // The prompt goes out with the current document; it replaces a review, its edits undecided.
+  void sendMessage(const Prompt& prompt);
+  // The last request's prompt again, with the document as it now stands.
   Q_INVOKABLE void retryLastMessage();
   // The session is left for good (its window replaced, its user gone): a running request ends
   // at once, its connection closed, and nothing more of it reaches the session.
@@ -172,19 +157,12 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void checkReviewComplete();
 
   // Apply, undo and refresh. Applying records a new version and writes it into the source
-  // application (the version records whether that worked); undoing reopens the review of the
-  // version before; refreshing reads the source field again while idle (the prompt window's flow
-  // decides when, and gives the keys back afterwards).
+  // application through the write-back (the version records whether that worked); undoing
+  // reopens the review of the version before; refreshing runs the refresh (DocumentRefresh::run).
+  // The session stays alive until either has ended.
   QCoro::Task<> applyChanges();
   Q_INVOKABLE void undoLastApply();
   QCoro::Task<> refreshDocumentFromSource();
-  // Puts the document on the clipboard and pastes it over the whole content of the field it
-  // came from, but only into that window, the caret then put at the offset where the field shows
-  // it. The clipboard keeps the document. True when the application took it.
-  QCoro::Task<bool> applyDocumentToExternalApp(AttributedText document,
-                                               std::optional<qsizetype> caret = std::nullopt);
-
-  static constexpr int kRefreshBadgeMs = 3000;
 
  signals:
   void messagesChanged();
@@ -204,34 +182,17 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void lastRefreshInfoChanged();
   void currentUserPromptChanged(const QString& prompt);
   void currentAdditionalInfoChanged(const QString& info);
-  // The session wrote the prompt window's inputs.
-  void inputsChanged();
   // The document a prompt goes out with: captured, refreshed, applied or undone.
   void currentDocumentChanged();
   // A version was applied or undone, or its write-back ended.
   void documentVersionsChanged();
 
  private:
-  struct RequestParams {
-    QString prompt;
-    std::optional<LibraryContextNode> context;
-    LibrarySelection selection;
-    std::optional<QUrl> screenshot;
-    QStringList voiceIds;
-    AttributedText document;
-  };
+  ChatViewModel(BackendAPIClient& backend, LibraryManager& libraryManager, ChatDesktop desktop);
 
-  ChatViewModel(PromptInputs& inputs, BackendAPIClient& backend, LibraryManager& libraryManager,
-                ChatDesktop desktop);
-  void returnFocusToApp();
-
-  void startStream(QString prompt, std::optional<LibraryContextNode> libraryNode,
-                   std::optional<QUrl> screenshotURL, QStringList voiceIds,
-                   AttributedText document);
-  QCoro::Task<> runStreamRequest(quint64 generation, std::optional<LibraryContextNode> libraryNode,
-                                 std::optional<QUrl> screenshotURL,
-                                 DocumentTextProcessor::AnnotatedDocument document,
-                                 QStringList voiceIds);
+  void startStream(const Prompt& prompt, AttributedText document);
+  QCoro::Task<> runStreamRequest(quint64 generation, Prompt prompt,
+                                 DocumentTextProcessor::AnnotatedDocument document);
   ChatTurn::Handlers streamHandlers();
   void applyStep(const ResponseAssembler::Step& step);
   void finishResponse();
@@ -250,10 +211,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void setCurrentVersionIndex(qsizetype index);
   void setEditDecision(const QUuid& id, bool accepted);
 
-  PromptInputs& inputs_;
   LibraryManager& libraryManager_;
-  ChatDesktop desktop_;
-  quint64 refreshGeneration_ = 0;  // the refresh badge is cleared only by its own timer
+  DocumentWriteBack writeBack_;
+  DocumentRefresh refresh_;
 
   QList<ChatMessage> messages_;
   std::optional<QString> currentThinking_;
@@ -268,7 +228,6 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   QString documentSourceApp_;
   bool documentFormattingNotRead_ = false;
   QDateTime documentCaptureTime_ = QDateTime::currentDateTime();
-  std::optional<RefreshInfo> lastRefreshInfo_;
   QString currentUserPrompt_;
   QString currentAdditionalInfo_;
 
@@ -281,7 +240,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   // The running request: a new prompt may replace a review, with the voices and the library.
   ChatTurn turn_;
   std::optional<QString> currentChatSessionId_;
-  std::optional<RequestParams> lastRequestParams_;
+  std::optional<Prompt> lastPrompt_;
 };
 
 }  // namespace velto

@@ -69,7 +69,7 @@ class AbandonedAnswerTest : public testing::Test {
                         .endless = true});
   }
 
-  void send(const QString& text) { prompt().handlePrompt(text, false, {}, {}); }
+  void send(const QString& text) { prompt().handlePrompt(Prompt{.text = text}); }
 
   bool answerOpens(const ChatViewModel& session) {
     return QTest::qWaitFor(

@@ -100,8 +100,7 @@ TEST_P(SessionEndTest, ARefusedSessionEndsOnceAndTheSignInComesForwardSayingSo) 
           },
           10000));
       auto session = services().promptWindow().chatViewModel();
-      session->inputs().userPrompt = QStringLiteral("fix it");
-      session->sendMessage();
+      session->sendMessage(Prompt{.text = QStringLiteral("fix it")});
       break;
     }
     case Trigger::workspace: {

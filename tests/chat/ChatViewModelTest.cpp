@@ -56,7 +56,7 @@ class ChatViewModelTest : public test::AccountFixture {
     waitUntilRestored();
     field = &desktop.open(u"Mousepad"_s, AttributedText(kDocument), 3);
     storedFocus.storeFocusedElement();
-    session = ChatViewModel::create(inputs, *backend, *library,
+    session = ChatViewModel::create(*backend, *library,
                                     ChatDesktop{target, [this] { ++veltoActivations; }});
     session->setInitialDocument(AttributedText(kDocument));
     session->onToggleDocumentExpansion = [this](bool expanded) { expansions.append(expanded); };
@@ -68,8 +68,8 @@ class ChatViewModelTest : public test::AccountFixture {
   }
 
   void send(const QString& prompt) {
-    inputs.userPrompt = prompt;
-    session->sendMessage();
+    next.text = prompt;
+    session->sendMessage(next);
   }
 
   bool settled() {
@@ -94,7 +94,7 @@ class ChatViewModelTest : public test::AccountFixture {
   TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture, &desktop}};
   SimTextField* field = nullptr;
   int veltoActivations = 0;
-  PromptInputs inputs;
+  Prompt next;  // what goes with the prompts sent
   std::unique_ptr<LibraryManager> library;
   std::shared_ptr<ChatViewModel> session;
   QList<bool> expansions;
@@ -107,7 +107,6 @@ TEST_F(ChatViewModelTest, AResponseWithEditsGoesToReview) {
           editsEvent({replaceBlock(1, "Hello world", "db-1")}), sse("done", {})});
   send(u"Fix typos"_s);
   EXPECT_EQ(session->currentChatState(), ChatState::thinking);
-  EXPECT_EQ(inputs.userPrompt, QString()) << "the prompt field empties as the request goes";
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; }, 10000));
 
@@ -133,7 +132,7 @@ TEST_F(ChatViewModelTest, AResponseWithEditsGoesToReview) {
 
   // The next request carries the session id and the voices.
   script({sse("message", {{"delta", "ok"}}), sse("done", {})});
-  inputs.voiceIds = {u"v1"_s};
+  next.voiceIds = {u"v1"_s};
   send(u"   "_s);  // blanks are a prompt
   ASSERT_TRUE(settled());
   EXPECT_EQ(lastRequestBody().value("chatSessionId").toString(),
@@ -415,14 +414,14 @@ TEST_F(ChatViewModelTest, TheLibrarySelectionComesBeforeTheNodeAndTheDocumentAft
   const LibraryContextNode node = LibraryContextNode::documentNode(*created);
 
   script({sse("message", {{"delta", "ok"}}), sse("done", {})});
-  inputs.libraryContext = node;
+  next.libraryContext = node;
   send(u"With the node"_s);
   ASSERT_TRUE(settled());
   EXPECT_EQ(lastRequestBody().value("userContext").toString(),
             u"Guide text\n\n<<id:1>> Hello wrold\n\n<<id:2>> Second line\n"_s);
 
   script({sse("message", {{"delta", "ok"}}), sse("done", {})});
-  inputs.librarySelection.selections[created->id] = LibrarySelection::DocumentSelection::full();
+  next.librarySelection.selections[created->id] = LibrarySelection::DocumentSelection::full();
   send(u"With the selection"_s);
   ASSERT_TRUE(settled());
   EXPECT_TRUE(lastRequestBody()
@@ -658,6 +657,25 @@ TEST_F(ChatViewModelTest, AFailedCaptureIsToldUntilADocumentLands) {
   test::await(session->refreshDocumentFromSource());
   EXPECT_FALSE(session->captureFailure());
   EXPECT_EQ(session->initialDocument()->text(), kDocument);
+}
+
+// The response's message records what went with its prompt as it was sent, the screenshot
+// included, whatever the input row holds by the time the answer comes.
+TEST_F(ChatViewModelTest, AMessageRecordsWhatWentWithItsPrompt) {
+  const QUrl shot = QUrl::fromLocalFile(u"/tmp/velto-no-such-shot.png"_s);
+  next.voiceIds = {u"v1"_s, u"v2"_s};
+  next.screenshot = shot;
+  next.librarySelection.selections[u"doc"_s] = LibrarySelection::DocumentSelection::full();
+  script({sse("message", {{"delta", "ok"}}), sse("done", {})});
+  send(u"With all of it"_s);
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(session->messages().size(), 1);
+  const ChatMessage& message = session->messages().first();
+  EXPECT_EQ(message.userPrompt, u"With all of it"_s);
+  EXPECT_EQ(message.voiceIds, next.voiceIds);
+  EXPECT_EQ(message.screenshotURL, shot);
+  EXPECT_EQ(message.librarySelection, next.librarySelection);
+  EXPECT_EQ(session->lastPrompt(), next) << "a retry sends the same";
 }
 
 TEST_F(ChatViewModelTest, AnEmptyPromptIsRefused) {

@@ -76,16 +76,14 @@ class X11EngineTest : public test::AccountFixture {
       return focused && focused->window == prompt.winId();
     });
 
-    PromptInputs inputs;
     int returned = 0;
-    auto session = ChatViewModel::create(inputs, services->backend(), services->library(),
+    auto session = ChatViewModel::create(services->backend(), services->library(),
                                          ChatDesktop{target, [&] { ++returned; }});
     if (!session->landCapture(captured, ChatViewModel::Landing::show)) {
       ADD_FAILURE() << "the capture gave no document";
       return std::nullopt;
     }
-    inputs.userPrompt = instruction;
-    session->sendMessage();
+    session->sendMessage(Prompt{.text = instruction});
     EXPECT_TRUE(
         test::waitUntil([&] { return session->currentChatState() == ChatState::reviewing; }));
     session->acceptAllEdits();

@@ -164,7 +164,7 @@ TEST_F(FloatingWindowControllerTest, ClosingTwiceWarnsTheSessionAndItsStreamGoOn
   ASSERT_NO_FATAL_FAILURE(hotKey());
   const auto session = controller->chatViewModel();
   script(replacing(1, "The cat"), 0);
-  controller->handlePrompt(u"Fix it"_s, false, {}, {});
+  controller->handlePrompt(Prompt{.text = u"Fix it"_s});
   clock.runPending();
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return session->currentChatState() == ChatState::thinking; }, 10000));
@@ -192,16 +192,20 @@ TEST_F(FloatingWindowControllerTest, ASubmitGoesOutOnTheNextTurnAndKeepsTheChose
   LibrarySelection selection;
   selection.selections[created->id] = LibrarySelection::DocumentSelection::full();
   script(replacing(1, "The cat"));
-  controller->handlePrompt(u"Fix it"_s, true, {u"v1"_s, u"v2"_s}, selection);
+  controller->handlePrompt(
+      Prompt{.text = u"Fix it"_s, .voiceIds = {u"v1"_s, u"v2"_s}, .librarySelection = selection});
   EXPECT_EQ(requestsTo("POST", "/api/v1/stream"), 0u) << "nothing before the next turn";
-  clock.runPending();
-  const PromptInputs& inputs = controller->inputs();
-  EXPECT_EQ(inputs.userPrompt, QString());
-  EXPECT_FALSE(inputs.screenshotIncluded);
-  EXPECT_EQ(inputs.voiceIds, (QStringList{u"v1"_s, u"v2"_s}));
-  EXPECT_EQ(inputs.librarySelection, selection);
-  ASSERT_TRUE(inputs.libraryContext);
   const auto session = controller->chatViewModel();
+  EXPECT_FALSE(session->lastPrompt());
+  clock.runPending();
+  // The session got the prompt as it was handed on, with the node of the chosen passages.
+  ASSERT_TRUE(session->lastPrompt());
+  const Prompt& sent = *session->lastPrompt();
+  EXPECT_EQ(sent.text, u"Fix it"_s);
+  EXPECT_FALSE(sent.screenshot);
+  EXPECT_EQ(sent.voiceIds, (QStringList{u"v1"_s, u"v2"_s}));
+  EXPECT_EQ(sent.librarySelection, selection);
+  ASSERT_TRUE(sent.libraryContext);
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; }, 10000));
   EXPECT_EQ(requestsTo("POST", "/api/v1/stream"), 1u);
@@ -212,15 +216,15 @@ TEST_F(FloatingWindowControllerTest, OnlyAFileUrlIsAScreenshotAndNoneIsCarriedOv
   desktop.open(u"Mousepad"_s, AttributedText(u"abc"_s), 1);
   const QUrl shot = QUrl::fromLocalFile(u"/tmp/shot.png"_s);
   ASSERT_NO_FATAL_FAILURE(hotKey(shot));
-  EXPECT_EQ(controller->inputs().screenshotURL, shot);
+  EXPECT_EQ(controller->screenshotURL(), shot);
   EXPECT_EQ(controller->inputView()->model().screenshotURL(), shot);
 
   ASSERT_NO_FATAL_FAILURE(hotKey());
-  EXPECT_FALSE(controller->inputs().screenshotURL) << "the earlier screenshot is not offered";
+  EXPECT_FALSE(controller->screenshotURL()) << "the earlier screenshot is not offered";
   ASSERT_NO_FATAL_FAILURE(hotKey(u"/tmp/shot.png"_s));
-  EXPECT_FALSE(controller->inputs().screenshotURL) << "a text is no URL";
+  EXPECT_FALSE(controller->screenshotURL()) << "a text is no URL";
   ASSERT_NO_FATAL_FAILURE(hotKey(QUrl(u"https://example.com/shot.png"_s)));
-  EXPECT_FALSE(controller->inputs().screenshotURL) << "only a file";
+  EXPECT_FALSE(controller->screenshotURL()) << "only a file";
 }
 
 // A screenshot the program could not save is said in the window's screenshot chip, for that
@@ -236,7 +240,7 @@ TEST_F(FloatingWindowControllerTest, AScreenshotThatCouldNotBeSavedIsSaidInTheWi
   ASSERT_NE(chip, nullptr);
   EXPECT_EQ(chip->look(), ChipFace::screenshotNotSaved().style());
   EXPECT_EQ(chip->parts(), ChipFace::screenshotNotSaved().parts());
-  EXPECT_FALSE(controller->inputs().screenshotURL);
+  EXPECT_FALSE(controller->screenshotURL());
 
   ASSERT_NO_FATAL_FAILURE(hotKey());
   EXPECT_EQ(controller->inputView()->infoRow()->screenshotChip(), nullptr);

@@ -60,10 +60,7 @@ class InputViewTest : public test::SessionFixture {
   InputViewContext context(std::optional<QUrl> screenshot = std::nullopt,
                            PreloadedTextContext preloaded = {}) {
     return {session, clock, std::move(screenshot), std::move(preloaded),
-            [this](const QString& prompt, bool screenshotIncluded, const QStringList& voiceIds,
-                   const LibrarySelection& selection) {
-              submits.append({prompt, screenshotIncluded, voiceIds, selection});
-            }};
+            [this](const Prompt& prompt) { submits.append(prompt); }};
   }
   // The logic alone, appeared.
   InputViewModel& makeModel(std::optional<QUrl> screenshot = std::nullopt,
@@ -90,12 +87,6 @@ class InputViewTest : public test::SessionFixture {
     ASSERT_EQ(session->currentChatState(), ChatState::reviewing);
   }
 
-  struct Submit {
-    QString prompt;
-    bool screenshotIncluded;
-    QStringList voiceIds;
-    LibrarySelection selection;
-  };
   NotificationCenter notifications;
   std::unique_ptr<VoiceManager> voices;
   std::unique_ptr<InputViewModel> model;
@@ -104,7 +95,7 @@ class InputViewTest : public test::SessionFixture {
   QStringList posts;  // the panel's orders
   static inline const QString kPanelFront = QStringLiteral("panel front");
   static inline const QString kPanelOut = QStringLiteral("panel out");
-  QList<Submit> submits;
+  QList<Prompt> submits;
 };
 
 TEST_F(InputViewTest, SummaryOfWhatGoesAlong) {
@@ -149,10 +140,10 @@ TEST_F(InputViewTest, SubmitHandsOnTheTrimmedPromptOrKeepsIt) {
   logic.setLibrarySelection(selection);
   logic.submitPrompt();
   ASSERT_EQ(submits.size(), 1);
-  EXPECT_EQ(submits[0].prompt, u"Fix the typos"_s);
-  EXPECT_TRUE(submits[0].screenshotIncluded);
+  EXPECT_EQ(submits[0].text, u"Fix the typos"_s);
+  EXPECT_EQ(submits[0].screenshot, kShot) << "the screenshot goes along";
   EXPECT_EQ(submits[0].voiceIds, (QStringList{u"alpha"_s, u"zeta"_s}));
-  EXPECT_EQ(submits[0].selection, selection);
+  EXPECT_EQ(submits[0].librarySelection, selection);
   EXPECT_EQ(logic.prompt(), QString());
   EXPECT_FALSE(logic.showSubmitButton());
   EXPECT_EQ(session->currentAdditionalInfo(), QString()) << "set after the submit";
@@ -418,7 +409,7 @@ TEST_F(InputViewTest, Pictures) {
   session->setInitialDocument(std::nullopt);
   session->setCurrentRedlineDocument(std::nullopt);
   view.reset();
-  session = ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [] {}});
+  session = ChatViewModel::create(*backend, *library, ChatDesktop{target, [] {}});
   InputView& empty = showView();
   save(empty, u"prompt-window-empty"_s);
 }

@@ -81,6 +81,35 @@ TEST(PromptKeys, EveryRowDecidesWhereItActs) {
   }
 }
 
+// decide() takes the first row that matches, so the layers win over each other in the order the
+// table lists them: the rows must come layer by layer, in the order of PromptKeys::Layer.
+TEST(PromptKeys, TheRowsComeLayerByLayerInTheLayersOrder) {
+  const auto rows = PromptKeys::rows();
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i) + ", " + name(rows[i].action) + " in " +
+                 name(rows[i].layer) + ", after one in " + name(rows[i - 1].layer));
+    EXPECT_LE(int(rows[i - 1].layer), int(rows[i].layer));
+  }
+}
+
+// The flow acts on an edit only while there is an edit document: the keys that step or decide
+// need the review to have the keys, and no key of the editor or the window is one of them.
+TEST(PromptKeys, OnlyTheReviewsKeysReviewAnEdit) {
+  for (const PromptKeys::Row& row : PromptKeys::rows()) {
+    SCOPED_TRACE(name(row.action) + " in " + name(row.layer));
+    if (row.needs == PromptKeys::Needs::reviewHasKeys) {
+      EXPECT_TRUE(PromptKeys::reviewsAnEdit(row.action));
+    }
+    if (row.layer != PromptKeys::Layer::review) {
+      EXPECT_FALSE(PromptKeys::reviewsAnEdit(row.action));
+    }
+  }
+  // The panel's buttons besides the keys.
+  for (const Action action : {Action::rejectEdit, Action::undoDecision, Action::acceptEdit})
+    EXPECT_TRUE(PromptKeys::reviewsAnEdit(action)) << name(action);
+  EXPECT_FALSE(PromptKeys::reviewsAnEdit(Action::apply));
+}
+
 // The prompt editor and the window without the review panel: the editor's own keys where it has
 // the focus, the window's everywhere in the prompt window and its panel.
 TEST(PromptKeys, TheEditorAndTheWindow) {

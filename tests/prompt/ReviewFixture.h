@@ -34,7 +34,7 @@ class ReviewFixture : public AccountFixture {
     waitUntilRestored();
     desktop.open(QStringLiteral("Mousepad"), AttributedText(kDocument), 0);
     storedFocus.storeFocusedElement();
-    session = ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [] {}});
+    session = ChatViewModel::create(*backend, *library, ChatDesktop{target, [] {}});
     capture(kDocument);
   }
 
@@ -75,8 +75,7 @@ class ReviewFixture : public AccountFixture {
     standIn.scriptNext("POST", "/api/v1/stream",
                        {.contentType = "text/event-stream",
                         .chunks = {event("edits", {{"edits", array}}), event("done", {})}});
-    inputs.userPrompt = QStringLiteral("Fix it");
-    session->sendMessage();
+    session->sendMessage(Prompt{.text = QStringLiteral("Fix it")});
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; }, 10000))
         << log.lines().join(u'\n').toStdString();
@@ -129,7 +128,6 @@ class ReviewFixture : public AccountFixture {
   StoredFocusManager storedFocus{desktop, desktop, {}};
   AccessibilityManager accessibility{clipboard, desktop, desktop, {}};
   TargetWindow target{{clipboard, desktop, desktop, storedFocus, accessibility}};
-  PromptInputs inputs;
   std::unique_ptr<LibraryManager> library;
   std::shared_ptr<ChatViewModel> session;
   NotificationCenter notifications;

@@ -29,7 +29,7 @@ class SessionFixture : public AccountFixture {
     waitUntilRestored();
     field = &desktop.open(QStringLiteral("Mousepad"), AttributedText(kDocument), 3);
     storedFocus.storeFocusedElement();
-    session = ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [] {}});
+    session = ChatViewModel::create(*backend, *library, ChatDesktop{target, [] {}});
     session->setInitialDocument(AttributedText(kDocument));
     session->setDocumentSource(QStringLiteral("Mousepad"), QDateTime::currentDateTime());
   }
@@ -59,10 +59,7 @@ class SessionFixture : public AccountFixture {
                        {.contentType = "text/event-stream", .chunks = std::move(chunks)});
   }
 
-  void send(const QString& prompt) {
-    inputs.userPrompt = prompt;
-    session->sendMessage();
-  }
+  void send(const QString& prompt) { session->sendMessage(Prompt{.text = prompt}); }
 
   // Waits until the request that was sent has ended one way or the other.
   bool settled() {
@@ -85,7 +82,6 @@ class SessionFixture : public AccountFixture {
   AccessibilityManager capture{clipboard, desktop, desktop, {}};
   TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture}};
   SimTextField* field = nullptr;
-  PromptInputs inputs;
   std::unique_ptr<LibraryManager> library;
   std::shared_ptr<ChatViewModel> session;
   FakeScheduler clock;

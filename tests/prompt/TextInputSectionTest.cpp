@@ -66,7 +66,7 @@ class TextInputSectionTest : public test::AccountFixture {
     waitUntilRestored();
     desktop.open(u"Mousepad"_s, AttributedText(kDocument), 3);
     storedFocus.storeFocusedElement();
-    session = ChatViewModel::create(inputs, *backend, *library, ChatDesktop{target, [] {}});
+    session = ChatViewModel::create(*backend, *library, ChatDesktop{target, [] {}});
     session->setInitialDocument(AttributedText(kDocument));
 
     window.setAutoFillBackground(true);
@@ -113,8 +113,7 @@ class TextInputSectionTest : public test::AccountFixture {
     standIn.scriptNext(
         "POST", kStream,
         {.contentType = "text/event-stream", .chunks = std::move(chunks), .holdBeforeChunk = 0});
-    inputs.userPrompt = u"Fix it"_s;
-    session->sendMessage();
+    session->sendMessage(Prompt{.text = u"Fix it"_s});
   }
 
   void saveLightAndDark(QWidget& widget, const QString& name) {
@@ -136,7 +135,6 @@ class TextInputSectionTest : public test::AccountFixture {
   StoredFocusManager storedFocus{desktop, desktop, {}};
   AccessibilityManager capture{clipboard, desktop, desktop, {}};
   TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture}};
-  PromptInputs inputs;
   std::unique_ptr<LibraryManager> library;
   std::shared_ptr<ChatViewModel> session;
 

@@ -198,7 +198,11 @@ void InputViewModel::submitPrompt() {
   });
   setShowSubmitButton(false);
   if (context_->onSubmit) {
-    context_->onSubmit(trimmed, isScreenshotIncluded_, voiceIds, librarySelection_);
+    context_->onSubmit(Prompt{.text = trimmed,
+                              .voiceIds = voiceIds,
+                              .screenshot = isScreenshotIncluded_ ? screenshotURL() : std::nullopt,
+                              .librarySelection = librarySelection_,
+                              .libraryContext = std::nullopt});
   }
   setPrompt(QString());
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "chat/Prompt.h"
 #include "chat_model/ChatState.h"
 #include "chat_model/LibrarySelection.h"
 #include "pickers/FocusField.h"
@@ -26,11 +27,9 @@ struct PreloadedTextContext {
   std::optional<QString> textBelow;
 };
 
-// The host's submit action: the trimmed prompt, whether the screenshot goes along, the voices
-// (sorted) and the library passages.
-using PromptSubmitAction =
-    std::function<void(const QString& prompt, bool includeScreenshot, const QStringList& voiceIds,
-                       const LibrarySelection& librarySelection)>;
+// The host's submit action: the trimmed prompt with the voices (sorted), the screenshot when it
+// goes along and the library passages.
+using PromptSubmitAction = std::function<void(const Prompt& prompt)>;
 
 // What a prompt view is built with: its chat session, where it schedules, the
 // screenshot taken when the window opened, preloaded text and the submit action.

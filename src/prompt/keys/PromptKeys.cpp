@@ -118,4 +118,32 @@ PromptKeys::Decision PromptKeys::decide(int key, Qt::KeyboardModifiers modifiers
   return {};
 }
 
+bool PromptKeys::reviewsAnEdit(Action action) {
+  // Every action named: a new one has to say which it is.
+  switch (action) {
+    case Action::nextEdit:
+    case Action::previousEdit:
+    case Action::acceptEdit:
+    case Action::rejectEdit:
+    case Action::rejectOrUndoEdit:
+    case Action::undoDecision:
+    case Action::acceptAllToSummary:
+      return true;
+    case Action::ignore:
+    case Action::swallow:
+    case Action::submit:
+    case Action::apply:
+    case Action::toggleVoicePopover:
+    case Action::toggleContextPopover:
+    case Action::toggleScreenshot:
+    case Action::refresh:
+    case Action::acceptAllInPlace:
+    case Action::expandDocument:
+    case Action::undoApply:
+    case Action::close:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace velto

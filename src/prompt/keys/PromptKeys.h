@@ -36,7 +36,7 @@ class PromptKeys {
     expandDocument,        // the document unfolds
     undoApply,             // the last apply undone, while there is one
     close,                 // the prompt window closes (and the panel with it)
-    // The review's own, last of all: they act only while there is an edit document.
+    // The review's own (reviewsAnEdit()): they act only while there is an edit document.
     nextEdit,            // on to the next edit (the summary after the last)
     previousEdit,        // back to the edit before
     acceptEdit,          // accept the current edit, then on to the next pending one
@@ -51,7 +51,9 @@ class PromptKeys {
   enum class Place { editor, window, panel };
   Q_ENUM(Place)
 
-  // The table's layers, asked in this order; the first row that matches decides.
+  // The table's layers. decide() reads the rows top to bottom and the first that matches decides;
+  // the rows come layer by layer in this order (the table's test checks it), so an earlier layer
+  // wins over a later one.
   enum class Layer {
     picker,  // an open picker keeps its own keys: only its toggle is asked, wherever it arrives
     review,  // while the panel is in use, in the panel and the prompt window
@@ -109,6 +111,10 @@ class PromptKeys {
   };
 
   static Decision decide(int key, Qt::KeyboardModifiers modifiers, const Situation& situation);
+
+  // Whether the action steps through or decides the edits under review (the flow then does it
+  // only while there is an edit document).
+  static bool reviewsAnEdit(Action action);
 
   // True while a request runs: the editor is disabled then.
   static bool isProcessing(ChatState state) {

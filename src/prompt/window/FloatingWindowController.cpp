@@ -66,7 +66,7 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
   }
 
   // Every show starts without the screenshot of an earlier one.
-  inputs_.screenshotURL = screenshot;
+  screenshotURL_ = screenshot;
   screenshotNotSaved_ = screenshotNotSaved;
   if (screenshot) {
     Log::write(u"📸 FloatingWindowController: Screenshot captured: "_s +
@@ -93,7 +93,7 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
   // flow reads the field and lands what it read.
   showing_ = true;
   QPointer<FloatingWindowController> self(this);
-  Log::write(u"🔵 FloatingWindowController: Getting NSAttributedString for redline editing"_s);
+  Log::write(u"🔵 FloatingWindowController: Reading the field's rich text for redline editing"_s);
   PromptFlow& flow = *flow_;
   const Result<AccessibilityManager::Capture> captured = co_await flow.capture(services_.target);
   if (!self) co_return;
@@ -139,20 +139,19 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
   const auto activateVelto = [self] {
     if (self) self->activateWindow();
   };
-  auto session = ChatViewModel::create(inputs_, services_.backend, services_.library,
+  auto session = ChatViewModel::create(services_.backend, services_.library,
                                        ChatDesktop{services_.target, activateVelto});
   session->setDocumentSource(sourceApp, QDateTime::currentDateTime());
   chatViewModel_ = session;
 
-  const auto submit = [self](const QString& prompt, bool includeScreenshot,
-                             const QStringList& voiceIds, const LibrarySelection& selection) {
-    if (self) self->handlePrompt(prompt, includeScreenshot, voiceIds, selection);
+  const auto submit = [self](const Prompt& prompt) {
+    if (self) self->handlePrompt(prompt);
   };
   auto* window = new ui::FloatingWindow(services_.placement);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
   // A small screen makes it smaller, and a drag past the screen's edge is undone.
   ui::keepInsideWorkArea(window);
-  inputView_ = new InputView(InputViewContext{session, services_.scheduler, inputs_.screenshotURL,
+  inputView_ = new InputView(InputViewContext{session, services_.scheduler, screenshotURL_,
                                               PreloadedTextContext{}, submit, screenshotNotSaved_},
                              services_.voices, services_.library);
   window->setContentWidget(inputView_);
@@ -211,19 +210,14 @@ void FloatingWindowController::endSession() {
   chatViewModel_.reset();
 }
 
-void FloatingWindowController::handlePrompt(const QString& prompt, bool includeScreenshot,
-                                            const QStringList& voiceIds,
-                                            const LibrarySelection& librarySelection) {
-  Log::write(prompt_window_log::promptTaken(prompt.size(), includeScreenshot, voiceIds));
+void FloatingWindowController::handlePrompt(Prompt prompt) {
+  Log::write(prompt_window_log::promptTaken(prompt.text.size(), prompt.screenshot.has_value(),
+                                            prompt.voiceIds));
   Log::write(u"🔵 FloatingWindowController: Edit mode - keeping window open"_s);
-  services_.scheduler.post(this, [this, prompt, includeScreenshot, voiceIds, librarySelection] {
-    inputs_.userPrompt = prompt;
-    inputs_.voiceIds = voiceIds;
-    inputs_.screenshotIncluded = includeScreenshot;
-    inputs_.librarySelection = librarySelection;
-    inputs_.libraryContext =
-        LibraryContextExtractor::primaryNode(librarySelection, services_.library.library());
-    if (chatViewModel_) chatViewModel_->sendMessage();
+  services_.scheduler.post(this, [this, prompt = std::move(prompt)]() mutable {
+    prompt.libraryContext =
+        LibraryContextExtractor::primaryNode(prompt.librarySelection, services_.library.library());
+    if (chatViewModel_) chatViewModel_->sendMessage(prompt);
   });
 }
 

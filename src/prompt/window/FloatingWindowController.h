@@ -55,10 +55,7 @@ struct PromptWindowServices {
 // forward; the review panel follows the new session. Escape (the flow's closeRequested) and
 // closeWindow() close the window (the session's running stream goes on); the next show, and
 // endSession(), end the session's request. The prompt
-// view's submit becomes a request of the session.
-//
-// It owns the prompt inputs the sessions read and write: the prompt, the voices, whether the
-// screenshot goes along, the screenshot, the library node and the selection.
+// view's submit becomes a request of the session, the prompt handed on as a value.
 class FloatingWindowController : public QObject {
   Q_OBJECT
 
@@ -75,15 +72,17 @@ class FloatingWindowController : public QObject {
   // The user the session was for has left: the window closes, and the session goes with its
   // running request.
   void endSession();
-  void handlePrompt(const QString& prompt, bool includeScreenshot, const QStringList& voiceIds,
-                    const LibrarySelection& librarySelection);
+  // The input row's prompt goes to the session on the next turn, with the library node its
+  // passages are read from.
+  void handlePrompt(Prompt prompt);
 
   ui::FloatingWindow* window() const { return window_; }
   InputView* inputView() const { return inputView_; }
   const std::shared_ptr<ChatViewModel>& chatViewModel() const { return chatViewModel_; }
   // The road of the window shown, none without a window.
   PromptFlow* flow() const { return flow_.get(); }
-  const PromptInputs& inputs() const { return inputs_; }
+  // The screenshot of the show, offered with the prompt; none without one.
+  const std::optional<QUrl>& screenshotURL() const { return screenshotURL_; }
   // A show is running: the window is up, its document still being read.
   bool isShowing() const { return showing_; }
 
@@ -107,7 +106,7 @@ class FloatingWindowController : public QObject {
   void recordCapture(const Result<AccessibilityManager::Capture>& captured);
 
   PromptWindowServices services_;
-  PromptInputs inputs_;
+  std::optional<QUrl> screenshotURL_;
   QPointer<ui::FloatingWindow> window_;
   QPointer<InputView> inputView_;
   std::shared_ptr<ChatViewModel> chatViewModel_;

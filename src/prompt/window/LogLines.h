@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "prompt/input/LogLines.h"
+
 // The lines the prompt window writes where a request of the user's is let go without anything
 // else to show it; the tests compare against the same texts.
 namespace velto::prompt_window_log {
@@ -19,15 +21,12 @@ inline QString noWindowToClose() {
 // The prompt taken from the input row: its length, never its words (the log may end up in the
 // system journal).
 inline QString promptTaken(qsizetype length, bool includeScreenshot, const QStringList& voiceIds) {
-  QStringList quoted;
-  for (const QString& id : voiceIds)
-    quoted.append(QLatin1Char('"') + id + QLatin1Char('"'));
   return QStringLiteral(
-             "🔵 FloatingWindowController: handlePrompt called with a prompt of %1 characters, "
-             "includeScreenshot: %2, voiceIds: [%3]")
-      .arg(length)
-      .arg(includeScreenshot ? QStringLiteral("true") : QStringLiteral("false"),
-           quoted.join(QStringLiteral(", ")));
+             "🔵 FloatingWindowController: handlePrompt called with a prompt of %1 characters, ")
+             .arg(length) +
+         prompt_input_log::promptChoices(includeScreenshot, voiceIds,
+                                         QStringLiteral("includeScreenshot"),
+                                         QStringLiteral("voiceIds"));
 }
 
 inline QString refreshIgnored(const QString& state) {

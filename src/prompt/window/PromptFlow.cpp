@@ -243,8 +243,7 @@ void PromptFlow::selectEdit(qsizetype index) {
 }
 
 void PromptFlow::act(Action action) {
-  const bool reviewsAnEdit = action >= Action::nextEdit;
-  if (reviewsAnEdit && !session_->currentRedlineDocument()) return;
+  if (PromptKeys::reviewsAnEdit(action) && !session_->currentRedlineDocument()) return;
   switch (action) {
     case Action::ignore:
     case Action::swallow:
