@@ -81,7 +81,7 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
 
   if (!element) {
     Log::write(u"🔵 FloatingWindowController: No focused element - will show Empty Document"_s);
-    Log::write(u"🔵 FloatingWindowController: Final NSAttributedString - length: 0, cursor: -1"_s);
+    Log::write(prompt_window_log::documentRead(0, -1));
     window_->show();
     emit windowShown();
     activateWindow();
@@ -120,9 +120,7 @@ void FloatingWindowController::recordCapture(
   // Read in place: a copy of the optional makes g++ 12's optimiser see it uninitialised.
   const qsizetype caret =
       captured && captured->caretOffset ? *captured->caretOffset : qsizetype(-1);
-  Log::write(u"🔵 FloatingWindowController: Final NSAttributedString - length: %1, cursor: %2"_s
-                 .arg(document ? document->text().size() : 0)
-                 .arg(caret));
+  Log::write(prompt_window_log::documentRead(document ? document->text().size() : 0, caret));
 }
 
 void FloatingWindowController::setupWindow(const QString& sourceApp) {

@@ -14,6 +14,13 @@ inline QString hotKeyIgnored() {
       "⚠️ FloatingWindowController: A window is still being shown; hot key ignored");
 }
 
+// What the window shows once the field was read (length 0 and caret -1 for no field).
+inline QString documentRead(qsizetype length, qsizetype caret) {
+  return QStringLiteral("🔵 FloatingWindowController: Document read - length: %1, caret: %2")
+      .arg(length)
+      .arg(caret);
+}
+
 inline QString noWindowToClose() {
   return QStringLiteral("⚠️ FloatingWindowController: No window to close");
 }
