@@ -285,7 +285,7 @@ TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSaying
     ASSERT_TRUE(editor.startAndWaitUntilActive());
     test::typeChord({XK_Control_L, XK_Shift_L}, XK_y);
     // The hot key began a capture of the editor's field.
-    ASSERT_TRUE(outputShows(capture_log::withCursorCalled())) << output().toStdString();
+    ASSERT_TRUE(outputShows(capture_log::readingTargetField())) << output().toStdString();
     ASSERT_TRUE(outputShows(service_log::sessionEnded({}))) << output().toStdString();
     EXPECT_TRUE(outputShows(service_log::signedOut()));
     EXPECT_TRUE(test::waitUntil([] { return !windowOfSizeShown(kPromptSize); }, 10s))
