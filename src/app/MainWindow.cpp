@@ -176,6 +176,7 @@ void MainWindow::follow() {
       content_->deleteLater();
     }
   }
+  fixedWidth_ = 0;  // until the new view's size is known
   const auto make = [](const std::function<QWidget*()>& view) {
     return view ? view() : new QWidget;
   };
@@ -209,7 +210,7 @@ void MainWindow::setMenuBar(QMenuBar* bar) {
 
 void MainWindow::makeRoomForTheScrollBar() {
   // Hidden, the scroll area has not been laid out and its range says nothing.
-  if (!isVisible() || (route_ != MainRoute::signIn && route_ != MainRoute::onboarding)) return;
+  if (!isVisible() || fixedWidth_ == 0) return;
   // A view of one size cut short by the work area scrolls up and down only: the window widens by
   // the scroll bar, as far as the work area lets it.
   const QScrollBar* bar = scroll_->verticalScrollBar();
@@ -225,10 +226,13 @@ void MainWindow::fitToRoute() {
   const QWidget* bar = layout()->menuBar();
   const QSize chrome(0, bar ? bar->sizeHint().height() : 0);
   if (route_ == MainRoute::signIn || route_ == MainRoute::onboarding) {
-    setFixedSize(content_->sizeHint().expandedTo(content_->minimumSize()) + chrome);
-    fixedWidth_ = width();
+    const QSize size = content_->sizeHint().expandedTo(content_->minimumSize()) + chrome;
+    // Known before the window takes the size, whose scroll bar may come and go meanwhile.
+    fixedWidth_ = size.width();
+    setFixedSize(size);
     makeRoomForTheScrollBar();
   } else {
+    fixedWidth_ = 0;
     setMinimumSize(route_ == MainRoute::workspace ? QSize(800, 400) + chrome : QSize(0, 0));
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(size().expandedTo(minimumSize()));

@@ -74,7 +74,7 @@ class MainWindow : public QWidget {
   Views views_;
   MainRoute route_;
   QScrollArea* scroll_ = nullptr;
-  int fixedWidth_ = 0;  // of a view of one size, with no scroll bar
+  int fixedWidth_ = 0;  // of a view of one size, with no scroll bar (0: the view resizes)
   QPointer<QWidget> content_;
   QPointer<QWidget> sessionNotice_;
   bool toldSessionNotStored_ = false;

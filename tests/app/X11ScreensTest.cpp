@@ -100,6 +100,18 @@ class X11ScreensTest : public testing::Test {
     ASSERT_TRUE(editor.startAndWaitUntilActive());
     run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(editor.window()),
                                     QString::number(kSmall.x() + 60), QStringLiteral("60")});
+    // The window manager moves it on its own time: the hot key comes once it is there.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QString geometry =
+              run(QStringLiteral("xdotool"),
+                  {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                   QString::number(editor.window())});
+          const qsizetype at = geometry.indexOf(QStringLiteral("X="));
+          return at >= 0 && geometry.mid(at + 2).section(u'\n', 0, 0).toInt() >= kSmall.x();
+        },
+        5000))
+        << "the editor did not reach the small monitor";
     run(QStringLiteral("xdotool"),
         {QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("200")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isActive(); }, 5000));
