@@ -232,7 +232,6 @@ void MainWindow::fitToRoute() {
     setFixedSize(size);
     makeRoomForTheScrollBar();
   } else {
-    fixedWidth_ = 0;
     setMinimumSize(route_ == MainRoute::workspace ? QSize(800, 400) + chrome : QSize(0, 0));
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(size().expandedTo(minimumSize()));
