@@ -99,8 +99,9 @@ class HostedAuthClient : public QObject {
 
   // A GET of another of the service's APIs, sent as the auth's own requests are, as whoever is
   // signed in: the session's access token (renewed first, as session() renews it) is the
-  // bearer, the anonymous key when there is none. The reply of a 200; another status fails
-  // with the service's own words (AuthClientError).
+  // bearer, the anonymous key when none can be had (nobody is signed in, or the renewal
+  // failed). The reply of a 200; another status fails with the service's own words
+  // (AuthClientError).
   QCoro::Task<Result<HttpReply>> getAsSignedIn(QString pathAndQuery, QByteArray accept);
 
  signals:

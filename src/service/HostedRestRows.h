@@ -11,7 +11,7 @@ namespace velto {
 class HostedAuthClient;
 
 // The hosted service's REST tables, read through the auth client's requests: as the signed-in
-// user, or with the anonymous key when nobody is. The client must outlive it.
+// user, or with the anonymous key when no session can be had. The client must outlive it.
 class HostedRestRows {
  public:
   explicit HostedRestRows(HostedAuthClient& client) : client_(client) {}
