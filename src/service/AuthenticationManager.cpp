@@ -6,6 +6,7 @@
 #include "core/Json.h"
 #include "core/Log.h"
 #include "core/Published.h"
+#include "service/HostedRestRows.h"
 #include "service/LogLines.h"
 
 namespace velto {
@@ -88,6 +89,7 @@ void AuthenticationManager::configureClient(const Configuration& configuration, 
   }
   supabaseClient_ = std::make_unique<HostedAuthClient>(projectUrl, configuration.anonKey, store,
                                                        browser, std::move(clientOptions));
+  restRows_ = std::make_unique<HostedRestRows>(*supabaseClient_);
   connect(supabaseClient_.get(), &HostedAuthClient::sessionNotStored, this,
           &AuthenticationManager::sessionNotStored);
   connect(supabaseClient_.get(), &HostedAuthClient::sessionNotRead, this,
@@ -226,8 +228,8 @@ QCoro::Task<Result<QString>> AuthenticationManager::fetchUserDisplayName() {
   QString table = u"user_details"_s;
   QString columns = u"display_name"_s;
   QString filterColumn = u"user_id"_s;
-  auto row = co_await supabaseClient_->selectSingle(std::move(table), std::move(columns),
-                                                    std::move(filterColumn), user->id);
+  auto row = co_await restRows_->selectSingle(std::move(table), std::move(columns),
+                                              std::move(filterColumn), user->id);
   if (!row) {
     co_return fail(row.error());
   }

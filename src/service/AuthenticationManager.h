@@ -14,6 +14,7 @@
 
 namespace velto {
 
+class HostedRestRows;
 class SecretStore;
 class UrlOpener;
 
@@ -63,8 +64,8 @@ class AuthenticationManager : public QObject, public TokenProvider {
     QString anonKey;
   };
 
-  // Builds the client at once (nothing when the configuration is unusable) and starts
-  // listening for session changes on the next turn of the event loop.
+  // Builds the client and its row reader at once (nothing when the configuration is unusable)
+  // and starts listening for session changes on the next turn of the event loop.
   AuthenticationManager(Configuration configuration, SecretStore& store, UrlOpener& browser,
                         HostedAuthClient::Options clientOptions = {});
   ~AuthenticationManager() override;
@@ -141,6 +142,7 @@ class AuthenticationManager : public QObject, public TokenProvider {
   std::optional<QString> userEmail_;
   std::optional<QString> userDisplayName_;
   std::unique_ptr<HostedAuthClient> supabaseClient_;
+  std::unique_ptr<HostedRestRows> restRows_;  // over supabaseClient_: goes before it
   std::optional<AuthStateRegistration> authStateListenerHandle_;
   std::optional<QString> signedInUserId_;
   bool hasSessionEnded_ = false;

@@ -498,9 +498,8 @@ bool HostedAuthClient::handleCallback(const QUrl& callback) {
   return true;
 }
 
-QCoro::Task<Result<QJsonObject>> HostedAuthClient::selectSingle(QString table, QString columns,
-                                                                QString filterColumn,
-                                                                QString filterValue) {
+QCoro::Task<Result<HttpReply>> HostedAuthClient::getAsSignedIn(QString pathAndQuery,
+                                                               QByteArray accept) {
   QPointer<HostedAuthClient> self(this);
   const auto current = co_await session();
   if (!self) {
@@ -508,18 +507,15 @@ QCoro::Task<Result<QJsonObject>> HostedAuthClient::selectSingle(QString table, Q
   }
   const std::optional<QString> bearer =
       current ? std::optional<QString>(current->accessToken) : std::nullopt;
-  const QString path = u"/rest/v1/"_s + encoded(table) + u"?select="_s + encoded(columns) + u'&' +
-                       encoded(filterColumn) + u"=eq."_s + encoded(filterValue);
-  ServiceRequest select{"GET"_ba, path, bearer, std::nullopt,
-                        "application/vnd.pgrst.object+json"_ba};
-  auto reply = co_await request(std::move(select));
+  ServiceRequest get{"GET"_ba, std::move(pathAndQuery), bearer, std::nullopt, std::move(accept)};
+  auto reply = co_await request(std::move(get));
   if (!reply) {
     co_return fail(reply.error());
   }
   if (reply->statusCode != 200) {
     co_return fail(replyError(reply->statusCode, reply->body));
   }
-  co_return json::decodeBytes<QJsonObject>(reply->body);
+  co_return reply;
 }
 
 }  // namespace velto

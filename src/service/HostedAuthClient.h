@@ -45,10 +45,11 @@ class AuthStateRegistration {
   int id_ = 0;
 };
 
-// The client of the hosted auth service and its REST tables. It keeps the signed-in session in
-// the SecretStore, renews the access token shortly before it expires (one renewal at a time),
-// signs in with OAuth and PKCE through the browser, and tells its listeners about every change
-// of the session. Every request carries the project's anonymous key as "apikey".
+// The client of the hosted auth service. It keeps the signed-in session in the SecretStore,
+// renews the access token shortly before it expires (one renewal at a time), signs in with OAuth
+// and PKCE through the browser, and tells its listeners about every change of the session. Every
+// request carries the project's anonymous key as "apikey"; the service's other APIs
+// (HostedRestRows) send theirs through getAsSignedIn().
 class HostedAuthClient : public QObject {
   Q_OBJECT
 
@@ -96,9 +97,12 @@ class HostedAuthClient : public QObject {
   // Hands a callback link to the pending sign-in it belongs to; false when none waits for it.
   bool handleCallback(const QUrl& callback);
 
-  // One row of a REST table as a JSON object: `select=<columns>&<column>=eq.<value>`.
-  QCoro::Task<Result<QJsonObject>> selectSingle(QString table, QString columns,
-                                                QString filterColumn, QString filterValue);
+  // A GET of another of the service's APIs, sent as the auth's own requests are, as whoever is
+  // signed in: the session's access token (renewed first, as session() renews it) is the
+  // bearer, the anonymous key when none can be had (nobody is signed in, or the renewal
+  // failed). The reply of a 200; another status fails with the service's own words
+  // (AuthClientError).
+  QCoro::Task<Result<HttpReply>> getAsSignedIn(QString pathAndQuery, QByteArray accept);
 
  signals:
   // The service refused to renew the session, which ends it; just before the end is told.

@@ -230,36 +230,6 @@ TEST_F(HostedAuthClientTest, SignsOutLocallyEvenWhenTheServiceFails) {
   EXPECT_FALSE(stored());
 }
 
-TEST_F(HostedAuthClientTest, ReadsOneRowOfUserDetails) {
-  const std::string named = standIn.createUser({.email = "a@velto.invalid", .displayName = "Ada"});
-  const std::string unnamed = standIn.createUser({.email = "b@velto.invalid"});
-  const std::string withoutRow =
-      standIn.createUser({.email = "c@velto.invalid", .hasDetails = false});
-  storeSession(named, 1h);
-
-  auto row =
-      test::await(client->selectSingle("user_details", "display_name", "user_id", toQ(named)));
-  ASSERT_TRUE(row) << row.error().description().toStdString();
-  EXPECT_EQ(*row, (QJsonObject{{"display_name", "Ada"}}));
-
-  auto nullName =
-      test::await(client->selectSingle("user_details", "display_name", "user_id", toQ(unnamed)));
-  ASSERT_TRUE(nullName);
-  EXPECT_TRUE(nullName->value("display_name").isNull());
-
-  auto none =
-      test::await(client->selectSingle("user_details", "display_name", "user_id", toQ(withoutRow)));
-  ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().as<AuthClientError>()->statusCode, 406);
-
-  const auto request = standIn.requests().back();
-  EXPECT_EQ(request.target, "/rest/v1/user_details?select=display_name&user_id=eq." + withoutRow);
-  EXPECT_EQ(request.header("Accept"), "application/vnd.pgrst.object+json");
-  for (const auto& sent : standIn.requests()) {
-    EXPECT_EQ(sent.header("apikey"), standIn.anonKey()) << sent.target;
-  }
-}
-
 TEST_F(HostedAuthClientTest, SignsInWithPkceThroughTheBrowser) {
   const std::string user = standIn.createUser({.email = "g@velto.invalid"});
   standIn.setBrowserUser(user);
