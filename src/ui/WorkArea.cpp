@@ -19,16 +19,10 @@ class WorkAreaKeeper : public QObject {
     if (watched != window_ || !window_->isVisible()) return false;
     switch (event->type()) {
       case QEvent::Show:
-        framePending_ = true;
-        fit();
-        break;
+      // Every paint, not only the first: a loaded window manager may frame the window after the
+      // first paint, and the frame's size comes with no event of its own. A window that fits
+      // costs one comparison.
       case QEvent::Paint:
-        // The first paint after the window was mapped: by now the window manager has framed it.
-        if (framePending_) {
-          framePending_ = false;
-          fit();
-        }
-        break;
       case QEvent::Move:
       case QEvent::Resize:
         fit();
@@ -41,7 +35,7 @@ class WorkAreaKeeper : public QObject {
 
  private:
   // The frame is known only once the window manager has framed the window, so this runs again
-  // when it is painted, moved and resized; a window inside its work area is left where it is.
+  // whenever it is painted, moved and resized; a window inside its work area is left where it is.
   void fit() {
     const QScreen* screen = window_->screen();
     if (!screen) return;
@@ -63,7 +57,6 @@ class WorkAreaKeeper : public QObject {
   }
 
   QWidget* window_;
-  bool framePending_ = false;
 };
 
 }  // namespace
