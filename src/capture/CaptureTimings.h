@@ -30,6 +30,9 @@ inline constexpr auto kRestoreWatch = 250ms;
 // the copy of the field with the marker is waited for as long, since only it tells whether the
 // marker is in the field.
 inline constexpr auto kLateCopyWait = 5000ms;
+// How long after a move with Shift an editor that shows its selection in PRIMARY may take it
+// (KWrite: 9 to 20 ms); with nothing selected it takes nothing, and the wait runs out.
+inline constexpr auto kPrimaryWait = 250ms;
 // The longest selection that an undo dropped which is selected again with the arrows.
 inline constexpr int kReselectLimit = 400;
 // Between two presses of an arrow that moves the caret over a selection an undo dropped, or back

@@ -54,6 +54,26 @@ inline QString nothingCopied() {
       "🔵 EditFreeRoad: The copies showed no text; reading the field with the marker");
 }
 
+// With no edit, by moves with Shift and PRIMARY (PrimaryRoad).
+inline QString readingByShiftMoves() {
+  return QStringLiteral(
+      "🔵 PrimaryRoad: Reading the field by moves with Shift and the selection they give, with no "
+      "edit");
+}
+inline QString readByShiftMoves() {
+  return QStringLiteral("✅ PrimaryRoad: Read the field and put its caret and selection back");
+}
+inline QString shiftMovesNotShown() {
+  return QStringLiteral(
+      "🔴 PrimaryRoad: The selection did not show each move as expected; the field may not be as "
+      "the user left it, so no marker is pasted");
+}
+inline QString shiftMovesNotPutBack() {
+  return QStringLiteral(
+      "🔴 PrimaryRoad: Could not confirm the caret and selection were put back; no marker is "
+      "pasted");
+}
+
 // The keys into the field (FieldDriver).
 inline QString windowChanged() {
   return QStringLiteral("⚠️ FieldDriver: Another window came to the front; stopping");

@@ -553,9 +553,9 @@ TEST_F(X11FieldCapture, MousepadWithTheMarker) {
 
 // A Qt application is on the accessibility bus only once the desktop's setting (or its
 // environment) says so, or the bus's address is on the X root window as it starts (another test's
-// bus may have put it there): until then KWrite is read with the marker. With nothing selected its
-// copy takes the caret's line and the caret to the line's start, and its paste of that line goes
-// in above it.
+// bus may have put it there): until then KWrite is read by moves with Shift and the selection
+// each gives in PRIMARY (with nothing selected its copy takes the caret's line and the caret to
+// the line's start).
 TEST_F(X11FieldCapture, KWriteOffTheBus) {
   run({"KWrite off the bus", fields::kwriteOffTheBus});
 }

@@ -131,6 +131,7 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
     case Shortcut::selectRight: {
       joinable_[target].reset();
       extendSelection(field, shortcut == Shortcut::selectLeft ? -1 : 1);
+      selectionToPrimary(field);
       break;
     }
     case Shortcut::left:
@@ -142,6 +143,7 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
     case Shortcut::selectToEnd: {
       joinable_[target].reset();
       selectToEdge(field, shortcut == Shortcut::selectToStart ? 0 : field.text.length());
+      selectionToPrimary(field);
       break;
     }
   }
@@ -188,6 +190,13 @@ void SimDesktop::selectToEdge(SimTextField& field, qsizetype edge) {
   } else {
     field.selection = TextRange{std::min(edge, anchor), std::abs(edge - anchor)};
   }
+}
+
+void SimDesktop::selectionToPrimary(SimTextField& field) {
+  if (!field.takesPrimaryOnShiftMoves || !field.selection || field.selection->length == 0) return;
+  const QString selected =
+      field.text.text().mid(field.selection->location, field.selection->length);
+  clipboard_.takePrimary(selected, field.window);
 }
 
 // The caret moves one character (a surrogate pair is one), the selection's other end stays.

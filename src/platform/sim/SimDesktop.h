@@ -73,6 +73,9 @@ struct SimTextField {
   std::chrono::milliseconds copyDelay{0};  // a copy that takes the clipboard late
   // A copy of nothing still takes the clipboard, with nothing on it (a dialog's list does).
   bool emptyCopyTakesClipboard = false;
+  // After each move with Shift the application takes PRIMARY with the selection's text, when
+  // something is selected (with nothing selected it leaves PRIMARY alone), as KWrite does.
+  bool takesPrimaryOnShiftMoves = false;
   // A paste that reads the clipboard again this long after its first fetch, as a browser's does,
   // and inserts what it read then (nothing, when the clipboard no longer holds it). Keys that
   // arrive while a paste is still to land or reading wait for it, as an application handles its
@@ -185,6 +188,7 @@ class SimDesktop final : public KeySender,
   void extendSelection(SimTextField& field, int direction);
   void moveCaret(SimTextField& field, int direction);
   void selectToEdge(SimTextField& field, qsizetype edge);
+  void selectionToPrimary(SimTextField& field);
   // What a shortcut does to the field, once the field handles it.
   void handle(SimTextField& field, Shortcut shortcut);
   // The keys that waited for a paste, handled once it has landed.
