@@ -63,10 +63,12 @@ inline QString readingByShiftMoves() {
 inline QString readByShiftMoves() {
   return QStringLiteral("✅ PrimaryRoad: Read the field and put its caret and selection back");
 }
-inline QString shiftMovesNotShown() {
+// `selected`: how many UTF-16 units each move left selected, in order ("1, none, 3, 4").
+inline QString shiftMovesNotShown(const QString& selected) {
   return QStringLiteral(
-      "🔴 PrimaryRoad: The selection did not show each move as expected; the field may not be as "
-      "the user left it, so no marker is pasted");
+             "🔴 PrimaryRoad: The selection did not show each move as expected (selected: %1); "
+             "the field may not be as the user left it, so no marker is pasted")
+      .arg(selected);
 }
 inline QString shiftMovesNotPutBack() {
   return QStringLiteral(

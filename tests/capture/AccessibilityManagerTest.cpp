@@ -277,7 +277,9 @@ TEST_F(AccessibilityManagerTest, MovesWithShiftThatPrimaryDoesNotShowReadNothing
   const auto result = test::await(byMoves.getNSAttributedStringAllWithCursor());
   EXPECT_FALSE(result.text);
   EXPECT_FALSE(field.received.contains(Shortcut::paste));
-  EXPECT_TRUE(log.contains(capture_log::shiftMovesNotShown()));
+  // Shift+Left selected "n", Shift+Right nothing, Shift+Ctrl+Home moved nothing, and
+  // Shift+Ctrl+End selected from the anchor: the text read cannot give the first.
+  EXPECT_TRUE(log.contains(capture_log::shiftMovesNotShown(QStringLiteral("1, none, none, 5"))));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
