@@ -70,6 +70,9 @@ inline QString shiftMovesNotShown(const QString& selected) {
              "the field may not be as the user left it, so no marker is pasted")
       .arg(selected);
 }
+inline QString editorDidNotAnswer() {
+  return QStringLiteral("🔴 PrimaryRoad: The editor did not answer in time; no more keys are sent");
+}
 inline QString shiftMovesNotPutBack() {
   return QStringLiteral(
       "🔴 PrimaryRoad: Could not confirm the caret and selection were put back; no marker is "

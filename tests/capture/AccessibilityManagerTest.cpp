@@ -9,6 +9,8 @@
 
 #include "TestSupport.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/CaptureError.h"
+#include "capture/CaptureTimings.h"
 #include "capture/LogLines.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
@@ -16,6 +18,8 @@
 #include "platform/sim/SimDesktop.h"
 
 namespace velto {
+using namespace std::chrono_literals;
+
 namespace {
 
 const QList<ClipboardRepresentation> kUserClipboard{
@@ -263,6 +267,63 @@ TEST_F(AccessibilityManagerTest, ByItsMovesWithShiftKWriteIsReadWithNoEditAndLef
   EXPECT_EQ(result.caretOffset, 0);
   EXPECT_FALSE(empty.received.contains(Shortcut::paste)) << "no marker in an empty document";
   EXPECT_TRUE(clipboard.writes().isEmpty());
+}
+
+// A busy editor takes PRIMARY later than a fixed wait for the take would allow: its answers to
+// pings tell when it has handled each move. A window that takes no pings is given the wait for
+// the take; an editor that does not answer in time gets no more keys, and nothing is read.
+TEST_F(AccessibilityManagerTest, MovesWithShiftWaitUntilTheEditorHasHandledEach) {
+  AccessibilityManager byMoves{clipboard, desktop,  desktop,
+                               {},        &desktop, AccessibilityManager::editFreeRoadClasses()};
+  struct Editor {
+    const char* name;
+    std::chrono::milliseconds primaryDelay;
+    bool answersPings;
+  };
+  const Editor editors[] = {{"busy", 300ms, true}, {"without pings", 0ms, false}};
+  struct Case {
+    const char16_t* text;
+    qsizetype anchor;
+    qsizetype caret;
+  };
+  const Case cases[] = {{u"one\ntwo", 2, 2}, {u"one\ntwo", 5, 2}, {u"one\ntwo", 0, 0}, {u"", 0, 0}};
+  for (const Editor& editor : editors) {
+    for (const Case& c : cases) {
+      const QString text = QString::fromUtf16(c.text);
+      SCOPED_TRACE(testing::Message() << editor.name << ": " << text.toStdString() << " anchor "
+                                      << c.anchor << " caret " << c.caret);
+      SimTextField& field = desktop.open(QStringLiteral("kwrite"), AttributedText(text), c.caret);
+      field.takesPrimaryOnShiftMoves = true;
+      field.primaryDelay = editor.primaryDelay;
+      field.answersPings = editor.answersPings;
+      std::optional<TextRange> selection;
+      if (c.anchor != c.caret) {
+        selection = TextRange{std::min(c.anchor, c.caret), std::abs(c.anchor - c.caret)};
+        field.selection = selection;
+        clipboard.takePrimary(text.mid(selection->location, selection->length), field.window);
+      }
+      const auto result = test::await(byMoves.getNSAttributedStringAllWithCursor());
+      ASSERT_TRUE(result.text);
+      EXPECT_EQ(result.text->text(), text);
+      EXPECT_EQ(result.caretOffset, std::min(c.anchor, c.caret));
+      EXPECT_EQ(result.selection, selection);
+      EXPECT_EQ(field.caret, c.caret);
+      EXPECT_EQ(field.selection, selection);
+      EXPECT_FALSE(field.received.contains(Shortcut::paste));
+    }
+  }
+  SimTextField& hung =
+      desktop.open(QStringLiteral("kwrite"), AttributedText(QStringLiteral("one\ntwo")), 2);
+  hung.takesPrimaryOnShiftMoves = true;
+  hung.primaryDelay = capture::kHandledWait + 500ms;
+  const auto result = test::await(byMoves.captureWindow(hung.window));
+  ASSERT_FALSE(result);
+  ASSERT_TRUE(result.error().as<CaptureError>());
+  EXPECT_EQ(result.error().as<CaptureError>()->kind, CaptureError::Kind::timedOut);
+  QList<Shortcut> sent;
+  sent << Shortcut::selectLeft;
+  EXPECT_EQ(hung.received, sent) << "no key after the one the editor did not answer";
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
 // Where the selection does not follow the moves (a take that never came), the field may no
