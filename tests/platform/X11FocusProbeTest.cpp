@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <csignal>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <csignal>
 
 #include "TestSupport.h"
 #include "X11TestDesktop.h"
@@ -177,8 +177,8 @@ TEST_F(X11FocusProbeTest, AwaitsTheAnswersToPingsOfAnotherApplicationsWindow) {
   EXPECT_EQ(test::await(probe_.awaitHandled(window, 2, 5s)), std::optional<bool>(true));
   EXPECT_EQ(rootMask(), maskBefore) << "the root window's mask is Qt's again";
 
-  const Window plain = XCreateSimpleWindow(display(), DefaultRootWindow(display()), 0, 0, 10, 10,
-                                           0, 0, 0);
+  const Window plain =
+      XCreateSimpleWindow(display(), DefaultRootWindow(display()), 0, 0, 10, 10, 0, 0, 0);
   XSync(display(), False);
   EXPECT_EQ(test::await(probe_.awaitHandled(plain, 1, 1s)), std::nullopt)
       << "a window that takes no pings";

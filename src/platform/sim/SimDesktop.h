@@ -208,7 +208,7 @@ class SimDesktop final : public KeySender,
   EventWaits activeWaits_;
   EventWaits handledWaits_;
   std::map<SimTextField*, int> primaryToTake_;  // takes of PRIMARY still to come
-  QObject timers_;  // what runs later dies with the desktop
+  QObject timers_;                              // what runs later dies with the desktop
   std::list<std::unique_ptr<SimTextField>> fields_;
   SimTextField* focused_ = nullptr;
   quint64 nextWindow_ = 0x1000;

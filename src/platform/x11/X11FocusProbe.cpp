@@ -142,9 +142,10 @@ class X11FocusProbe::Events final : public QAbstractNativeEventFilter {
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
     if (eventType != "xcb_generic_event_t") return false;
-    if (!waits.isWaiting() && unanswered_.isEmpty()) return false;
+    if (!waits.isWaiting() && unanswered_.isEmpty() && !added_) return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const auto type = event->response_type & ~0x80;
+    if (added_ && isSubstructureNotice(event)) return true;  // Qt never asked for them
     if (type == XCB_PROPERTY_NOTIFY) {
       const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
       if (change->window == root_ && change->atom == activeWindowAtom_) waits.check();
@@ -157,6 +158,27 @@ class X11FocusProbe::Events final : public QAbstractNativeEventFilter {
       }
     }
     return false;
+  }
+
+  // A notice of a change to a window on the root window (a move, a map, ...), which comes only
+  // with SubstructureNotify: the first two fields after the sequence number of each are the
+  // window the notice was selected on and the window it tells of.
+  bool isSubstructureNotice(const xcb_generic_event_t* event) const {
+    switch (event->response_type & ~0x80) {
+      case XCB_CIRCULATE_NOTIFY:
+      case XCB_CONFIGURE_NOTIFY:
+      case XCB_CREATE_NOTIFY:
+      case XCB_DESTROY_NOTIFY:
+      case XCB_GRAVITY_NOTIFY:
+      case XCB_MAP_NOTIFY:
+      case XCB_REPARENT_NOTIFY:
+      case XCB_UNMAP_NOTIFY: {
+        const auto* notice = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        return notice->event == root_ && notice->window != root_;
+      }
+      default:
+        return false;
+    }
   }
 
   // Sends a ping to the window; the number it is answered with.
@@ -183,7 +205,7 @@ class X11FocusProbe::Events final : public QAbstractNativeEventFilter {
   void forget(quint32 number) { unanswered_.remove(number); }
 
   // While one lives, the root window's SubstructureNotify is selected, which the answers to
-  // pings come with (and the window manager's notices of every window's moves, which Qt drops).
+  // pings come with (and notices of every top-level window's changes, kept from Qt).
   class Listening {
    public:
     explicit Listening(Events& events) : events_(events) {
