@@ -7,6 +7,7 @@
 #include "capture/FieldDriver.h"
 #include "capture/LogLines.h"
 #include "capture/MarkerRoad.h"
+#include "capture/PrimaryRoad.h"
 #include "core/Log.h"
 #include "platform/AccessibilityBus.h"
 
@@ -47,24 +48,31 @@ QCoro::Task<std::optional<AttributedText>> AccessibilityManager::getNSAttributed
 }
 
 QStringList AccessibilityManager::editFreeRoadClasses() {
-  return EditFreeRoad::windowClasses();
+  return EditFreeRoad::windowClasses() + PrimaryRoad::windowClasses();
 }
 
-bool AccessibilityManager::readsEditFree() {
+std::optional<QString> AccessibilityManager::editFreeClass() {
   const auto element = focus_.focusedElement();
-  if (!element) return false;
-  return editFreeWindowClasses_.contains(element->windowClass.toLower()) ||
-         editFreeWindowClasses_.contains(element->windowInstance.toLower());
+  if (!element) return std::nullopt;
+  for (const QString& name : {element->windowClass.toLower(), element->windowInstance.toLower()}) {
+    if (editFreeWindowClasses_.contains(name)) return name;
+  }
+  return std::nullopt;
 }
 
-// The bus where it shows the field, else its copies where they read it with no edit, else the
-// marker.
+// The bus where it shows the field, else its copies or its moves with Shift where they read it
+// with no edit, else the marker.
 QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureField() {
   if (busRead_) {
     const std::optional<Capture> read = co_await busRead_->read();
     if (read) co_return *read;
   }
-  if (readsEditFree()) {
+  const std::optional<QString> editFree = editFreeClass();
+  if (editFree && PrimaryRoad::windowClasses().contains(*editFree)) {
+    PrimaryRoad road(*field_);
+    co_return co_await road.run();
+  }
+  if (editFree) {
     EditFreeRoad road(*field_);
     const std::optional<Capture> read = co_await road.run();
     if (read) co_return *read;

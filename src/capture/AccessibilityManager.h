@@ -70,7 +70,8 @@ class AccessibilityManager {
   void logResult(const Capture& capture);
   QCoro::Task<Capture> captureField();
 
-  bool readsEditFree();
+  // The focused window's class or instance name among `editFreeWindowClasses`, lowercase.
+  std::optional<QString> editFreeClass();
 
   QStringList excludedWindowClasses_;
   QStringList editFreeWindowClasses_;

@@ -30,6 +30,15 @@ inline constexpr auto kRestoreWatch = 250ms;
 // the copy of the field with the marker is waited for as long, since only it tells whether the
 // marker is in the field.
 inline constexpr auto kLateCopyWait = 5000ms;
+// An editor that shows its selection in PRIMARY takes it a while after a move with Shift
+// (KWrite: 9 to 20 ms, on a later turn of its event loop), and takes nothing with nothing
+// selected. It has handled the move once it has answered this many pings, each sent as the one
+// before was answered (KWrite: after its take in 600 of 600 moves, idle, under load and stopped
+// for 300 ms in between), within the wait; a window that takes no pings is given the shorter
+// wait for the take.
+inline constexpr int kPingRounds = 3;
+inline constexpr auto kHandledWait = 2s;
+inline constexpr auto kPrimaryWait = 250ms;
 // The longest selection that an undo dropped which is selected again with the arrows.
 inline constexpr int kReselectLimit = 400;
 // Between two presses of an arrow that moves the caret over a selection an undo dropped, or back

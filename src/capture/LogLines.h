@@ -54,6 +54,31 @@ inline QString nothingCopied() {
       "🔵 EditFreeRoad: The copies showed no text; reading the field with the marker");
 }
 
+// With no edit, by moves with Shift and PRIMARY (PrimaryRoad).
+inline QString readingByShiftMoves() {
+  return QStringLiteral(
+      "🔵 PrimaryRoad: Reading the field by moves with Shift and the selection they give, with no "
+      "edit");
+}
+inline QString readByShiftMoves() {
+  return QStringLiteral("✅ PrimaryRoad: Read the field and put its caret and selection back");
+}
+// `selected`: how many UTF-16 units each move left selected, in order ("1, none, 3, 4").
+inline QString shiftMovesNotShown(const QString& selected) {
+  return QStringLiteral(
+             "🔴 PrimaryRoad: The selection did not show each move as expected (selected: %1); "
+             "the field may not be as the user left it, so no marker is pasted")
+      .arg(selected);
+}
+inline QString editorDidNotAnswer() {
+  return QStringLiteral("🔴 PrimaryRoad: The editor did not answer in time; no more keys are sent");
+}
+inline QString shiftMovesNotPutBack() {
+  return QStringLiteral(
+      "🔴 PrimaryRoad: Could not confirm the caret and selection were put back; no marker is "
+      "pasted");
+}
+
 // The keys into the field (FieldDriver).
 inline QString windowChanged() {
   return QStringLiteral("⚠️ FieldDriver: Another window came to the front; stopping");

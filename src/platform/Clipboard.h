@@ -91,6 +91,21 @@ class Clipboard {
   // the timeout passes first.
   virtual QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) = 0;
 
+  // The PRIMARY selection, which X11 applications take as the user selects text (a middle click
+  // pastes it): Velto only reads it. An editor that takes it again at each change of its
+  // selection tells that selection's text without a copy.
+  //
+  // How many times another application has taken PRIMARY so far: each take counts, also by the
+  // application that already owned it. An owner that goes away does not.
+  virtual quint64 primaryTakes() const = 0;
+  // Resolves true once primaryTakes() exceeds `after` (at once when it already does); false when
+  // the timeout passes first.
+  virtual QCoro::Task<bool> awaitPrimaryTake(quint64 after, std::chrono::milliseconds timeout) = 0;
+  // PRIMARY's plain text; nothing when nobody owns it or it offers no text.
+  virtual std::optional<QString> readPrimaryText() const = 0;
+  // Whether the application of `window` owns PRIMARY now.
+  virtual bool primaryOwnedBy(quint64 window) const = 0;
+
   // Keeps `contents` (just put back) over the copies, at most `copies`, that the application of
   // `window` (any application's, for 0) still makes within `within`: each, taking the clipboard,
   // is replaced by the contents once more as soon as it is seen. Ends after those copies, with

@@ -43,6 +43,13 @@ class FocusProbe {
   // Resolves true once the window is the active one, as focusedElement() tells it (at once when
   // it already is); false when the timeout passes first.
   virtual QCoro::Task<bool> awaitActive(quint64 window, std::chrono::milliseconds timeout) = 0;
+  // Resolves true once the window's application has handled the events that reached it before
+  // the call: it has answered the window manager's ping (_NET_WM_PING) `rounds` times, each sent
+  // as the one before was answered (an application may finish what a key began on a later turn
+  // of its own event loop). False when an answer did not come within the timeout; nothing when
+  // the window takes no pings or is gone.
+  virtual QCoro::Task<std::optional<bool>> awaitHandled(quint64 window, int rounds,
+                                                        std::chrono::milliseconds timeout) = 0;
   // Whether the window is one of Velto's own.
   virtual bool isOwnWindow(quint64 window) = 0;
 };

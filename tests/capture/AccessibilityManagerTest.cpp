@@ -9,6 +9,8 @@
 
 #include "TestSupport.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/CaptureError.h"
+#include "capture/CaptureTimings.h"
 #include "capture/LogLines.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
@@ -16,6 +18,8 @@
 #include "platform/sim/SimDesktop.h"
 
 namespace velto {
+using namespace std::chrono_literals;
+
 namespace {
 
 const QList<ClipboardRepresentation> kUserClipboard{
@@ -177,6 +181,167 @@ TEST_F(AccessibilityManagerTest, ByItsCopiesTheFieldIsReadWithNoEditAndLeftAsItW
   EXPECT_EQ(result.caretOffset, 0);
   EXPECT_TRUE(empty.text.text().isEmpty());
   EXPECT_TRUE(log.contains(capture_log::nothingCopied()));
+}
+
+// KWrite off the bus takes PRIMARY with its selection after every move with Shift: the moves
+// read the text, the caret and the selection, and the arrows put them back, with no paste, undo
+// or copy, the user's clipboard never written. Shift+Left moves nothing at the text's start:
+// PRIMARY as the user left it tells the caret at the start from the first character selected.
+TEST_F(AccessibilityManagerTest, ByItsMovesWithShiftKWriteIsReadWithNoEditAndLeftAsItWas) {
+  AccessibilityManager byMoves{clipboard, desktop,  desktop,
+                               {},        &desktop, AccessibilityManager::editFreeRoadClasses()};
+  struct Case {
+    const char16_t* text;
+    qsizetype anchor;
+    qsizetype caret;  // the anchor: nothing selected
+  };
+  const Case cases[] = {
+      // carets: the start, 1, the middle, a line's end and start, the end
+      {u"one\ntwo", 0, 0},
+      {u"one\ntwo", 1, 1},
+      {u"one\ntwo", 2, 2},
+      {u"one\ntwo", 3, 3},
+      {u"one\ntwo", 4, 4},
+      {u"one\ntwo", 7, 7},
+      // selections either way: within a line, across the break, all, the first and the last
+      // character, leftwards to the start and to 1
+      {u"one\ntwo", 1, 3},
+      {u"one\ntwo", 3, 1},
+      {u"one\ntwo", 2, 5},
+      {u"one\ntwo", 5, 2},
+      {u"one\ntwo", 0, 7},
+      {u"one\ntwo", 7, 0},
+      {u"one\ntwo", 0, 1},
+      {u"one\ntwo", 1, 0},
+      {u"one\ntwo", 6, 7},
+      {u"one\ntwo", 7, 6},
+      {u"one\ntwo", 3, 0},
+      {u"one\ntwo", 3, 1},
+      // one character
+      {u"x", 0, 0},
+      {u"x", 1, 1},
+      {u"x", 0, 1},
+      {u"x", 1, 0},
+      // an emoji is one move, two UTF-16 units
+      {u"a 😀 b", 4, 4},
+      {u"a 😀 b", 2, 4},
+      {u"a 😀 b", 4, 2},
+      {u"😀 b", 2, 2},
+      {u"😀 b", 0, 2},
+      {u"😀 b", 2, 0},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    SCOPED_TRACE(testing::Message()
+                 << text.toStdString() << " anchor " << c.anchor << " caret " << c.caret);
+    SimTextField& field = desktop.open(QStringLiteral("kwrite"), AttributedText(text), c.caret);
+    field.copiesLineWithoutSelection = true;
+    field.lineCopyGoesToLineStart = true;
+    field.takesPrimaryOnShiftMoves = true;
+    std::optional<TextRange> selection;
+    if (c.anchor != c.caret) {
+      selection = TextRange{std::min(c.anchor, c.caret), std::abs(c.anchor - c.caret)};
+      field.selection = selection;
+      // As the user selected it.
+      clipboard.takePrimary(text.mid(selection->location, selection->length), field.window);
+    }
+    const auto result = test::await(byMoves.getNSAttributedStringAllWithCursor());
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), text);
+    EXPECT_EQ(result.caretOffset, std::min(c.anchor, c.caret));
+    EXPECT_EQ(result.selection, selection);
+    EXPECT_EQ(field.text.text(), text);
+    EXPECT_EQ(field.caret, c.caret) << "the caret is where the user left it";
+    EXPECT_EQ(field.selection, selection);
+    EXPECT_FALSE(field.received.contains(Shortcut::paste) ||
+                 field.received.contains(Shortcut::undo) || field.received.contains(Shortcut::copy))
+        << "nothing went into the field and nothing was copied";
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+    EXPECT_TRUE(clipboard.writes().isEmpty()) << "the user's clipboard was never written";
+  }
+  SimTextField& empty = desktop.open(QStringLiteral("kwrite"), AttributedText(), 0);
+  empty.takesPrimaryOnShiftMoves = true;
+  const auto result = test::await(byMoves.getNSAttributedStringAllWithCursor());
+  ASSERT_TRUE(result.text);
+  EXPECT_TRUE(result.text->text().isEmpty());
+  EXPECT_EQ(result.caretOffset, 0);
+  EXPECT_FALSE(empty.received.contains(Shortcut::paste)) << "no marker in an empty document";
+  EXPECT_TRUE(clipboard.writes().isEmpty());
+}
+
+// A busy editor takes PRIMARY later than a fixed wait for the take would allow: its answers to
+// pings tell when it has handled each move. A window that takes no pings is given the wait for
+// the take; an editor that does not answer in time gets no more keys, and nothing is read.
+TEST_F(AccessibilityManagerTest, MovesWithShiftWaitUntilTheEditorHasHandledEach) {
+  AccessibilityManager byMoves{clipboard, desktop,  desktop,
+                               {},        &desktop, AccessibilityManager::editFreeRoadClasses()};
+  struct Editor {
+    const char* name;
+    std::chrono::milliseconds primaryDelay;
+    bool answersPings;
+  };
+  const Editor editors[] = {{"busy", 300ms, true}, {"without pings", 0ms, false}};
+  struct Case {
+    const char16_t* text;
+    qsizetype anchor;
+    qsizetype caret;
+  };
+  const Case cases[] = {{u"one\ntwo", 2, 2}, {u"one\ntwo", 5, 2}, {u"one\ntwo", 0, 0}, {u"", 0, 0}};
+  for (const Editor& editor : editors) {
+    for (const Case& c : cases) {
+      const QString text = QString::fromUtf16(c.text);
+      SCOPED_TRACE(testing::Message() << editor.name << ": " << text.toStdString() << " anchor "
+                                      << c.anchor << " caret " << c.caret);
+      SimTextField& field = desktop.open(QStringLiteral("kwrite"), AttributedText(text), c.caret);
+      field.takesPrimaryOnShiftMoves = true;
+      field.primaryDelay = editor.primaryDelay;
+      field.answersPings = editor.answersPings;
+      std::optional<TextRange> selection;
+      if (c.anchor != c.caret) {
+        selection = TextRange{std::min(c.anchor, c.caret), std::abs(c.anchor - c.caret)};
+        field.selection = selection;
+        clipboard.takePrimary(text.mid(selection->location, selection->length), field.window);
+      }
+      const auto result = test::await(byMoves.getNSAttributedStringAllWithCursor());
+      ASSERT_TRUE(result.text);
+      EXPECT_EQ(result.text->text(), text);
+      EXPECT_EQ(result.caretOffset, std::min(c.anchor, c.caret));
+      EXPECT_EQ(result.selection, selection);
+      EXPECT_EQ(field.caret, c.caret);
+      EXPECT_EQ(field.selection, selection);
+      EXPECT_FALSE(field.received.contains(Shortcut::paste));
+    }
+  }
+  SimTextField& hung =
+      desktop.open(QStringLiteral("kwrite"), AttributedText(QStringLiteral("one\ntwo")), 2);
+  hung.takesPrimaryOnShiftMoves = true;
+  hung.primaryDelay = capture::kHandledWait + 500ms;
+  const auto result = test::await(byMoves.captureWindow(hung.window));
+  ASSERT_FALSE(result);
+  ASSERT_TRUE(result.error().as<CaptureError>());
+  EXPECT_EQ(result.error().as<CaptureError>()->kind, CaptureError::Kind::timedOut);
+  QList<Shortcut> sent;
+  sent << Shortcut::selectLeft;
+  EXPECT_EQ(hung.received, sent) << "no key after the one the editor did not answer";
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+}
+
+// Where the selection does not follow the moves (a take that never came), the field may no
+// longer be as the user left it: no marker goes in after the moves, and nothing is read.
+TEST_F(AccessibilityManagerTest, MovesWithShiftThatPrimaryDoesNotShowReadNothingAndPasteNoMarker) {
+  AccessibilityManager byMoves{clipboard, desktop,  desktop,
+                               {},        &desktop, AccessibilityManager::editFreeRoadClasses()};
+  SimTextField& field =
+      desktop.open(QStringLiteral("kwrite"), AttributedText(QStringLiteral("one\ntwo")), 2);
+  field.takesPrimaryOnShiftMoves = true;
+  field.ignoredShortcuts.insert(Shortcut::selectToStart);
+  const auto result = test::await(byMoves.getNSAttributedStringAllWithCursor());
+  EXPECT_FALSE(result.text);
+  EXPECT_FALSE(field.received.contains(Shortcut::paste));
+  // Shift+Left selected "n", Shift+Right nothing, Shift+Ctrl+Home moved nothing, and
+  // Shift+Ctrl+End selected from the anchor: the text read cannot give the first.
+  EXPECT_TRUE(log.contains(capture_log::shiftMovesNotShown(QStringLiteral("1, none, none, 5"))));
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
 // LibreOffice, whose clipboard runs on a thread of its own, now and then pastes its own copy once

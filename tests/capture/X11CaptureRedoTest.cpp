@@ -151,6 +151,7 @@ namespace fields = test::fields;
 INSTANTIATE_TEST_SUITE_P(Applications, X11CaptureRedoSteps,
                          testing::Values(Field{"GeditOffTheBus", &fields::geditWithoutTheBus},
                                          Field{"MousepadOffTheBus", &fields::mousepadWithoutTheBus},
+                                         Field{"KWriteOffTheBus", &fields::kwriteOffTheBus},
                                          Field{"ChromiumRichField", &fields::chromiumRichField}),
                          [](const testing::TestParamInfo<Field>& info) {
                            return std::string(info.param.name);

@@ -6,10 +6,12 @@
 // where the application does not expose the field) and the user's clipboard.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopeGuard>
@@ -553,11 +555,76 @@ TEST_F(X11FieldCapture, MousepadWithTheMarker) {
 
 // A Qt application is on the accessibility bus only once the desktop's setting (or its
 // environment) says so, or the bus's address is on the X root window as it starts (another test's
-// bus may have put it there): until then KWrite is read with the marker. With nothing selected its
-// copy takes the caret's line and the caret to the line's start, and its paste of that line goes
-// in above it.
+// bus may have put it there): until then KWrite is read by moves with Shift and the selection
+// each gives in PRIMARY (with nothing selected its copy takes the caret's line and the caret to
+// the line's start).
 TEST_F(X11FieldCapture, KWriteOffTheBus) {
   run({"KWrite off the bus", fields::kwriteOffTheBus});
+}
+
+// Off the bus KWrite's Shift+Left moves nothing at the text's start, so a caret there and one a
+// character further end alike: the selection KWrite's PRIMARY held as the user left it tells
+// them apart. Each case is placed from the start by the user's arrows, then read and probed.
+TEST_F(X11FieldCapture, KWriteOffTheBusAtTheTextsStart) {
+  struct Case {
+    const char* name;
+    const char16_t* document;
+    int rights;  // Right from the start
+    int shifts;  // then Shift+Right (less than 0: Shift+Left)
+    ExpectedField expected;
+  };
+  const Case cases[] = {
+      {"caret at 0", u"ab\ncd", 0, 0, {u"ab\ncd"_s, 0, std::nullopt}},
+      {"caret at 1", u"ab\ncd", 1, 0, {u"ab\ncd"_s, 1, std::nullopt}},
+      {"first character rightwards", u"ab\ncd", 0, 1, {u"ab\ncd"_s, 0, TextRange{0, 1}}},
+      {"first character leftwards", u"ab\ncd", 1, -1, {u"ab\ncd"_s, 0, TextRange{0, 1}}},
+      {"leftwards to 0", u"ab\ncd", 2, -2, {u"ab\ncd"_s, 0, TextRange{0, 2}}},
+      {"leftwards to 1", u"ab\ncd", 2, -1, {u"ab\ncd"_s, 1, TextRange{1, 1}}},
+      {"one character, caret at 0", u"x", 0, 0, {u"x"_s, 0, std::nullopt}},
+      {"one character, caret at 1", u"x", 1, 0, {u"x"_s, 1, std::nullopt}},
+      {"one character rightwards", u"x", 0, 1, {u"x"_s, 0, TextRange{0, 1}}},
+      {"one character leftwards", u"x", 1, -1, {u"x"_s, 0, TextRange{0, 1}}},
+      {"after a first emoji", u"😀b", 1, 0, {u"😀b"_s, 2, std::nullopt}},
+      {"a first emoji rightwards", u"😀b", 0, 1, {u"😀b"_s, 0, TextRange{0, 2}}},
+      {"a first emoji leftwards", u"😀b", 1, -1, {u"😀b"_s, 0, TextRange{0, 2}}},
+  };
+  const Application application{"KWrite off the bus", fields::kwriteOffTheBus};
+  ASSERT_NO_FATAL_FAILURE(start(application));
+  // With no bus: a KWrite started off the display's bus may still find the test's own.
+  AccessibilityManager offTheBus{clipboard_, keys_,
+                                 probe_,     {u"xterm"_s},
+                                 nullptr,    AccessibilityManager::editFreeRoadClasses()};
+  TargetWindow target{TargetDesktop{clipboard_, keys_, probe_, storedFocus_, offTheBus}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool failedBefore = HasFailure();
+    const auto failed = preparer_.prepare(*app_, application.field.road,
+                                          QString::fromUtf16(c.document), kFieldPreparations[0]);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    // PRIMARY last taken elsewhere: the preparation's select all left the whole text in KWrite's
+    // PRIMARY, which a one-character document's selection would match (a selection gone whose
+    // text PRIMARY still holds is taken for the user's).
+    QGuiApplication::clipboard()->setText(u"elsewhere"_s, QClipboard::Selection);
+    test::typeChord({XK_Control_L}, XK_Home);
+    for (int i = 0; i < c.rights; ++i)
+      test::typeChord({}, XK_Right);
+    for (int i = 0; i < std::abs(c.shifts); ++i)
+      test::typeChord({XK_Shift_L}, c.shifts > 0 ? XK_Right : XK_Left);
+    // A hot key comes well after KWrite took PRIMARY for the user's selection (within 20 ms).
+    QTest::qWait(100);
+    storedFocus_.storeFocusedElement();
+    const auto captured = test::await(target.capture());
+    if (!captured) printLog();
+    ASSERT_TRUE(captured) << captured.error().description().toStdString();
+    ASSERT_TRUE(captured->text);
+    EXPECT_EQ(captured->text->text(), c.expected.text);
+    EXPECT_EQ(captured->caretOffset, c.expected.caret);
+    EXPECT_EQ(captured->selection, c.expected.selection);
+    EXPECT_FALSE(log_.contains(capture_log::insertingMarker()));
+    expectProbeKeyLandsAtTheCaret(c.expected);
+    if (HasFailure() && !failedBefore) printLog();
+    log_.clear();
+  }
 }
 
 TEST_F(X11FieldCapture, LibreOfficeWriter) {

@@ -527,6 +527,23 @@ TEST_F(X11ClipboardTest, CountsEveryCopyInAnotherApplication) {
   EXPECT_FALSE(test::await(clipboard_.awaitOwnerChange(start + 4, 50ms)));
 }
 
+// PRIMARY is only read: each take by another application counts, apart from the clipboard's
+// owners, and its text reads back.
+TEST_F(X11ClipboardTest, CountsAndReadsAnotherApplicationsPrimarySelection) {
+  const quint64 start = clipboard_.primaryTakes();
+  const quint64 owners = clipboard_.ownerChanges();
+  QCoro::Task<bool> taken = clipboard_.awaitPrimaryTake(start, 10s);
+  QProcess xclip;
+  const QString input = Xclip::write(folder_, u"primary"_s, "selected text");
+  xclip.start(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, u"primary"_s, u"-i"_s, input});
+  EXPECT_TRUE(test::await(std::move(taken)));
+  EXPECT_EQ(clipboard_.primaryTakes(), start + 1);
+  EXPECT_EQ(clipboard_.readPrimaryText(), u"selected text"_s);
+  EXPECT_EQ(clipboard_.ownerChanges(), owners) << "PRIMARY is not the clipboard";
+  xclip.kill();
+  xclip.waitForFinished();
+}
+
 // GTK writes CR LF into text/plain and text/plain;charset=utf-8 and keeps the document's own line
 // endings in UTF8_STRING.
 TEST_F(X11ClipboardTest, ReadsTextWithTheLineEndingsOfTheDocument) {

@@ -91,6 +91,9 @@ class OffTheDisplayBus final : public DesktopApp {
       : DesktopApp(std::move(program), std::move(arguments)),
         displayBus_(rootProperty("AT_SPI_BUS")) {
     setRootProperty("AT_SPI_BUS", std::nullopt);
+    // Qt also asks the session bus for the accessibility bus once that bus's service appears
+    // there, which the test's own capture may start: a session bus of nobody keeps it off.
+    setEnvironment(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path=/nonexistent"_s);
   }
   ~OffTheDisplayBus() override {
     stop();

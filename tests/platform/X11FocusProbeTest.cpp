@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <csignal>
 
 #include "TestSupport.h"
 #include "X11TestDesktop.h"
@@ -152,6 +153,38 @@ TEST_F(X11FocusProbeTest, AwaitsTheActivationOfAWindow) {
   EXPECT_TRUE(isActive(first.window()));
 
   EXPECT_FALSE(test::await(probe_.awaitActive(second.window(), 200ms))) << "nobody activates it";
+}
+
+// A window's application has handled what reached it once it answers pings; one that is stopped
+// does not answer, one whose window takes no pings cannot be asked. Velto hears the answers on
+// the root window only while it waits for one.
+TEST_F(X11FocusProbeTest, AwaitsTheAnswersToPingsOfAnotherApplicationsWindow) {
+  test::TestEditor editor(u"<p>Hello</p>"_s);
+  ASSERT_TRUE(editor.startAndWaitUntilActive());
+  const quint64 window = editor.window();
+  const auto rootMask = [] {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display(), DefaultRootWindow(display()), &attributes);
+    return attributes.your_event_mask;
+  };
+  const long maskBefore = rootMask();
+
+  EXPECT_EQ(test::await(probe_.awaitHandled(window, 3, 5s)), std::optional<bool>(true));
+  ASSERT_EQ(::kill(static_cast<pid_t>(editor.pid()), SIGSTOP), 0);
+  EXPECT_EQ(test::await(probe_.awaitHandled(window, 1, 300ms)), std::optional<bool>(false))
+      << "a stopped application answers nothing";
+  ASSERT_EQ(::kill(static_cast<pid_t>(editor.pid()), SIGCONT), 0);
+  EXPECT_EQ(test::await(probe_.awaitHandled(window, 2, 5s)), std::optional<bool>(true));
+  EXPECT_EQ(rootMask(), maskBefore) << "the root window's mask is Qt's again";
+
+  const Window plain =
+      XCreateSimpleWindow(display(), DefaultRootWindow(display()), 0, 0, 10, 10, 0, 0, 0);
+  XSync(display(), False);
+  EXPECT_EQ(test::await(probe_.awaitHandled(plain, 1, 1s)), std::nullopt)
+      << "a window that takes no pings";
+  XDestroyWindow(display(), plain);
+  XSync(display(), False);
+  EXPECT_EQ(test::await(probe_.awaitHandled(plain, 1, 1s)), std::nullopt) << "a window gone";
 }
 
 }  // namespace

@@ -87,6 +87,18 @@ QCoro::Task<bool> MemoryClipboard::awaitOwnerChange(quint64 after,
   return ownerChangeWaits_.until([this, after] { return ownerChanges_ > after; }, timeout);
 }
 
+QCoro::Task<bool> MemoryClipboard::awaitPrimaryTake(quint64 after,
+                                                    std::chrono::milliseconds timeout) {
+  return primaryTakeWaits_.until([this, after] { return primaryTakes_ > after; }, timeout);
+}
+
+void MemoryClipboard::takePrimary(const QString& text, quint64 window) {
+  primary_ = text;
+  primaryWindow_ = window;
+  ++primaryTakes_;
+  primaryTakeWaits_.check();
+}
+
 QCoro::Task<bool> MemoryClipboard::awaitRequestsEnd(std::chrono::milliseconds quiet,
                                                     std::chrono::milliseconds timeout) {
   const quint64 owners = ownerChanges_;

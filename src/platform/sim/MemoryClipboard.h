@@ -32,6 +32,15 @@ class MemoryClipboard final : public Clipboard {
                                      std::chrono::milliseconds timeout) override;
   quint64 ownerChanges() const override { return ownerChanges_; }
   QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) override;
+  quint64 primaryTakes() const override { return primaryTakes_; }
+  QCoro::Task<bool> awaitPrimaryTake(quint64 after, std::chrono::milliseconds timeout) override;
+  std::optional<QString> readPrimaryText() const override { return primary_; }
+  // The window that took it stands for its application.
+  bool primaryOwnedBy(quint64 window) const override {
+    return primary_ && window != 0 && primaryWindow_ == window;
+  }
+  // The application of `window` takes PRIMARY with the text, and the desktop reports it at once.
+  void takePrimary(const QString& text, quint64 window);
   // An offer made with the window of the application that copied is that application's copy.
   void keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
                            std::chrono::milliseconds within) override;
@@ -73,6 +82,10 @@ class MemoryClipboard final : public Clipboard {
   quint64 requests_ = 0;  // fetches reported, each read of a paste that reads in several
   EventWaits fetches_;
   EventWaits ownerChangeWaits_;
+  std::optional<QString> primary_;
+  quint64 primaryWindow_ = 0;
+  quint64 primaryTakes_ = 0;
+  EventWaits primaryTakeWaits_;
 };
 
 }  // namespace velto

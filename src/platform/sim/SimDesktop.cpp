@@ -131,6 +131,7 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
     case Shortcut::selectRight: {
       joinable_[target].reset();
       extendSelection(field, shortcut == Shortcut::selectLeft ? -1 : 1);
+      selectionToPrimary(field);
       break;
     }
     case Shortcut::left:
@@ -142,6 +143,7 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
     case Shortcut::selectToEnd: {
       joinable_[target].reset();
       selectToEdge(field, shortcut == Shortcut::selectToStart ? 0 : field.text.length());
+      selectionToPrimary(field);
       break;
     }
   }
@@ -188,6 +190,23 @@ void SimDesktop::selectToEdge(SimTextField& field, qsizetype edge) {
   } else {
     field.selection = TextRange{std::min(edge, anchor), std::abs(edge - anchor)};
   }
+}
+
+void SimDesktop::selectionToPrimary(SimTextField& field) {
+  if (!field.takesPrimaryOnShiftMoves || !field.selection || field.selection->length == 0) return;
+  const QString selected =
+      field.text.text().mid(field.selection->location, field.selection->length);
+  if (field.primaryDelay.count() == 0) {
+    clipboard_.takePrimary(selected, field.window);
+    return;
+  }
+  SimTextField* target = &field;
+  ++primaryToTake_[target];
+  QTimer::singleShot(field.primaryDelay, &timers_, [this, target, selected] {
+    clipboard_.takePrimary(selected, target->window);
+    --primaryToTake_[target];
+    handledWaits_.check();
+  });
 }
 
 // The caret moves one character (a surrogate pair is one), the selection's other end stays.
@@ -406,6 +425,15 @@ QCoro::Task<bool> SimDesktop::awaitActive(quint64 window, std::chrono::milliseco
         return element && element->window == window;
       },
       timeout);
+}
+
+QCoro::Task<std::optional<bool>> SimDesktop::awaitHandled(quint64 window, int,
+                                                          std::chrono::milliseconds timeout) {
+  SimTextField* field = find(window);
+  if (!field || !field->windowOpen || !field->answersPings) co_return std::nullopt;
+  const auto handled = [this, field] { return primaryToTake_[field] == 0; };
+  const bool done = co_await handledWaits_.until(handled, timeout);
+  co_return done;
 }
 
 QCoro::Task<std::optional<bool>> SimDesktop::isEnabled() {

@@ -73,6 +73,13 @@ struct SimTextField {
   std::chrono::milliseconds copyDelay{0};  // a copy that takes the clipboard late
   // A copy of nothing still takes the clipboard, with nothing on it (a dialog's list does).
   bool emptyCopyTakesClipboard = false;
+  // After each move with Shift the application takes PRIMARY with the selection's text, when
+  // something is selected (with nothing selected it leaves PRIMARY alone), as KWrite does.
+  bool takesPrimaryOnShiftMoves = false;
+  // How long after the move it takes PRIMARY (a busy editor): its answer to a ping comes after.
+  std::chrono::milliseconds primaryDelay{0};
+  // Its window answers pings (FocusProbe::awaitHandled) once what its keys began is done.
+  bool answersPings = true;
   // A paste that reads the clipboard again this long after its first fetch, as a browser's does,
   // and inserts what it read then (nothing, when the clipboard no longer holds it). Keys that
   // arrive while a paste is still to land or reading wait for it, as an application handles its
@@ -147,6 +154,8 @@ class SimDesktop final : public KeySender,
   bool isRunning(qint64 pid) override;
   bool activate(quint64 window) override;
   QCoro::Task<bool> awaitActive(quint64 window, std::chrono::milliseconds timeout) override;
+  QCoro::Task<std::optional<bool>> awaitHandled(quint64 window, int rounds,
+                                                std::chrono::milliseconds timeout) override;
   bool isOwnWindow(quint64 window) override;
 
   // PermissionProbe
@@ -185,6 +194,7 @@ class SimDesktop final : public KeySender,
   void extendSelection(SimTextField& field, int direction);
   void moveCaret(SimTextField& field, int direction);
   void selectToEdge(SimTextField& field, qsizetype edge);
+  void selectionToPrimary(SimTextField& field);
   // What a shortcut does to the field, once the field handles it.
   void handle(SimTextField& field, Shortcut shortcut);
   // The keys that waited for a paste, handled once it has landed.
@@ -196,7 +206,9 @@ class SimDesktop final : public KeySender,
   std::optional<std::chrono::milliseconds> eventDelay_{std::chrono::milliseconds(0)};
   std::optional<std::chrono::milliseconds> activationDelay_{std::chrono::milliseconds(0)};
   EventWaits activeWaits_;
-  QObject timers_;  // what runs later dies with the desktop
+  EventWaits handledWaits_;
+  std::map<SimTextField*, int> primaryToTake_;  // takes of PRIMARY still to come
+  QObject timers_;                              // what runs later dies with the desktop
   std::list<std::unique_ptr<SimTextField>> fields_;
   SimTextField* focused_ = nullptr;
   quint64 nextWindow_ = 0x1000;

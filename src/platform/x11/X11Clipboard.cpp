@@ -199,6 +199,12 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
       }
     } else if (xfixesEvent_ >= 0 && type == xfixesEvent_ + kXFixesSelectionNotify) {
       const auto* notify = reinterpret_cast<const XFixesSelectionNotify*>(event);
+      // Qt asks for PRIMARY's notices too.
+      if (notify->subtype == kSetSelectionOwner && notify->selection == XCB_ATOM_PRIMARY &&
+          notify->owner != XCB_NONE && clientOf(notify->owner) != ownClient_) {
+        ++primaryTakes;
+        primaryTakeWaits.check();
+      }
       if (notify->subtype == kSetSelectionOwner && notify->selection == clipboardAtom_ &&
           notify->owner != XCB_NONE && clientOf(notify->owner) != ownClient_) {
         ++ownerChanges;
@@ -237,9 +243,24 @@ class X11Clipboard::Events final : public QObject, public QAbstractNativeEventFi
   }
 
   quint64 ownerChanges = 0;
+  quint64 primaryTakes = 0;
   quint64 requests = 0;  // of our clipboard by other applications, whatever target they ask for
   EventWaits fetches;
   EventWaits ownerChangeWaits;
+  EventWaits primaryTakeWaits;
+
+  // Whether the client of `window`, or another client of its process, owns PRIMARY now.
+  bool primaryOwnedBy(quint64 window) const {
+    if (!connection_ || window == 0) return false;
+    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, XCB_ATOM_PRIMARY), nullptr);
+    const xcb_window_t owner = reply ? reply->owner : XCB_NONE;
+    std::free(reply);
+    if (owner == XCB_NONE) return false;
+    if (clientOf(owner) == clientOf(quint32(window))) return true;
+    const auto process = x11::clientProcess(connection_, quint32(window));
+    return process && x11::clientProcess(connection_, owner) == process;
+  }
 
   // How long ago the application of `window` last asked for our clipboard (its list of formats
   // included), from the window's own client or another one of its process (LibreOffice's
@@ -431,6 +452,31 @@ void X11Clipboard::keepAgainstLateCopy(ClipboardContents contents, quint64 windo
 
 quint64 X11Clipboard::ownerChanges() const {
   return events_->ownerChanges;
+}
+
+quint64 X11Clipboard::primaryTakes() const {
+  return events_->primaryTakes;
+}
+
+QCoro::Task<bool> X11Clipboard::awaitPrimaryTake(quint64 after, std::chrono::milliseconds timeout) {
+  return events_->primaryTakeWaits.until([this, after] { return primaryTakes() > after; }, timeout);
+}
+
+// A waiter resumes on a later turn than the notice of a new owner, once Qt has dropped what it
+// knew of the old one.
+std::optional<QString> X11Clipboard::readPrimaryText() const {
+  const OwnRead own;
+  const QMimeData* data = clipboard().mimeData(QClipboard::Selection);
+  if (!data) return std::nullopt;
+  const QStringList offered = offeredFormats(*data);
+  const auto type = std::ranges::find_if(offered, isDecodablePlainText);
+  if (type == offered.end()) return std::nullopt;
+  const QString read = offered.contains(u"text/plain"_s) ? u"text/plain"_s : *type;
+  return QString::fromUtf8(data->data(read));
+}
+
+bool X11Clipboard::primaryOwnedBy(quint64 window) const {
+  return events_->primaryOwnedBy(window);
 }
 
 QCoro::Task<bool> X11Clipboard::awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) {

@@ -9,11 +9,11 @@ class QMimeData;
 
 namespace velto {
 
-// The X11 CLIPBOARD selection through QGuiApplication::clipboard(). Reading another
-// application's clipboard waits inside Qt for its answer. Qt learns that another application
-// has taken the clipboard from an event: after an application copies, let the event loop turn
-// before reading or writing (until then Qt reports the previous owner's formats, and a write
-// may be refused by the X server as older than the other application's ownership).
+// The X11 CLIPBOARD selection through QGuiApplication::clipboard(), and PRIMARY read through it.
+// Reading another application's clipboard waits inside Qt for its answer. Qt learns that another
+// application has taken the clipboard from an event: after an application copies, let the event
+// loop turn before reading or writing (until then Qt reports the previous owner's formats, and a
+// write may be refused by the X server as older than the other application's ownership).
 //
 // Fetches and new owners are read from the X events on Qt's connection, which Qt then handles
 // as before: a fetch is another client's SelectionRequest that Qt answers with our bytes, a new
@@ -48,6 +48,12 @@ class X11Clipboard final : public Clipboard {
                                      std::chrono::milliseconds timeout) override;
   quint64 ownerChanges() const override;
   QCoro::Task<bool> awaitOwnerChange(quint64 after, std::chrono::milliseconds timeout) override;
+  quint64 primaryTakes() const override;
+  QCoro::Task<bool> awaitPrimaryTake(quint64 after, std::chrono::milliseconds timeout) override;
+  std::optional<QString> readPrimaryText() const override;
+  // The owner's client is compared with the window's (the base of their resource ids), else
+  // their processes.
+  bool primaryOwnedBy(quint64 window) const override;
   void keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
                            std::chrono::milliseconds within) override;
   // The application's clients are told apart by the base of their resource ids, and its other

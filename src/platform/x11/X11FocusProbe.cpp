@@ -4,9 +4,11 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QList>
+#include <QSet>
 #include <QTimer>
 #include <QWindow>
 #include <cerrno>
@@ -86,6 +88,13 @@ bool windowExists(Display* display, Window window) {
          (state->first() == kNormalState || state->first() == kIconicState);
 }
 
+// Whether the window's application answers pings (WM_PROTOCOLS holds _NET_WM_PING).
+bool takesPings(Display* display, Window window) {
+  const auto protocols =
+      x11::longProperty(display, window, x11::atom(display, "WM_PROTOCOLS"), XA_ATOM);
+  return protocols && protocols->contains(x11::atom(display, "_NET_WM_PING"));
+}
+
 bool windowManagerActivates(Display* display) {
   if (!x11::windowManagerCheckWindow(display)) return false;
   const auto supported = x11::longProperty(display, DefaultRootWindow(display),
@@ -107,6 +116,8 @@ class X11FocusProbe::Events final : public QAbstractNativeEventFilter {
     if (!display) return;
     root_ = DefaultRootWindow(display);
     activeWindowAtom_ = x11::atom(display, "_NET_ACTIVE_WINDOW");
+    protocolsAtom_ = x11::atom(display, "WM_PROTOCOLS");
+    pingAtom_ = x11::atom(display, "_NET_WM_PING");
     // Qt selects the root window's property changes itself. Should it not, they are added to
     // its mask: a client has one mask per window, and selecting anew would replace Qt's.
     XWindowAttributes attributes{};
@@ -130,20 +141,112 @@ class X11FocusProbe::Events final : public QAbstractNativeEventFilter {
   }
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-    if (eventType != "xcb_generic_event_t" || !waits.isWaiting()) return false;
+    if (eventType != "xcb_generic_event_t") return false;
+    if (!waits.isWaiting() && unanswered_.isEmpty() && !added_) return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+    const auto type = event->response_type & ~0x80;
+    if (added_ && isSubstructureNotice(event)) return true;  // Qt never asked for them
+    if (type == XCB_PROPERTY_NOTIFY) {
       const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
       if (change->window == root_ && change->atom == activeWindowAtom_) waits.check();
+    } else if (type == XCB_CLIENT_MESSAGE) {
+      // An answer to a ping: the application sends the ping back to the root window.
+      const auto* answer = reinterpret_cast<const xcb_client_message_event_t*>(event);
+      if (answer->window == root_ && answer->format == 32 && answer->type == protocolsAtom_ &&
+          answer->data.data32[0] == pingAtom_ && unanswered_.remove(answer->data.data32[1])) {
+        answers.check();
+      }
     }
     return false;
   }
 
+  // A notice of a change to a window on the root window (a move, a map, ...), which comes only
+  // with SubstructureNotify: the first two fields after the sequence number of each are the
+  // window the notice was selected on and the window it tells of.
+  bool isSubstructureNotice(const xcb_generic_event_t* event) const {
+    switch (event->response_type & ~0x80) {
+      case XCB_CIRCULATE_NOTIFY:
+      case XCB_CONFIGURE_NOTIFY:
+      case XCB_CREATE_NOTIFY:
+      case XCB_DESTROY_NOTIFY:
+      case XCB_GRAVITY_NOTIFY:
+      case XCB_MAP_NOTIFY:
+      case XCB_REPARENT_NOTIFY:
+      case XCB_UNMAP_NOTIFY: {
+        const auto* notice = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        return notice->event == root_ && notice->window != root_;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // Sends a ping to the window; the number it is answered with.
+  quint32 ping(Window window) {
+    Display* display = x11::qtDisplay();
+    // The window manager numbers its pings by its own clock; ours count down from the top of
+    // the range, which a clock in milliseconds reaches after 48 days.
+    const quint32 number = --lastPing_;
+    unanswered_.insert(number);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocolsAtom_;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(pingAtom_);
+    event.xclient.data.l[1] = static_cast<long>(number);
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    return number;
+  }
+  bool answered(quint32 number) const { return !unanswered_.contains(number); }
+  // A ping no longer waited for.
+  void forget(quint32 number) { unanswered_.remove(number); }
+
+  // While one lives, the root window's SubstructureNotify is selected, which the answers to
+  // pings come with (and notices of every top-level window's changes, kept from Qt).
+  class Listening {
+   public:
+    explicit Listening(Events& events) : events_(events) {
+      if (events_.listeners_++ > 0) return;
+      Display* display = x11::qtDisplay();
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display, events_.root_, &attributes) &&
+          !(attributes.your_event_mask & SubstructureNotifyMask)) {
+        events_.added_ = true;
+        XSelectInput(display, events_.root_, attributes.your_event_mask | SubstructureNotifyMask);
+      }
+    }
+    ~Listening() {
+      if (--events_.listeners_ > 0 || !events_.added_) return;
+      events_.added_ = false;
+      Display* display = x11::qtDisplay();
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display, events_.root_, &attributes)) {
+        XSelectInput(display, events_.root_, attributes.your_event_mask & ~SubstructureNotifyMask);
+        XFlush(display);
+      }
+    }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+
+   private:
+    Events& events_;
+  };
+
   EventWaits waits;
+  EventWaits answers;
 
  private:
   xcb_window_t root_ = XCB_NONE;
   xcb_atom_t activeWindowAtom_ = XCB_NONE;
+  xcb_atom_t protocolsAtom_ = XCB_NONE;
+  xcb_atom_t pingAtom_ = XCB_NONE;
+  quint32 lastPing_ = 0;  // wraps to the top at the first ping
+  QSet<quint32> unanswered_;
+  int listeners_ = 0;
+  bool added_ = false;  // SubstructureNotify was added to Qt's mask by us
   QTimer poll_;
 };
 
@@ -259,7 +362,7 @@ bool X11FocusProbe::activate(quint64 window) {
 }
 
 QCoro::Task<bool> X11FocusProbe::awaitActive(quint64 window, std::chrono::milliseconds timeout) {
-  if (!events_) events_ = std::make_unique<Events>();
+  if (!events_) events_ = std::make_shared<Events>();
   events_->watch();
   return events_->waits.until(
       [this, window] {
@@ -267,6 +370,28 @@ QCoro::Task<bool> X11FocusProbe::awaitActive(quint64 window, std::chrono::millis
         return focused && focused->window == window;
       },
       timeout);
+}
+
+QCoro::Task<std::optional<bool>> X11FocusProbe::awaitHandled(quint64 window, int rounds,
+                                                             std::chrono::milliseconds timeout) {
+  Display* display = x11::qtDisplay();
+  if (!display || !takesPings(display, window)) co_return std::nullopt;
+  if (!events_) events_ = std::make_shared<Events>();
+  const std::shared_ptr<Events> held = events_;
+  Events& events = *held;
+  const Events::Listening listening(events);
+  const QDeadlineTimer deadline(timeout);
+  for (int round = 0; round < rounds; ++round) {
+    const quint32 number = events.ping(window);
+    const std::chrono::milliseconds left(deadline.remainingTime());
+    const auto answered = [&events, number] { return events.answered(number); };
+    const bool done = co_await events.answers.until(answered, left);
+    if (!done) {
+      events.forget(number);
+      co_return false;
+    }
+  }
+  co_return true;
 }
 
 bool X11FocusProbe::isOwnWindow(quint64 window) {

@@ -33,6 +33,10 @@ class X11FocusProbe final : public FocusProbe {
   // Looks again whenever the window manager changes _NET_ACTIVE_WINDOW on the root window;
   // without a window manager nothing tells of a new input focus, and it looks every 10 ms.
   QCoro::Task<bool> awaitActive(quint64 window, std::chrono::milliseconds timeout) override;
+  // Pings the window as its window manager does; Velto hears the answers on the root window
+  // (SubstructureNotify, selected only while it waits for one).
+  QCoro::Task<std::optional<bool>> awaitHandled(quint64 window, int rounds,
+                                                std::chrono::milliseconds timeout) override;
   bool isOwnWindow(quint64 window) override;
 
   // The application's top-level window that holds the window: toolkits report a child window as
@@ -42,7 +46,8 @@ class X11FocusProbe final : public FocusProbe {
 
  private:
   class Events;
-  std::unique_ptr<Events> events_;  // made by the first wait
+  // Made by the first wait; a wait for a ping's answer holds it until the wait ends.
+  std::shared_ptr<Events> events_;
 };
 
 }  // namespace velto
