@@ -33,8 +33,8 @@ QCoro::Task<std::optional<Capture>> BusRead::read() {
     co_return std::nullopt;
   }
   // A browser's rich field shows its paragraphs as objects of their own, and an empty one as a
-  // line break: its text is not on the bus.
-  if (field->webRich) {
+  // line break: its text is on the bus only where the bus rebuilds it from them (Firefox's).
+  if (field->webRich && !field->blocksOnBus) {
     Log::write(u"🔵 BusRead: A browser's rich field; reading it with the marker"_s);
     co_return std::nullopt;
   }

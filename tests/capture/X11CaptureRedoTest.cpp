@@ -151,7 +151,8 @@ namespace fields = test::fields;
 INSTANTIATE_TEST_SUITE_P(Applications, X11CaptureRedoSteps,
                          testing::Values(Field{"GeditOffTheBus", &fields::geditWithoutTheBus},
                                          Field{"MousepadOffTheBus", &fields::mousepadWithoutTheBus},
-                                         Field{"ChromiumRichField", &fields::chromiumRichField}),
+                                         Field{"ChromiumRichField", &fields::chromiumRichField},
+                                         Field{"FirefoxRichField", &fields::firefoxRichField}),
                          [](const testing::TestParamInfo<Field>& info) {
                            return std::string(info.param.name);
                          });

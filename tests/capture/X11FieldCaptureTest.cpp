@@ -68,6 +68,9 @@ struct Application {
   const char* name;
   const test::FieldApplication& field;
   bool rich = false;  // its field keeps formatting: the write-back's bold must show
+  // Read on the bus though prepared and checked by its copy (Firefox's rich field, which shows
+  // a space the user typed last as a no-break space there).
+  bool readOnBus = false;
   bool exposed() const { return field.road == test::FieldRoad::bus; }
 };
 
@@ -100,7 +103,8 @@ class X11FieldCapture : public testing::Test {
       EXPECT_EQ(text, expected.text.isEmpty() ? QString() : expected.text);
       EXPECT_EQ(captured->caretOffset, expected.caret);
       EXPECT_EQ(captured->selection, expected.selection);
-      EXPECT_EQ(log_.contains(capture_log::onBus()), application.exposed());
+      EXPECT_EQ(log_.contains(capture_log::onBus()),
+                application.exposed() || application.readOnBus);
 
       // Whoever serves it now (the user's application, or Velto after putting it back).
       for (const auto& [type, bytes] : kUserClipboard) {
@@ -435,7 +439,7 @@ TEST_F(X11FieldCapture, ChromiumRichField) {
 }
 
 TEST_F(X11FieldCapture, FirefoxRichField) {
-  run({"Firefox rich field", fields::firefoxRichField, true});
+  run({"Firefox rich field", fields::firefoxRichField, true, true});
 }
 
 TEST_F(X11FieldCapture, ChromiumParagraphField) {

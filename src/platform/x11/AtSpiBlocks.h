@@ -48,6 +48,8 @@ class AtSpiBlocks {
   // is false where there is a selection but it spans objects (across a paragraph break).
   std::optional<TextRange> selection() const { return selection_; }
   bool selectionInOneObject() const { return selectionInOneObject_; }
+  // Whether the object reported a part of the selection.
+  bool hasSelection(int node) const { return nodes_[node].selection.has_value(); }
 
   // Where a position of the text can be set: the deepest block that has it, else the deepest
   // object; both ends of a range in one object.
