@@ -198,7 +198,10 @@ class X11FieldCapture : public testing::Test {
   // plain text has a blank line there), its caret and selection counted in that text, and leaves
   // the field and the user's clipboard as they were; the write-back of the read document gives
   // the field its two paragraphs back, bold and italic kept.
-  void runParagraphField(const std::function<std::unique_ptr<test::DesktopApp>()>& start) {
+  // Firefox's field is read on the accessibility bus but where the selection crosses a paragraph
+  // break (`readOnBus`); Chromium's by copies.
+  void runParagraphField(const std::function<std::unique_ptr<test::DesktopApp>()>& start,
+                         bool readOnBus) {
     auto app = start();
     ASSERT_TRUE(app->startAndWaitUntilActive());
     ASSERT_TRUE(preparer_.waitForParagraphPage()) << "the page never showed its field";
@@ -232,6 +235,9 @@ class X11FieldCapture : public testing::Test {
           << quoted(captured->text->text());
       EXPECT_EQ(captured->caretOffset, expected.caret);
       EXPECT_EQ(captured->selection, expected.selection);
+      const bool acrossABreak =
+          expected.selection && expected.selection->location <= test::kRichText.indexOf(u'\n');
+      EXPECT_EQ(log_.contains(capture_log::onBus()), readOnBus && !acrossABreak);
       const QString text = captured->text->text();
       EXPECT_TRUE(captured->text->attributesAt(text.indexOf(u"bold"_s)).value(attr::bold).toBool());
       EXPECT_TRUE(
@@ -443,17 +449,21 @@ TEST_F(X11FieldCapture, FirefoxRichField) {
 }
 
 TEST_F(X11FieldCapture, ChromiumParagraphField) {
-  runParagraphField([&] {
-    return test::chromium(test::paragraphPage(folder_, test::kCaretAfterSecondWord),
-                          test::profile(folder_, u"chromium"_s));
-  });
+  runParagraphField(
+      [&] {
+        return test::chromium(test::paragraphPage(folder_, test::kCaretAfterSecondWord),
+                              test::profile(folder_, u"chromium"_s));
+      },
+      false);
 }
 
 TEST_F(X11FieldCapture, FirefoxParagraphField) {
-  runParagraphField([&] {
-    return test::firefox(test::paragraphPage(folder_, test::kCaretAfterSecondWord),
-                         test::profile(folder_, u"firefox"_s));
-  });
+  runParagraphField(
+      [&] {
+        return test::firefox(test::paragraphPage(folder_, test::kCaretAfterSecondWord),
+                             test::profile(folder_, u"firefox"_s));
+      },
+      true);
 }
 
 TEST_F(X11FieldCapture, ChromiumParagraphsWithASelectionAcrossTheBreak) {

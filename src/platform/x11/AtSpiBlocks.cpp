@@ -138,6 +138,11 @@ void AtSpiBlocks::readCaretAndSelection() {
   if (lastChild >= 0 && nodes_[lastChild].selection) {
     last = at(lastChild, ordered(lastChild).second);
   }
+  // A collapsed range at the caret (Firefox keeps one after an undo) is the caret alone.
+  if (last == first && caret_ == first) {
+    selectionInOneObject_ = true;
+    return;
+  }
   if (last <= first || (caret_ != first && caret_ != last)) return;
   const TextRange range{first, last - first};
   if (!placeOf(range)) return;
