@@ -219,7 +219,7 @@ TEST_F(StreamingDebugViewModelTest, AReplacedRequestChangesNothing) {
   };
   for (const Case c : {Case{"held events", false}, Case{"late failure", true}}) {
     SCOPED_TRACE(c.name);
-    backend->setRequestTimeout(c.failsLate ? 400ms : 60s);
+    backend->setRequestTimeout(c.failsLate ? 1500ms : 60s);  // room for a loaded machine
     scriptStream(standIn,
                  {sse("message", {{"delta", "old"}}),
                   sse("message", {{"delta", "late"}}) + sse("error", {{"message", "late"}})},

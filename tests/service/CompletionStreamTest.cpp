@@ -342,14 +342,15 @@ const std::string kFirstEvent = "event: message\ndata: {\"delta\":\"a\"}\n\n";
 // request as timed out once nothing has moved for the request's time-out, and Qt stays quiet.
 TEST_F(CompletionStreamTest, AServerThatStopsSendingTimesOut) {
   using namespace std::chrono_literals;
-  client.setRequestTimeout(300ms);
+  // Long enough for the first event to come under valgrind on a loaded machine.
+  client.setRequestTimeout(1500ms);
   struct Case {
     const char* name;
     ScriptedResponse response;
     size_t eventsFirst;
   };
   const Case cases[] = {
-      {"before the answer", {.body = "{}", .delay = 3s}, 0},
+      {"before the answer", {.body = "{}", .delay = 5s}, 0},
       {"mid-stream",
        {.contentType = "text/event-stream",
         .chunks = {kFirstEvent, kFirstEvent},
@@ -366,7 +367,7 @@ TEST_F(CompletionStreamTest, AServerThatStopsSendingTimesOut) {
     EXPECT_EQ(messages.lines(), QStringList());
     if (c.response.holdBeforeChunk) standIn.releaseHeld();
   }
-  standIn.scriptNext("GET", "/api/v1/usage/limit", {.body = "{}", .delay = 3s});
+  standIn.scriptNext("GET", "/api/v1/usage/limit", {.body = "{}", .delay = 5s});
   const auto usage = test::await(client.fetchUsageLimits());
   ASSERT_FALSE(usage);
   EXPECT_EQ(usage.error().description(), QStringLiteral("The request timed out."));

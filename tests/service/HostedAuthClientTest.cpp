@@ -81,7 +81,7 @@ class HostedAuthClientTest : public testing::Test {
   RecordingUrlOpener browser;
   std::unique_ptr<HostedAuthClient> client = std::make_unique<HostedAuthClient>(
       QUrl(toQ(standIn.baseUrl())), toQ(standIn.anonKey()), store, browser,
-      HostedAuthClient::Options{.signInTimeout = 2s});
+      HostedAuthClient::Options{.signInTimeout = 60s});
   AuthStateRegistration registration;
   QList<std::pair<AuthChangeEvent, std::optional<AuthSession>>> events;
 };
@@ -276,11 +276,15 @@ TEST_F(HostedAuthClientTest, ASignInEndsDeniedCancelledOrTimedOut) {
   ASSERT_FALSE(deniedResult);
   EXPECT_EQ(deniedResult.error().as<AuthClientError>()->kind, AuthClientError::Kind::signInDenied);
 
-  auto late = client->signInWithOAuth(QStringLiteral("google"), kRedirect);
+  // A client of its own with a short time-out: the fixture's leaves a slow machine (valgrind)
+  // time to follow the browser's redirect above.
+  HostedAuthClient quick(QUrl(toQ(standIn.baseUrl())), toQ(standIn.anonKey()), store, browser,
+                         HostedAuthClient::Options{.signInTimeout = 1s});
+  auto late = quick.signInWithOAuth(QStringLiteral("google"), kRedirect);
   auto lateResult = test::await(std::move(late));  // nobody answers within the time-out
   ASSERT_FALSE(lateResult);
   EXPECT_EQ(lateResult.error().as<AuthClientError>()->kind, AuthClientError::Kind::signInTimedOut);
-  EXPECT_FALSE(client->handleCallback(QUrl(QStringLiteral("rizoder://auth?code=late"))))
+  EXPECT_FALSE(quick.handleCallback(QUrl(QStringLiteral("rizoder://auth?code=late"))))
       << "a callback after the time-out is not taken";
   EXPECT_FALSE(stored());
 }
