@@ -37,6 +37,13 @@ inline constexpr int kReselectLimit = 400;
 // at once for fewer (six of ten; one of seven, now and then, with 5 ms between them).
 inline constexpr auto kArrowGap = 20ms;
 
+// A rich field the bus rebuilds from its blocks (Firefox's) lags behind the field: the first read
+// after a change of the page, or of the caret, showed the state before it (once in three; the
+// next read, 25 to 60 ms later, showed the field). The field is read until two reads, this far
+// apart, agree, for this long at most.
+inline constexpr auto kBlocksSettlePoll = 20ms;
+inline constexpr auto kBlocksSettleWait = 500ms;
+
 // The write-back (TargetWindow). How long it waits for a running capture or refresh to end.
 inline constexpr auto kTurnWait = 5s;
 // How long the application may take to fetch the document it pastes (a long one takes a while),
