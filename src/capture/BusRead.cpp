@@ -76,8 +76,11 @@ QCoro::Task<std::optional<Capture>> BusRead::read() {
   }
   field_.keepRestored(user);
   if (field->blocksOnBus && copy.text) {
+    // A space before a break Firefox keeps as a no-break space, on the bus or in the copy alone.
     const auto compare = [copied = copy.text->text(), onBus = state->text] {
-      return sameCharacters(copied, onBus);
+      const QChar noBreak(0x00A0);
+      return sameCharacters(QString(copied).replace(noBreak, u' '),
+                            QString(onBus).replace(noBreak, u' '));
     };
     const bool same = co_await onWorker(compare);
     if (!same) {
