@@ -108,6 +108,9 @@ QCoro::Task<std::optional<Capture>> BusRead::read() {
   } else if (copy.text) {
     Log::write(u"⚠️ BusRead: The copy is not the field's text; keeping the plain text"_s);
     capture.formattingNotRead = copy.rich;
+  } else {
+    // No copy came: whatever formatting the field has is not read, and the user is told.
+    capture.formattingNotRead = true;
   }
   co_return capture;
 }

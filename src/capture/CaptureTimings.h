@@ -28,7 +28,7 @@ inline constexpr int kCopyBurst = 4;
 inline constexpr auto kRestoreWatch = 250ms;
 // How long a copy that missed its wait may still come and take the clipboard from the user's;
 // the copy of the field with the marker is waited for as long, since only it tells whether the
-// marker is in the field.
+// marker is in the field, and so is the copy of a field the bus shows text in, for its formatting.
 inline constexpr auto kLateCopyWait = 5000ms;
 // The longest selection that an undo dropped which is selected again with the arrows.
 inline constexpr int kReselectLimit = 400;

@@ -694,6 +694,43 @@ TEST_F(AccessibilityManagerTest, ABusThatLagsBehindTheFieldIsNeverTakenForIt) {
   }
 }
 
+// The copy of a rich field the bus shows is the only carrier of its formatting: a browser's that
+// comes late (under load) is waited for; one that never comes leaves the bus's text, with the
+// formatting said to be unread, and the field and the user's clipboard as they were.
+TEST_F(AccessibilityManagerTest, ARichFieldsLateCopyIsWaitedForAndAMissingOneIsTold) {
+  desktop.busEnabled = true;
+  AttributedText formatted(QStringLiteral("plain "));
+  formatted.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
+  formatted.append(AttributedText(QStringLiteral(" end")));
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> copyDelay;  // nothing: the copy never comes
+  };
+  const Case cases[] = {{"late", std::chrono::milliseconds(1000)}, {"never", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimTextField& field = desktop.open(QStringLiteral("Firefox"), formatted, 8);
+    field.exposed = true;
+    field.webRichField = true;
+    field.blocksOnBus = true;
+    if (c.copyDelay) {
+      field.copyDelay = *c.copyDelay;
+    } else {
+      field.ignoredShortcuts.insert(Shortcut::copy);
+    }
+    const auto result = capture();
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), formatted.text());
+    EXPECT_EQ(result.caretOffset, 8);
+    EXPECT_EQ(result.text->attributesAt(7).value(attr::bold).toBool(), c.copyDelay.has_value());
+    EXPECT_EQ(result.formattingNotRead, !c.copyDelay);
+    EXPECT_EQ(field.text, formatted);
+    EXPECT_EQ(field.caret, 8);
+    EXPECT_FALSE(field.selection);
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+  }
+}
+
 // A browser's paste reads the clipboard more than once, the last time ~30 ms after the first and
 // later under load, and inserts what it read last: the marker stays on offer until the field's
 // copy replaces it (the field handles its keys in order), so it lands and the undo takes it back.
