@@ -1,5 +1,9 @@
 #include "capture/BusRead.h"
 
+#include <QCoroTimer>
+#include <QElapsedTimer>
+
+#include "capture/CaptureTimings.h"
 #include "capture/FieldDriver.h"
 #include "capture/FieldText.h"
 #include "capture/LogLines.h"
@@ -33,12 +37,13 @@ QCoro::Task<std::optional<Capture>> BusRead::read() {
     co_return std::nullopt;
   }
   // A browser's rich field shows its paragraphs as objects of their own, and an empty one as a
-  // line break: its text is not on the bus.
-  if (field->webRich) {
+  // line break: its text is on the bus only where the bus rebuilds it from them (Firefox's).
+  if (field->webRich && !field->blocksOnBus) {
     Log::write(u"🔵 BusRead: A browser's rich field; reading it with the marker"_s);
     co_return std::nullopt;
   }
-  const auto state = co_await bus_.read(*field);
+  std::optional<AccessibleFieldState> state = co_await bus_.read(*field);
+  if (state && field->blocksOnBus) state = co_await settled(*field, *state);
   // An object's text that stands for embedded objects (a rich web field's paragraphs) is not the
   // field's text.
   if (!state || state->text.contains(QChar(0xFFFC))) {
@@ -70,7 +75,25 @@ QCoro::Task<std::optional<Capture>> BusRead::read() {
     Log::write(u"⚠️ BusRead: Could not put the field's caret and selection back"_s);
   }
   field_.keepRestored(user);
-  if (copy.text && copy.text->length() == state->text.length()) {
+  if (field->blocksOnBus && copy.text) {
+    // A space before a break Firefox keeps as a no-break space, on the bus or in the copy alone.
+    const auto compare = [copied = copy.text->text(), onBus = state->text] {
+      const QChar noBreak(0x00A0);
+      return sameCharacters(QString(copied).replace(noBreak, u' '),
+                            QString(onBus).replace(noBreak, u' '));
+    };
+    const bool same = co_await onWorker(compare);
+    if (!same) {
+      // The bus showed the field as it was before: its caret too, and select all took the
+      // field's own, so no caret is known (the marker would read the one just put back).
+      Log::write(
+          u"⚠️ BusRead: The bus had not caught up with the field; its caret is not known"_s);
+      field_.noteFailure(CaptureError::Kind::timedOut);
+      co_return Capture();
+    }
+    capture.text = copy.text;
+    capture.formattingNotRead = copy.formattingNotRead;
+  } else if (copy.text && copy.text->length() == state->text.length()) {
     // The copy's characters are the field's (a browser's rich field shows its line breaks as
     // spaces on the bus); the bus's offsets hold for them.
     const auto compare = [copied = copy.text->text(), onBus = state->text] {
@@ -85,8 +108,30 @@ QCoro::Task<std::optional<Capture>> BusRead::read() {
   } else if (copy.text) {
     Log::write(u"⚠️ BusRead: The copy is not the field's text; keeping the plain text"_s);
     capture.formattingNotRead = copy.rich;
+  } else {
+    // No copy came: whatever formatting the field has is not read, and the user is told.
+    capture.formattingNotRead = true;
   }
   co_return capture;
+}
+
+QCoro::Task<std::optional<AccessibleFieldState>> BusRead::settled(AccessibleField field,
+                                                                  AccessibleFieldState first) {
+  QElapsedTimer waited;
+  waited.start();
+  AccessibleFieldState last = first;
+  while (waited.elapsed() < capture::kBlocksSettleWait.count()) {
+    co_await QCoro::sleepFor(capture::kBlocksSettlePoll);
+    const std::optional<AccessibleFieldState> again = co_await bus_.read(field);
+    if (!again) co_return std::nullopt;
+    if (*again == last) {
+      Log::write(u"🔵 BusRead: The bus agreed with itself after %1 ms"_s.arg(waited.elapsed()));
+      co_return last;
+    }
+    last = *again;
+  }
+  Log::write(u"⚠️ BusRead: The bus kept changing; reading the field with the marker"_s);
+  co_return std::nullopt;
 }
 
 }  // namespace velto

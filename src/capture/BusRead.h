@@ -6,17 +6,18 @@
 #include <optional>
 
 #include "capture/Capture.h"
+#include "platform/AccessibilityBus.h"
 
 namespace velto {
 
-class AccessibilityBus;
 class FieldDriver;
 
 // Reads a field the accessibility bus shows: its text, caret and selection are read there, and
 // nothing is typed into it. A select all and copy brings the formatting (not for a browser's
 // plain text field, nor when the bus's selection is not one the caret ends, as a browser tells it
 // after an emoji, since it could not be put back); then the caret and selection go back through
-// the bus.
+// the bus. A field the bus rebuilds from its blocks is read until the bus agrees with itself, and
+// its copy is the check that the bus showed the field.
 class BusRead {
  public:
   BusRead(AccessibilityBus& bus, FieldDriver& field);
@@ -27,6 +28,10 @@ class BusRead {
   QCoro::Task<std::optional<Capture>> read();
 
  private:
+  // The field's state once two reads agree; nothing where the bus keeps changing.
+  QCoro::Task<std::optional<AccessibleFieldState>> settled(AccessibleField field,
+                                                           AccessibleFieldState first);
+
   AccessibilityBus& bus_;
   FieldDriver& field_;
   // The fields on the bus (service and object) whose copy offered no rich form: a plain text

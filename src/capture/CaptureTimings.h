@@ -28,7 +28,7 @@ inline constexpr int kCopyBurst = 4;
 inline constexpr auto kRestoreWatch = 250ms;
 // How long a copy that missed its wait may still come and take the clipboard from the user's;
 // the copy of the field with the marker is waited for as long, since only it tells whether the
-// marker is in the field.
+// marker is in the field, and so is the copy of a field the bus shows text in, for its formatting.
 inline constexpr auto kLateCopyWait = 5000ms;
 // An editor that shows its selection in PRIMARY takes it a while after a move with Shift
 // (KWrite: 9 to 20 ms, on a later turn of its event loop), and takes nothing with nothing
@@ -45,6 +45,13 @@ inline constexpr int kReselectLimit = 400;
 // where a marker found it: AbiWord, busy after a paste or an undo, took a burst of presses sent
 // at once for fewer (six of ten; one of seven, now and then, with 5 ms between them).
 inline constexpr auto kArrowGap = 20ms;
+
+// A rich field the bus rebuilds from its blocks (Firefox's) lags behind the field: the first read
+// after a change of the page, or of the caret, showed the state before it (once in three; the
+// next read, 25 to 60 ms later, showed the field). The field is read until two reads, this far
+// apart, agree, for this long at most.
+inline constexpr auto kBlocksSettlePoll = 20ms;
+inline constexpr auto kBlocksSettleWait = 500ms;
 
 // The write-back (TargetWindow). How long it waits for a running capture or refresh to end.
 inline constexpr auto kTurnWait = 5s;

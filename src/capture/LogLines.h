@@ -98,6 +98,9 @@ inline QString copyRefused() {
 inline QString copyLate() {
   return QStringLiteral("⚠️ FieldDriver: The copy is late; waiting for it to show the marker");
 }
+inline QString formattingCopyLate() {
+  return QStringLiteral("⚠️ FieldDriver: The copy is late; waiting for it for the formatting");
+}
 inline QString copyMissed() {
   return QStringLiteral("⚠️ FieldDriver: The copy did not arrive in time");
 }

@@ -18,6 +18,10 @@ struct AccessibleField {
   // A browser's rich field (any other editable element): the bus shows its paragraphs as
   // objects of their own and an empty one as a line break, so its text is not the field's.
   bool webRich = false;
+  // A rich field whose blocks the bus shows one by one, each with its part of the caret and
+  // selection (Firefox's): its text is rebuilt from them, and a caret or a selection within one
+  // block is put back there. Other browsers' rich fields are not read on the bus.
+  bool blocksOnBus = false;
   bool editable = true;  // false: a read-only field, which shows text but takes none
   bool operator==(const AccessibleField&) const = default;
 };

@@ -808,6 +808,94 @@ TEST_F(AccessibilityManagerTest, AFieldTheBusDoesNotShowIsReadWithTheMarker) {
   }
 }
 
+// Firefox's rich field on the bus lags behind the page: a read may show the field as it was before
+// a change of its text or of its caret. The field is read until the bus agrees with itself; where
+// it keeps changing, the marker reads the field; where two reads agreed on a state the copy then
+// belies, the caret is not known and the capture fails, the field and clipboard left as they were.
+TEST_F(AccessibilityManagerTest, ABusThatLagsBehindTheFieldIsNeverTakenForIt) {
+  desktop.busEnabled = true;
+  AttributedText formatted(QStringLiteral("plain "));
+  formatted.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
+  formatted.append(AttributedText(QStringLiteral(" end")));
+  const AccessibleFieldState beforeTyping{QStringLiteral("plain"), 0, std::nullopt};
+  const AccessibleFieldState beforeMove{formatted.text(), 0, std::nullopt};
+  QList<AccessibleFieldState> changing;
+  for (qsizetype caret = 0; caret < 100; ++caret)
+    changing.append(AccessibleFieldState{QStringLiteral("plain"), caret % 6, std::nullopt});
+  enum class Road { bus, marker, failed };
+  struct Case {
+    const char* name;
+    QList<AccessibleFieldState> stale;
+    Road road;
+  };
+  const Case cases[] = {
+      {"text and caret before a change, once", {beforeTyping}, Road::bus},
+      {"caret before a move, once", {beforeMove}, Road::bus},
+      {"never the same twice", changing, Road::marker},
+      {"text before a change, twice", {beforeTyping, beforeTyping}, Road::failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimTextField& field = desktop.open(QStringLiteral("Firefox"), formatted, 8);
+    field.exposed = true;
+    field.webRichField = true;
+    field.blocksOnBus = true;
+    field.staleBusReads = c.stale;
+    log.clear();
+    const auto result = capture();
+    EXPECT_EQ(field.text, formatted);
+    EXPECT_FALSE(field.selection) << "select all was taken back";
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+    EXPECT_EQ(log.contains(capture_log::insertingMarker()), c.road == Road::marker);
+    if (c.road == Road::failed) {
+      EXPECT_FALSE(result.text);
+      continue;
+    }
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), formatted.text());
+    EXPECT_EQ(result.caretOffset, 8);
+    EXPECT_EQ(field.caret, 8);
+    if (c.road == Road::bus) EXPECT_TRUE(result.text->attributesAt(7).value(attr::bold).toBool());
+  }
+}
+
+// The copy of a rich field the bus shows is the only carrier of its formatting: a browser's that
+// comes late (under load) is waited for; one that never comes leaves the bus's text, with the
+// formatting said to be unread, and the field and the user's clipboard as they were.
+TEST_F(AccessibilityManagerTest, ARichFieldsLateCopyIsWaitedForAndAMissingOneIsTold) {
+  desktop.busEnabled = true;
+  AttributedText formatted(QStringLiteral("plain "));
+  formatted.append(AttributedText(QStringLiteral("bold"), {{attr::bold, true}}));
+  formatted.append(AttributedText(QStringLiteral(" end")));
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> copyDelay;  // nothing: the copy never comes
+  };
+  const Case cases[] = {{"late", std::chrono::milliseconds(1000)}, {"never", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimTextField& field = desktop.open(QStringLiteral("Firefox"), formatted, 8);
+    field.exposed = true;
+    field.webRichField = true;
+    field.blocksOnBus = true;
+    if (c.copyDelay) {
+      field.copyDelay = *c.copyDelay;
+    } else {
+      field.ignoredShortcuts.insert(Shortcut::copy);
+    }
+    const auto result = capture();
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), formatted.text());
+    EXPECT_EQ(result.caretOffset, 8);
+    EXPECT_EQ(result.text->attributesAt(7).value(attr::bold).toBool(), c.copyDelay.has_value());
+    EXPECT_EQ(result.formattingNotRead, !c.copyDelay);
+    EXPECT_EQ(field.text, formatted);
+    EXPECT_EQ(field.caret, 8);
+    EXPECT_FALSE(field.selection);
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+  }
+}
+
 // A browser's paste reads the clipboard more than once, the last time ~30 ms after the first and
 // later under load, and inserts what it read last: the marker stays on offer until the field's
 // copy replaces it (the field handles its keys in order), so it lands and the undo takes it back.

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "X11FieldPreparation.h"
 #include "capture/AccessibilityManager.h"
+#include "capture/LogLines.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
 #include "core/Log.h"
@@ -82,15 +83,27 @@ class X11CaptureRedoSteps : public testing::TestWithParam<Field> {
   test::FieldPreparer preparer_{clipboard_, bus_};
   Log::Capture log_;
 
-  History redoAndUndo(test::DesktopApp& app, const test::FieldPreparation& preparation,
+  // The field prepared by `prepare` (a reason where it failed).
+  using Prepare = std::function<std::optional<QString>()>;
+
+  History redoAndUndo(test::DesktopApp& app, const Prepare& prepare,
                       std::optional<QString>* captured) {
     History history;
-    const auto failed = preparer_.prepare(app, test::FieldRoad::copy, kDocument, preparation);
+    const auto failed = prepare();
     EXPECT_FALSE(failed) << failed->toStdString();
     if (failed) return history;
     test::typeText(kWord);
     test::typeChord({XK_Control_L}, XK_z);
     if (captured) {
+      // The hot key comes after the keys typed are handled, as a user's does: the field holds
+      // still on the bus (the bus does not wait for keys still on their way to Firefox).
+      std::optional<AccessibleFieldState> seen = preparer_.stateOf(app.pid());
+      for (int i = 0; i < 20; ++i) {
+        QTest::qWait(100);
+        const std::optional<AccessibleFieldState> again = preparer_.stateOf(app.pid());
+        if (again == seen) break;
+        seen = again;
+      }
       storedFocus_.storeFocusedElement();
       const auto capture = test::await(target_.capture());
       EXPECT_TRUE(capture) << capture.error().description().toStdString();
@@ -126,12 +139,15 @@ TEST_P(X11CaptureRedoSteps, RedoAndUndoAfterACaptureDoWhatTheyWouldHaveDone) {
   ASSERT_TRUE(app->startAndWaitUntilActive());
   for (const test::FieldPreparation& preparation : kPreparations) {
     SCOPED_TRACE(preparation.name);
-    const History without = redoAndUndo(*app, preparation, nullptr);
+    const Prepare prepare = [&] {
+      return preparer_.prepare(*app, test::FieldRoad::copy, kDocument, preparation);
+    };
+    const History without = redoAndUndo(*app, prepare, nullptr);
     ASSERT_NE(without.redone, without.undone) << "the application's Redo gave nothing back";
     ASSERT_TRUE(without.redone.contains(kWord.trimmed())) << quoted(without.redone);
     log_.clear();
     std::optional<QString> captured;
-    const History with = redoAndUndo(*app, preparation, &captured);
+    const History with = redoAndUndo(*app, prepare, &captured);
     // The capture read the field as it was before the Redo, and left no step of its own. The
     // copy writes a line break (U+2028 in the text read) as a line feed, and an emptied rich field
     // keeps a line break of its own (Firefox's <br>).
@@ -146,13 +162,49 @@ TEST_P(X11CaptureRedoSteps, RedoAndUndoAfterACaptureDoWhatTheyWouldHaveDone) {
   }
 }
 
+// Firefox's rich field of <p> paragraphs, read on the accessibility bus: the caret after a word
+// of the second paragraph, or a selection within it, as a web editor leaves it.
+TEST_F(X11CaptureRedoSteps, FirefoxParagraphsRedoAndUndoAfterACaptureAsWithout) {
+  if (QStandardPaths::findExecutable(u"firefox-esr"_s).isEmpty()) {
+    FAIL() << "firefox-esr is not installed (scripts/install-deps installs it)";
+  }
+  auto app = test::firefox(test::paragraphPage(folder_, test::kCaretAfterSecondWord),
+                           test::profile(folder_, u"firefox"_s));
+  ASSERT_TRUE(app->startAndWaitUntilActive());
+  ASSERT_TRUE(preparer_.waitForParagraphPage()) << "the page never showed its field";
+  for (const test::FieldPreparation& preparation : kPreparations) {
+    SCOPED_TRACE(preparation.name);
+    const Prepare prepare = [&]() -> std::optional<QString> {
+      const QString loaded = preparer_.resetParagraphField();
+      if (loaded != test::kRichText) return u"the page did not put its field back"_s;
+      test::FieldPreparer::leaveAs(preparation);
+      return std::nullopt;
+    };
+    const History without = redoAndUndo(*app, prepare, nullptr);
+    ASSERT_TRUE(without.redone.contains(kWord.trimmed())) << quoted(without.redone);
+    log_.clear();
+    std::optional<QString> captured;
+    const History with = redoAndUndo(*app, prepare, &captured);
+    EXPECT_TRUE(log_.contains(capture_log::onBus())) << log_.lines().join(u'\n').toStdString();
+    // The field as it was before the Redo, whose copy has a blank line at the paragraph break.
+    EXPECT_EQ(captured.value_or(u"(nothing)"_s),
+              QString(without.undone).replace(u"\n\n"_s, u"\n"_s))
+        << log_.lines().join(u'\n').toStdString();
+    EXPECT_EQ(with.redone, without.redone)
+        << "after Ctrl+Shift+Z the field holds " << quoted(with.redone);
+    EXPECT_EQ(with.undone, without.undone)
+        << "after Ctrl+Z the field holds " << quoted(with.undone);
+  }
+}
+
 namespace fields = test::fields;
 
 INSTANTIATE_TEST_SUITE_P(Applications, X11CaptureRedoSteps,
                          testing::Values(Field{"GeditOffTheBus", &fields::geditWithoutTheBus},
                                          Field{"MousepadOffTheBus", &fields::mousepadWithoutTheBus},
                                          Field{"KWriteOffTheBus", &fields::kwriteOffTheBus},
-                                         Field{"ChromiumRichField", &fields::chromiumRichField}),
+                                         Field{"ChromiumRichField", &fields::chromiumRichField},
+                                         Field{"FirefoxRichField", &fields::firefoxRichField}),
                          [](const testing::TestParamInfo<Field>& info) {
                            return std::string(info.param.name);
                          });

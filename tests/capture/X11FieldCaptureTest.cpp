@@ -70,6 +70,9 @@ struct Application {
   const char* name;
   const test::FieldApplication& field;
   bool rich = false;  // its field keeps formatting: the write-back's bold must show
+  // Read on the bus though prepared and checked by its copy (Firefox's rich field, which shows
+  // a space the user typed last as a no-break space there).
+  bool readOnBus = false;
   bool exposed() const { return field.road == test::FieldRoad::bus; }
 };
 
@@ -102,7 +105,8 @@ class X11FieldCapture : public testing::Test {
       EXPECT_EQ(text, expected.text.isEmpty() ? QString() : expected.text);
       EXPECT_EQ(captured->caretOffset, expected.caret);
       EXPECT_EQ(captured->selection, expected.selection);
-      EXPECT_EQ(log_.contains(capture_log::onBus()), application.exposed());
+      EXPECT_EQ(log_.contains(capture_log::onBus()),
+                application.exposed() || application.readOnBus);
 
       // Whoever serves it now (the user's application, or Velto after putting it back).
       for (const auto& [type, bytes] : kUserClipboard) {
@@ -196,7 +200,10 @@ class X11FieldCapture : public testing::Test {
   // plain text has a blank line there), its caret and selection counted in that text, and leaves
   // the field and the user's clipboard as they were; the write-back of the read document gives
   // the field its two paragraphs back, bold and italic kept.
-  void runParagraphField(const std::function<std::unique_ptr<test::DesktopApp>()>& start) {
+  // Firefox's field is read on the accessibility bus but where the selection crosses a paragraph
+  // break (`readOnBus`); Chromium's by copies.
+  void runParagraphField(const std::function<std::unique_ptr<test::DesktopApp>()>& start,
+                         bool readOnBus) {
     auto app = start();
     ASSERT_TRUE(app->startAndWaitUntilActive());
     ASSERT_TRUE(preparer_.waitForParagraphPage()) << "the page never showed its field";
@@ -230,6 +237,9 @@ class X11FieldCapture : public testing::Test {
           << quoted(captured->text->text());
       EXPECT_EQ(captured->caretOffset, expected.caret);
       EXPECT_EQ(captured->selection, expected.selection);
+      const bool acrossABreak =
+          expected.selection && expected.selection->location <= test::kRichText.indexOf(u'\n');
+      EXPECT_EQ(log_.contains(capture_log::onBus()), readOnBus && !acrossABreak);
       const QString text = captured->text->text();
       EXPECT_TRUE(captured->text->attributesAt(text.indexOf(u"bold"_s)).value(attr::bold).toBool());
       EXPECT_TRUE(
@@ -437,21 +447,25 @@ TEST_F(X11FieldCapture, ChromiumRichField) {
 }
 
 TEST_F(X11FieldCapture, FirefoxRichField) {
-  run({"Firefox rich field", fields::firefoxRichField, true});
+  run({"Firefox rich field", fields::firefoxRichField, true, true});
 }
 
 TEST_F(X11FieldCapture, ChromiumParagraphField) {
-  runParagraphField([&] {
-    return test::chromium(test::paragraphPage(folder_, test::kCaretAfterSecondWord),
-                          test::profile(folder_, u"chromium"_s));
-  });
+  runParagraphField(
+      [&] {
+        return test::chromium(test::paragraphPage(folder_, test::kCaretAfterSecondWord),
+                              test::profile(folder_, u"chromium"_s));
+      },
+      false);
 }
 
 TEST_F(X11FieldCapture, FirefoxParagraphField) {
-  runParagraphField([&] {
-    return test::firefox(test::paragraphPage(folder_, test::kCaretAfterSecondWord),
-                         test::profile(folder_, u"firefox"_s));
-  });
+  runParagraphField(
+      [&] {
+        return test::firefox(test::paragraphPage(folder_, test::kCaretAfterSecondWord),
+                             test::profile(folder_, u"firefox"_s));
+      },
+      true);
 }
 
 TEST_F(X11FieldCapture, ChromiumParagraphsWithASelectionAcrossTheBreak) {

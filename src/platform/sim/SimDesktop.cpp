@@ -453,6 +453,7 @@ QCoro::Task<std::optional<AccessibleField>> SimDesktop::focusedField(qint64 pid)
   }
   AccessibleField field{u"sim"_s, QString::number(focused_->window), focused_->plainTextField};
   field.webRich = focused_->webRichField;
+  field.blocksOnBus = focused_->blocksOnBus;
   co_return field;
 }
 
@@ -464,8 +465,9 @@ QCoro::Task<std::optional<QString>> SimDesktop::focusedControl(qint64 pid) {
 }
 
 QCoro::Task<std::optional<AccessibleFieldState>> SimDesktop::read(AccessibleField field) {
-  const SimTextField* found = find(field.path.toULongLong());
+  SimTextField* found = find(field.path.toULongLong());
   if (busEnabled != true || !found || !found->windowOpen) co_return std::nullopt;
+  if (!found->staleBusReads.isEmpty()) co_return found->staleBusReads.takeFirst();
   AccessibleFieldState state;
   state.text = found->text.text();
   if (found->webRichField && state.text.isEmpty()) state.text = u"\n"_s;

@@ -94,6 +94,11 @@ struct SimTextField {
   bool plainTextField = false;
   // A browser's rich field: the bus shows an empty one as a line break.
   bool webRichField = false;
+  // A rich field the bus rebuilds from its blocks (Firefox's).
+  bool blocksOnBus = false;
+  // What the bus's next reads show before the field itself, one a read: a tree that has not
+  // caught up with the field yet.
+  QList<AccessibleFieldState> staleBusReads;
   // The bus shows the window's focus on this control, not on a text field (a dialog's button
   // or list): what it is ("push button").
   std::optional<QString> busControl;

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "core/Log.h"
+#include "platform/x11/AtSpiBlocks.h"
 #include "platform/x11/AtSpiText.h"
 
 namespace velto {
@@ -33,6 +34,7 @@ const QString kNull = u"/org/a11y/atspi/null"_s;
 const QString kAccessible = u"org.a11y.atspi.Accessible"_s;
 const QString kCollection = u"org.a11y.atspi.Collection"_s;
 const QString kText = u"org.a11y.atspi.Text"_s;
+const QString kApplication = u"org.a11y.atspi.Application"_s;
 const QString kProperties = u"org.freedesktop.DBus.Properties"_s;
 // Every call is bounded: an application that hangs costs this once, not the capture.
 constexpr int kCallTimeoutMs = 500;
@@ -40,6 +42,8 @@ constexpr int kCallTimeoutMs = 500;
 constexpr int kWalkBudget = 600;
 // A chain of focused objects is followed down no deeper than this.
 constexpr int kFocusDepth = 40;
+// A rich field is read by its blocks only where it has no more objects than this.
+constexpr int kBlockBudget = 2000;
 // How long a change of the caret or selection may take to show, and how often it is looked for.
 constexpr qint64 kSettleMs = 500;
 constexpr auto kSettlePoll = std::chrono::milliseconds(10);
@@ -150,6 +154,7 @@ struct FieldLook {
   FieldKind kind = FieldKind::none;
   bool plainText = false;
   bool webRich = false;
+  bool blocksOnBus = false;
 };
 
 QCoro::Task<FieldLook> lookAt(QDBusConnection bus, Object object, bool newlyFound = true) {
@@ -182,6 +187,14 @@ QCoro::Task<FieldLook> lookAt(QDBusConnection bus, Object object, bool newlyFoun
   const QString tag = attributeMap.value(u"tag"_s);
   look.plainText = tag == u"textarea" || tag == u"input";
   look.webRich = !tag.isEmpty() && !look.plainText;
+  if (look.webRich) {
+    // Firefox (Gecko) shows each block's part of the caret and selection; Chromium does not.
+    const Object application{object.service, kRoot};
+    const QDBusMessage askToolkit = property(application, kApplication, u"ToolkitName"_s);
+    const QDBusMessage toolkit = co_await call(bus, askToolkit);
+    look.blocksOnBus =
+        answered(toolkit) && unwrap(toolkit.arguments().at(0)).toString() == u"Gecko"_s;
+  }
   co_return look;
 }
 
@@ -413,6 +426,158 @@ QDBusPendingCall sendRemoveSelection(QDBusConnection bus, const Object& field) {
   return send(bus, ask);
 }
 
+// A rich field read object by object: the blocks, the objects they are, and how each counts.
+struct BlockRead {
+  AtSpiBlocks blocks;
+  QList<Object> objects;
+  QList<AtSpiText> texts;
+};
+
+BlockRead blockRead(const QList<AtSpiBlocks::Node>& nodes, const QList<Object>& objects,
+                    const QList<AtSpiText>& texts) {
+  return BlockRead{AtSpiBlocks(nodes), objects, texts};
+}
+
+// What a block is asked, all at once.
+struct BlockQuestions {
+  QDBusPendingCall text, count, caret, selections, range, attributes, run, children;
+};
+
+BlockQuestions askAboutBlock(QDBusConnection bus, const Object& object) {
+  QDBusMessage askText = method(object, kText, u"GetText"_s);
+  askText << 0 << -1;
+  QDBusMessage askRange = method(object, kText, u"GetSelection"_s);
+  askRange << 0;
+  QDBusMessage askRun = method(object, kText, u"GetAttributeRun"_s);
+  askRun << 0 << false;
+  return BlockQuestions{send(bus, askText),
+                        send(bus, property(object, kText, u"CharacterCount"_s)),
+                        send(bus, property(object, kText, u"CaretOffset"_s)),
+                        send(bus, method(object, kText, u"GetNSelections"_s)),
+                        send(bus, askRange),
+                        send(bus, method(object, kAccessible, u"GetAttributes"_s)),
+                        send(bus, askRun),
+                        send(bus, method(object, kAccessible, u"GetChildren"_s))};
+}
+
+// Every question about one level of objects goes out at once.
+QCoro::Task<std::optional<BlockRead>> readBlocks(QDBusConnection bus, Object field) {
+  QList<AtSpiBlocks::Node> nodes;
+  QList<Object> objects;
+  QList<AtSpiText> texts;
+  QList<int> level;
+  level.append(0);
+  objects.append(field);
+  nodes.append(AtSpiBlocks::Node());
+  texts.append(AtSpiText(QString(), 0));
+  while (!level.isEmpty()) {
+    QList<BlockQuestions> asked;
+    for (const int index : level)
+      asked.append(askAboutBlock(bus, objects[index]));
+    QList<int> next;
+    for (qsizetype i = 0; i < level.size(); ++i) {
+      const int index = level[i];
+      const BlockQuestions questions = asked[i];
+      const QDBusMessage text = co_await answer(questions.text);
+      const QDBusMessage count = co_await answer(questions.count);
+      const QDBusMessage caret = co_await answer(questions.caret);
+      const QDBusMessage selections = co_await answer(questions.selections);
+      const QDBusMessage range = co_await answer(questions.range);
+      const QDBusMessage attributes = co_await answer(questions.attributes);
+      const QDBusMessage run = co_await answer(questions.run);
+      const QDBusMessage children = co_await answer(questions.children);
+      if (!answered(text) || !answered(count) || !answered(caret) || !answered(selections) ||
+          !answered(attributes)) {
+        co_return std::nullopt;
+      }
+      const AtSpiText given(text.arguments().at(0).toString(),
+                            unwrap(count.arguments().at(0)).toInt());
+      texts[index] = given;
+      AtSpiBlocks::Node& node = nodes[index];
+      node.text = given.text();
+      const int caretOffset = unwrap(caret.arguments().at(0)).toInt();
+      node.caret = caretOffset < 0 ? -1 : given.toUtf16(caretOffset);
+      if (selections.arguments().at(0).toInt() > 0) {
+        if (!answered(range, 2)) co_return std::nullopt;
+        node.selection = std::pair(given.toUtf16(range.arguments().at(0).toInt()),
+                                   given.toUtf16(range.arguments().at(1).toInt()));
+      }
+      const auto attributeMap = qdbus_cast<QMap<QString, QString>>(attributes.arguments().at(0));
+      node.block = index == 0 || !attributeMap.value(u"display"_s).startsWith(u"inline"_s);
+      // A list item's bullet is text the browser made, marked so.
+      if (answered(run, 3) && run.arguments().at(1).toInt() == 0) {
+        const auto runAttributes = qdbus_cast<QMap<QString, QString>>(run.arguments().at(0));
+        if (runAttributes.value(u"auto-generated"_s) == u"true"_s) {
+          node.generated = given.toUtf16(run.arguments().at(2).toInt());
+        }
+      }
+      const QList<Object> found = velto::objects(children);
+      for (const Object& child : found) {
+        if (nodes.size() >= kBlockBudget) co_return std::nullopt;
+        nodes[index].children.append(static_cast<int>(nodes.size()));
+        AtSpiBlocks::Node added;
+        added.depth = nodes[index].depth + 1;
+        next.append(static_cast<int>(nodes.size()));
+        nodes.append(added);
+        objects.append(child);
+        texts.append(AtSpiText(QString(), 0));
+      }
+    }
+    level = next;
+  }
+  co_return blockRead(nodes, objects, texts);
+}
+
+std::optional<AccessibleFieldState> blockState(const std::optional<BlockRead>& read) {
+  if (!read || !read->blocks.valid() || !read->blocks.selectionInOneObject()) return std::nullopt;
+  return AccessibleFieldState{read->blocks.text(), read->blocks.caret(), read->blocks.selection()};
+}
+
+// Plain functions: a coroutine's body takes no braced initializer.
+TextRange rangeOf(qsizetype caret, std::optional<TextRange> selection) {
+  return selection.value_or(TextRange{caret, 0});
+}
+
+AccessibleFieldState stateOf(const QString& text, qsizetype caret,
+                             std::optional<TextRange> selection) {
+  return AccessibleFieldState{text, caret, selection};
+}
+
+// In the one object that has the caret, or both ends of the selection (the last offset given
+// is Firefox's caret), then read until the field shows it.
+QCoro::Task<bool> selectInBlocks(QDBusConnection bus, Object field, qsizetype caret,
+                                 std::optional<TextRange> selection) {
+  const std::optional<BlockRead> before = co_await readBlocks(bus, field);
+  if (!before || !before->blocks.valid()) co_return false;
+  const TextRange wanted = rangeOf(caret, selection);
+  const auto place = before->blocks.placeOf(wanted);
+  if (!place) co_return false;
+  const int index = place->first.node;
+  const Object& object = before->objects[index];
+  const AtSpiText& text = before->texts[index];
+  const int start = text.fromUtf16(place->first.offset);
+  const int end = text.fromUtf16(place->second.offset);
+  if (selection) {
+    const bool caretAtStart = caret == selection->location;
+    const int selections = before->blocks.hasSelection(index) ? 1 : 0;
+    const int anchor = caretAtStart ? end : start;
+    const int focus = caretAtStart ? start : end;
+    co_await setSelection(bus, object, selections, anchor, focus);
+  } else {
+    co_await setCaret(bus, object, start);
+  }
+  const AccessibleFieldState expected = stateOf(before->blocks.text(), caret, selection);
+  QElapsedTimer waited;
+  waited.start();
+  while (true) {
+    const std::optional<BlockRead> after = co_await readBlocks(bus, field);
+    const auto state = blockState(after);
+    if (state && *state == expected) co_return true;
+    if (waited.elapsed() >= kSettleMs) co_return false;
+    co_await QCoro::sleepFor(kSettlePoll);
+  }
+}
+
 }  // namespace
 
 AtSpiBus::AtSpiBus(QDBusConnection sessionBus) : session_(std::move(sessionBus)) {}
@@ -484,6 +649,7 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
       field.editable = look.kind == FieldKind::editable;
       field.plainText = look.plainText;
       field.webRich = look.webRich;
+      field.blocksOnBus = look.blocksOnBus;
       fields_.insert(pid, field);
       co_return field;
     }
@@ -523,6 +689,7 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
       field.editable = found->look.kind == FieldKind::editable;
       field.plainText = found->look.plainText;
       field.webRich = found->look.webRich;
+      field.blocksOnBus = found->look.blocksOnBus;
       fields_.insert(pid, field);
       co_return field;
     }
@@ -590,6 +757,11 @@ QCoro::Task<std::optional<AccessibleFieldState>> AtSpiBus::read(AccessibleField 
   const std::optional<QDBusConnection> connected = co_await connection();
   if (!connected) co_return std::nullopt;
   const Object object{field.service, field.path};
+  if (field.blocksOnBus) {
+    // A selection across blocks is not given: it could not be told exactly nor put back.
+    const std::optional<BlockRead> blocks = co_await readBlocks(*connected, object);
+    co_return blockState(blocks);
+  }
   const RawState raw = co_await readRaw(*connected, object);
   co_return fieldState(raw);
 }
@@ -604,6 +776,7 @@ QCoro::Task<bool> AtSpiBus::select(AccessibleField field, qsizetype caret,
   if (!connected) co_return false;
   const QDBusConnection bus = *connected;
   const Object object{field.service, field.path};
+  if (field.blocksOnBus) co_return co_await selectInBlocks(bus, object, caret, selection);
   const RawState before = co_await readRaw(bus, object);
   if (!before.text) co_return false;
   const AtSpiText& text = *before.text;
