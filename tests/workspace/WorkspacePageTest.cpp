@@ -1229,7 +1229,10 @@ TEST_F(WorkspacePageTest, EveryWayOutSavesWhatWasJustTyped) {
     const auto saved = [&] { return lastBody("PATCH", "/api/v1/documents/d-plan").contains(keys); };
     if (way == Way::pageUnload) {
       ASSERT_TRUE(QTest::qWaitFor(saved, 10000));
-      EXPECT_TRUE(storedText(u"d-plan"_s).contains(keys));
+      // The stand-in records a request as it arrives and stores its body after: a read right
+      // after may come first.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return storedText(u"d-plan"_s).contains(keys); }, 10000))
+          << storedText(u"d-plan"_s).toStdString();
     } else {
       EXPECT_TRUE(saved()) << lastBody("PATCH", "/api/v1/documents/d-plan").toStdString();
       if (way == Way::quit) {
