@@ -34,6 +34,47 @@ class AccessibilityManagerTest : public testing::Test {
     return test::await(manager.getNSAttributedStringAllWithCursor());
   }
 
+  // A KWrite field as the user left it for the moves with Shift: the caret at `caret`, the text
+  // from `anchor` selected, and PRIMARY holding that selection as KWrite took it.
+  struct KWriteField {
+    const char16_t* text;
+    qsizetype anchor;
+    qsizetype caret;  // the anchor: nothing selected
+
+    std::optional<TextRange> selection() const {
+      if (anchor == caret) return std::nullopt;
+      return TextRange{std::min(anchor, caret), std::abs(anchor - caret)};
+    }
+  };
+  SimTextField& openKWrite(const KWriteField& left) {
+    const QString text = QString::fromUtf16(left.text);
+    SimTextField& field = desktop.open(QStringLiteral("kwrite"), AttributedText(text), left.caret);
+    field.takesPrimaryOnShiftMoves = true;
+    field.selection = left.selection();
+    if (field.selection) {
+      clipboard.takePrimary(text.mid(field.selection->location, field.selection->length),
+                            field.window);
+    }
+    return field;
+  }
+  // Read exactly, and left as the user left it: no paste, undo or copy, their clipboard unwritten.
+  void expectReadAndLeftAsItWas(const AccessibilityManager::Capture& result,
+                                const SimTextField& field, const KWriteField& left) {
+    const QString text = QString::fromUtf16(left.text);
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), text);
+    EXPECT_EQ(result.caretOffset, std::min(left.anchor, left.caret));
+    EXPECT_EQ(result.selection, left.selection());
+    EXPECT_EQ(field.text.text(), text);
+    EXPECT_EQ(field.caret, left.caret) << "the caret is where the user left it";
+    EXPECT_EQ(field.selection, left.selection());
+    EXPECT_FALSE(field.received.contains(Shortcut::paste) ||
+                 field.received.contains(Shortcut::undo) || field.received.contains(Shortcut::copy))
+        << "nothing went into the field and nothing was copied";
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+    EXPECT_TRUE(clipboard.writes().isEmpty()) << "the user's clipboard was never written";
+  }
+
   MemoryClipboard clipboard;
   SimDesktop desktop{clipboard};
   AccessibilityManager manager{clipboard, desktop, desktop, {"xterm", "emacs"}, &desktop};
@@ -190,12 +231,7 @@ TEST_F(AccessibilityManagerTest, ByItsCopiesTheFieldIsReadWithNoEditAndLeftAsItW
 TEST_F(AccessibilityManagerTest, ByItsMovesWithShiftKWriteIsReadWithNoEditAndLeftAsItWas) {
   AccessibilityManager byMoves{clipboard, desktop,  desktop,
                                {},        &desktop, AccessibilityManager::editFreeRoadClasses()};
-  struct Case {
-    const char16_t* text;
-    qsizetype anchor;
-    qsizetype caret;  // the anchor: nothing selected
-  };
-  const Case cases[] = {
+  const KWriteField cases[] = {
       // carets: the start, 1, the middle, a line's end and start, the end
       {u"one\ntwo", 0, 0},
       {u"one\ntwo", 1, 1},
@@ -229,44 +265,18 @@ TEST_F(AccessibilityManagerTest, ByItsMovesWithShiftKWriteIsReadWithNoEditAndLef
       {u"😀 b", 2, 2},
       {u"😀 b", 0, 2},
       {u"😀 b", 2, 0},
+      // an empty document: nothing to read and no marker
+      {u"", 0, 0},
   };
-  for (const Case& c : cases) {
-    const QString text = QString::fromUtf16(c.text);
-    SCOPED_TRACE(testing::Message()
-                 << text.toStdString() << " anchor " << c.anchor << " caret " << c.caret);
-    SimTextField& field = desktop.open(QStringLiteral("kwrite"), AttributedText(text), c.caret);
+  for (const KWriteField& c : cases) {
+    SCOPED_TRACE(testing::Message() << QString::fromUtf16(c.text).toStdString() << " anchor "
+                                    << c.anchor << " caret " << c.caret);
+    SimTextField& field = openKWrite(c);
     field.copiesLineWithoutSelection = true;
     field.lineCopyGoesToLineStart = true;
-    field.takesPrimaryOnShiftMoves = true;
-    std::optional<TextRange> selection;
-    if (c.anchor != c.caret) {
-      selection = TextRange{std::min(c.anchor, c.caret), std::abs(c.anchor - c.caret)};
-      field.selection = selection;
-      // As the user selected it.
-      clipboard.takePrimary(text.mid(selection->location, selection->length), field.window);
-    }
     const auto result = test::await(byMoves.getNSAttributedStringAllWithCursor());
-    ASSERT_TRUE(result.text);
-    EXPECT_EQ(result.text->text(), text);
-    EXPECT_EQ(result.caretOffset, std::min(c.anchor, c.caret));
-    EXPECT_EQ(result.selection, selection);
-    EXPECT_EQ(field.text.text(), text);
-    EXPECT_EQ(field.caret, c.caret) << "the caret is where the user left it";
-    EXPECT_EQ(field.selection, selection);
-    EXPECT_FALSE(field.received.contains(Shortcut::paste) ||
-                 field.received.contains(Shortcut::undo) || field.received.contains(Shortcut::copy))
-        << "nothing went into the field and nothing was copied";
-    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
-    EXPECT_TRUE(clipboard.writes().isEmpty()) << "the user's clipboard was never written";
+    expectReadAndLeftAsItWas(result, field, c);
   }
-  SimTextField& empty = desktop.open(QStringLiteral("kwrite"), AttributedText(), 0);
-  empty.takesPrimaryOnShiftMoves = true;
-  const auto result = test::await(byMoves.getNSAttributedStringAllWithCursor());
-  ASSERT_TRUE(result.text);
-  EXPECT_TRUE(result.text->text().isEmpty());
-  EXPECT_EQ(result.caretOffset, 0);
-  EXPECT_FALSE(empty.received.contains(Shortcut::paste)) << "no marker in an empty document";
-  EXPECT_TRUE(clipboard.writes().isEmpty());
 }
 
 // A busy editor takes PRIMARY later than a fixed wait for the take would allow: its answers to
@@ -281,35 +291,18 @@ TEST_F(AccessibilityManagerTest, MovesWithShiftWaitUntilTheEditorHasHandledEach)
     bool answersPings;
   };
   const Editor editors[] = {{"busy", 300ms, true}, {"without pings", 0ms, false}};
-  struct Case {
-    const char16_t* text;
-    qsizetype anchor;
-    qsizetype caret;
-  };
-  const Case cases[] = {{u"one\ntwo", 2, 2}, {u"one\ntwo", 5, 2}, {u"one\ntwo", 0, 0}, {u"", 0, 0}};
+  const KWriteField cases[] = {
+      {u"one\ntwo", 2, 2}, {u"one\ntwo", 5, 2}, {u"one\ntwo", 0, 0}, {u"", 0, 0}};
   for (const Editor& editor : editors) {
-    for (const Case& c : cases) {
-      const QString text = QString::fromUtf16(c.text);
-      SCOPED_TRACE(testing::Message() << editor.name << ": " << text.toStdString() << " anchor "
-                                      << c.anchor << " caret " << c.caret);
-      SimTextField& field = desktop.open(QStringLiteral("kwrite"), AttributedText(text), c.caret);
-      field.takesPrimaryOnShiftMoves = true;
+    for (const KWriteField& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << editor.name << ": " << QString::fromUtf16(c.text).toStdString() << " anchor "
+                   << c.anchor << " caret " << c.caret);
+      SimTextField& field = openKWrite(c);
       field.primaryDelay = editor.primaryDelay;
       field.answersPings = editor.answersPings;
-      std::optional<TextRange> selection;
-      if (c.anchor != c.caret) {
-        selection = TextRange{std::min(c.anchor, c.caret), std::abs(c.anchor - c.caret)};
-        field.selection = selection;
-        clipboard.takePrimary(text.mid(selection->location, selection->length), field.window);
-      }
       const auto result = test::await(byMoves.getNSAttributedStringAllWithCursor());
-      ASSERT_TRUE(result.text);
-      EXPECT_EQ(result.text->text(), text);
-      EXPECT_EQ(result.caretOffset, std::min(c.anchor, c.caret));
-      EXPECT_EQ(result.selection, selection);
-      EXPECT_EQ(field.caret, c.caret);
-      EXPECT_EQ(field.selection, selection);
-      EXPECT_FALSE(field.received.contains(Shortcut::paste));
+      expectReadAndLeftAsItWas(result, field, c);
     }
   }
   SimTextField& hung =
