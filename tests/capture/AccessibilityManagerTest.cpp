@@ -848,7 +848,9 @@ TEST_F(AccessibilityManagerTest, ABusThatLagsBehindTheFieldIsNeverTakenForIt) {
     EXPECT_EQ(result.text->text(), formatted.text());
     EXPECT_EQ(result.caretOffset, 8);
     EXPECT_EQ(field.caret, 8);
-    if (c.road == Road::bus) EXPECT_TRUE(result.text->attributesAt(7).value(attr::bold).toBool());
+    if (c.road == Road::bus) {
+      EXPECT_TRUE(result.text->attributesAt(7).value(attr::bold).toBool());
+    }
   }
 }
 
