@@ -47,8 +47,9 @@ QCoro::Task<Result<>> TargetWindow::writeBack(QList<ClipboardRepresentation> doc
   // The guard first: a capture running now would put the user's old clipboard back over the
   // document.
   const auto operation = co_await DesktopOperation::awaitTurn(kTurnWait);
-  // On every path, so that the user can paste the document by hand.
-  const bool written = desktop_.clipboard.write(document);
+  // On every path, so that the user can paste the document by hand; over a copy the field may
+  // still make for the capture just before.
+  const bool written = desktop_.clipboard.writeOverLateCopies(document);
   if (!operation) {
     Log::write(u"⚠️ TargetWindow: Another desktop operation is running"_s);
     co_return fail(captureError(CaptureError::Kind::busy));

@@ -113,6 +113,11 @@ class Clipboard {
   // is up. A copy of another application's is left alone.
   virtual void keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
                                    std::chrono::milliseconds within) = 0;
+  // As write(), but where contents are being kept over late copies, the written ones take their
+  // place for the rest of that keep: a late copy would otherwise replace them as soon as they
+  // are offered (a document written back right after a capture, whose paste would then insert
+  // the field's own copy).
+  virtual bool writeOverLateCopies(const QList<ClipboardRepresentation>& representations) = 0;
 
   // Whether the application of `window` asked for our clipboard (its list of formats, say) in
   // the last 2.1 s, from any of its connections to the desktop: LibreOffice's own X11 clipboard

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTimer>
+#include <QTest>
 #include <chrono>
 #include <functional>
 
@@ -18,6 +19,7 @@ namespace velto {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 const QList<ClipboardRepresentation> kUserClipboard{
     {QStringLiteral("text/plain"), "the user's own text"}};
@@ -161,6 +163,33 @@ TEST_F(TargetWindowTest, AWriteBackWaitsForTheRunningCaptureAndPastesAfterIt) {
   EXPECT_EQ(captured->text->text(), kDocument);
   EXPECT_TRUE(test::await(std::move(writing)));
   EXPECT_EQ(field->text.text(), QStringLiteral("Hello there"));
+  EXPECT_EQ(clipboard.contents().representations, document) << "the clipboard keeps the document";
+}
+
+// A browser copies on a later turn, and a copy of the capture's may come after it: the user's
+// clipboard is kept over it for a moment. A write-back right after the capture keeps its document
+// over that copy in the same way, so that its paste, which reads the clipboard again a little
+// later, inserts the document, not the field's own copy of what it held.
+TEST_F(TargetWindowTest, AWriteBackRightAfterACaptureKeepsItsDocumentOverTheFieldsLateCopy) {
+  AccessibilityManager byCopies{clipboard, keys,    desktop,
+                                {},        nullptr, AccessibilityManager::editFreeRoadClasses()};
+  TargetWindow browser{{clipboard, keys, desktop, storedFocus, byCopies}};
+  SimTextField& page = desktop.open(u"Chromium"_s, AttributedText(kDocument), 5);
+  storedFocus.storeFocusedElement();
+  const auto captured = test::await(browser.capture());
+  ASSERT_TRUE(captured);
+  EXPECT_EQ(captured->text->text(), kDocument);
+  EXPECT_TRUE(log.contains(capture_log::readingByCopies()));
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+  // The field copies once more (the last copy of a burst), after the write-back's document is on
+  // the clipboard and its paste's first read.
+  page.copyDelay = 40ms;
+  page.pasteReadsFor = 100ms;
+  ASSERT_TRUE(test::await(desktop.press(Shortcut::copy)));
+  const QList<ClipboardRepresentation> document{{u"text/plain"_s, "Hello there"}};
+  EXPECT_TRUE(test::await(browser.writeBack(document)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.text.text() == u"Hello there"_s; }, 2000))
+      << page.text.text().toStdString();
   EXPECT_EQ(clipboard.contents().representations, document) << "the clipboard keeps the document";
 }
 

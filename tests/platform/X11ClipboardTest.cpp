@@ -527,6 +527,30 @@ TEST_F(X11ClipboardTest, CountsEveryCopyInAnotherApplication) {
   EXPECT_FALSE(test::await(clipboard_.awaitOwnerChange(start + 4, 50ms)));
 }
 
+// The user's clipboard put back after a capture is kept over a copy the application still makes;
+// a document written over that keep takes its place, and a plain write of ours ends it.
+TEST_F(X11ClipboardTest, ADocumentWrittenOverAKeepIsPutBackOverTheLateCopy) {
+  const QList<ClipboardRepresentation> document{{u"text/plain"_s, "the document"}};
+  struct Case {
+    const char* name;
+    bool overTheKeep;
+  };
+  for (const Case c : {Case{"written over the keep", true}, Case{"a plain write", false}}) {
+    SCOPED_TRACE(c.name);
+    clipboard_.keepAgainstLateCopy(ClipboardContents{{{u"text/plain"_s, "the user's"}}}, 0, 1, 10s);
+    ASSERT_TRUE(c.overTheKeep ? clipboard_.writeOverLateCopies(document)
+                              : clipboard_.write(document));
+    const quint64 owners = clipboard_.ownerChanges();
+    Xclip late(folder_, u"UTF8_STRING"_s, "the field's copy");
+    ASSERT_TRUE(late.takesClipboard());
+    EXPECT_TRUE(test::await(clipboard_.awaitOwnerChange(owners, 10s)));
+    const QByteArray expected = c.overTheKeep ? "the document" : "the field's copy";
+    EXPECT_TRUE(test::waitUntil([&] {
+      return test::readClipboardOutside(u"UTF8_STRING"_s) == expected;
+    })) << test::readClipboardOutside(u"UTF8_STRING"_s).value_or("nothing").toStdString();
+  }
+}
+
 // PRIMARY is only read: each take by another application counts, apart from the clipboard's
 // owners, and its text reads back.
 TEST_F(X11ClipboardTest, CountsAndReadsAnotherApplicationsPrimarySelection) {

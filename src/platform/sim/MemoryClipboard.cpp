@@ -154,6 +154,15 @@ void MemoryClipboard::noteOwnerChange() {
   }
 }
 
+bool MemoryClipboard::writeOverLateCopies(const QList<ClipboardRepresentation>& representations) {
+  auto kept = std::exchange(kept_, std::nullopt);
+  const bool written = write(representations);
+  if (written && kept && !keptUntil_.hasExpired() && !representations.isEmpty()) {
+    kept_ = ClipboardContents{representations};
+  }
+  return written;
+}
+
 void MemoryClipboard::keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
                                           std::chrono::milliseconds within) {
   kept_ = std::move(contents);

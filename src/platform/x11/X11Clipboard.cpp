@@ -450,6 +450,16 @@ void X11Clipboard::keepAgainstLateCopy(ClipboardContents contents, quint64 windo
   events_->kept = Events::Kept{std::move(contents), window, copies, QDeadlineTimer(within)};
 }
 
+bool X11Clipboard::writeOverLateCopies(const QList<ClipboardRepresentation>& representations) {
+  auto kept = std::exchange(events_->kept, std::nullopt);
+  const bool written = write(representations);
+  if (written && kept && !kept->until.hasExpired() && !representations.isEmpty()) {
+    kept->contents = ClipboardContents{representations};
+    events_->kept = std::move(kept);
+  }
+  return written;
+}
+
 quint64 X11Clipboard::ownerChanges() const {
   return events_->ownerChanges;
 }

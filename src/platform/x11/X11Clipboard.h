@@ -56,6 +56,7 @@ class X11Clipboard final : public Clipboard {
   bool primaryOwnedBy(quint64 window) const override;
   void keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
                            std::chrono::milliseconds within) override;
+  bool writeOverLateCopies(const QList<ClipboardRepresentation>& representations) override;
   // The application's clients are told apart by the base of their resource ids, and its other
   // clients found by their process, which the X server names (X-Resource).
   bool readOurFormatsLately(quint64 window) const override;
