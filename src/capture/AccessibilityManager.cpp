@@ -48,7 +48,8 @@ QCoro::Task<std::optional<AttributedText>> AccessibilityManager::getNSAttributed
 }
 
 QStringList AccessibilityManager::editFreeRoadClasses() {
-  return EditFreeRoad::windowClasses() + PrimaryRoad::windowClasses();
+  return EditFreeRoad::windowClasses() + PrimaryRoad::windowClasses() +
+         MarkerRoad::redoReplacedClasses();
 }
 
 std::optional<QString> AccessibilityManager::editFreeClass() {
@@ -72,12 +73,12 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureField() 
     PrimaryRoad road(*field_);
     co_return co_await road.run();
   }
-  if (editFree) {
+  if (editFree && EditFreeRoad::windowClasses().contains(*editFree)) {
     EditFreeRoad road(*field_);
     const std::optional<Capture> read = co_await road.run();
     if (read) co_return *read;
   }
-  MarkerRoad road(*field_);
+  MarkerRoad road(*field_, editFree && MarkerRoad::redoReplacedClasses().contains(*editFree));
   co_return co_await road.run();
 }
 

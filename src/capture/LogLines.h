@@ -143,6 +143,13 @@ inline QString markerNotFound() {
 inline QString undoMarker() {
   return QStringLiteral("🔍 MarkerRoad: Undoing the marker's paste");
 }
+inline QString replacingMarkersRedo() {
+  return QStringLiteral(
+      "🔍 MarkerRoad: Pasting the field's own copy over itself, to take the marker off its redo");
+}
+inline QString busyWithItsPaste() {
+  return QStringLiteral("⚠️ MarkerRoad: The application did not handle its paste in time");
+}
 inline QString undoOwnCopy() {
   return QStringLiteral("🔍 MarkerRoad: Undoing the paste of the field's own copy");
 }

@@ -1,12 +1,18 @@
 #include "capture/MarkerRoad.h"
 
+#include <QCoroTimer>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
 #include "capture/CaptureTimings.h"
 #include "capture/CaretKeys.h"
+#include "capture/FieldText.h"
 #include "capture/Keystroke.h"
 #include "capture/LogLines.h"
 #include "capture/OnWorker.h"
 #include "core/Log.h"
 #include "platform/Clipboard.h"
+#include "platform/FocusProbe.h"
 #include "platform/KeySender.h"
 
 namespace velto {
@@ -43,6 +49,11 @@ qsizetype insertedAt(const QString& before, const QString& now, qsizetype caret)
   return added;
 }
 
+// A paragraph or line break, as a copy gives it.
+bool isBreak(QChar c) {
+  return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
 // Whether what a copy in the field put on the clipboard holds anything a paste would insert.
 bool holdsContent(const Clipboard& clipboard) {
   const auto text = clipboard.readTextBytes();
@@ -51,7 +62,12 @@ bool holdsContent(const Clipboard& clipboard) {
 
 }  // namespace
 
-MarkerRoad::MarkerRoad(FieldDriver& field) : field_(field) {}
+MarkerRoad::MarkerRoad(FieldDriver& field, bool replaceTheMarkersRedo)
+    : field_(field), replaceTheMarkersRedo_(replaceTheMarkersRedo) {}
+
+QStringList MarkerRoad::redoReplacedClasses() {
+  return {u"abiword"_s};
+}
 
 QCoro::Task<Capture> MarkerRoad::run() {
   user_ = field_.clipboard().save();
@@ -59,6 +75,7 @@ QCoro::Task<Capture> MarkerRoad::run() {
   if (!field_.stillOnTarget()) co_return capture_;
   field_.putBackAfterCopies(user_);
   co_await readAroundTheMarkers();
+  if (replaceTheMarkersRedo_ && markerOnTheRedo_) co_await replaceTheMarkersRedo();
   field_.putBackAfterCopies(std::nullopt);
   if (putUserBack_) field_.keepRestored(user_, watch_);
   co_return capture_;
@@ -191,6 +208,7 @@ QCoro::Task<bool> MarkerRoad::undoTheFieldsPaste(bool pastedContent) {
   if (undone && pastedContent) {
     const QString line = capture_log::undoOwnCopy();
     undone = co_await field_.undoPaste(line);
+    if (undone) markerOnTheRedo_ = false;
   }
   co_return undone;
 }
@@ -323,6 +341,102 @@ QCoro::Task<> MarkerRoad::readWhereUnsure() {
   }
 }
 
+// The marker's paste, undone, stays on the application's redo stack, and a Redo right after the
+// capture would paste it back. The field's own copy of the selection, or of a character beside
+// the caret, pasted over it and undone, takes its place there: a Redo then changes no character.
+// The caret goes back with the arrow and a selection with Shift and the arrows, each checked by a
+// copy; nothing is done where the copy is not those characters, or beside an empty line (a
+// paragraph break pasted over itself may take the next paragraph's style) and over a selection
+// across one (the undo leaves the caret in its first paragraph).
+QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
+  if (!capture_.text || !capture_.caretOffset) co_return;
+  const QString text = capture_.text->text();
+  const qsizetype caret = *capture_.caretOffset;
+  const std::optional<TextRange> selection = capture_.selection;
+  KeySender& keys = field_.keys();
+  TextRange range{caret, 0};
+  std::optional<Shortcut> back;  // the arrow that ends a selection made here at the caret
+  if (selection) {
+    range = *selection;
+    const QString selected = text.mid(range.location, range.length);
+    if (std::ranges::any_of(selected, isBreak)) co_return;
+  } else {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(caret);
+    const qsizetype next = graphemes.toNextBoundary();
+    graphemes.setPosition(caret);
+    const qsizetype previous = graphemes.toPreviousBoundary();
+    Shortcut out = Shortcut::selectRight;
+    if (next > caret && !isBreak(text[caret])) {
+      range = TextRange{caret, next - caret};
+      back = Shortcut::left;
+    } else if (previous >= 0 && previous < caret && !isBreak(text[previous])) {
+      range = TextRange{previous, caret - previous};
+      out = Shortcut::selectLeft;
+      back = Shortcut::right;
+    } else {
+      co_return;
+    }
+    if (!field_.stillOnTarget()) co_return;
+    const bool selected = co_await strokeShortcut(keys, out, 0ms, 0ms);
+    if (!selected) co_return;
+  }
+  const QString characters = text.mid(range.location, range.length);
+  Log::write(capture_log::replacingMarkersRedo());
+  std::optional<QString> copied;
+  if (field_.stillOnTarget()) copied = co_await field_.copyPlainText();
+  const bool theirs = copied && copiesAs(*copied, characters);
+  bool pasted = false;
+  if (theirs && field_.stillOnTarget()) pasted = co_await sendPaste(keys);
+  if (pasted) {
+    // The application pastes from its own copy: it is done with it once it has handled the
+    // paste (its answers to pings tell; half a second where its window takes none).
+    const auto element = field_.focus().focusedElement();
+    std::optional<bool> handled;
+    if (element) {
+      handled = co_await field_.focus().awaitHandled(element->window, kPingRounds, kHandledWait);
+    }
+    if (!handled) co_await QCoro::sleepFor(kFetchWait);
+    // An application that did not get to the paste may still read the clipboard for it: it is
+    // left its copy, and the field holds the same characters.
+    if (handled == false) {
+      Log::write(capture_log::busyWithItsPaste());
+      co_return;
+    }
+    // Ours again before the undo, as after the field's other pastes of its own copy.
+    if (offerMarker(field_.clipboard())) {
+      const QString line = capture_log::undoOwnCopy();
+      const bool undone = co_await field_.undoPaste(line);
+      if (undone) markerOnTheRedo_ = false;
+    }
+  }
+  // AbiWord's undo gives the characters back with nothing selected and the caret after them: the
+  // arrow left puts it back when they were after it; before it, it is there already, and
+  // otherwise goes there with the arrow right. A copy checks it.
+  if (!selection) {
+    const bool pastedOver = !markerOnTheRedo_;
+    if ((!pastedOver || back == Shortcut::left) && field_.stillOnTarget()) {
+      co_await strokeShortcut(keys, *back, 0ms, 0ms);
+    }
+    bool there = co_await caretIsAt(field_, text, caret);
+    if (!there && pastedOver && back == Shortcut::right && field_.stillOnTarget()) {
+      co_await strokeShortcut(keys, *back, 0ms, 0ms);
+      there = co_await caretIsAt(field_, text, caret);
+    }
+    if (!there) Log::write(capture_log::caretNotBack());
+    co_return;
+  }
+  if (markerOnTheRedo_) co_return;  // nothing was pasted: the selection is as it was
+  // (Whether it is still selected cannot be asked by a copy: with nothing selected none comes.)
+  const qsizetype end = range.location + range.length;
+  const auto reselected = co_await selectCopyAgain(field_, text, end, characters, kArrowGap);
+  if (!reselected) {
+    Log::write(capture_log::selectionNotKept());
+    capture_.selection.reset();
+    capture_.caretOffset = end;
+  }
+}
+
 // The marker on the clipboard, then the paste. The application must fetch the marker from us
 // before the clipboard changes again, or its paste fails (and a Qt application whose paste
 // source changed under it crashed); the port reports the application's fetch (not a clipboard
@@ -401,6 +515,7 @@ QCoro::Task<MarkerRoad::Marked> MarkerRoad::copyMarked(MarkerPaste paste, quint6
   if (landed) {
     const QString line = capture_log::undoMarker();
     marked.gone = co_await field_.undoPaste(line);
+    if (marked.gone) markerOnTheRedo_ = true;
   } else if (copy.late) {
     Log::write(capture_log::markerLandingUnknown());
   } else {

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <optional>
 
@@ -21,8 +22,14 @@ namespace velto {
 // readAroundTheMarkers() shows their order.
 class MarkerRoad {
  public:
-  explicit MarkerRoad(FieldDriver& field);
+  // With `replaceTheMarkersRedo`, the marker's undone paste is not left on the application's redo
+  // stack (replaceTheMarkersRedo() below).
+  MarkerRoad(FieldDriver& field, bool replaceTheMarkersRedo);
   QCoro::Task<Capture> run();
+
+  // The window classes of the applications whose redo stack is left without the marker (where it
+  // was measured exact): their Redo right after a capture would paste it back.
+  static QStringList redoReplacedClasses();
 
  private:
   // How the marker's paste went.
@@ -75,6 +82,7 @@ class MarkerRoad {
   QCoro::Task<bool> selectWhatTheBrowserPastedBack(const FieldDriver::Copy& second);
   QCoro::Task<> reselectWhatTheUndoDropped(const AttributedText& now, qsizetype at, qsizetype end);
   QCoro::Task<> readWhereUnsure();
+  QCoro::Task<> replaceTheMarkersRedo();
 
   // The moves every step makes.
   QCoro::Task<std::optional<Pasted>> pasteAnotherMarker(bool copyFirst);
@@ -87,6 +95,10 @@ class MarkerRoad {
                                                    SelectionCopy copied);
 
   FieldDriver& field_;
+  const bool replaceTheMarkersRedo_;
+  // The last paste the road undid was a marker's (not the field's own copy), which the
+  // application's Redo would paste back.
+  bool markerOnTheRedo_ = false;
   Capture capture_;
   ClipboardContents user_;
   // The user's clipboard is put back at the end (not when it was never changed).

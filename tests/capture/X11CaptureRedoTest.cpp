@@ -50,6 +50,10 @@ const test::FieldPreparation kPreparations[] = {
 struct Field {
   const char* name;
   const test::FieldApplication* application;
+  // Read with the marker, whose undone paste the capture replaces on the application's redo
+  // stack: Redo right after the capture changes no character (and cannot give the user's undone
+  // word back). Its Redo is Ctrl+Y.
+  bool redoReplaced = false;
 };
 
 void PrintTo(const Field& field, std::ostream* out) {
@@ -87,7 +91,7 @@ class X11CaptureRedoSteps : public testing::TestWithParam<Field> {
   using Prepare = std::function<std::optional<QString>()>;
 
   History redoAndUndo(test::DesktopApp& app, const Prepare& prepare,
-                      std::optional<QString>* captured) {
+                      std::optional<QString>* captured, bool redoIsCtrlY = false) {
     History history;
     const auto failed = prepare();
     EXPECT_FALSE(failed) << failed->toStdString();
@@ -120,7 +124,11 @@ class X11CaptureRedoSteps : public testing::TestWithParam<Field> {
       }
       return shown;
     };
-    test::typeChord({XK_Control_L, XK_Shift_L}, XK_z);
+    if (redoIsCtrlY) {
+      test::typeChord({XK_Control_L}, XK_y);
+    } else {
+      test::typeChord({XK_Control_L, XK_Shift_L}, XK_z);
+    }
     history.redone = settled();
     test::typeChord({XK_Control_L}, XK_End);
     test::typeChord({XK_Control_L}, XK_z);
@@ -142,12 +150,12 @@ TEST_P(X11CaptureRedoSteps, RedoAndUndoAfterACaptureDoWhatTheyWouldHaveDone) {
     const Prepare prepare = [&] {
       return preparer_.prepare(*app, test::FieldRoad::copy, kDocument, preparation);
     };
-    const History without = redoAndUndo(*app, prepare, nullptr);
+    const History without = redoAndUndo(*app, prepare, nullptr, field.redoReplaced);
     ASSERT_NE(without.redone, without.undone) << "the application's Redo gave nothing back";
     ASSERT_TRUE(without.redone.contains(kWord.trimmed())) << quoted(without.redone);
     log_.clear();
     std::optional<QString> captured;
-    const History with = redoAndUndo(*app, prepare, &captured);
+    const History with = redoAndUndo(*app, prepare, &captured, field.redoReplaced);
     // The capture read the field as it was before the Redo, and left no step of its own. The
     // copy writes a line break (U+2028 in the text read) as a line feed, and an emptied rich field
     // keeps a line break of its own (Firefox's <br>).
@@ -155,8 +163,9 @@ TEST_P(X11CaptureRedoSteps, RedoAndUndoAfterACaptureDoWhatTheyWouldHaveDone) {
     if (!(read.isEmpty() && without.undone == u"\n"_s)) {
       EXPECT_EQ(read, without.undone) << log_.lines().join(u'\n').toStdString();
     }
-    EXPECT_EQ(with.redone, without.redone)
-        << "after Ctrl+Shift+Z the field holds " << quoted(with.redone);
+    EXPECT_EQ(with.redone, field.redoReplaced ? without.undone : without.redone)
+        << "after Redo the field holds " << quoted(with.redone) << "\n"
+        << log_.lines().join(u'\n').toStdString();
     EXPECT_EQ(with.undone, without.undone)
         << "after Ctrl+Z the field holds " << quoted(with.undone);
   }
@@ -204,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(Applications, X11CaptureRedoSteps,
                                          Field{"MousepadOffTheBus", &fields::mousepadWithoutTheBus},
                                          Field{"KWriteOffTheBus", &fields::kwriteOffTheBus},
                                          Field{"ChromiumRichField", &fields::chromiumRichField},
-                                         Field{"FirefoxRichField", &fields::firefoxRichField}),
+                                         Field{"FirefoxRichField", &fields::firefoxRichField},
+                                         Field{"AbiWord", &fields::abiword, true}),
                          [](const testing::TestParamInfo<Field>& info) {
                            return std::string(info.param.name);
                          });

@@ -645,6 +645,12 @@ TEST_F(X11FieldCapture, LibreOfficeWriter) {
   run({"LibreOffice Writer", fields::writer});
 }
 
+// With the marker, which leaves AbiWord's own copy of the characters beside the caret (or of the
+// selection) on its redo stack in place of the marker's paste.
+TEST_F(X11FieldCapture, AbiWord) {
+  run({"AbiWord", fields::abiword});
+}
+
 // A Qt 5 application finds the accessibility bus as it starts, by the address the bus's launcher
 // puts on the X root window once the bus runs. One started before is read with the marker, and
 // stays so when the bus is enabled, until it restarts; one started after is read through the bus.
