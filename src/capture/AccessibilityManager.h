@@ -47,8 +47,8 @@ class AccessibilityManager {
   static constexpr QStringView kMarker = velto::kMarker;
 
   // Without a bus every field is read with the marker, but in the applications of
-  // `editFreeWindowClasses` (editFreeRoadClasses(): where reading with no edit was measured
-  // exact).
+  // `editFreeWindowClasses` (editFreeRoadClasses(): where reading with no edit, or with the marker
+  // kept off the redo stack, was measured exact).
   AccessibilityManager(Clipboard& clipboard, KeySender& keys, FocusProbe& focus,
                        QStringList excludedWindowClasses, AccessibilityBus* bus = nullptr,
                        QStringList editFreeWindowClasses = {});
