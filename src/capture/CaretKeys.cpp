@@ -1,7 +1,5 @@
 #include "capture/CaretKeys.h"
 
-#include <QTextBoundaryFinder>
-
 #include "capture/CaptureTimings.h"
 #include "capture/FieldDriver.h"
 #include "capture/FieldText.h"
@@ -15,31 +13,14 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using namespace capture;
 
-namespace {
-
-// The number of characters (graphemes) between two offsets of the text.
-qsizetype charactersBetween(const QString& text, qsizetype from, qsizetype to) {
-  const qsizetype start = std::min(from, to);
-  const QString part = text.mid(start, std::max(from, to) - start);
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, part);
-  qsizetype characters = 0;
-  while (graphemes.toNextBoundary() > 0)
-    ++characters;
-  return characters;
-}
-
-}  // namespace
-
 QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at) {
   KeySender& keys = field.keys();
   if (text.isEmpty()) co_return true;
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-  graphemes.setPosition(at);
   // The character on the left, but a line's end on the right where the left one is a line break:
   // a browser copies a break alone as nothing.
   const bool leftward = at > 0 && (text[at - 1] != u'\n' || at == text.size() || text[at] == u'\n');
-  const qsizetype other = leftward ? graphemes.toPreviousBoundary() : graphemes.toNextBoundary();
-  if (other < 0 || !field.stillOnTarget()) co_return false;
+  const qsizetype other = besides(text, at, leftward ? -1 : 1);
+  if (other == at || !field.stillOnTarget()) co_return false;
   const QString beside = text.mid(std::min(at, other), std::abs(at - other));
   const Shortcut out = leftward ? Shortcut::selectLeft : Shortcut::selectRight;
   const Shortcut back = leftward ? Shortcut::selectRight : Shortcut::selectLeft;

@@ -1,9 +1,32 @@
 #include "capture/FieldText.h"
 
 #include <QList>
+#include <QTextBoundaryFinder>
+#include <algorithm>
 #include <utility>
 
 namespace velto {
+
+bool isBreak(QChar c) {
+  return c == u'\n' || c == QChar(0x2028);
+}
+
+qsizetype besides(const QString& text, qsizetype at, int direction) {
+  if ((direction < 0 && at == 0) || (direction > 0 && at == text.size())) return at;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  graphemes.setPosition(at);
+  return direction < 0 ? graphemes.toPreviousBoundary() : graphemes.toNextBoundary();
+}
+
+qsizetype charactersBetween(const QString& text, qsizetype from, qsizetype to) {
+  const qsizetype start = std::min(from, to);
+  const QString part = text.mid(start, std::max(from, to) - start);
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, part);
+  qsizetype characters = 0;
+  while (graphemes.toNextBoundary() > 0)
+    ++characters;
+  return characters;
+}
 
 namespace {
 
@@ -13,10 +36,6 @@ QString comparable(QString text) {
   while (text.endsWith(u'\n'))
     text.chop(1);
   return text;
-}
-
-bool isBreak(QChar c) {
-  return c == u'\n' || c == QChar(0x2028);
 }
 
 // The line breaks at the end, carriage returns left out.

@@ -27,6 +27,17 @@ void endAsPlainText(AttributedText& text, const QString& plain);
 // space): then the plain text is the field's.
 std::optional<AttributedText> asFieldText(AttributedText formatted, const QString& plain);
 
+// A paragraph break, or a line break inside a paragraph (U+2028), as the capture's texts hold them.
+bool isBreak(QChar c);
+
+// The offset one character (a grapheme: an emoji's surrogate pair is one) to the left
+// (`direction` < 0) or right of `at`, as an arrow takes the caret; `at` itself at the text's edge.
+qsizetype besides(const QString& text, qsizetype at, int direction);
+
+// The number of characters (graphemes) between two offsets of the text: the presses of an arrow
+// that go from one to the other.
+qsizetype charactersBetween(const QString& text, qsizetype from, qsizetype to);
+
 // Whether a copy's plain text is `text` of the field as applications write it (asFieldText): a
 // browser's copy of a selection across a paragraph break has a blank line there.
 bool copiesAs(const QString& copied, const QString& text);

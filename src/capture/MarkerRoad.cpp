@@ -1,7 +1,6 @@
 #include "capture/MarkerRoad.h"
 
 #include <QCoroTimer>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 
 #include "capture/CaptureTimings.h"
@@ -47,11 +46,6 @@ qsizetype insertedAt(const QString& before, const QString& now, qsizetype caret)
     return 0;
   }
   return added;
-}
-
-// A paragraph or line break, as a copy gives it.
-bool isBreak(QChar c) {
-  return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
 // Whether what a copy in the field put on the clipboard holds anything a paste would insert.
@@ -355,22 +349,18 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   const std::optional<TextRange> selection = capture_.selection;
   KeySender& keys = field_.keys();
   TextRange range{caret, 0};
-  std::optional<Shortcut> back;  // the arrow that ends a selection made here at the caret
+  Shortcut back = Shortcut::left;  // the arrow that ends a selection made here at the caret
   if (selection) {
     range = *selection;
     const QString selected = text.mid(range.location, range.length);
     if (std::ranges::any_of(selected, isBreak)) co_return;
   } else {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    graphemes.setPosition(caret);
-    const qsizetype next = graphemes.toNextBoundary();
-    graphemes.setPosition(caret);
-    const qsizetype previous = graphemes.toPreviousBoundary();
+    const qsizetype next = besides(text, caret, 1);
+    const qsizetype previous = besides(text, caret, -1);
     Shortcut out = Shortcut::selectRight;
     if (next > caret && !isBreak(text[caret])) {
       range = TextRange{caret, next - caret};
-      back = Shortcut::left;
-    } else if (previous >= 0 && previous < caret && !isBreak(text[previous])) {
+    } else if (previous < caret && !isBreak(text[previous])) {
       range = TextRange{previous, caret - previous};
       out = Shortcut::selectLeft;
       back = Shortcut::right;
@@ -416,11 +406,11 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   if (!selection) {
     const bool pastedOver = !markerOnTheRedo_;
     if ((!pastedOver || back == Shortcut::left) && field_.stillOnTarget()) {
-      co_await strokeShortcut(keys, *back, 0ms, 0ms);
+      co_await strokeShortcut(keys, back, 0ms, 0ms);
     }
     bool there = co_await caretIsAt(field_, text, caret);
     if (!there && pastedOver && back == Shortcut::right && field_.stillOnTarget()) {
-      co_await strokeShortcut(keys, *back, 0ms, 0ms);
+      co_await strokeShortcut(keys, back, 0ms, 0ms);
       there = co_await caretIsAt(field_, text, caret);
     }
     if (!there) Log::write(capture_log::caretNotBack());

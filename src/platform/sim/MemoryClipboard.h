@@ -41,8 +41,8 @@ class MemoryClipboard final : public Clipboard {
   }
   // The application of `window` takes PRIMARY with the text, and the desktop reports it at once.
   void takePrimary(const QString& text, quint64 window);
-  // An offer made with the window of the application that copied is that application's copy.
   bool writeOverLateCopies(const QList<ClipboardRepresentation>& representations) override;
+  // An offer made with the window of the application that copied is that application's copy.
   void keepAgainstLateCopy(ClipboardContents contents, quint64 window, int copies,
                            std::chrono::milliseconds within) override;
   // No application here keeps a list of formats: never, and at once.
