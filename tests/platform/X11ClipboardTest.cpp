@@ -290,8 +290,10 @@ TEST_F(X11ClipboardTest, PutsBackEveryFormatOfAnotherApplicationByteForByte) {
       {u"image/png"_s, png()},
       {u"application/x-velto-test"_s, QByteArray("\x00\x01\xfe\xff\r\n end", 10)},
   };
-  // Targets an owner may list that are no content: they must be neither shown nor read.
-  const QStringList notContent = {u"DELETE"_s, u"INSERT_PROPERTY"_s, u"LENGTH"_s};
+  // Targets an owner may list that are no content, or whose read changes the owner's document
+  // (LibreOffice's link form): they must be neither shown nor read.
+  const QStringList notContent = {u"DELETE"_s, u"INSERT_PROPERTY"_s, u"LENGTH"_s,
+                                  u"application/x-openoffice-link;windows_formatname=\"Link\""_s};
   Representations offeredWithNotContent = offered;
   for (const QString& target : notContent) {
     offeredWithNotContent.append({target, "x"});

@@ -42,7 +42,11 @@ bool isTransportTarget(const QString& format) {
       u"TASK"_s, u"OWNER_OS"_s, u"NAME"_s, u"CLASS"_s, u"FILE_NAME"_s, u"CHARACTER_POSITION"_s,
       u"LINE_NUMBER"_s, u"COLUMN_NUMBER"_s, u"MODULE"_s, u"PROCEDURE"_s, u"BITMAP"_s, u"DRAWABLE"_s,
       u"COLORMAP"_s, u"BACKGROUND"_s, u"FOREGROUND"_s};
-  return targets.contains(format);
+  // LibreOffice Writer answers a read of its link form by putting a bookmark into the document
+  // the copy came from, a step on its undo stack that the user's next Undo takes back in place
+  // of theirs. The form only pastes a link to that document; its text is in the others.
+  static const QString writersLink = u"application/x-openoffice-link"_s;
+  return targets.contains(format) || format.section(u';', 0, 0) == writersLink;
 }
 
 // Qt lists this beside any image type: its in-process alias for "an image", not a format on
