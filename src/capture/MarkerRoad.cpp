@@ -60,7 +60,7 @@ MarkerRoad::MarkerRoad(FieldDriver& field, bool replaceTheMarkersRedo)
     : field_(field), replaceTheMarkersRedo_(replaceTheMarkersRedo) {}
 
 QStringList MarkerRoad::redoReplacedClasses() {
-  return {u"abiword"_s};
+  return {u"abiword"_s, u"libreoffice-writer"_s};
 }
 
 QCoro::Task<Capture> MarkerRoad::run() {
@@ -400,9 +400,11 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
       if (undone) markerOnTheRedo_ = false;
     }
   }
-  // AbiWord's undo gives the characters back with nothing selected and the caret after them: the
-  // arrow left puts it back when they were after it; before it, it is there already, and
-  // otherwise goes there with the arrow right. A copy checks it.
+  // The undo gives the characters back with the caret after them, AbiWord's with nothing
+  // selected, Writer's with them selected: the arrow left puts it back when they were after it
+  // (ending a selection there). Before it, it is there already where nothing is selected; a copy
+  // shows Writer's selection, which the arrows off the characters and back end; otherwise it
+  // goes there with the arrow right. A copy checks it.
   if (!selection) {
     const bool pastedOver = !markerOnTheRedo_;
     if ((!pastedOver || back == Shortcut::left) && field_.stillOnTarget()) {
@@ -410,7 +412,11 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
     }
     bool there = co_await caretIsAt(field_, text, caret);
     if (!there && pastedOver && back == Shortcut::right && field_.stillOnTarget()) {
-      co_await strokeShortcut(keys, back, 0ms, 0ms);
+      const std::optional<QString> stillSelected = co_await field_.copyPlainText();
+      if (stillSelected && copiesAs(*stillSelected, characters) && field_.stillOnTarget()) {
+        co_await strokeShortcut(keys, Shortcut::left, 0ms, kArrowGap);
+      }
+      if (field_.stillOnTarget()) co_await strokeShortcut(keys, back, 0ms, 0ms);
       there = co_await caretIsAt(field_, text, caret);
     }
     if (!there) Log::write(capture_log::caretNotBack());

@@ -33,7 +33,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 const QString& kDocument = test::kPlainText;
-const QString kWord = u" zz"_s;
 
 std::string quoted(const QString& text) {
   return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).toStdString();
@@ -52,8 +51,12 @@ struct Field {
   const test::FieldApplication* application;
   // Read with the marker, whose undone paste the capture replaces on the application's redo
   // stack: Redo right after the capture changes no character (and cannot give the user's undone
-  // word back). Its Redo is Ctrl+Y.
+  // word back). Its Redo is Ctrl+Y. (In Writer the user's clipboard then holds Writer's own copy,
+  // which the field's reads take: a read of its link form would add an undo step.)
   bool redoReplaced = false;
+  // The word typed and undone: Writer takes two equal letters XTest types in the same instant
+  // for one, so its word has none.
+  const char* word = " zz";
 };
 
 void PrintTo(const Field& field, std::ostream* out) {
@@ -91,12 +94,12 @@ class X11CaptureRedoSteps : public testing::TestWithParam<Field> {
   using Prepare = std::function<std::optional<QString>()>;
 
   History redoAndUndo(test::DesktopApp& app, const Prepare& prepare,
-                      std::optional<QString>* captured, bool redoIsCtrlY = false) {
+                      std::optional<QString>* captured, const Field& field) {
     History history;
     const auto failed = prepare();
     EXPECT_FALSE(failed) << failed->toStdString();
     if (failed) return history;
-    test::typeText(kWord);
+    test::typeText(QString::fromUtf8(field.word));
     test::typeChord({XK_Control_L}, XK_z);
     if (captured) {
       // The hot key comes after the keys typed are handled, as a user's does: the field holds
@@ -124,7 +127,7 @@ class X11CaptureRedoSteps : public testing::TestWithParam<Field> {
       }
       return shown;
     };
-    if (redoIsCtrlY) {
+    if (field.redoReplaced) {
       test::typeChord({XK_Control_L}, XK_y);
     } else {
       test::typeChord({XK_Control_L, XK_Shift_L}, XK_z);
@@ -150,12 +153,13 @@ TEST_P(X11CaptureRedoSteps, RedoAndUndoAfterACaptureDoWhatTheyWouldHaveDone) {
     const Prepare prepare = [&] {
       return preparer_.prepare(*app, test::FieldRoad::copy, kDocument, preparation);
     };
-    const History without = redoAndUndo(*app, prepare, nullptr, field.redoReplaced);
+    const History without = redoAndUndo(*app, prepare, nullptr, field);
     ASSERT_NE(without.redone, without.undone) << "the application's Redo gave nothing back";
-    ASSERT_TRUE(without.redone.contains(kWord.trimmed())) << quoted(without.redone);
+    ASSERT_TRUE(without.redone.contains(QString::fromUtf8(field.word).trimmed()))
+        << quoted(without.redone);
     log_.clear();
     std::optional<QString> captured;
-    const History with = redoAndUndo(*app, prepare, &captured, field.redoReplaced);
+    const History with = redoAndUndo(*app, prepare, &captured, field);
     // The capture read the field as it was before the Redo, and left no step of its own. The
     // copy writes a line break (U+2028 in the text read) as a line feed, and an emptied rich field
     // keeps a line break of its own (Firefox's <br>).
@@ -189,11 +193,12 @@ TEST_F(X11CaptureRedoSteps, FirefoxParagraphsRedoAndUndoAfterACaptureAsWithout) 
       test::FieldPreparer::leaveAs(preparation);
       return std::nullopt;
     };
-    const History without = redoAndUndo(*app, prepare, nullptr);
-    ASSERT_TRUE(without.redone.contains(kWord.trimmed())) << quoted(without.redone);
+    const Field paragraphs{"FirefoxParagraphs", nullptr};
+    const History without = redoAndUndo(*app, prepare, nullptr, paragraphs);
+    ASSERT_TRUE(without.redone.contains(u"zz"_s)) << quoted(without.redone);
     log_.clear();
     std::optional<QString> captured;
-    const History with = redoAndUndo(*app, prepare, &captured);
+    const History with = redoAndUndo(*app, prepare, &captured, paragraphs);
     EXPECT_TRUE(log_.contains(capture_log::onBus())) << log_.lines().join(u'\n').toStdString();
     // The field as it was before the Redo, whose copy has a blank line at the paragraph break.
     EXPECT_EQ(captured.value_or(u"(nothing)"_s),
@@ -214,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(Applications, X11CaptureRedoSteps,
                                          Field{"KWriteOffTheBus", &fields::kwriteOffTheBus},
                                          Field{"ChromiumRichField", &fields::chromiumRichField},
                                          Field{"FirefoxRichField", &fields::firefoxRichField},
-                                         Field{"AbiWord", &fields::abiword, true}),
+                                         Field{"AbiWord", &fields::abiword, true},
+                                         Field{"Writer", &fields::writer, true, " zq"}),
                          [](const testing::TestParamInfo<Field>& info) {
                            return std::string(info.param.name);
                          });
