@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/BlockAttributes.h"
+
 namespace velto {
 
 bool isBreak(QChar c) {
@@ -84,7 +86,13 @@ std::optional<AttributedText> asFieldText(AttributedText formatted, const QStrin
   while (plainEnd > 0 && plain[plainEnd - 1] == u'\n')
     --plainEnd;
 
-  QList<std::pair<qsizetype, qsizetype>> droppedSpaces;  // where in the formatted text, how many
+  // Where in the formatted text, how many, and the character whose attributes they take.
+  struct DroppedSpaces {
+    qsizetype at;
+    qsizetype count;
+    qsizetype like;
+  };
+  QList<DroppedSpaces> droppedSpaces;
   qsizetype i = 0;
   qsizetype j = 0;
   while (i < textEnd || j < plainEnd) {
@@ -101,15 +109,20 @@ std::optional<AttributedText> asFieldText(AttributedText formatted, const QStrin
       while (end < plainEnd && plain[end] == u' ')
         ++end;
       if (end < plainEnd && plain[end] != u'\n') return std::nullopt;
-      droppedSpaces.append({i, end - j});
+      droppedSpaces.append({i, end - j, i - 1});
       j = end;
       continue;
     }
-    const bool paragraphStart = i > 0 && i < textEnd && isBreak(text[i - 1]);
-    if (paragraphStart && j < plainEnd && plain[j] == u' ' && j > 0 && plain[j - 1] == u'\n') {
-      // Spaces that indent a paragraph in the plain text only (a list item in Firefox's).
+    const bool paragraphStart = i < textEnd && (i == 0 || isBreak(text[i - 1]));
+    if (paragraphStart && j < plainEnd && plain[j] == u' ' && (j == 0 || plain[j - 1] == u'\n')) {
+      // Spaces that begin a paragraph in the plain text only: Firefox's indent a list item or a
+      // quote, four a level; any other number is the field's own, dropped from a form read as a
+      // browser shows it (AbiWord's HTML of a paragraph that begins with a space).
+      const qsizetype start = j;
       while (j < plainEnd && plain[j] == u' ')
         ++j;
+      const bool listItem = formatted.attributesAt(i).value(attr::block).toString() == u"li";
+      if (!listItem && (j - start) % 4 != 0) droppedSpaces.append({i, j - start, i});
       continue;
     }
     if (!textBreaks) return std::nullopt;
@@ -132,9 +145,9 @@ std::optional<AttributedText> asFieldText(AttributedText formatted, const QStrin
     // Built piece by piece: a long copy may drop a space at the end of every paragraph.
     AttributedText field;
     qsizetype from = 0;
-    for (const auto& [at, count] : droppedSpaces) {
+    for (const auto& [at, count, like] : droppedSpaces) {
       field.append(formatted.substring(from, at - from));
-      const Attributes attributes = at > 0 ? formatted.attributesAt(at - 1) : Attributes();
+      const Attributes attributes = like >= 0 ? formatted.attributesAt(like) : Attributes();
       field.append(AttributedText(QString(count, u' '), attributes));
       from = at;
     }

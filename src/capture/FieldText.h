@@ -20,9 +20,9 @@ void endAsPlainText(AttributedText& text, const QString& plain);
 // A copy's formatted form as the field holds its text, where it agrees with the copy's plain
 // text as applications write plain text: browsers write a paragraph break as one line feed or as
 // two (a blank line after or around a <p> or a heading) and a line break inside a paragraph (a
-// <br>) as one, and may indent a paragraph (a list item) with spaces; spaces that end a
-// paragraph, which the formatted form (read as a browser shows it) drops, are the field's and
-// are put back; it ends as the plain text does (endAsPlainText).
+// <br>) as one, and may indent a list item or a quote by four spaces a level; other spaces that
+// begin or end a paragraph, which the formatted form (read as a browser shows it) drops, are the
+// field's and are put back; it ends as the plain text does (endAsPlainText).
 // Nothing where the characters differ otherwise (a word processor's copy that moves or drops a
 // space): then the plain text is the field's.
 std::optional<AttributedText> asFieldText(AttributedText formatted, const QString& plain);

@@ -55,6 +55,10 @@ TEST(FieldText, ACopysFormattedFormIsTheFieldsTextWhereItsPlainTextAgrees) {
       {u"abiword-bold-and-emoji"_s, u"html"_s, {}, std::nullopt},
       // Its selection across a paragraph break: RTF that closes it with one more.
       {u"abiword-selection-across-paragraphs"_s, u"rtf"_s, {}, u"text\nsec"_s},
+      // A paragraph that begins with a space, the marker after it: the space is the field's (in
+      // no list, where a browser's plain text indents an item).
+      {u"abiword-space-beginning-paragraph"_s, u"rtf"_s, {}, u"first\n ◊◊\nsecond"_s},
+      {u"abiword-space-beginning-paragraph"_s, u"html"_s, {}, u"first\n ◊◊\nsecond"_s},
       // More line feeds than a blank line, a <br> as a blank line, a break the copy lacks.
       {u"chromium-paragraphs"_s, u"html"_s, u"Grüße bold 😀 and italic text\n\n\nsecond paragraph"_s,
        std::nullopt},
