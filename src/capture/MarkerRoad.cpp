@@ -54,6 +54,21 @@ bool holdsContent(const Clipboard& clipboard) {
   return text ? !text->isEmpty() : !clipboard.formats().isEmpty();
 }
 
+// Where a character that is no break lies beside the caret: the caret itself, else, on an empty
+// line, the end of the paragraph before or the start of the one after (an arrow away); nothing
+// in a text of breaks alone.
+std::optional<qsizetype> besideACharacter(const QString& text, qsizetype caret) {
+  const auto hasOne = [&](qsizetype at) {
+    return (at < text.size() && !isBreak(text[at])) ||
+           (at > 0 && !isBreak(text[besides(text, at, -1)]));
+  };
+  if (hasOne(caret)) return caret;
+  for (const qsizetype at : {besides(text, caret, -1), besides(text, caret, 1)}) {
+    if (at != caret && hasOne(at)) return at;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 MarkerRoad::MarkerRoad(FieldDriver& field, bool replaceTheMarkersRedo)
@@ -338,9 +353,10 @@ QCoro::Task<> MarkerRoad::readWhereUnsure() {
 // The marker's paste, undone, stays on the application's redo stack, and a Redo right after the
 // capture would paste it back. The field's own copy of the selection, or of a character beside
 // the caret, pasted over it and undone, takes its place there: a Redo then changes no character.
-// The caret goes back with the arrow and a selection with Shift and the arrows, each checked by a
-// copy; nothing is done where the copy is not those characters, or beside an empty line (a
-// paragraph break pasted over itself may take the next paragraph's style) and over a selection
+// On an empty line the character is the one across the break before or after it. The caret goes
+// back with the arrows and a selection with Shift and the arrows, each checked by a copy; nothing
+// is done where the copy is not those characters, where there is no character but breaks (a
+// paragraph break pasted over itself may take the next paragraph's style), and over a selection
 // across one (the undo leaves the caret in its first paragraph).
 QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   if (!capture_.text || !capture_.caretOffset) co_return;
@@ -349,23 +365,28 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   const std::optional<TextRange> selection = capture_.selection;
   KeySender& keys = field_.keys();
   TextRange range{caret, 0};
-  Shortcut back = Shortcut::left;  // the arrow that ends a selection made here at the caret
+  std::optional<qsizetype> at;     // where the step is taken when nothing is selected
+  Shortcut back = Shortcut::left;  // the arrow that ends a selection made there
   if (selection) {
     range = *selection;
     const QString selected = text.mid(range.location, range.length);
     if (std::ranges::any_of(selected, isBreak)) co_return;
   } else {
-    const qsizetype next = besides(text, caret, 1);
-    const qsizetype previous = besides(text, caret, -1);
+    at = besideACharacter(text, caret);
+    if (!at) co_return;
+    if (*at != caret) {
+      const bool moved = co_await moveCaret(field_, text, caret, *at);
+      if (!moved) co_return;
+    }
+    const qsizetype next = besides(text, *at, 1);
+    const qsizetype previous = besides(text, *at, -1);
     Shortcut out = Shortcut::selectRight;
-    if (next > caret && !isBreak(text[caret])) {
-      range = TextRange{caret, next - caret};
-    } else if (previous < caret && !isBreak(text[previous])) {
-      range = TextRange{previous, caret - previous};
+    if (next > *at && !isBreak(text[*at])) {
+      range = TextRange{*at, next - *at};
+    } else {
+      range = TextRange{previous, *at - previous};
       out = Shortcut::selectLeft;
       back = Shortcut::right;
-    } else {
-      co_return;
     }
     if (!field_.stillOnTarget()) co_return;
     const bool selected = co_await strokeShortcut(keys, out, 0ms, 0ms);
@@ -410,15 +431,16 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
     if ((!pastedOver || back == Shortcut::left) && field_.stillOnTarget()) {
       co_await strokeShortcut(keys, back, 0ms, 0ms);
     }
-    bool there = co_await caretIsAt(field_, text, caret);
+    bool there = co_await caretIsAt(field_, text, *at);
     if (!there && pastedOver && back == Shortcut::right && field_.stillOnTarget()) {
       const std::optional<QString> stillSelected = co_await field_.copyPlainText();
       if (stillSelected && copiesAs(*stillSelected, characters) && field_.stillOnTarget()) {
         co_await strokeShortcut(keys, Shortcut::left, 0ms, kArrowGap);
       }
       if (field_.stillOnTarget()) co_await strokeShortcut(keys, back, 0ms, 0ms);
-      there = co_await caretIsAt(field_, text, caret);
+      there = co_await caretIsAt(field_, text, *at);
     }
+    if (there && *at != caret) there = co_await putCaretBack(field_, text, *at, caret);
     if (!there) Log::write(capture_log::caretNotBack());
     co_return;
   }

@@ -43,6 +43,7 @@ std::string quoted(const QString& text) {
 const test::FieldPreparation kPreparations[] = {
     test::kFieldPreparations[0],  // fresh
     test::kFieldPreparations[1],  // after a word
+    test::kFieldPreparations[4],  // after Return: on an empty line
     test::kFieldPreparations[5],  // with a selection
 };
 
