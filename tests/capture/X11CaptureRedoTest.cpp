@@ -55,8 +55,8 @@ struct Field {
   // word back). Its Redo is Ctrl+Y. (In Writer the user's clipboard then holds Writer's own copy,
   // which the field's reads take: a read of its link form would add an undo step.)
   bool redoReplaced = false;
-  // The word typed and undone: Writer takes two equal letters XTest types in the same instant
-  // for one, so its word has none.
+  // The word typed and undone, such that one undo takes all of it back (Writer and AbiWord take
+  // two letters XTest types in the same instant for one, or for two steps).
   const char* word = " zz";
 };
 
@@ -95,12 +95,12 @@ class X11CaptureRedoSteps : public testing::TestWithParam<Field> {
   using Prepare = std::function<std::optional<QString>()>;
 
   History redoAndUndo(test::DesktopApp& app, const Prepare& prepare,
-                      std::optional<QString>* captured, const Field& field) {
+                      std::optional<QString>* captured, const QString& word, bool redoIsCtrlY) {
     History history;
     const auto failed = prepare();
     EXPECT_FALSE(failed) << failed->toStdString();
     if (failed) return history;
-    test::typeText(QString::fromUtf8(field.word));
+    test::typeText(word);
     test::typeChord({XK_Control_L}, XK_z);
     if (captured) {
       // The hot key comes after the keys typed are handled, as a user's does: the field holds
@@ -128,7 +128,7 @@ class X11CaptureRedoSteps : public testing::TestWithParam<Field> {
       }
       return shown;
     };
-    if (field.redoReplaced) {
+    if (redoIsCtrlY) {
       test::typeChord({XK_Control_L}, XK_y);
     } else {
       test::typeChord({XK_Control_L, XK_Shift_L}, XK_z);
@@ -154,13 +154,15 @@ TEST_P(X11CaptureRedoSteps, RedoAndUndoAfterACaptureDoWhatTheyWouldHaveDone) {
     const Prepare prepare = [&] {
       return preparer_.prepare(*app, test::FieldRoad::copy, kDocument, preparation);
     };
-    const History without = redoAndUndo(*app, prepare, nullptr, field);
+    // On an empty line the word goes in with no space before it.
+    QString word = QString::fromUtf8(field.word);
+    if (preparation.typed == u"\n"_s) word = word.trimmed();
+    const History without = redoAndUndo(*app, prepare, nullptr, word, field.redoReplaced);
     ASSERT_NE(without.redone, without.undone) << "the application's Redo gave nothing back";
-    ASSERT_TRUE(without.redone.contains(QString::fromUtf8(field.word).trimmed()))
-        << quoted(without.redone);
+    ASSERT_TRUE(without.redone.contains(word.trimmed())) << quoted(without.redone);
     log_.clear();
     std::optional<QString> captured;
-    const History with = redoAndUndo(*app, prepare, &captured, field);
+    const History with = redoAndUndo(*app, prepare, &captured, word, field.redoReplaced);
     // The capture read the field as it was before the Redo, and left no step of its own. The
     // copy writes a line break (U+2028 in the text read) as a line feed, and an emptied rich field
     // keeps a line break of its own (Firefox's <br>).
@@ -194,12 +196,12 @@ TEST_F(X11CaptureRedoSteps, FirefoxParagraphsRedoAndUndoAfterACaptureAsWithout) 
       test::FieldPreparer::leaveAs(preparation);
       return std::nullopt;
     };
-    const Field paragraphs{"FirefoxParagraphs", nullptr};
-    const History without = redoAndUndo(*app, prepare, nullptr, paragraphs);
-    ASSERT_TRUE(without.redone.contains(u"zz"_s)) << quoted(without.redone);
+    const QString word = u" zz"_s;
+    const History without = redoAndUndo(*app, prepare, nullptr, word, false);
+    ASSERT_TRUE(without.redone.contains(word.trimmed())) << quoted(without.redone);
     log_.clear();
     std::optional<QString> captured;
-    const History with = redoAndUndo(*app, prepare, &captured, paragraphs);
+    const History with = redoAndUndo(*app, prepare, &captured, word, false);
     EXPECT_TRUE(log_.contains(capture_log::onBus())) << log_.lines().join(u'\n').toStdString();
     // The field as it was before the Redo, whose copy has a blank line at the paragraph break.
     EXPECT_EQ(captured.value_or(u"(nothing)"_s),
@@ -220,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Applications, X11CaptureRedoSteps,
                                          Field{"KWriteOffTheBus", &fields::kwriteOffTheBus},
                                          Field{"ChromiumRichField", &fields::chromiumRichField},
                                          Field{"FirefoxRichField", &fields::firefoxRichField},
-                                         Field{"AbiWord", &fields::abiword, true},
+                                         Field{"AbiWord", &fields::abiword, true, " z"},
                                          Field{"Writer", &fields::writer, true, " zq"}),
                          [](const testing::TestParamInfo<Field>& info) {
                            return std::string(info.param.name);
