@@ -20,6 +20,7 @@
 #include <QTest>
 #include <iostream>
 #include <memory>
+#include <span>
 
 #include "TestSupport.h"
 #include "X11FieldPreparation.h"
@@ -78,13 +79,14 @@ struct Application {
 
 class X11FieldCapture : public testing::Test {
  protected:
-  void run(const Application& application) {
+  void run(const Application& application,
+           std::span<const FieldPreparation> preparations = kFieldPreparations) {
     const char* program = application.field.program;
     if (QStandardPaths::findExecutable(QString::fromUtf8(program)).isEmpty()) {
       FAIL() << program << " is not installed (scripts/install-deps installs it)";
     }
     ASSERT_NO_FATAL_FAILURE(start(application));
-    for (const FieldPreparation& preparation : kFieldPreparations) {
+    for (const FieldPreparation& preparation : preparations) {
       SCOPED_TRACE(preparation.name);
       const bool failedBefore = HasFailure();
       ASSERT_NO_FATAL_FAILURE(prepare(application, preparation));
@@ -474,6 +476,16 @@ TEST_F(X11FieldCapture, ChromiumParagraphsWithASelectionAcrossTheBreak) {
 
 TEST_F(X11FieldCapture, ChromiumListWithASelectionAcrossTheBreak) {
   runSelectionAcrossABreak(test::kListHtml, test::kListText);
+}
+
+// A paragraph that begins with a space, which AbiWord's HTML of it hides (its RTF is passed over,
+// as it moves the space beside the document's emoji): read with its space, the caret after it.
+TEST_F(X11FieldCapture, AbiWordParagraphsThatBeginWithASpace) {
+  const FieldPreparation preparations[] = {
+      {"a space on a line of its own", u"\n "_s},
+      {"a line that begins with a space and a word", u"\n two"_s},
+  };
+  run({"AbiWord", fields::abiword}, preparations);
 }
 
 // AbiWord's undo of the marker's paste over a selection gives its text back unselected, the caret
