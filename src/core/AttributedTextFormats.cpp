@@ -330,6 +330,11 @@ QString mendHtml(QString html) {
   static const QRegularExpression charset(uR"(<meta\s+charset\s*=[^>]*>)"_s,
                                           QRegularExpression::CaseInsensitiveOption);
   html.remove(charset);
+  // Qt's reader drops a <p> with nothing in it, a word processor's empty paragraph (AbiWord's);
+  // a browser's copy writes one as <p><br></p>, which it reads as an empty paragraph.
+  static const QRegularExpression emptyParagraph(uR"((<p(?:\s[^>]*)?>)\s*(</p\s*>))"_s,
+                                                 QRegularExpression::CaseInsensitiveOption);
+  html.replace(emptyParagraph, u"\\1<br>\\2"_s);
   // A <p> is marked by a block state, which Qt's reader keeps on its block.
   static const QRegularExpression paragraph(uR"(<(p)(\s[^>]*)?>)"_s,
                                             QRegularExpression::CaseInsensitiveOption);
