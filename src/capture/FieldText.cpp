@@ -113,8 +113,8 @@ std::optional<AttributedText> asFieldText(AttributedText formatted, const QStrin
       j = end;
       continue;
     }
-    const bool paragraphStart = i < textEnd && (i == 0 || isBreak(text[i - 1]));
-    if (paragraphStart && j < plainEnd && plain[j] == u' ' && (j == 0 || plain[j - 1] == u'\n')) {
+    const bool paragraphStart = i > 0 && i < textEnd && isBreak(text[i - 1]);
+    if (paragraphStart && j < plainEnd && plain[j] == u' ' && j > 0 && plain[j - 1] == u'\n') {
       // Spaces that begin a paragraph in the plain text only: Firefox's indent a list item or a
       // quote, four a level; any other number is the field's own, dropped from a form read as a
       // browser shows it (AbiWord's HTML of a paragraph that begins with a space).

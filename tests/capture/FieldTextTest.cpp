@@ -5,6 +5,7 @@
 #include "CopyFixtures.h"
 #include "capture/FieldText.h"
 #include "core/AttributedTextFormats.h"
+#include "core/BlockAttributes.h"
 #include "core/Rtf.h"
 
 namespace velto {
@@ -59,6 +60,9 @@ TEST(FieldText, ACopysFormattedFormIsTheFieldsTextWhereItsPlainTextAgrees) {
       // no list, where a browser's plain text indents an item).
       {u"abiword-space-beginning-paragraph"_s, u"rtf"_s, {}, u"first\n ◊◊\nsecond"_s},
       {u"abiword-space-beginning-paragraph"_s, u"html"_s, {}, u"first\n ◊◊\nsecond"_s},
+      // Two empty paragraphs in a row.
+      {u"abiword-empty-paragraphs"_s, u"rtf"_s, {}, u"first\n\n\nsecond"_s},
+      {u"abiword-empty-paragraphs"_s, u"html"_s, {}, u"first\n\n\nsecond"_s},
       // More line feeds than a blank line, a <br> as a blank line, a break the copy lacks.
       {u"chromium-paragraphs"_s, u"html"_s, u"Grüße bold 😀 and italic text\n\n\nsecond paragraph"_s,
        std::nullopt},
@@ -105,6 +109,36 @@ TEST(FieldText, TheFieldsTextKeepsTheFormattingAndWhatABrowserShows) {
   ASSERT_TRUE(lines);
   EXPECT_EQ(lines->text(), u"one\u2028two\nthree "_s);
   EXPECT_TRUE(lines->attributesAt(lines->length() - 1).value(attr::bold).toBool());
+
+  // One that begins a paragraph takes those of the paragraph's first character, its element
+  // among them.
+  const auto opening =
+      asFieldText(formats::fromHtml(u"<h2>one</h2><p><b>two</b></p>"_s), u"one\n\n two"_s);
+  ASSERT_TRUE(opening);
+  EXPECT_EQ(opening->text(), u"one\n two"_s);
+  EXPECT_TRUE(opening->attributesAt(4).value(attr::bold).toBool());
+  EXPECT_EQ(opening->attributesAt(4).value(attr::block).toString(), u"p"_s);
+}
+
+// A check by a copy: the copy must hold the characters, but as the application writes them (a
+// browser's blank line for a paragraph break, its indent of a list item or a quote).
+TEST(FieldText, ACopyIsTheTextOnlyWithTheSpacesAndBreaksAnApplicationAdds) {
+  struct Case {
+    QString copied;
+    QString text;
+    bool same;
+  };
+  const Case cases[] = {
+      {u"a\n\nb"_s, u"a\nb"_s, true},
+      {u"a\n    b"_s, u"a\nb"_s, true},  // an indent
+      {u"a\n b"_s, u"a\n b"_s, true},
+      {u" foo"_s, u"foo"_s, false},  // a space more at the start is no indent
+      {u"foo"_s, u" foo"_s, false},
+      {u"a\nb"_s, u"a\n\n\nb"_s, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(copiesAs(c.copied, c.text), c.same) << c.copied.toStdString();
+  }
 }
 
 }  // namespace
