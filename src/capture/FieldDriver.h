@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "capture/CaptureError.h"
+#include "capture/CaptureTimings.h"
 #include "capture/ClipboardKeeper.h"
 #include "capture/CopiedForms.h"
 #include "core/AttributedText.h"
@@ -80,8 +81,11 @@ class FieldDriver {
   QCoro::Task<bool> awaitCopy(quint64 owners, CopyFor purpose);
   // Reads a copy's forms on the worker, off the GUI thread.
   static QCoro::Task<CopiedText> readCopy(CopiedForms forms);
-  // Sends the copy shortcut and reads the plain text it copied; nothing when no copy came.
-  QCoro::Task<std::optional<QString>> copyPlainText();
+  // Sends the copy shortcut and reads the plain text it copied; nothing when no copy came within
+  // `wait` (a copy of nothing is known by none coming; a copy of a selection made just before
+  // always comes, and is given longer on a busy desktop).
+  QCoro::Task<std::optional<QString>> copyPlainText(
+      std::chrono::milliseconds wait = capture::kCopyWait);
 
   void keepRestored(const ClipboardContents& user,
                     std::chrono::milliseconds watch = std::chrono::milliseconds(0));

@@ -54,17 +54,20 @@ bool holdsContent(const Clipboard& clipboard) {
   return text ? !text->isEmpty() : !clipboard.formats().isEmpty();
 }
 
-// Where a character that is no break lies beside the caret: the caret itself, else, on an empty
-// line, the end of the paragraph before or the start of the one after (an arrow away); nothing
-// in a text of breaks alone.
+// Where a character that is no break lies beside the caret: the caret itself, else, on empty
+// lines, the nearest edge of a paragraph with one (the one before where both are as near), the
+// arrows over the breaks between (not past kReselectLimit); nothing in a text of breaks alone.
 std::optional<qsizetype> besideACharacter(const QString& text, qsizetype caret) {
   const auto hasOne = [&](qsizetype at) {
-    return (at < text.size() && !isBreak(text[at])) ||
-           (at > 0 && !isBreak(text[besides(text, at, -1)]));
+    return (at < text.size() && !isBreak(text[at])) || (at > 0 && !isBreak(text[at - 1]));
   };
-  if (hasOne(caret)) return caret;
-  for (const qsizetype at : {besides(text, caret, -1), besides(text, caret, 1)}) {
-    if (at != caret && hasOne(at)) return at;
+  // Only breaks lie between the caret and an edge tried: each is one character, and one arrow.
+  for (qsizetype distance = 0; distance <= kReselectLimit; ++distance) {
+    const qsizetype before = caret - distance;
+    const qsizetype after = caret + distance;
+    if (before < 0 && after > text.size()) break;
+    if (before >= 0 && hasOne(before)) return before;
+    if (after <= text.size() && hasOne(after)) return after;
   }
   return std::nullopt;
 }
@@ -353,9 +356,9 @@ QCoro::Task<> MarkerRoad::readWhereUnsure() {
 // The marker's paste, undone, stays on the application's redo stack, and a Redo right after the
 // capture would paste it back. The field's own copy of the selection, or of a character beside
 // the caret, pasted over it and undone, takes its place there: a Redo then changes no character.
-// On an empty line the character is the one across the break before or after it. The caret goes
-// back with the arrows and a selection with Shift and the arrows, each checked by a copy; nothing
-// is done where the copy is not those characters, where there is no character but breaks (a
+// On an empty line the character is the nearest across the breaks before or after it. The caret
+// goes back with the arrows and a selection with Shift and the arrows, each checked by a copy;
+// nothing is done where the copy is not those characters, where there is no character but breaks (a
 // paragraph break pasted over itself may take the next paragraph's style), and over a selection
 // across one (the undo leaves the caret in its first paragraph).
 QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
@@ -394,8 +397,9 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   }
   const QString characters = text.mid(range.location, range.length);
   Log::write(capture_log::replacingMarkersRedo());
+  // Characters are selected: their copy comes, late on a busy desktop.
   std::optional<QString> copied;
-  if (field_.stillOnTarget()) copied = co_await field_.copyPlainText();
+  if (field_.stillOnTarget()) copied = co_await field_.copyPlainText(kLateCopyWait);
   const bool theirs = copied && copiesAs(*copied, characters);
   bool pasted = false;
   if (theirs && field_.stillOnTarget()) pasted = co_await sendPaste(keys);
@@ -428,7 +432,8 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   // goes there with the arrow right. A copy checks it.
   if (!selection) {
     const bool pastedOver = !markerOnTheRedo_;
-    if ((!pastedOver || back == Shortcut::left) && field_.stillOnTarget()) {
+    // A paste left in place (its undo refused) leaves the caret after the characters too.
+    if ((!pasted || back == Shortcut::left) && field_.stillOnTarget()) {
       co_await strokeShortcut(keys, back, 0ms, 0ms);
     }
     bool there = co_await caretIsAt(field_, text, *at);

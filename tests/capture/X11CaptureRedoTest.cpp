@@ -44,6 +44,7 @@ const test::FieldPreparation kPreparations[] = {
     test::kFieldPreparations[0],  // fresh
     test::kFieldPreparations[1],  // after a word
     test::kFieldPreparations[4],  // after Return: on an empty line
+    {"after Return twice", u"\n\n"_s},
     test::kFieldPreparations[5],  // with a selection
 };
 
@@ -156,7 +157,7 @@ TEST_P(X11CaptureRedoSteps, RedoAndUndoAfterACaptureDoWhatTheyWouldHaveDone) {
     };
     // On an empty line the word goes in with no space before it.
     QString word = QString::fromUtf8(field.word);
-    if (preparation.typed == u"\n"_s) word = word.trimmed();
+    if (preparation.typed.endsWith(u'\n')) word = word.trimmed();
     const History without = redoAndUndo(*app, prepare, nullptr, word, field.redoReplaced);
     ASSERT_NE(without.redone, without.undone) << "the application's Redo gave nothing back";
     ASSERT_TRUE(without.redone.contains(word.trimmed())) << quoted(without.redone);
