@@ -368,26 +368,27 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   const std::optional<TextRange> selection = capture_.selection;
   KeySender& keys = field_.keys();
   TextRange range{caret, 0};
-  std::optional<qsizetype> at;     // where the step is taken when nothing is selected
+  qsizetype at = caret;            // where the step is taken when nothing is selected
   Shortcut back = Shortcut::left;  // the arrow that ends a selection made there
   if (selection) {
     range = *selection;
     const QString selected = text.mid(range.location, range.length);
     if (std::ranges::any_of(selected, isBreak)) co_return;
   } else {
-    at = besideACharacter(text, caret);
-    if (!at) co_return;
-    if (*at != caret) {
-      const bool moved = co_await moveCaret(field_, text, caret, *at);
+    const std::optional<qsizetype> beside = besideACharacter(text, caret);
+    if (!beside) co_return;
+    at = *beside;
+    if (at != caret) {
+      const bool moved = co_await moveCaret(field_, text, caret, at);
       if (!moved) co_return;
     }
-    const qsizetype next = besides(text, *at, 1);
-    const qsizetype previous = besides(text, *at, -1);
+    const qsizetype next = besides(text, at, 1);
+    const qsizetype previous = besides(text, at, -1);
     Shortcut out = Shortcut::selectRight;
-    if (next > *at && !isBreak(text[*at])) {
-      range = TextRange{*at, next - *at};
+    if (next > at && !isBreak(text[at])) {
+      range = TextRange{at, next - at};
     } else {
-      range = TextRange{previous, *at - previous};
+      range = TextRange{previous, at - previous};
       out = Shortcut::selectLeft;
       back = Shortcut::right;
     }
@@ -436,16 +437,16 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
     if ((!pasted || back == Shortcut::left) && field_.stillOnTarget()) {
       co_await strokeShortcut(keys, back, 0ms, 0ms);
     }
-    bool there = co_await caretIsAt(field_, text, *at);
+    bool there = co_await caretIsAt(field_, text, at);
     if (!there && pastedOver && back == Shortcut::right && field_.stillOnTarget()) {
       const std::optional<QString> stillSelected = co_await field_.copyPlainText();
       if (stillSelected && copiesAs(*stillSelected, characters) && field_.stillOnTarget()) {
         co_await strokeShortcut(keys, Shortcut::left, 0ms, kArrowGap);
       }
       if (field_.stillOnTarget()) co_await strokeShortcut(keys, back, 0ms, 0ms);
-      there = co_await caretIsAt(field_, text, *at);
+      there = co_await caretIsAt(field_, text, at);
     }
-    if (there && *at != caret) there = co_await putCaretBack(field_, text, *at, caret);
+    if (there && at != caret) there = co_await putCaretBack(field_, text, at, caret);
     if (!there) Log::write(capture_log::caretNotBack());
     co_return;
   }
