@@ -256,6 +256,7 @@ void typeChord(const QList<unsigned long>& modifiers, unsigned long keysym) {
 }
 
 void typeText(const QString& text) {
+  unsigned long previous = 0;
   for (const QChar c : text) {
     unsigned long keysym = c.unicode();
     bool shifted = c.isUpper();
@@ -270,6 +271,11 @@ void typeText(const QString& text) {
     } else if (shifted) {
       keysym = c.toLower().unicode();
     }
+    // A key released and pressed again at the same server time is taken for the key's own
+    // repeat (Writer and AbiWord then drop the second or make it a step of its own): a user's
+    // second press comes later.
+    if (keysym == previous) QTest::qSleep(10);
+    previous = keysym;
     typeChord(shifted ? QList<unsigned long>{XK_Shift_L} : QList<unsigned long>{}, keysym);
   }
 }
