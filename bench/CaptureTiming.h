@@ -58,6 +58,7 @@ class TimedBus final : public AccessibilityBus {
   QCoro::Task<std::optional<QString>> focusedControl(qint64 pid) override {
     return bus_.focusedControl(pid);
   }
+  QCoro::Task<std::optional<QString>> toolkitOf(qint64 pid) override { return bus_.toolkitOf(pid); }
   QCoro::Task<std::optional<AccessibleFieldState>> read(AccessibleField field) override {
     const double from = timeline_.now();
     std::optional<AccessibleFieldState> state = co_await bus_.read(std::move(field));

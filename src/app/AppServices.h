@@ -83,6 +83,7 @@ class AppServices {
   VoiceManager& voices() { return voices_; }
   VeltoHistoryManager& history() { return history_; }
   UsageManager& usage() { return usage_; }
+  const QStringList& excludedWindowClasses() const { return excludedWindowClasses_; }
   StoredFocusManager& storedFocus() { return storedFocus_; }
   AccessibilityManager& capture() { return capture_; }
   TargetWindow& targetWindow() { return targetWindow_; }
@@ -100,6 +101,8 @@ class AppServices {
   std::unique_ptr<Settings> ownSettings_;  // none when the caller keeps the settings
   Settings& settings_;
   DesktopPorts desktop_;
+  // The setting's window classes never driven, else the table of applications' own.
+  QStringList excludedWindowClasses_;
   NotificationCenter notifications_;
   PermissionsManager permissionsManager_;
   AuthenticationManager account_;

@@ -87,7 +87,7 @@ Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLi
       attributedStringInspector_(
           services_.notifications(),
           {desktop_.clipboard, desktop_.keys, desktop_.focus, desktop_.permissions,
-           services_.capture(), settings_.excludedWindowClasses()},
+           services_.capture(), services_.excludedWindowClasses()},
           services_.backend(), services_.screenshots(), scheduler_),
       redlineEditor_(desktop_.clipboard, scheduler_, commandLine_.developer.redlineTextFile) {
   services_.signInPages().setPendingFor(options.signInWait);

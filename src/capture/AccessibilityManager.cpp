@@ -1,5 +1,6 @@
 #include "capture/AccessibilityManager.h"
 
+#include "capture/Applications.h"
 #include "capture/BusRead.h"
 #include "capture/DesktopOperation.h"
 #include "capture/DrivableWindow.h"
@@ -21,6 +22,7 @@ AccessibilityManager::AccessibilityManager(Clipboard& clipboard, KeySender& keys
     : excludedWindowClasses_(std::move(excludedWindowClasses)),
       editFreeWindowClasses_(std::move(editFreeWindowClasses)),
       focus_(focus),
+      bus_(bus),
       field_(std::make_unique<FieldDriver>(clipboard, keys, focus)),
       busRead_(bus ? std::make_unique<BusRead>(*bus, *field_) : nullptr) {}
 
@@ -48,37 +50,54 @@ QCoro::Task<std::optional<AttributedText>> AccessibilityManager::getNSAttributed
 }
 
 QStringList AccessibilityManager::editFreeRoadClasses() {
-  return EditFreeRoad::windowClasses() + PrimaryRoad::windowClasses() +
-         MarkerRoad::redoReplacedClasses();
+  return applications::measuredClasses();
 }
 
-std::optional<QString> AccessibilityManager::editFreeClass() {
+QStringList AccessibilityManager::notReadByDefault() {
+  return applications::notReadClasses();
+}
+
+// The focused window's row in the table of applications: by its class, else by the toolkit its
+// bus names, else the row for any other application.
+QCoro::Task<const Application*> AccessibilityManager::application() {
   const auto element = focus_.focusedElement();
-  if (!element) return std::nullopt;
-  for (const QString& name : {element->windowClass.toLower(), element->windowInstance.toLower()}) {
-    if (editFreeWindowClasses_.contains(name)) return name;
+  if (!element) co_return &applications::anyOther();
+  const Application* row = &applications::of(*element, editFreeWindowClasses_, std::nullopt);
+  if (row == &applications::anyOther() && bus_ && element->pid > 0) {
+    const std::optional<QString> toolkit = co_await bus_->toolkitOf(element->pid);
+    row = &applications::of(*element, editFreeWindowClasses_, toolkit);
   }
-  return std::nullopt;
+  co_return row;
 }
 
-// The bus where it shows the field, else its copies or its moves with Shift where they read it
-// with no edit, else the marker.
+// The bus where it shows the field; else nothing where the focus is in a dialog; else the road of
+// the application's row: its copies or its moves with Shift where they read it with no edit, else
+// the marker.
 QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureField() {
   if (busRead_) {
     const std::optional<Capture> read = co_await busRead_->read();
     if (read) co_return *read;
   }
-  const std::optional<QString> editFree = editFreeClass();
-  if (editFree && PrimaryRoad::windowClasses().contains(*editFree)) {
+  const auto element = focus_.focusedElement();
+  if (element && element->dialog) {
+    // A dialog's field is one of its own (a file chooser's location, a search), never the user's
+    // document, and a key there may choose a file or answer a question.
+    Log::write(capture_log::focusInDialog());
+    field_->noteFailure(CaptureError::Kind::noTextField);
+    co_return Capture();
+  }
+  const Application* row = co_await application();
+  Log::write(capture_log::applicationRow(QString::fromUtf8(row->name)));
+  if (row->road == Road::shiftMoves) {
     PrimaryRoad road(*field_);
     co_return co_await road.run();
   }
-  if (editFree && EditFreeRoad::windowClasses().contains(*editFree)) {
+  if (row->road == Road::copies) {
     EditFreeRoad road(*field_);
     const std::optional<Capture> read = co_await road.run();
     if (read) co_return *read;
   }
-  MarkerRoad road(*field_, editFree && MarkerRoad::redoReplacedClasses().contains(*editFree));
+  MarkerRoad road(*field_, row->redoStep);
   co_return co_await road.run();
 }
 

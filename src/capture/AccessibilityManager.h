@@ -17,6 +17,7 @@
 namespace velto {
 
 class AccessibilityBus;
+struct Application;
 class BusRead;
 class FieldDriver;
 class FocusProbe;
@@ -46,15 +47,18 @@ class AccessibilityManager {
   using Capture = velto::Capture;
   static constexpr QStringView kMarker = velto::kMarker;
 
-  // Without a bus every field is read with the marker, but in the applications of
-  // `editFreeWindowClasses` (editFreeRoadClasses(): where reading with no edit, or with the marker
-  // kept off the redo stack, was measured exact).
+  // Where the bus does not show the field, the road is the one of the application's row in the
+  // table of applications (Applications.cpp), for the classes among `editFreeWindowClasses`
+  // (editFreeRoadClasses(): the table's measured classes); any other application takes the row
+  // for any other, the marker with the redo step. `excludedWindowClasses` are never driven: the
+  // setting's list, or notReadByDefault().
   AccessibilityManager(Clipboard& clipboard, KeySender& keys, FocusProbe& focus,
                        QStringList excludedWindowClasses, AccessibilityBus* bus = nullptr,
                        QStringList editFreeWindowClasses = {});
   ~AccessibilityManager();
 
   static QStringList editFreeRoadClasses();
+  static QStringList notReadByDefault();
 
   QCoro::Task<std::optional<AttributedText>> getNSAttributedStringAll();
   QCoro::Task<Capture> getNSAttributedStringAllWithCursor();
@@ -70,12 +74,12 @@ class AccessibilityManager {
   void logResult(const Capture& capture);
   QCoro::Task<Capture> captureField();
 
-  // The focused window's class or instance name among `editFreeWindowClasses`, lowercase.
-  std::optional<QString> editFreeClass();
+  QCoro::Task<const Application*> application();
 
   QStringList excludedWindowClasses_;
   QStringList editFreeWindowClasses_;
   FocusProbe& focus_;
+  AccessibilityBus* bus_;
   std::unique_ptr<FieldDriver> field_;
   std::unique_ptr<BusRead> busRead_;  // without a bus, none
 };

@@ -20,6 +20,10 @@ QString CaptureError::description() const {
       return QStringLiteral("The application did not take the text.");
     case Kind::noTextField:
       return QStringLiteral("The focus is not in a text field.");
+    case Kind::notRead:
+      return QStringLiteral(
+          "Velto does not read this application: the setting capture/excludedWindowClasses "
+          "lists it.");
   }
   return {};
 }

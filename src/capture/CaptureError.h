@@ -19,6 +19,9 @@ struct CaptureError {
     // The focus is on something that takes no text (a dialog's button or list, as the bus shows
     // it), or the field's copy showed neither the marker nor any text of its own.
     noTextField,
+    // The window's class is one Velto never drives (the setting capture/excludedWindowClasses, or
+    // by default terminals and editors whose keys mean something else): no key was sent.
+    notRead,
   };
   Kind kind = Kind::noDrivableWindow;
 

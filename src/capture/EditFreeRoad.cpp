@@ -47,14 +47,6 @@ void oneElementForTheSplitParagraph(AttributedText& text, qsizetype anchor) {
 
 EditFreeRoad::EditFreeRoad(FieldDriver& field) : field_(field) {}
 
-QStringList EditFreeRoad::windowClasses() {
-  QStringList classes;
-  // Not Firefox: its copy of a selection that begins at a paragraph's end leaves that break out,
-  // and its copies can come later than the wait that tells a copy of nothing.
-  classes << u"gedit"_s << u"mousepad"_s << u"chromium"_s;
-  return classes;
-}
-
 // The selection first (a copy of nothing selected copies nothing), then the text on either side
 // of the anchor: Shift+Ctrl+Home and Shift+Ctrl+End keep the selection's anchor where it is.
 QCoro::Task<std::optional<Capture>> EditFreeRoad::run() {

@@ -22,6 +22,19 @@ inline QString noDrivableField() {
 inline QString anotherOperation() {
   return QStringLiteral("⚠️ AccessibilityManager: Another desktop operation is running");
 }
+inline QString excludedWindow(const QString& windowClass) {
+  return QStringLiteral(
+             "🔵 StoredFocusManager: %1 is among the excluded window classes; it is not read")
+      .arg(windowClass);
+}
+inline QString focusInDialog() {
+  return QStringLiteral(
+      "🔴 AccessibilityManager: The focus is in a dialog the bus does not show; no key is sent");
+}
+// The row of the table of applications whose road reads the field.
+inline QString applicationRow(const QString& name) {
+  return QStringLiteral("🔵 AccessibilityManager: Off the bus, read as: %1").arg(name);
+}
 // `caret` -1: not known.
 inline QString returning(qsizetype length, qsizetype caret) {
   return QStringLiteral(

@@ -77,10 +77,6 @@ std::optional<qsizetype> besideACharacter(const QString& text, qsizetype caret) 
 MarkerRoad::MarkerRoad(FieldDriver& field, bool replaceTheMarkersRedo)
     : field_(field), replaceTheMarkersRedo_(replaceTheMarkersRedo) {}
 
-QStringList MarkerRoad::redoReplacedClasses() {
-  return {u"abiword"_s, u"libreoffice-writer"_s};
-}
-
 QCoro::Task<Capture> MarkerRoad::run() {
   user_ = field_.clipboard().save();
   Log::write(capture_log::insertingMarker());
@@ -454,7 +450,14 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   // (Whether it is still selected cannot be asked by a copy: with nothing selected none comes.)
   const qsizetype end = range.location + range.length;
   const auto reselected = co_await selectCopyAgain(field_, text, end, characters, kArrowGap);
-  if (!reselected) {
+  bool kept = reselected.has_value();
+  if (!kept && field_.stillOnTarget()) {
+    // An undo that gave the characters back selected (a Qt editor's, Writer's, a browser's): the
+    // arrows shrank that selection and gave it back as they went back, and a copy shows it.
+    const std::optional<QString> copied = co_await field_.copyPlainText();
+    kept = copied && copiesAs(*copied, characters);
+  }
+  if (!kept) {
     Log::write(capture_log::selectionNotKept());
     capture_.selection.reset();
     capture_.caretOffset = end;

@@ -27,10 +27,6 @@ class MarkerRoad {
   MarkerRoad(FieldDriver& field, bool replaceTheMarkersRedo);
   QCoro::Task<Capture> run();
 
-  // The window classes of the applications whose redo stack is left without the marker (where it
-  // was measured exact): their Redo right after a capture would paste it back.
-  static QStringList redoReplacedClasses();
-
  private:
   // How the marker's paste went.
   enum class MarkerPaste {

@@ -17,6 +17,7 @@ StoredFocusManager::StoredFocusManager(FocusProbe& focus, PermissionProbe& permi
 
 void StoredFocusManager::storeFocusedElement() {
   Log::write(capture_log::storing());
+  excludedElement_.reset();
   if (!permissions_.isAccessibilityGranted()) {
     Log::write(capture_log::noAccessibility());
     storedElement_.reset();
@@ -27,6 +28,10 @@ void StoredFocusManager::storeFocusedElement() {
   if (!element || !isDrivableWindow(*element, focus_, excludedWindowClasses_)) {
     Log::write(capture_log::nothingFocused());
     storedElement_.reset();
+    if (element && !focus_.isOwnWindow(element->window)) {
+      Log::write(capture_log::excludedWindow(element->windowClass));
+      excludedElement_ = element;
+    }
     return;
   }
   storedElement_ = element;

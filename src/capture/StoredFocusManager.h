@@ -29,6 +29,9 @@ class StoredFocusManager {
 
   void storeFocusedElement();
   std::optional<FocusedElement> getStoredElement();
+  // The window the last store found in front and left alone because its class is excluded (a
+  // terminal): nothing is stored for it, and no key goes there.
+  std::optional<FocusedElement> excludedElement() const { return excludedElement_; }
   Result<> refocusStoredElement();
 
  private:
@@ -36,6 +39,7 @@ class StoredFocusManager {
   PermissionProbe& permissions_;
   QStringList excludedWindowClasses_;
   std::optional<FocusedElement> storedElement_;
+  std::optional<FocusedElement> excludedElement_;
 };
 
 }  // namespace velto

@@ -20,19 +20,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto kDefaultExcludedWindowClasses =
-    "xterm,uxterm,gnome-terminal,gnome-terminal-server,konsole,kitty,alacritty,urxvt,rxvt,"
-    "xfce4-terminal,tilix,terminator,wezterm,org.wezfurlong.wezterm,foot,st,st-256color,sakura,"
-    "lxterminal,qterminal,mate-terminal,terminology,guake,yakuake,tilda,emacs,gvim";
-
-constexpr std::array<std::pair<const char*, const char*>, 7> kDefaults{{
+constexpr std::array<std::pair<const char*, const char*>, 6> kDefaults{{
     {Settings::kBackendBaseUrl, defaults::kBackendBaseUrl},
     {Settings::kAuthProjectUrl, defaults::kAuthProjectUrl},
     {Settings::kAuthAnonKey, defaults::kAuthAnonKey},
     {Settings::kAuthSignInSite, defaults::kAuthSignInSite},
     {Settings::kUpdatesFeedUrl, defaults::kUpdatesFeedUrl},
     {Settings::kToggleVeltoHotkey, defaults::kToggleVeltoHotkey},
-    {Settings::kExcludedWindowClasses, kDefaultExcludedWindowClasses},
 }};
 
 QString defaultFor(const char* key) {
@@ -226,7 +220,8 @@ QString Settings::toggleVeltoHotkey() const {
   return value(kToggleVeltoHotkey);
 }
 
-QStringList Settings::excludedWindowClasses() const {
+std::optional<QStringList> Settings::excludedWindowClasses() const {
+  if (!contains(kExcludedWindowClasses)) return std::nullopt;
   QStringList classes;
   for (const QString& name : value(kExcludedWindowClasses).split(u',')) {
     if (const QString trimmed = name.trimmed(); !trimmed.isEmpty())

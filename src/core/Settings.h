@@ -40,9 +40,10 @@ class Settings {
   QUrl authSignInSite() const;
   QUrl updatesFeedUrl() const;
   QString toggleVeltoHotkey() const;
-  // Window classes Velto never sends editing shortcuts to: terminals and editors in which
-  // Ctrl+C, Ctrl+Z and the like mean something else.
-  QStringList excludedWindowClasses() const;
+  // Window classes Velto never sends editing shortcuts to, lowercase, where the file lists them
+  // (an empty list: none); nothing where it does not, and the capture's own list holds
+  // (terminals and editors in which Ctrl+C, Ctrl+Z and the like mean something else).
+  std::optional<QStringList> excludedWindowClasses() const;
 
   // The file's value of `key` ("section/name"), else its default (empty for a key without one).
   QString value(const char* key) const;

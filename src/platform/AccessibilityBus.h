@@ -57,6 +57,9 @@ class AccessibilityBus {
   // (a button, a list, a table, a menu item): what it is ("push button"); nothing otherwise (a
   // text field, an object that may draw a text of its own, nothing focused or not exposed).
   virtual QCoro::Task<std::optional<QString>> focusedControl(qint64 pid) = 0;
+  // The toolkit the process's application names on the bus ("Chromium", "Gecko", "GTK");
+  // nothing where it is not on the bus.
+  virtual QCoro::Task<std::optional<QString>> toolkitOf(qint64 pid) = 0;
   // The field's text, caret and selection; nothing when the field is gone or did not answer.
   virtual QCoro::Task<std::optional<AccessibleFieldState>> read(AccessibleField field) = 0;
   // Puts the caret (and the selection, when given: the caret at one of its ends) back; true when

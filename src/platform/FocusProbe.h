@@ -24,6 +24,9 @@ struct FocusedElement {
   QString windowInstance;                  // and its instance name ("mousepad")
   std::optional<QString> role;             // what kind of element has focus, when known
   std::optional<TextRange> selectedRange;  // the caret or selection in it, when known
+  // A dialog (a file chooser, a question): its window type says so, or, without one, it is
+  // transient for another window.
+  bool dialog = false;
   bool operator==(const FocusedElement&) const = default;
 };
 

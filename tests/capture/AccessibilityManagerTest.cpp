@@ -167,7 +167,8 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
     EXPECT_EQ(result.text->text(), text);
     EXPECT_EQ(result.caretOffset, c.expectedOffset);
     EXPECT_EQ(field.text.text(), text) << "the undo took the marker back";
-    EXPECT_EQ(field.received, c.keys);
+    // The keys that read the field; the redo step's follow them.
+    EXPECT_EQ(field.received.mid(0, c.keys.size()), c.keys);
     if (c.keys != secondCopy) {
       EXPECT_EQ(field.selection, c.selection) << "the field is left as it was";
       if (!c.selection) {
@@ -176,6 +177,15 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
     }
     EXPECT_EQ(result.selection, c.selection) << "the field's own copy stood for the selection";
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << "the clipboard is put back";
+    // The field's own characters replaced the marker on the redo stack, but in an empty field
+    // (nothing to paste over itself), over a selection across a paragraph break (an undo that
+    // drops it leaves the caret in its first paragraph), and in one that held the marker already,
+    // read again by a select all.
+    desktop.redo(field);
+    const bool acrossABreak =
+        c.selection && text.mid(c.selection->location, c.selection->length).contains(u'\n');
+    const bool markerStays = text.isEmpty() || c.keys == secondCopy || acrossABreak;
+    if (!markerStays) EXPECT_EQ(field.text.text(), text) << "Redo changes nothing";
   }
 }
 
@@ -377,7 +387,8 @@ TEST_F(AccessibilityManagerTest, ASelectionPastedBackInPlaceOfTheMarkerIsSelecte
   EXPECT_EQ(result.selection, (TextRange{6, 5}));
   EXPECT_EQ(field.text.text(), QStringLiteral("Hello world"));
   EXPECT_EQ(field.selection, (TextRange{6, 5})) << "not left all selected";
-  EXPECT_EQ(field.received.mid(field.received.indexOf(left)),
+  // (The redo step's keys follow.)
+  EXPECT_EQ(field.received.mid(field.received.indexOf(left), 13),
             (QList<Shortcut>{left, right, right, right, right, right, right, selectRight,
                              selectRight, selectRight, selectRight, selectRight, copy}));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
@@ -679,7 +690,9 @@ TEST_F(AccessibilityManagerTest, UnreadableRtfIsPassedOverForThePlainText) {
   EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
   EXPECT_EQ(result.caretOffset, 2);
   EXPECT_TRUE(result.formattingNotRead);
-  EXPECT_EQ(field.received.count(Shortcut::undo), 2) << "both markers undone";
+  // Both markers undone, and the field's own paste over a character that takes the marker's
+  // place on the redo stack.
+  EXPECT_EQ(field.received.count(Shortcut::undo), 3) << "both markers undone";
   EXPECT_EQ(field.text.text(), QStringLiteral("Hello"));
   EXPECT_TRUE(log.contains(capture_log::rtfUnread()));
   EXPECT_FALSE(log.contains(capture_log::fromRtf()));
@@ -795,7 +808,10 @@ TEST_F(AccessibilityManagerTest, AFieldTheBusDoesNotShowIsReadWithTheMarker) {
     ASSERT_TRUE(result.text);
     EXPECT_EQ(result.text->text(), c.text);
     EXPECT_EQ(result.caretOffset, c.caret);
-    EXPECT_EQ(field.received.count(Shortcut::undo), 2) << "both markers taken back";
+    // And the redo step's paste of the field's own copy, but in an empty field (nothing to paste
+    // over itself).
+    EXPECT_EQ(field.received.count(Shortcut::undo), c.text.isEmpty() ? 2 : 3)
+        << "both markers taken back";
     EXPECT_EQ(field.text.text(), c.text);
     EXPECT_TRUE(log.contains(capture_log::insertingMarker()));
   }
@@ -1031,8 +1047,8 @@ TEST(AccessibilityManagerLateCopyTest, ALateMarkedCopyStillTakesTheMarkerBack) {
     const auto result = test::await(manager.getNSAttributedStringAllWithCursor());
     const bool lands = !c.pasteIgnored && !c.readOnly;
     EXPECT_EQ(field.text.text(), QStringLiteral("Hello")) << "the field is left as it was";
-    // Both markers taken back where they landed.
-    EXPECT_EQ(field.received.count(Shortcut::undo), lands ? 2 : 0);
+    // Both markers taken back where they landed (and the redo step's paste).
+    EXPECT_EQ(field.received.count(Shortcut::undo), lands ? 3 : 0);
     if (lands) {
       ASSERT_TRUE(result.text);
       EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
@@ -1106,7 +1122,7 @@ TEST_F(AccessibilityManagerTest, WaitsForALatePasteBeforeTouchingTheClipboardAga
   EXPECT_EQ(result.text->text(), QStringLiteral("Hello"));
   EXPECT_EQ(result.caretOffset, 2) << "the marker was still on offer when the paste came";
   EXPECT_EQ(field.text.text(), QStringLiteral("Hello"));
-  EXPECT_EQ(field.received.count(Shortcut::undo), 2);
+  EXPECT_EQ(field.received.count(Shortcut::undo), 3) << "both markers and the redo step's paste";
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
@@ -1202,6 +1218,101 @@ TEST_F(AccessibilityManagerTest, NothingCopiedGivesNothing) {
   field.copyFormats = {};
   const auto result = capture();
   EXPECT_FALSE(result.text);
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+}
+
+// An application no row of the table names, off the bus: read with the marker, whose undone
+// paste the field's own copy of a character beside the caret (or of the selection) replaces on
+// the redo stack, so that the user's Redo right after the capture changes nothing; the caret and
+// the selection are the user's. Its undo may keep the characters it gives back selected (a Qt
+// editor's) or drop them (a word processor's).
+TEST_F(AccessibilityManagerTest, AnApplicationNoOneMeasuredKeepsNoMarkerOnItsRedo) {
+  AccessibilityManager tabled{clipboard, desktop,  desktop,
+                              {},        &desktop, AccessibilityManager::editFreeRoadClasses()};
+  struct Case {
+    const char* name;
+    const char16_t* text;
+    qsizetype caret;
+    std::optional<TextRange> selection;
+    const char16_t* typedAndUndone = nullptr;  // the user's own step on the redo stack
+  };
+  const Case cases[] = {
+      {"a caret between words", u"alpha hello beta", 11, std::nullopt},
+      {"at the start", u"alpha hello beta", 0, std::nullopt},
+      {"at the end, after a word undone", u"Hello world", 11, std::nullopt, u" zz"},
+      {"on an empty line", u"one\n\ntwo", 4, std::nullopt},
+      {"a selection inside a line", u"second paragraph", 7, TextRange{7, 4}},
+  };
+  for (const bool undoDropsSelection : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (undoDropsSelection ? ", undo drops it" : ""));
+      const QString text = QString::fromUtf16(c.text);
+      SimTextField& field =
+          desktop.open(QStringLiteral("FeatherPad"), AttributedText(text), c.caret);
+      field.undoDropsSelection = undoDropsSelection;
+      if (c.typedAndUndone) {
+        field.joinsOneCharacterInserts = true;  // the word is one undo step
+        desktop.type(field, QString::fromUtf16(c.typedAndUndone));
+        ASSERT_TRUE(test::await(desktop.press(Shortcut::undo)));
+        desktop.release(Shortcut::undo);
+        ASSERT_EQ(field.text.text(), text);
+      }
+      field.selection = c.selection;
+      if (c.selection) field.caret = c.selection->location + c.selection->length;
+      const qsizetype caret = field.caret;
+      field.received.clear();
+      log.clear();
+      const auto result = test::await(tabled.getNSAttributedStringAllWithCursor());
+      ASSERT_TRUE(result.text) << log.lines().join(u'\n').toStdString();
+      EXPECT_EQ(result.text->text(), text);
+      EXPECT_EQ(result.selection, c.selection);
+      EXPECT_EQ(field.text.text(), text);
+      if (!c.selection) EXPECT_EQ(field.caret, caret) << "the caret is where the user left it";
+      EXPECT_EQ(field.selection, c.selection);
+      desktop.redo(field);
+      EXPECT_EQ(field.text.text(), text) << "Redo right after the capture changes nothing";
+      EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+    }
+  }
+}
+
+// A Chromium build under a class of its own ("Google-chrome") is known by the toolkit its bus
+// names, and read by its copies with no edit; without the bus's word it is any other application.
+TEST_F(AccessibilityManagerTest, AChromiumUnderAnotherClassIsKnownByItsToolkit) {
+  AccessibilityManager tabled{clipboard, desktop,  desktop,
+                              {},        &desktop, AccessibilityManager::editFreeRoadClasses()};
+  desktop.busEnabled = true;
+  const QString text = QStringLiteral("one two");
+  SimTextField& field = desktop.open(QStringLiteral("Google-chrome"), AttributedText(text), 3);
+  field.windowInstance = QStringLiteral("chromium (/home/user/profile)");
+  field.toolkit = QStringLiteral("Chromium");
+  const auto result = test::await(tabled.getNSAttributedStringAllWithCursor());
+  ASSERT_TRUE(result.text);
+  EXPECT_EQ(result.text->text(), text);
+  EXPECT_EQ(result.caretOffset, 3);
+  EXPECT_TRUE(log.contains(capture_log::readingByCopies()));
+  EXPECT_FALSE(field.received.contains(Shortcut::paste)) << "nothing went into the field";
+
+  field.toolkit.reset();
+  field.received.clear();
+  log.clear();
+  test::await(tabled.getNSAttributedStringAllWithCursor());
+  EXPECT_TRUE(log.contains(capture_log::applicationRow(QStringLiteral("Any other application"))));
+  EXPECT_EQ(field.text.text(), text);
+}
+
+// A dialog off the bus (a file chooser, a question: its window says it is one) gets no key: its
+// field is one of its own, and a key may choose a file or answer the question.
+TEST_F(AccessibilityManagerTest, NoKeyGoesIntoADialogTheBusDoesNotShow) {
+  SimTextField& dialog =
+      desktop.open(QStringLiteral("Mousepad"), AttributedText(QStringLiteral("/home/user")), 10);
+  dialog.dialog = true;
+  const auto result = test::await(manager.captureWindow(dialog.window));
+  ASSERT_FALSE(result);
+  ASSERT_TRUE(result.error().as<CaptureError>());
+  EXPECT_EQ(result.error().as<CaptureError>()->kind, CaptureError::Kind::noTextField);
+  EXPECT_TRUE(dialog.received.isEmpty());
+  EXPECT_TRUE(log.contains(capture_log::focusInDialog()));
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 

@@ -51,9 +51,14 @@ TEST_F(StoredFocusManagerTest, NoFocusedFieldClearsWhatWasStored) {
       next->ownWindow = QLatin1String(windowClass) == QLatin1String("velto");
     }
     desktop.focus(next);
+    log.clear();
     focus.storeFocusedElement();
-    EXPECT_EQ(log.lines().last(), capture_log::nothingFocused());
+    EXPECT_TRUE(log.contains(capture_log::nothingFocused()));
     EXPECT_FALSE(focus.getStoredElement()) << windowClass;
+    // Only an excluded window of another application is named (the prompt window says why).
+    const bool excluded = QLatin1String(windowClass) == QLatin1String("XTerm");
+    EXPECT_EQ(focus.excludedElement().has_value(), excluded) << windowClass;
+    if (excluded) EXPECT_EQ(focus.excludedElement()->windowClass, QStringLiteral("XTerm"));
   }
 
   desktop.open(QStringLiteral("Mousepad"));

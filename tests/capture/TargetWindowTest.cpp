@@ -110,7 +110,10 @@ TEST_F(TargetWindowTest, AnotherWindowInFrontStopsTheCaptureBeforeItsNextShortcu
       {Shortcut::copy, 1, true},        // before the undo: sent back once
       {Shortcut::undo, 1, false},       // before the copy in front of the second marker
       {Shortcut::copy, 3, true},        // before the second marker's undo: sent back once
-      {Shortcut::undo, 2, true},        // nothing selected: the second marker's undo was last
+      // Nothing selected: the second marker's undo, before the redo step, which stops there.
+      {Shortcut::undo, 2, false},
+      // The redo step's own paste over a character beside the caret, before its undo: sent back.
+      {Shortcut::paste, 3, true},
   };
   for (const Case& c : cases) {
     const std::string name =

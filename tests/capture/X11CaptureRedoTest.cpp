@@ -53,12 +53,13 @@ struct Field {
   const test::FieldApplication* application;
   // Read with the marker, whose undone paste the capture replaces on the application's redo
   // stack: Redo right after the capture changes no character (and cannot give the user's undone
-  // word back). Its Redo is Ctrl+Y. (In Writer the user's clipboard then holds Writer's own copy,
-  // which the field's reads take: a read of its link form would add an undo step.)
+  // word back). (In Writer the user's clipboard then holds Writer's own copy, which the field's
+  // reads take: a read of its link form would add an undo step.)
   bool redoReplaced = false;
   // The word typed and undone, such that one undo takes all of it back (Writer and AbiWord take
   // two letters XTest types in the same instant for one, or for two steps).
   const char* word = " zz";
+  bool redoIsCtrlY = false;  // else Ctrl+Shift+Z
 };
 
 void PrintTo(const Field& field, std::ostream* out) {
@@ -158,12 +159,12 @@ TEST_P(X11CaptureRedoSteps, RedoAndUndoAfterACaptureDoWhatTheyWouldHaveDone) {
     // On an empty line the word goes in with no space before it.
     QString word = QString::fromUtf8(field.word);
     if (preparation.typed.endsWith(u'\n')) word = word.trimmed();
-    const History without = redoAndUndo(*app, prepare, nullptr, word, field.redoReplaced);
+    const History without = redoAndUndo(*app, prepare, nullptr, word, field.redoIsCtrlY);
     ASSERT_NE(without.redone, without.undone) << "the application's Redo gave nothing back";
     ASSERT_TRUE(without.redone.contains(word.trimmed())) << quoted(without.redone);
     log_.clear();
     std::optional<QString> captured;
-    const History with = redoAndUndo(*app, prepare, &captured, word, field.redoReplaced);
+    const History with = redoAndUndo(*app, prepare, &captured, word, field.redoIsCtrlY);
     // The capture read the field as it was before the Redo, and left no step of its own. The
     // copy writes a line break (U+2028 in the text read) as a line feed, and an emptied rich field
     // keeps a line break of its own (Firefox's <br>).
@@ -217,17 +218,18 @@ TEST_F(X11CaptureRedoSteps, FirefoxParagraphsRedoAndUndoAfterACaptureAsWithout) 
 
 namespace fields = test::fields;
 
-INSTANTIATE_TEST_SUITE_P(Applications, X11CaptureRedoSteps,
-                         testing::Values(Field{"GeditOffTheBus", &fields::geditWithoutTheBus},
-                                         Field{"MousepadOffTheBus", &fields::mousepadWithoutTheBus},
-                                         Field{"KWriteOffTheBus", &fields::kwriteOffTheBus},
-                                         Field{"ChromiumRichField", &fields::chromiumRichField},
-                                         Field{"FirefoxRichField", &fields::firefoxRichField},
-                                         Field{"AbiWord", &fields::abiword, true, " z"},
-                                         Field{"Writer", &fields::writer, true, " zq"}),
-                         [](const testing::TestParamInfo<Field>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Applications, X11CaptureRedoSteps,
+    testing::Values(Field{"GeditOffTheBus", &fields::geditWithoutTheBus},
+                    Field{"MousepadOffTheBus", &fields::mousepadWithoutTheBus},
+                    Field{"KWriteOffTheBus", &fields::kwriteOffTheBus},
+                    Field{"FeatherPadOffTheBus", &fields::featherPadOffTheBus, true},
+                    Field{"ChromiumAsAnotherBrowser", &fields::chromiumRichFieldAsChrome},
+                    Field{"ChromiumRichField", &fields::chromiumRichField},
+                    Field{"FirefoxRichField", &fields::firefoxRichField},
+                    Field{"AbiWord", &fields::abiword, true, " z", true},
+                    Field{"Writer", &fields::writer, true, " zq", true}),
+    [](const testing::TestParamInfo<Field>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velto

@@ -22,7 +22,7 @@ TEST(Settings, FallsBackToCompiledDefaultsAndReadsTheFile) {
     EXPECT_EQ(empty.authProjectUrl(), QStringLiteral("YOUR_SUPABASE_URL"));
     EXPECT_EQ(empty.toggleVeltoHotkey(), QStringLiteral("Ctrl+Shift+Y"));
     EXPECT_EQ(empty.backendBaseUrl().scheme(), QStringLiteral("https"));
-    EXPECT_TRUE(empty.excludedWindowClasses().contains(QStringLiteral("gnome-terminal")));
+    EXPECT_FALSE(empty.excludedWindowClasses()) << "the capture's own list holds";
   }
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -35,6 +35,11 @@ TEST(Settings, FallsBackToCompiledDefaultsAndReadsTheFile) {
   EXPECT_EQ(configured.backendBaseUrl(), QUrl(QStringLiteral("http://127.0.0.1:5000/api/v1")));
   EXPECT_EQ(configured.toggleVeltoHotkey(), QStringLiteral("Ctrl+Shift+Y"));
   EXPECT_EQ(configured.excludedWindowClasses(), (QStringList{"xterm", "kitty"}));
+  // Listed empty: nothing is excluded.
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("[capture]\nexcludedWindowClasses=\n");
+  file.close();
+  EXPECT_EQ(Settings(path).excludedWindowClasses(), QStringList());
 }
 
 QString written(const QTemporaryDir& dir, const QByteArray& content) {

@@ -222,6 +222,17 @@ const FieldApplication kwriteOffTheBus{"kwrite", FieldRoad::copy, [](const QTemp
                                              u"kwrite"_s, QStringList{emptyFile(f)});
                                        }};
 
+const FieldApplication featherPadOffTheBus{
+    "featherpad", FieldRoad::copy, [](const QTemporaryDir& f) {
+      return std::make_unique<OffTheDisplayBus>(
+          u"featherpad"_s, QStringList{u"--standalone"_s, u"+1,0"_s, emptyFile(f)});
+    }};
+const FieldApplication chromiumRichFieldAsChrome{
+    "chromium", FieldRoad::copy, [](const QTemporaryDir& f) {
+      return chromium(page(f, kRichField), profile(f, u"chromium"_s),
+                      QStringList{u"--class=Google-chrome"_s});
+    }};
+
 const FieldApplication writer{
     "/usr/lib/libreoffice/program/soffice.bin", FieldRoad::copy,
     [](const QTemporaryDir& f) { return std::make_unique<WriterApp>(profile(f, u"writer"_s)); }};

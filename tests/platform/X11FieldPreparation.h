@@ -68,6 +68,10 @@ extern const FieldApplication chromiumTextArea, firefoxTextArea, chromiumRichFie
 // GTK applications where the desktop's bus is off; KWrite off the bus also where another
 // application's bus left its address on the root window (taken off while KWrite runs).
 extern const FieldApplication geditWithoutTheBus, mousepadWithoutTheBus, kwriteOffTheBus;
+// Applications no row of the capture's table names by class: FeatherPad off the bus (a Qt
+// application started before the bus was enabled), Chromium's rich field under the window class
+// another build of it gives ("Google-chrome").
+extern const FieldApplication featherPadOffTheBus, chromiumRichFieldAsChrome;
 // LibreOffice Writer with a new document, with its own X11 clipboard (the "gen" plugin), which
 // exposes no field on the accessibility bus.
 extern const FieldApplication writer;

@@ -202,6 +202,11 @@ std::unique_ptr<DesktopApp> kwrite(const QString& file) {
 }
 
 std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile) {
+  return chromium(page, profile, {});
+}
+
+std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile,
+                                     const QStringList& more) {
   // No keyring prompt, no sandbox (tests may run as root), nothing from the network.
   auto app = std::make_unique<DesktopApp>(
       QStringLiteral("chromium"),
@@ -210,7 +215,8 @@ std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile
                   QStringLiteral("--disable-background-networking"),
                   QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
                   QStringLiteral("--force-renderer-accessibility"),
-                  QStringLiteral("--user-data-dir=") + profile, QStringLiteral("file://") + page});
+                  QStringLiteral("--user-data-dir=") + profile} +
+          more + QStringList{QStringLiteral("file://") + page});
   // As when the desktop's accessibility bus is enabled: Chromium exposes its windows only then.
   app->setEnvironment(QStringLiteral("ACCESSIBILITY_ENABLED"), QStringLiteral("1"));
   return app;

@@ -104,6 +104,9 @@ std::unique_ptr<DesktopApp> kwrite(const QString& file);
 // Chromium and Firefox with a page, each with a profile of its own in the folder, accessibility
 // on (as when the desktop's accessibility bus is enabled).
 std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile);
+// With further options before the page (--class=...).
+std::unique_ptr<DesktopApp> chromium(const QString& page, const QString& profile,
+                                     const QStringList& more);
 std::unique_ptr<DesktopApp> firefox(const QString& page, const QString& profile);
 
 // Types text (ASCII letters, digits, space, "." and "," and a line feed as Return) with XTest, as

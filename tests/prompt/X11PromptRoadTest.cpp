@@ -22,7 +22,10 @@
 #include "X11TestDesktop.h"
 #include "app/AppServices.h"
 #include "capture/CaptureError.h"
+#include "capture/LogLines.h"
+#include "core/Log.h"
 #include "core/NotificationNames.h"
+#include "core/Settings.h"
 #include "platform/sim/MemoryLoginItemService.h"
 #include "platform/sim/SimHotKeyService.h"
 #include "platform/sim/SimScreenCapture.h"
@@ -188,8 +191,49 @@ class X11PromptRoadTest : public test::AccountFixture {
   }
   static QImage screenImage() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 
-  // Mousepad's whole text, as its copy gives it (the dialog closed, Mousepad in front).
-  QString mousepadText() {
+  // The hot key in a dialog the editor opened with the key (its question on closing a changed
+  // document, its Open dialog): no key goes into the dialog (it is a dialog by its window type,
+  // whether or not a bus shows what has its focus), the window says the focus is not in a text
+  // field, and the dialog and the document are left as they were.
+  void expectDialogLeftAlone(unsigned long key, const QString& picture) {
+    stroke(XK_End);
+    type(u"x"_s);
+    stroke(key, {XK_Control_L});
+    ASSERT_TRUE(test::waitUntil([&] {
+      const auto focused = probe.focusedElement();
+      return focused && focused->window != editor->window();
+    })) << "the dialog has the focus";
+    const FocusedElement dialog = *probe.focusedElement();
+    EXPECT_TRUE(dialog.dialog) << "a dialog by its window";
+    AtSpiBus look;  // the test's own look at the dialog, not the program's
+    const std::optional<QString> focusedBefore = test::await(look.focusedControl(dialog.pid));
+    Log::Capture log;
+    timedShow();
+    ASSERT_NO_FATAL_FAILURE(
+        expectToldNotRead(CaptureError{CaptureError::Kind::noTextField}.description(), picture));
+    for (const QString& keys : {capture_log::offeringMarker(), capture_log::readingByCopies(),
+                                capture_log::readingByShiftMoves()}) {
+      EXPECT_FALSE(log.contains(keys)) << "no key went in: " << keys.toStdString();
+    }
+    EXPECT_TRUE(log.contains(capture_log::focusInDialog()) ||
+                log.lines().join(u'\n').contains(u"BusRead: The focus is on a"_s))
+        << log.lines().join(u'\n').toStdString();
+
+    probe.activate(dialog.window);
+    ASSERT_TRUE(test::waitUntil([&] {
+      const auto focused = probe.focusedElement();
+      return focused && focused->window == dialog.window;
+    })) << "the dialog is still open";
+    EXPECT_FALSE(test::await(look.focusedField(dialog.pid))) << "no location field was opened";
+    EXPECT_EQ(test::await(look.focusedControl(dialog.pid)), focusedBefore)
+        << "the dialog's focus stayed where it was";
+    stroke(XK_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return editor->isActive(); })) << "the dialog closed";
+    EXPECT_EQ(editorText(), u"teh cat sat on on the mat.x\nsecond line stays."_s);
+  }
+
+  // The editor's whole text, as its copy gives it (the dialog closed, the editor in front).
+  QString editorText() {
     probe.activate(editor->window());
     EXPECT_TRUE(test::waitUntil([&] { return editor->isActive(); }));
     QString content;
@@ -207,15 +251,17 @@ class X11PromptRoadTest : public test::AccountFixture {
     return content;
   }
 
-  // The hot key over a dialog of Mousepad's: the window tells that the field could not be read
+  // The hot key over a dialog of the editor's: the window tells that the field could not be read
   // and why, with what to do, and shows no empty document.
-  void expectToldNotRead(const QString& why, const QString& picture) {
+  void expectToldNotRead(const QString& why, const QString& picture,
+                         const QString& application = {}) {
     ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); }));
     const auto session = controller().chatViewModel();
     EXPECT_FALSE(session->initialDocument());
     EXPECT_EQ(session->captureFailure(), why);
     InputView* view = controller().inputView();
-    EXPECT_EQ(view->banner()->statusText().toLower(), u"mousepad · text not read"_s);
+    EXPECT_EQ(view->banner()->statusText().toLower(),
+              (application.isEmpty() ? editorProgram() : application) + u" · text not read"_s);
     EXPECT_EQ(view->banner()->noticeText(), why);
     EXPECT_TRUE(view->emptyDocumentNote()->isVisible());
     EXPECT_EQ(view->emptyDocumentNoteText(), InputView::kTextNotRead);
@@ -369,7 +415,7 @@ TEST_F(X11PromptRoadTest, AfterARefreshTheTypingGoesOnInThePrompt) {
 
   stroke(XK_Escape);
   ASSERT_TRUE(test::waitUntil([&] { return !controller().window(); }));
-  EXPECT_EQ(mousepadText(), u"teh cat sat on on the mat.\nsecond line stays."_s)
+  EXPECT_EQ(editorText(), u"teh cat sat on on the mat.\nsecond line stays."_s)
       << "nothing typed into Mousepad";
 }
 
@@ -424,28 +470,57 @@ TEST_F(X11PromptRoadTest, AClickOnAnEditLeavesTheReviewKeysOnTheReview) {
 }
 
 // Hot key in the Save Changes question Mousepad asks on closing (its Save button has the focus),
-// off the bus: the marker's paste lands nowhere and no copy comes, so nothing more is sent; the
-// window says the field could not be read and why, and the question is left as it was.
-TEST_F(X11PromptRoadTest, OverAQuestionTheWindowSaysTheFieldWasNotRead) {
-  stroke(XK_End);
-  type(u"x"_s);
-  stroke(XK_w, {XK_Control_L});
-  ASSERT_TRUE(test::waitUntil([&] {
-    const auto focused = probe.focusedElement();
-    return focused && focused->window != editor->window();
-  })) << "the question has the focus";
-  const quint64 question = probe.focusedElement()->window;
-  timedShow();
-  ASSERT_NO_FATAL_FAILURE(expectToldNotRead(
-      CaptureError{CaptureError::Kind::timedOut}.description(), u"road-not-read-question"_s));
+// and in its Open dialog, off the bus: no key goes in (a paste there opened the location field
+// with the marker in it, and a capture took the marker for the document); the window says the
+// focus is not in a text field.
+TEST_F(X11PromptRoadTest, OverAQuestionNoKeyGoesInAndTheWindowSaysWhy) {
+  expectDialogLeftAlone(XK_w, u"road-not-read-question"_s);
+}
 
-  probe.activate(question);
-  ASSERT_TRUE(test::waitUntil([&] {
-    const auto focused = probe.focusedElement();
-    return focused && focused->window == question;
-  })) << "the question is still open";
-  stroke(XK_Escape);
-  EXPECT_EQ(mousepadText(), u"teh cat sat on on the mat.x\nsecond line stays."_s);
+TEST_F(X11PromptRoadTest, OverAFileDialogOffTheBusNoKeyGoesInAndTheWindowSaysWhy) {
+  expectDialogLeftAlone(XK_o, u"road-not-read-file-dialog"_s);
+}
+
+// The same in gedit's dialogs, off the bus: its file chooser tried a pasted path and said "The
+// folder contents could not be displayed".
+class X11PromptRoadGeditTest : public X11PromptRoadTest {
+ protected:
+  QString editorProgram() const override { return u"gedit"_s; }
+  std::unique_ptr<test::DesktopApp> startEditor() override {
+    QFile file(folder.filePath(u"document.txt"_s));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("teh cat sat on on the mat.\nsecond line stays.");
+    file.close();
+    return test::gedit(file.fileName());
+  }
+};
+
+TEST_F(X11PromptRoadGeditTest, OverItsDialogsOffTheBusNoKeyGoesInAndTheWindowSaysWhy) {
+  {
+    SCOPED_TRACE("the question on closing");
+    expectDialogLeftAlone(XK_w, u"road-not-read-gedit-question"_s);
+  }
+  stroke(XK_z, {XK_Control_L});  // the "x" taken back, for the next dialog's document
+  SCOPED_TRACE("the Open dialog");
+  expectDialogLeftAlone(XK_o, u"road-not-read-gedit-file-dialog"_s);
+}
+
+// Hot key over a terminal (a window class Velto never drives): no key goes there, and the window
+// names it and says why nothing was read, with the setting that lists it; no empty document.
+TEST_F(X11PromptRoadTest, OverATerminalNoKeyGoesInAndTheWindowSaysWhy) {
+  if (QStandardPaths::findExecutable(u"xterm"_s).isEmpty()) {
+    FAIL() << "xterm is not installed (scripts/install-deps installs it)";
+  }
+  test::DesktopApp terminal(u"xterm"_s, {});
+  ASSERT_TRUE(terminal.startAndWaitUntilActive());
+  Log::Capture log;
+  timedShow();
+  ASSERT_NO_FATAL_FAILURE(expectToldNotRead(CaptureError{CaptureError::Kind::notRead}.description(),
+                                            u"road-not-read-terminal"_s, u"xterm"_s));
+  EXPECT_FALSE(log.contains(capture_log::readingTargetField())) << "the capture never ran";
+  EXPECT_TRUE(CaptureError{CaptureError::Kind::notRead}.description().contains(
+      QString::fromLatin1(Settings::kExcludedWindowClasses)));
+  terminal.stop();
 }
 
 // The road as the program runs it, with the desktop's accessibility bus.
@@ -483,7 +558,7 @@ TEST_F(X11PromptRoadOnTheBusTest, OverAFileDialogNoKeyGoesInAndTheWindowSaysWhy)
   EXPECT_FALSE(test::await(bus.focusedField(dialog.pid))) << "no location field was opened";
   EXPECT_EQ(test::await(bus.focusedControl(dialog.pid)), u"table"_s) << "the list keeps the focus";
   stroke(XK_Escape);
-  EXPECT_EQ(mousepadText(), u"teh cat sat on on the mat.\nsecond line stays."_s);
+  EXPECT_EQ(editorText(), u"teh cat sat on on the mat.\nsecond line stays."_s);
 }
 
 // AbiWord's copy offers RTF that moves a space beside an emoji and HTML that marks everything

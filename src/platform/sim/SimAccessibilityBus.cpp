@@ -36,6 +36,10 @@ QCoro::Task<std::optional<QString>> SimAccessibilityBus::focusedControl(qint64) 
   co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> SimAccessibilityBus::toolkitOf(qint64) {
+  co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<AccessibleFieldState>> SimAccessibilityBus::read(AccessibleField) {
   co_return std::nullopt;
 }

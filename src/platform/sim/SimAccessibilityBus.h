@@ -19,6 +19,7 @@ class SimAccessibilityBus final : public QObject, public AccessibilityBus {
   QCoro::Task<bool> enable() override;
   QCoro::Task<std::optional<AccessibleField>> focusedField(qint64 pid) override;
   QCoro::Task<std::optional<QString>> focusedControl(qint64 pid) override;
+  QCoro::Task<std::optional<QString>> toolkitOf(qint64 pid) override;
   QCoro::Task<std::optional<AccessibleFieldState>> read(AccessibleField field) override;
   QCoro::Task<bool> select(AccessibleField field, qsizetype caret,
                            std::optional<TextRange> selection) override;

@@ -115,6 +115,7 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
       if (pastedOwnCopy_.erase(target) > 0) undidOwnPaste_.insert(target);
       if (!history.isEmpty()) {
         const Snapshot last = history.takeLast();
+        redo_[target].append({field.text, field.caret, field.selection});
         field.text = last.text;
         field.caret = last.caret;
         field.selection = last.selection;
@@ -175,6 +176,7 @@ void SimDesktop::pasteLanded(SimTextField& field) {
     }
     handle(field, keys[i]);
   }
+  handledWaits_.check();
 }
 
 // The caret goes to `edge`, the selection's other end (the anchor) stays.
@@ -355,6 +357,17 @@ void SimDesktop::type(SimTextField& field, const QString& text) {
     insert(field, AttributedText(QString(character)));
 }
 
+void SimDesktop::redo(SimTextField& field) {
+  auto& undone = redo_[&field];
+  joinable_[&field].reset();
+  if (undone.isEmpty()) return;
+  undo_[&field].append({field.text, field.caret, field.selection});
+  const Snapshot next = undone.takeLast();
+  field.text = next.text;
+  field.caret = next.caret;
+  field.selection = next.selection;
+}
+
 void SimDesktop::insert(SimTextField& field, const AttributedText& pasted) {
   auto& joinable = joinable_[&field];
   const bool oneCharacter = pasted.length() == 1 && !field.selection;
@@ -363,6 +376,7 @@ void SimDesktop::insert(SimTextField& field, const AttributedText& pasted) {
                      joinable->end == field.caret && character != u'\n' &&
                      (character != u' ' || joinable->character == u' ');
   if (!joins) undo_[&field].append({field.text, field.caret, field.selection});
+  redo_[&field].clear();
   qsizetype at = field.caret;
   if (field.selection) {
     at = field.selection->location;
@@ -385,6 +399,7 @@ std::optional<FocusedElement> SimDesktop::focusedElement() {
   element->windowClass = focused_->windowClass;
   element->windowInstance = focused_->windowInstance;
   element->role = focused_->role;
+  element->dialog = focused_->dialog;
   if (focused_->reportsCaret) {
     element->selectedRange = focused_->selection.value_or(TextRange{focused_->caret, 0});
   }
@@ -431,7 +446,10 @@ QCoro::Task<std::optional<bool>> SimDesktop::awaitHandled(quint64 window, int,
                                                           std::chrono::milliseconds timeout) {
   SimTextField* field = find(window);
   if (!field || !field->windowOpen || !field->answersPings) co_return std::nullopt;
-  const auto handled = [this, field] { return primaryToTake_[field] == 0; };
+  // A paste still to land holds the keys after it, and the answer too.
+  const auto handled = [this, field] {
+    return primaryToTake_[field] == 0 && !waitingForPaste_.contains(field);
+  };
   const bool done = co_await handledWaits_.until(handled, timeout);
   co_return done;
 }
@@ -462,6 +480,15 @@ QCoro::Task<std::optional<QString>> SimDesktop::focusedControl(qint64 pid) {
     co_return std::nullopt;
   }
   co_return std::optional<QString>(focused_->busControl);
+}
+
+QCoro::Task<std::optional<QString>> SimDesktop::toolkitOf(qint64 pid) {
+  std::optional<QString> toolkit;
+  if (busEnabled != true) co_return toolkit;
+  for (const auto& field : fields_) {
+    if (field->pid == pid && field->processRunning) toolkit = field->toolkit;
+  }
+  co_return toolkit;
 }
 
 QCoro::Task<std::optional<AccessibleFieldState>> SimDesktop::read(AccessibleField field) {

@@ -29,6 +29,9 @@ struct SimTextField {
   QString windowClass;
   QString windowInstance;
   bool ownWindow = false;  // one of Velto's own windows
+  bool dialog = false;     // a dialog's window (FocusedElement::dialog)
+  // The toolkit its application names on the bus, where it is there (AccessibilityBus::toolkitOf).
+  std::optional<QString> toolkit;
   bool windowOpen = true;
   bool processRunning = true;
   QRect geometry{100, 100, 800, 600};  // where the window is on the desktop
@@ -126,6 +129,9 @@ class SimDesktop final : public KeySender,
                      qsizetype caret = 0);
   // Types the text into the field at the caret, a character at a time, as a hand does.
   void type(SimTextField& field, const QString& text);
+  // The user's Redo in the field: the change its last undo took back is made again (any other
+  // change since leaves nothing to redo).
+  void redo(SimTextField& field);
   // Gives the keyboard focus to the field's window; nullptr leaves nothing focused.
   void focus(SimTextField* field);
   SimTextField* focused() const { return focused_; }
@@ -178,6 +184,7 @@ class SimDesktop final : public KeySender,
   QCoro::Task<bool> enable() override;
   QCoro::Task<std::optional<AccessibleField>> focusedField(qint64 pid) override;
   QCoro::Task<std::optional<QString>> focusedControl(qint64 pid) override;
+  QCoro::Task<std::optional<QString>> toolkitOf(qint64 pid) override;
   QCoro::Task<std::optional<AccessibleFieldState>> read(AccessibleField field) override;
   QCoro::Task<bool> select(AccessibleField field, qsizetype caret,
                            std::optional<TextRange> selection) override;
@@ -230,6 +237,7 @@ class SimDesktop final : public KeySender,
     std::optional<TextRange> selection;
   };
   std::map<SimTextField*, QList<Snapshot>> undo_;
+  std::map<SimTextField*, QList<Snapshot>> redo_;  // what the undos took back, the last last
   // The last insertion of one character, which the next may join: where it ended, and what it was.
   struct Joinable {
     qsizetype end;

@@ -716,6 +716,23 @@ QCoro::Task<QStringList> AtSpiBus::applicationsOf(QDBusConnection bus, qint64 pi
   co_return found;
 }
 
+QCoro::Task<std::optional<QString>> AtSpiBus::toolkitOf(qint64 pid) {
+  std::optional<QString> toolkit;
+  const std::optional<QDBusConnection> connected = co_await connection();
+  if (!connected || pid <= 0) co_return toolkit;
+  const QDBusConnection bus = *connected;
+  const QStringList applications = co_await applicationsOf(bus, pid);
+  for (const QString& service : applications) {
+    const Object application{service, kRoot};
+    const QDBusMessage ask = property(application, kApplication, u"ToolkitName"_s);
+    const QDBusMessage reply = co_await call(bus, ask);
+    if (!answered(reply)) continue;
+    toolkit = unwrap(reply.arguments().at(0)).toString();
+    co_return toolkit;
+  }
+  co_return toolkit;
+}
+
 // Only the active window is asked, and only a focused object that is plainly a control counts:
 // an application that draws its text itself (a word processor's page, a canvas) may show its
 // focus on an object of another kind, and is still read with the marker.

@@ -301,6 +301,16 @@ std::optional<FocusedElement> X11FocusProbe::focusedElement() {
       x11::byteProperty(display, client, XA_WM_CLASS, XA_STRING).value_or(QByteArray()).split('\0');
   element.windowInstance = QString::fromLatin1(names.value(0));
   element.windowClass = QString::fromLatin1(names.value(1));
+  // A window without a type that is transient for another is taken for a dialog, as a window
+  // manager takes it.
+  const auto types =
+      x11::longProperty(display, client, x11::atom(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM);
+  if (types && !types->isEmpty()) {
+    element.dialog = types->contains(x11::atom(display, "_NET_WM_WINDOW_TYPE_DIALOG"));
+  } else {
+    const auto owner = x11::longProperty(display, client, XA_WM_TRANSIENT_FOR, XA_WINDOW);
+    element.dialog = owner && !owner->isEmpty() && owner->first() != 0;
+  }
   return element;
 }
 

@@ -75,12 +75,21 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
 
   services_.storedFocus.storeFocusedElement();
   const std::optional<FocusedElement> element = services_.storedFocus.getStoredElement();
-  const QString sourceApp = element ? element->windowClass : QString();
-  setupWindow(sourceApp);
-  positionWindow(element ? focus.geometryOf(element->window) : std::nullopt);
+  // A window Velto does not read (a terminal) is named, and the window says why nothing was read.
+  const std::optional<FocusedElement> excluded = services_.storedFocus.excludedElement();
+  const std::optional<FocusedElement> typedIn = element ? element : excluded;
+  setupWindow(typedIn ? typedIn->windowClass : QString());
+  positionWindow(typedIn ? focus.geometryOf(typedIn->window) : std::nullopt);
 
   if (!element) {
-    Log::write(u"🔵 FloatingWindowController: No focused element - will show Empty Document"_s);
+    if (excluded) {
+      Log::write(u"🔵 FloatingWindowController: Velto does not read "_s + excluded->windowClass);
+      const Result<AccessibilityManager::Capture> notRead =
+          fail(CaptureError{CaptureError::Kind::notRead});
+      chatViewModel_->landCapture(notRead, ChatViewModel::Landing::show);
+    } else {
+      Log::write(u"🔵 FloatingWindowController: No focused element - will show Empty Document"_s);
+    }
     Log::write(prompt_window_log::documentRead(0, -1));
     window_->show();
     emit windowShown();
