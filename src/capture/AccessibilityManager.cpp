@@ -70,10 +70,17 @@ QCoro::Task<const Application*> AccessibilityManager::application() {
   co_return row;
 }
 
+QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureField() {
+  Capture capture = co_await readField();
+  capture.caretNotPutBack = field_->takeCaretNotPutBack();
+  if (capture.caretNotPutBack) Log::write(capture_log::caretNotPutBack());
+  co_return capture;
+}
+
 // The bus where it shows the field; else nothing where the focus is in a dialog; else the road of
 // the application's row: its copies or its moves with Shift where they read it with no edit, else
 // the marker.
-QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureField() {
+QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::readField() {
   if (busRead_) {
     const std::optional<Capture> read = co_await busRead_->read();
     if (read) co_return *read;
@@ -122,9 +129,11 @@ QCoro::Task<Result<AccessibilityManager::Capture>> AccessibilityManager::capture
   const Capture capture = co_await captureField();
   field_->end();
   logResult(capture);
-  if (field_->targetLost()) co_return fail(CaptureError{CaptureError::Kind::windowChanged});
+  if (field_->targetLost()) {
+    co_return fail(CaptureError{CaptureError::Kind::windowChanged, capture.caretNotPutBack});
+  }
   const auto failure = field_->failure();
-  if (!capture.text && failure) co_return fail(CaptureError{*failure});
+  if (!capture.text && failure) co_return fail(CaptureError{*failure, capture.caretNotPutBack});
   co_return capture;
 }
 

@@ -73,6 +73,7 @@ class AccessibilityManager {
   bool focusIsDrivable();
   void logResult(const Capture& capture);
   QCoro::Task<Capture> captureField();
+  QCoro::Task<Capture> readField();
 
   QCoro::Task<const Application*> application();
 

@@ -70,42 +70,43 @@ QCoro::Task<std::optional<Capture>> BusRead::read() {
   const ClipboardContents user = field_.clipboard().save();
   const FieldDriver::Copy copy = co_await field_.copyAll(FieldDriver::CopyFor::formatting);
   if (copy.text && !copy.rich) plainFields_.insert(fieldKey);
-  const bool restored = co_await bus_.select(*field, state->caret, selection);
+  const bool restored = co_await putBack(*field, state->caret, selection);
   if (!restored) {
     Log::write(u"⚠️ BusRead: Could not put the field's caret and selection back"_s);
+    field_.noteCaretNotPutBack();
   }
   field_.keepRestored(user);
-  if (field->blocksOnBus && copy.text) {
-    // A space before a break Firefox keeps as a no-break space, on the bus or in the copy alone.
+  // The copy is the field only where it holds the bus's characters. A space before a break Firefox
+  // keeps as a no-break space, on the bus or in the copy alone.
+  bool same = false;
+  if (copy.text) {
     const auto compare = [copied = copy.text->text(), onBus = state->text] {
       const QChar noBreak(0x00A0);
       return sameCharacters(QString(copied).replace(noBreak, u' '),
                             QString(onBus).replace(noBreak, u' '));
     };
-    const bool same = co_await onWorker(compare);
+    same = co_await onWorker(compare);
+  }
+  if (field->blocksOnBus && copy.text) {
     if (!same) {
       // The bus showed the field as it was before: its caret too, and select all took the
-      // field's own, so no caret is known (the marker would read the one just put back).
+      // field's own, so no caret is known (the marker would read the one just put back), and the
+      // one put back may not be the user's: the user is told.
       Log::write(
           u"⚠️ BusRead: The bus had not caught up with the field; its caret is not known"_s);
       field_.noteFailure(CaptureError::Kind::timedOut);
+      field_.noteCaretNotPutBack();
       co_return Capture();
     }
     capture.text = copy.text;
     capture.formattingNotRead = copy.formattingNotRead;
-  } else if (copy.text && copy.text->length() == state->text.length()) {
-    // The copy's characters are the field's (a browser's rich field shows its line breaks as
-    // spaces on the bus); the bus's offsets hold for them.
-    const auto compare = [copied = copy.text->text(), onBus = state->text] {
-      return sameCharacters(copied, onBus);
-    };
-    const bool same = co_await onWorker(compare);
-    if (!same) {
-      Log::write(u"⚠️ BusRead: The bus's text differs from the copy's; reading the copy's"_s);
-    }
+  } else if (same && copy.text->length() == state->text.length()) {
+    // The copy's characters are the field's: the bus's offsets hold for them.
     capture.text = copy.text;
     capture.formattingNotRead = copy.formattingNotRead;
   } else if (copy.text) {
+    // Another text than the field's (a copy of something else, or of the field as it was): the
+    // bus's plain text is the document, and its formatting is not read.
     Log::write(u"⚠️ BusRead: The copy is not the field's text; keeping the plain text"_s);
     capture.formattingNotRead = copy.rich;
   } else {
@@ -113,6 +114,20 @@ QCoro::Task<std::optional<Capture>> BusRead::read() {
     capture.formattingNotRead = true;
   }
   co_return capture;
+}
+
+// A tree that lags behind the field (Firefox's under load, right after the select all) may refuse
+// the caret for a moment: asked again until it takes it, within the wait for the bus to settle.
+QCoro::Task<bool> BusRead::putBack(AccessibleField field, qsizetype caret,
+                                   std::optional<TextRange> selection) {
+  QElapsedTimer waited;
+  waited.start();
+  while (true) {
+    const bool placed = co_await bus_.select(field, caret, selection);
+    if (placed) co_return true;
+    if (waited.elapsed() >= capture::kBlocksSettleWait.count()) co_return false;
+    co_await QCoro::sleepFor(capture::kBlocksSettlePoll);
+  }
 }
 
 QCoro::Task<std::optional<AccessibleFieldState>> BusRead::settled(AccessibleField field,

@@ -28,6 +28,9 @@ class BusRead {
   QCoro::Task<std::optional<Capture>> read();
 
  private:
+  // The caret and selection put back through the bus; false where the field never took them.
+  QCoro::Task<bool> putBack(AccessibleField field, qsizetype caret,
+                            std::optional<TextRange> selection);
   // The field's state once two reads agree; nothing where the bus keeps changing.
   QCoro::Task<std::optional<AccessibleFieldState>> settled(AccessibleField field,
                                                            AccessibleFieldState first);

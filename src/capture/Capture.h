@@ -17,6 +17,8 @@ struct Capture {
   // what a write-back cannot give back (a table, a quote, an image): the text is its plain
   // text, or lacks that, and a write-back replaces it.
   bool formattingNotRead = false;
+  // Putting the caret or the selection back failed: the field's may not be where the user left it.
+  bool caretNotPutBack = false;
 };
 
 // The caret marker pasted into the field. Two characters: an editor's undo may join a paste of

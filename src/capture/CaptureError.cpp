@@ -3,6 +3,15 @@
 namespace velto {
 
 QString CaptureError::description() const {
+  const QString why = reason();
+  return caretNotPutBack ? why + u' ' + caretNotPutBackText() + u'.' : why;
+}
+
+QString CaptureError::caretNotPutBackText() {
+  return QStringLiteral("Velto could not put your cursor back");
+}
+
+QString CaptureError::reason() const {
   switch (kind) {
     case Kind::noDrivableWindow:
       return QStringLiteral("There is no text field that Velto may type into.");

@@ -24,9 +24,16 @@ struct CaptureError {
     notRead,
   };
   Kind kind = Kind::noDrivableWindow;
+  // The capture stopped where it could not put the field's caret or selection back.
+  bool caretNotPutBack = false;
 
   QString description() const;
+  // What the prompt window says where the caret or selection may have moved.
+  static QString caretNotPutBackText();
   bool operator==(const CaptureError&) const = default;
+
+ private:
+  QString reason() const;
 };
 
 }  // namespace velto

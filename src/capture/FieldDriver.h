@@ -61,6 +61,10 @@ class FieldDriver {
   bool targetLost() const { return targetLost_; }
   std::optional<CaptureError::Kind> failure() const { return failure_; }
   void noteFailure(CaptureError::Kind kind);
+  // A step could not put the field's caret or selection back; taken (and forgotten) by the
+  // capture, which tells the user.
+  void noteCaretNotPutBack() { caretNotPutBack_ = true; }
+  bool takeCaretNotPutBack() { return std::exchange(caretNotPutBack_, false); }
 
   // Whether the target is still the active window; once not, never again in this capture.
   bool stillOnTarget();
@@ -101,7 +105,8 @@ class FieldDriver {
   ClipboardKeeper keeper_;
   std::optional<quint64> target_;  // while captureWindow() runs
   bool targetLost_ = false;
-  std::optional<CaptureError::Kind> failure_;     // the first step that failed
+  std::optional<CaptureError::Kind> failure_;  // the first step that failed
+  bool caretNotPutBack_ = false;
   std::optional<ClipboardContents> afterCopies_;  // put back after each copy in this capture
 };
 

@@ -27,6 +27,11 @@ inline QString excludedWindow(const QString& windowClass) {
              "🔵 StoredFocusManager: %1 is among the excluded window classes; it is not read")
       .arg(windowClass);
 }
+inline QString caretNotPutBack() {
+  return QStringLiteral(
+      "⚠️ AccessibilityManager: The field's caret or selection may not be where the user left "
+      "it");
+}
 inline QString focusInDialog() {
   return QStringLiteral(
       "🔴 AccessibilityManager: The focus is in a dialog the bus does not show; no key is sent");

@@ -231,8 +231,12 @@ QCoro::Task<> MarkerRoad::keepTheSelection(SelectionCopy copied) {
   const bool kept = co_await selectionIsKept(field_, whole, range);
   if (!kept) {
     Log::write(capture_log::selectionNotKept());
+    field_.noteCaretNotPutBack();
     const bool selected = co_await selectByKeys(field_, whole, caret_, range.length);
-    if (!selected) capture_.selection.reset();
+    if (!selected) {
+      capture_.selection.reset();
+      field_.noteCaretNotPutBack();
+    }
   }
   Log::write(capture_log::markerStoodForSelection());
 }
@@ -284,7 +288,10 @@ QCoro::Task<> MarkerRoad::compareTheSecondMarker(Pasted pasted) {
       capture_.text = text_;
       if (at != caret_) {
         const bool back = co_await putCaretBack(field_, before, at, caret_);
-        if (!back) Log::write(capture_log::caretNotBack());
+        if (!back) {
+          Log::write(capture_log::caretNotBack());
+          field_.noteCaretNotPutBack();
+        }
       }
     } else if (end > caret_ && at >= caret_ && at <= end) {
       co_await reselectWhatTheUndoDropped(*second.unmarked, at, end);
@@ -443,7 +450,10 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
       there = co_await caretIsAt(field_, text, at);
     }
     if (there && at != caret) there = co_await putCaretBack(field_, text, at, caret);
-    if (!there) Log::write(capture_log::caretNotBack());
+    if (!there) {
+      Log::write(capture_log::caretNotBack());
+      field_.noteCaretNotPutBack();
+    }
     co_return;
   }
   if (markerOnTheRedo_) co_return;  // nothing was pasted: the selection is as it was

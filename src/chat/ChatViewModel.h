@@ -111,6 +111,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   // what a write-back cannot give back): an apply leaves that formatting out. Announced with the
   // document (currentDocumentChanged).
   bool documentFormattingNotRead() const { return documentFormattingNotRead_; }
+  // Reading the field could not put its caret or selection back: the user is told to look before
+  // typing there. Announced with the document, or with the capture's failure.
+  bool documentCaretNotPutBack() const { return documentCaretNotPutBack_; }
   const QDateTime& documentCaptureTime() const { return documentCaptureTime_; }
   // The refresh's badge (DocumentRefresh), announced by lastRefreshInfoChanged().
   const std::optional<RefreshInfo>& lastRefreshInfo() const { return refresh_.badge(); }
@@ -227,6 +230,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   std::optional<QString> captureFailure_;
   QString documentSourceApp_;
   bool documentFormattingNotRead_ = false;
+  bool documentCaretNotPutBack_ = false;
   QDateTime documentCaptureTime_ = QDateTime::currentDateTime();
   QString currentUserPrompt_;
   QString currentAdditionalInfo_;

@@ -870,6 +870,57 @@ TEST_F(AccessibilityManagerTest, ABusThatLagsBehindTheFieldIsNeverTakenForIt) {
   }
 }
 
+// Firefox under load, its page freshly loaded: its tree lags (a first read shows the field before
+// a change), its copy comes late, and it refuses the caret put back for a while after the select
+// all. The caret is asked for again until the field takes it; where it never does, or where the
+// copy showed that the caret read was an older one, the capture says so (and never leaves the
+// field all selected, or moved, silently).
+TEST_F(AccessibilityManagerTest, AFailedCaptureLeavesTheCaretOrSaysItCouldNot) {
+  desktop.busEnabled = true;
+  const QString text = QStringLiteral("Grüße aus Köln");
+  const AccessibleFieldState beforeTyping{QStringLiteral("Grüße"), 0, std::nullopt};
+  struct Case {
+    const char* name;
+    QList<AccessibleFieldState> stale;
+    int refusedSelects;
+    bool read;
+    bool told;
+  };
+  const Case cases[] = {
+      {"refused for a moment", {}, 3, true, false},
+      {"refused for good", {}, -1, true, true},
+      {"a lagging tree", {beforeTyping, beforeTyping}, 0, false, true},
+      {"a lagging tree, refused for good", {beforeTyping, beforeTyping}, -1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimTextField& field = desktop.open(QStringLiteral("Firefox"), AttributedText(text), 6);
+    field.exposed = true;
+    field.webRichField = true;
+    field.blocksOnBus = true;
+    field.copyDelay = std::chrono::milliseconds(600);
+    field.staleBusReads = c.stale;
+    field.refusedBusSelects = c.refusedSelects;
+    const auto result = test::await(manager.captureWindow(field.window));
+    EXPECT_EQ(field.text.text(), text);
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+    if (!c.told) {
+      EXPECT_EQ(field.caret, 6) << "the caret is where the user left it";
+      EXPECT_FALSE(field.selection);
+    }
+    if (c.read) {
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->text->text(), text);
+      EXPECT_EQ(result->caretOffset, 6);
+      EXPECT_EQ(result->caretNotPutBack, c.told);
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().description().contains(CaptureError::caretNotPutBackText()), c.told)
+          << result.error().description().toStdString();
+    }
+  }
+}
+
 // The copy of a rich field the bus shows is the only carrier of its formatting: a browser's that
 // comes late (under load) is waited for; one that never comes leaves the bus's text, with the
 // formatting said to be unread, and the field and the user's clipboard as they were.

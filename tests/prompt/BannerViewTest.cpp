@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "SessionFixture.h"
+#include "capture/CaptureError.h"
 #include "prompt/transcript/BannerView.h"
 #include "ui/Button.h"
 #include "ui/Spinner.h"
@@ -165,6 +166,33 @@ TEST_F(BannerViewTest, SaysWhenTheFormattingCouldNotBeRead) {
   field->copiedHtml = nullptr;
   ASSERT_TRUE(refresh());
   EXPECT_FALSE(shows(notice)) << "the formatting read again";
+}
+
+// A read that could not put the field's caret back (an editor that ignores the arrows) says so
+// beside the document, so that the user looks before typing there; a read that could takes the
+// notice away.
+TEST_F(BannerViewTest, SaysWhenTheCursorCouldNotBePutBack) {
+  const QString notice = CaptureError::caretNotPutBackText();
+  const auto refresh = [&] {
+    QSignalSpy refreshed(session.get(), &ChatViewModel::lastRefreshInfoChanged);
+    session->refreshDocumentFromSource();
+    return refreshed.wait(10000);
+  };
+  build();
+  EXPECT_TRUE(banner->noticeText().isEmpty());
+  field->ignoredShortcuts = {Shortcut::left, Shortcut::right};
+  ASSERT_TRUE(refresh());
+  EXPECT_EQ(session->currentDocument().text(), kDocument);
+  EXPECT_TRUE(session->documentCaretNotPutBack());
+  EXPECT_EQ(banner->noticeText(), notice);
+  test::saveLightAndDark(u"banner-cursor-not-put-back"_s, 600, [&](QWidget* card) {
+    return new BannerView(
+        *session, {[this] { return expanded; }, [this](bool value) { expanded = value; }}, card);
+  });
+  field->ignoredShortcuts.clear();
+  field->caret = 3;
+  ASSERT_TRUE(refresh());
+  EXPECT_TRUE(banner->noticeText().isEmpty()) << "the cursor put back";
 }
 
 TEST_F(BannerViewTest, TheApplicationsNameIsShownAsWritten) {

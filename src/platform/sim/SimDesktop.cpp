@@ -507,6 +507,10 @@ QCoro::Task<bool> SimDesktop::select(AccessibleField field, qsizetype caret,
                                      std::optional<TextRange> selection) {
   SimTextField* found = find(field.path.toULongLong());
   if (busEnabled != true || !found || !found->windowOpen) co_return false;
+  if (found->refusedBusSelects != 0) {
+    if (found->refusedBusSelects > 0) --found->refusedBusSelects;
+    co_return false;
+  }
   found->caret = caret;
   found->selection = selection;
   co_return true;

@@ -102,6 +102,8 @@ struct SimTextField {
   // What the bus's next reads show before the field itself, one a read: a tree that has not
   // caught up with the field yet.
   QList<AccessibleFieldState> staleBusReads;
+  // How many of the bus's next selects it refuses (a tree that lags behind the field); -1: all.
+  int refusedBusSelects = 0;
   // The bus shows the window's focus on this control, not on a text field (a dialog's button
   // or list): what it is ("push button").
   std::optional<QString> busControl;

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include "capture/CaptureError.h"
+
 namespace velto {
 
 namespace {
@@ -56,7 +58,10 @@ QString bannerStatusText(const BannerInputs& inputs) {
 
 QString bannerNotice(const BannerInputs& inputs) {
   if (inputs.captureFailure) return *inputs.captureFailure;
-  return inputs.formattingNotRead ? tr("Formatting not read · Apply leaves it out") : QString();
+  QStringList notices;
+  if (inputs.caretNotPutBack) notices << CaptureError::caretNotPutBackText();
+  if (inputs.formattingNotRead) notices << tr("Formatting not read · Apply leaves it out");
+  return notices.join(QStringLiteral(" · "));
 }
 
 QList<BannerAction> bannerActions(const BannerInputs& inputs) {

@@ -24,6 +24,8 @@ struct BannerInputs {
   bool canApply = false;
   // The document's formatting could not be read: it is plain text, and so is what Apply writes.
   bool formattingNotRead = false;
+  // Reading the field could not put its caret or selection back.
+  bool caretNotPutBack = false;
   // Why the field could not be read, while no document of it is held.
   std::optional<QString> captureFailure;
 };

@@ -30,6 +30,7 @@ BannerInputs inputsOf(const ChatViewModel& session, bool expanded) {
           .canUndo = session.canUndo(),
           .canApply = session.canApply(),
           .formattingNotRead = session.documentFormattingNotRead(),
+          .caretNotPutBack = session.documentCaretNotPutBack(),
           .captureFailure = session.captureFailure()};
 }
 
