@@ -71,9 +71,20 @@ QCoro::Task<const Application*> AccessibilityManager::application() {
 }
 
 QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::captureField() {
+  const auto element = focus_.focusedElement();
+  const quint64 window = element ? element->window : 0;
   Capture capture = co_await readField();
   capture.caretNotPutBack = field_->takeCaretNotPutBack();
   if (capture.caretNotPutBack) Log::write(capture_log::caretNotPutBack());
+  // Where an earlier capture of the window left a marker that may have landed since, the text is
+  // looked at for it.
+  const bool earlier = window != 0 && markerMayBeIn_.remove(window);
+  const bool inText = earlier && capture.text && capture.text->text().contains(kMarker);
+  capture.markerMayBeLeft = field_->takeMarkerMayBeLeft() || inText;
+  if (capture.markerMayBeLeft) {
+    Log::write(capture_log::markerMayBeLeft());
+    if (window != 0 && !inText) markerMayBeIn_.insert(window);
+  }
   co_return capture;
 }
 
@@ -130,10 +141,13 @@ QCoro::Task<Result<AccessibilityManager::Capture>> AccessibilityManager::capture
   field_->end();
   logResult(capture);
   if (field_->targetLost()) {
-    co_return fail(CaptureError{CaptureError::Kind::windowChanged, capture.caretNotPutBack});
+    co_return fail(CaptureError{CaptureError::Kind::windowChanged, capture.caretNotPutBack,
+                                capture.markerMayBeLeft});
   }
   const auto failure = field_->failure();
-  if (!capture.text && failure) co_return fail(CaptureError{*failure, capture.caretNotPutBack});
+  if (!capture.text && failure) {
+    co_return fail(CaptureError{*failure, capture.caretNotPutBack, capture.markerMayBeLeft});
+  }
   co_return capture;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -83,6 +84,8 @@ class AccessibilityManager {
   AccessibilityBus* bus_;
   std::unique_ptr<FieldDriver> field_;
   std::unique_ptr<BusRead> busRead_;  // without a bus, none
+  // The windows where a marker's paste may have landed after its capture ended.
+  QSet<quint64> markerMayBeIn_;
 };
 
 }  // namespace velto

@@ -19,6 +19,9 @@ struct Capture {
   bool formattingNotRead = false;
   // Putting the caret or the selection back failed: the field's may not be where the user left it.
   bool caretNotPutBack = false;
+  // Velto's marker may be in the field: a paste of it that no copy showed gone (it may land late,
+  // or could not be undone), or one such an earlier capture of the window left, read in the text.
+  bool markerMayBeLeft = false;
 };
 
 // The caret marker pasted into the field. Two characters: an editor's undo may join a paste of

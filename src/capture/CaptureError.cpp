@@ -3,8 +3,14 @@
 namespace velto {
 
 QString CaptureError::description() const {
-  const QString why = reason();
-  return caretNotPutBack ? why + u' ' + caretNotPutBackText() + u'.' : why;
+  QString why = reason();
+  if (caretNotPutBack) why += u' ' + caretNotPutBackText() + u'.';
+  if (markerMayBeLeft) why += u' ' + markerMayBeLeftText() + u'.';
+  return why;
+}
+
+QString CaptureError::markerMayBeLeftText() {
+  return QStringLiteral("Velto's marker may appear in your document: press Ctrl+Z there");
 }
 
 QString CaptureError::caretNotPutBackText() {

@@ -26,10 +26,14 @@ struct CaptureError {
   Kind kind = Kind::noDrivableWindow;
   // The capture stopped where it could not put the field's caret or selection back.
   bool caretNotPutBack = false;
+  // A marker's paste may still land in the field, or could not be undone.
+  bool markerMayBeLeft = false;
 
   QString description() const;
   // What the prompt window says where the caret or selection may have moved.
   static QString caretNotPutBackText();
+  // What it says where Velto's marker may be left in the field.
+  static QString markerMayBeLeftText();
   bool operator==(const CaptureError&) const = default;
 
  private:

@@ -65,6 +65,9 @@ class FieldDriver {
   // capture, which tells the user.
   void noteCaretNotPutBack() { caretNotPutBack_ = true; }
   bool takeCaretNotPutBack() { return std::exchange(caretNotPutBack_, false); }
+  // A marker's paste may still land, or could not be undone: no copy showed it gone.
+  void noteMarkerMayBeLeft() { markerMayBeLeft_ = true; }
+  bool takeMarkerMayBeLeft() { return std::exchange(markerMayBeLeft_, false); }
 
   // Whether the target is still the active window; once not, never again in this capture.
   bool stillOnTarget();
@@ -107,6 +110,7 @@ class FieldDriver {
   bool targetLost_ = false;
   std::optional<CaptureError::Kind> failure_;  // the first step that failed
   bool caretNotPutBack_ = false;
+  bool markerMayBeLeft_ = false;
   std::optional<ClipboardContents> afterCopies_;  // put back after each copy in this capture
 };
 

@@ -32,6 +32,10 @@ inline QString caretNotPutBack() {
       "⚠️ AccessibilityManager: The field's caret or selection may not be where the user left "
       "it");
 }
+inline QString markerMayBeLeft() {
+  return QStringLiteral(
+      "⚠️ AccessibilityManager: Velto's marker may be in the field; the user is told");
+}
 inline QString focusInDialog() {
   return QStringLiteral(
       "🔴 AccessibilityManager: The focus is in a dialog the bus does not show; no key is sent");

@@ -553,8 +553,10 @@ QCoro::Task<MarkerRoad::Marked> MarkerRoad::copyMarked(MarkerPaste paste, quint6
     const QString line = capture_log::undoMarker();
     marked.gone = co_await field_.undoPaste(line);
     if (marked.gone) markerOnTheRedo_ = true;
+    if (!marked.gone) field_.noteMarkerMayBeLeft();
   } else if (copy.late) {
     Log::write(capture_log::markerLandingUnknown());
+    field_.noteMarkerMayBeLeft();
   } else {
     Log::write(capture_log::markerDidNotArrive());
   }

@@ -455,6 +455,7 @@ bool ChatViewModel::landCapture(const Result<AccessibilityManager::Capture>& cap
   // The redline first: the views that hear of the new document find its redline there.
   documentFormattingNotRead_ = captured->formattingNotRead;
   documentCaretNotPutBack_ = captured->caretNotPutBack;
+  documentMarkerMayBeLeft_ = captured->markerMayBeLeft;
   setCurrentRedlineDocument(RedlineDocument(*document));
   setInitialDocument(document);
   documentCaret_ = captured->caretOffset;

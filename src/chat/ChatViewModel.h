@@ -114,6 +114,8 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   // Reading the field could not put its caret or selection back: the user is told to look before
   // typing there. Announced with the document, or with the capture's failure.
   bool documentCaretNotPutBack() const { return documentCaretNotPutBack_; }
+  // Velto's marker may be in the field's document (a paste of it not seen gone).
+  bool documentMarkerMayBeLeft() const { return documentMarkerMayBeLeft_; }
   const QDateTime& documentCaptureTime() const { return documentCaptureTime_; }
   // The refresh's badge (DocumentRefresh), announced by lastRefreshInfoChanged().
   const std::optional<RefreshInfo>& lastRefreshInfo() const { return refresh_.badge(); }
@@ -231,6 +233,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   QString documentSourceApp_;
   bool documentFormattingNotRead_ = false;
   bool documentCaretNotPutBack_ = false;
+  bool documentMarkerMayBeLeft_ = false;
   QDateTime documentCaptureTime_ = QDateTime::currentDateTime();
   QString currentUserPrompt_;
   QString currentAdditionalInfo_;

@@ -921,6 +921,32 @@ TEST_F(AccessibilityManagerTest, AFailedCaptureLeavesTheCaretOrSaysItCouldNot) {
   }
 }
 
+// A frozen application whose copy after the marker's paste never comes in time: nothing shows
+// whether the marker landed, so no undo goes there (it could take back the user's own edit), and
+// the capture fails saying that the marker may appear and what to do. The next capture of that
+// window finds the marker that landed meanwhile in the text and says so again.
+TEST_F(AccessibilityManagerTest, AMarkerThatMayLandLateIsToldAndLookedForNextTime) {
+  SimTextField& field =
+      desktop.open(QStringLiteral("AbiWord"), AttributedText(QStringLiteral("Hello")), 2);
+  field.copyDelay = capture::kLateCopyWait + std::chrono::milliseconds(500);
+  const auto first = test::await(manager.captureWindow(field.window));
+  ASSERT_FALSE(first);
+  EXPECT_TRUE(first.error().description().contains(CaptureError::markerMayBeLeftText()))
+      << first.error().description().toStdString();
+  EXPECT_EQ(field.received.count(Shortcut::undo), 0) << "no undo without a copy that shows it";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return clipboard.contents().representations == kUserClipboard; }, 3000));
+  EXPECT_EQ(field.text.text(), QStringLiteral("He\u25CA\u25CAllo")) << "the late paste landed";
+
+  field.copyDelay = std::chrono::milliseconds(0);
+  const auto next = test::await(manager.captureWindow(field.window));
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(next->markerMayBeLeft) << "the marker that landed is told";
+  const auto third = test::await(manager.captureWindow(field.window));
+  ASSERT_TRUE(third);
+  EXPECT_FALSE(third->markerMayBeLeft) << "told once: the text may hold the characters on purpose";
+}
+
 // The copy of a rich field the bus shows is the only carrier of its formatting: a browser's that
 // comes late (under load) is waited for; one that never comes leaves the bus's text, with the
 // formatting said to be unread, and the field and the user's clipboard as they were.

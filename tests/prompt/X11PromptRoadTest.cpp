@@ -195,7 +195,9 @@ class X11PromptRoadTest : public test::AccountFixture {
   // document, its Open dialog): no key goes into the dialog (it is a dialog by its window type,
   // whether or not a bus shows what has its focus), the window says the focus is not in a text
   // field, and the dialog and the document are left as they were.
-  void expectDialogLeftAlone(unsigned long key, const QString& picture) {
+  // `control`: what the dialog's focus is on, as the bus shows it.
+  void expectDialogLeftAlone(unsigned long key, const QString& picture,
+                             QString* control = nullptr) {
     stroke(XK_End);
     type(u"x"_s);
     stroke(key, {XK_Control_L});
@@ -206,7 +208,12 @@ class X11PromptRoadTest : public test::AccountFixture {
     const FocusedElement dialog = *probe.focusedElement();
     EXPECT_TRUE(dialog.dialog) << "a dialog by its window";
     AtSpiBus look;  // the test's own look at the dialog, not the program's
-    const std::optional<QString> focusedBefore = test::await(look.focusedControl(dialog.pid));
+    std::optional<QString> focusedBefore;
+    ASSERT_TRUE(test::waitUntil([&] {
+      focusedBefore = test::await(look.focusedControl(dialog.pid));
+      return focusedBefore.has_value();
+    })) << "the bus shows the dialog's focus";
+    if (control) *control = *focusedBefore;
     Log::Capture log;
     timedShow();
     ASSERT_NO_FATAL_FAILURE(
@@ -534,31 +541,9 @@ class X11PromptRoadOnTheBusTest : public X11PromptRoadTest {
 // key goes there (a paste would open the location field with the marker in it, select all would
 // choose every file); the window says the field could not be read.
 TEST_F(X11PromptRoadOnTheBusTest, OverAFileDialogNoKeyGoesInAndTheWindowSaysWhy) {
-  stroke(XK_o, {XK_Control_L});
-  ASSERT_TRUE(test::waitUntil([&] {
-    const auto focused = probe.focusedElement();
-    return focused && focused->window != editor->window();
-  })) << "the Open dialog has the focus";
-  const FocusedElement dialog = *probe.focusedElement();
-  std::optional<QString> control;
-  ASSERT_TRUE(test::waitUntil([&] {
-    control = test::await(bus.focusedControl(dialog.pid));
-    return control.has_value();
-  })) << "the bus shows the dialog's focus";
-  EXPECT_EQ(control, u"table"_s);
-  timedShow();
-  ASSERT_NO_FATAL_FAILURE(expectToldNotRead(
-      CaptureError{CaptureError::Kind::noTextField}.description(), u"road-not-read-dialog"_s));
-
-  probe.activate(dialog.window);
-  ASSERT_TRUE(test::waitUntil([&] {
-    const auto focused = probe.focusedElement();
-    return focused && focused->window == dialog.window;
-  })) << "the dialog is still open";
-  EXPECT_FALSE(test::await(bus.focusedField(dialog.pid))) << "no location field was opened";
-  EXPECT_EQ(test::await(bus.focusedControl(dialog.pid)), u"table"_s) << "the list keeps the focus";
-  stroke(XK_Escape);
-  EXPECT_EQ(editorText(), u"teh cat sat on on the mat.\nsecond line stays."_s);
+  QString control;
+  expectDialogLeftAlone(XK_o, u"road-not-read-dialog"_s, &control);
+  EXPECT_EQ(control, u"table"_s) << "the bus shows the dialog's list of files with the focus";
 }
 
 // AbiWord's copy offers RTF that moves a space beside an emoji and HTML that marks everything

@@ -59,6 +59,7 @@ QString bannerStatusText(const BannerInputs& inputs) {
 QString bannerNotice(const BannerInputs& inputs) {
   if (inputs.captureFailure) return *inputs.captureFailure;
   QStringList notices;
+  if (inputs.markerMayBeLeft) notices << CaptureError::markerMayBeLeftText();
   if (inputs.caretNotPutBack) notices << CaptureError::caretNotPutBackText();
   if (inputs.formattingNotRead) notices << tr("Formatting not read · Apply leaves it out");
   return notices.join(QStringLiteral(" · "));

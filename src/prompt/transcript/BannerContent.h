@@ -26,6 +26,8 @@ struct BannerInputs {
   bool formattingNotRead = false;
   // Reading the field could not put its caret or selection back.
   bool caretNotPutBack = false;
+  // Velto's marker may be in the field's document.
+  bool markerMayBeLeft = false;
   // Why the field could not be read, while no document of it is held.
   std::optional<QString> captureFailure;
 };

@@ -31,6 +31,7 @@ BannerInputs inputsOf(const ChatViewModel& session, bool expanded) {
           .canApply = session.canApply(),
           .formattingNotRead = session.documentFormattingNotRead(),
           .caretNotPutBack = session.documentCaretNotPutBack(),
+          .markerMayBeLeft = session.documentMarkerMayBeLeft(),
           .captureFailure = session.captureFailure()};
 }
 
