@@ -28,7 +28,9 @@ QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at) {
   if (!selected) co_return false;
   bool same = false;
   if (field.stillOnTarget()) {
-    const auto read = co_await field.copyPlainText();
+    // A character is selected where the caret is right: its copy comes, late on a busy desktop
+    // (given only the wait for a copy of nothing, a late one was taken for a caret elsewhere).
+    const auto read = co_await field.copyPlainText(kLateCopyWait);
     same = read && copiesAs(*read, beside);
   }
   if (field.stillOnTarget()) co_await strokeShortcut(keys, back, 0ms, 0ms);
@@ -81,7 +83,7 @@ QCoro::Task<bool> selectByKeys(FieldDriver& field, QString text, qsizetype start
     if (!pressed) co_return false;
   }
   if (!field.stillOnTarget()) co_return false;
-  const auto read = co_await field.copyPlainText();
+  const auto read = co_await field.copyPlainText(kLateCopyWait);
   co_return read&& copiesAs(*read, text.mid(start, length));
 }
 
@@ -105,7 +107,7 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
   }
   bool same = false;
   if (moved == characters && field.stillOnTarget()) {
-    const auto read = co_await field.copyPlainText();
+    const auto read = co_await field.copyPlainText(kLateCopyWait);
     same = read && copiesAs(*read, copied);
   }
   if (same) co_return TextRange{before ? at - length : at, length};

@@ -83,7 +83,7 @@ QCoro::Task<Capture> MarkerRoad::run() {
   if (!field_.stillOnTarget()) co_return capture_;
   field_.putBackAfterCopies(user_);
   co_await readAroundTheMarkers();
-  if (replaceTheMarkersRedo_ && markerOnTheRedo_) co_await replaceTheMarkersRedo();
+  if (replaceTheMarkersRedo_ && markerOnTheRedo_ && !unsure_) co_await replaceTheMarkersRedo();
   field_.putBackAfterCopies(std::nullopt);
   if (putUserBack_) field_.keepRestored(user_, watch_);
   co_return capture_;
@@ -348,6 +348,11 @@ QCoro::Task<> MarkerRoad::reselectWhatTheUndoDropped(const AttributedText& now, 
 // which leaves its text selected.
 QCoro::Task<> MarkerRoad::readWhereUnsure() {
   const FieldDriver::Copy result = co_await field_.copyAll();
+  // The select all leaves the field's text selected, and the caret read may not be the field's:
+  // nothing more goes in (the redo step would take its place from that caret), and the user is
+  // told.
+  unsure_ = true;
+  field_.noteCaretNotPutBack();
   capture_.text = result.text;
   capture_.formattingNotRead = result.formattingNotRead;
   capture_.selection.reset();

@@ -95,6 +95,7 @@ class MarkerRoad {
   // The last paste the road undid was a marker's (not the field's own copy), which the
   // application's Redo would paste back.
   bool markerOnTheRedo_ = false;
+  bool unsure_ = false;  // the text was read by a last select all (readWhereUnsure)
   Capture capture_;
   ClipboardContents user_;
   // The user's clipboard is put back at the end (not when it was never changed).

@@ -176,6 +176,10 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
       }
     }
     EXPECT_EQ(result.selection, c.selection) << "the field's own copy stood for the selection";
+    // A field that held the marker already is read by a last select all, which leaves it
+    // selected: the user is told.
+    EXPECT_EQ(result.caretNotPutBack, c.keys == secondCopy)
+        << log.lines().join(u'\n').toStdString();
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << "the clipboard is put back";
     // The field's own characters replaced the marker on the redo stack, but in an empty field
     // (nothing to paste over itself), over a selection across a paragraph break (an undo that
