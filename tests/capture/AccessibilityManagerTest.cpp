@@ -784,6 +784,31 @@ TEST_F(AccessibilityManagerTest, AFieldWhoseCopyWasPlainIsNotCopiedAgain) {
   }
 }
 
+// The copy of a field the bus shows is the field's only where it holds the bus's characters: a
+// copy of the same length with other characters (of another text, or of the field as it was) is
+// not the document, whose text is then the bus's, its formatting said to be unread.
+TEST_F(AccessibilityManagerTest, ACopyWithOtherCharactersThanTheBussIsNotTheField) {
+  desktop.busEnabled = true;
+  SimTextField& field =
+      desktop.open(QStringLiteral("Editor"), AttributedText(QStringLiteral("Hello there")), 5);
+  field.exposed = true;
+  field.copyFormats = {QStringLiteral("text/html")};
+  field.copiedHtml = [](const AttributedText&) { return QByteArray("<b>Jello where</b>"); };
+  const auto result = capture();
+  ASSERT_TRUE(result.text);
+  EXPECT_EQ(result.text->text(), QStringLiteral("Hello there"));
+  EXPECT_FALSE(result.text->attributesAt(0).value(attr::bold).toBool()) << "the bus's plain text";
+  EXPECT_TRUE(result.formattingNotRead);
+  EXPECT_EQ(result.caretOffset, 5);
+  EXPECT_EQ(field.caret, 5);
+
+  field.copiedHtml = [](const AttributedText&) { return QByteArray("<b>Hello there</b>"); };
+  const auto same = capture();
+  ASSERT_TRUE(same.text);
+  EXPECT_TRUE(same.text->attributesAt(0).value(attr::bold).toBool()) << "the copy, bold";
+  EXPECT_FALSE(same.formattingNotRead);
+}
+
 // A field the bus does not show, or a bus that is off, takes the marker road; so does a
 // browser's rich field, whose text the bus does not give (an empty one is a line break there).
 TEST_F(AccessibilityManagerTest, AFieldTheBusDoesNotShowIsReadWithTheMarker) {
