@@ -199,6 +199,13 @@ inline QString markerStoodForSelection() {
 inline QString copyWasCaretLine() {
   return QStringLiteral("✅ MarkerRoad: The copy was the caret's line; nothing is selected");
 }
+inline QString stalePaste() {
+  return QStringLiteral(
+      "⚠️ MarkerRoad: The field pasted an earlier copy of its own in place of the marker");
+}
+inline QString undoStalePaste() {
+  return QStringLiteral("🔍 MarkerRoad: Undoing the paste of the field's earlier copy");
+}
 inline QString caretNotBack() {
   return QStringLiteral("⚠️ MarkerRoad: Could not put the caret back");
 }

@@ -273,6 +273,10 @@ QCoro::Task<> MarkerRoad::compareTheSecondMarker(Pasted pasted) {
     capture_.caretOffset.reset();
     co_return;
   }
+  if (!second.copy.markerAt && second.copy.text && pasted.paste == MarkerPaste::notFetched) {
+    const bool takenBack = co_await undoAStalePaste(second.copy);
+    if (takenBack) co_return;
+  }
   if (!second.copy.markerAt && second.copy.text) {
     const bool pastedBack = co_await selectWhatTheBrowserPastedBack(second.copy);
     if (pastedBack) co_return;
@@ -298,6 +302,45 @@ QCoro::Task<> MarkerRoad::compareTheSecondMarker(Pasted pasted) {
     }
   }
   if (!capture_.text) co_await readWhereUnsure();
+}
+
+// The marker was not fetched, and yet the text grew after the caret: the application pasted a copy
+// of its own, not having heard yet that the clipboard is ours (AbiWord under load pasted its
+// earlier copy of the whole document). That paste is undone, and a copy checks that the field is
+// as the first marker found it; then the text is the first marked copy. False where the text did
+// not grow so; where the check fails the field is read again and the user told.
+QCoro::Task<bool> MarkerRoad::undoAStalePaste(const FieldDriver::Copy& second) {
+  const QString before = text_.text();
+  const QString now = second.text->text();
+  if (now.size() <= before.size() || !now.startsWith(QStringView(before).left(caret_))) {
+    co_return false;
+  }
+  Log::write(capture_log::stalePaste());
+  const QString line = capture_log::undoStalePaste();
+  const bool undone = co_await field_.undoPaste(line);
+  if (!undone) {
+    field_.noteMarkerMayBeLeft();
+    co_return true;
+  }
+  const FieldDriver::Copy again = co_await field_.copyAll();
+  const bool same = again.text && again.text->text() == before;
+  if (!same) {
+    co_await readWhereUnsure();
+    co_return true;
+  }
+  capture_.text = text_;
+  // The select all of the check leaves the text selected: the arrow left ends it at the text's
+  // start, and the arrows take the caret to where the first marker found it, checked there.
+  bool back = false;
+  if (field_.stillOnTarget())
+    back = co_await strokeShortcut(field_.keys(), Shortcut::left, 0ms, 0ms);
+  if (back) back = co_await moveCaret(field_, before, 0, caret_);
+  if (back) back = co_await caretIsAt(field_, before, caret_);
+  if (!back) {
+    Log::write(capture_log::caretNotBack());
+    field_.noteCaretNotPutBack();
+  }
+  co_return true;
 }
 
 // A browser copies on a later turn and its paste inserts what it read last: the field's copy of

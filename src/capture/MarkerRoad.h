@@ -75,6 +75,7 @@ class MarkerRoad {
   QCoro::Task<> keepTheSelection(SelectionCopy copied);
   QCoro::Task<> tellTheLineFromASelection(SelectionCopy copied);
   QCoro::Task<> compareTheSecondMarker(Pasted second);
+  QCoro::Task<bool> undoAStalePaste(const FieldDriver::Copy& second);
   QCoro::Task<bool> selectWhatTheBrowserPastedBack(const FieldDriver::Copy& second);
   QCoro::Task<> reselectWhatTheUndoDropped(const AttributedText& now, qsizetype at, qsizetype end);
   QCoro::Task<> readWhereUnsure();

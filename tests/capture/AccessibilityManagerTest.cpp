@@ -950,6 +950,27 @@ TEST_F(AccessibilityManagerTest, AFailedCaptureLeavesTheCaretOrSaysItCouldNot) {
   }
 }
 
+// Under load AbiWord pasted, for the second marker, an earlier copy of its own (the whole document)
+// that it had not yet heard was no longer on the clipboard: the paste is undone, checked by a copy,
+// and the field and the text read are as the user left them.
+TEST_F(AccessibilityManagerTest, AnEarlierCopyPastedInPlaceOfTheMarkerIsTakenBack) {
+  const QString text = QStringLiteral("first line\n\nsecond line");
+  SimTextField& field = desktop.open(QStringLiteral("AbiWord"), AttributedText(text), 11);
+  field.undoDropsSelection = true;
+  field.staleCopy = AttributedText(text);
+  field.staleAtPaste = 2;  // the second marker's paste
+  const auto result = test::await(manager.captureWindow(field.window));
+  ASSERT_TRUE(result) << log.lines().join(u'\n').toStdString();
+  EXPECT_EQ(result->text->text(), text);
+  EXPECT_EQ(result->caretOffset, 11);
+  EXPECT_FALSE(result->caretNotPutBack) << log.lines().join(u'\n').toStdString();
+  EXPECT_EQ(field.text.text(), text) << "the earlier copy taken back";
+  EXPECT_EQ(field.caret, 11);
+  EXPECT_FALSE(field.selection);
+  EXPECT_TRUE(log.contains(capture_log::stalePaste()));
+  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+}
+
 // A frozen application whose copy after the marker's paste never comes in time: nothing shows
 // whether the marker landed, so no undo goes there (it could take back the user's own edit), and
 // the capture fails saying that the marker may appear and what to do. The next capture of that

@@ -297,6 +297,11 @@ void SimDesktop::copy(SimTextField& field) {
 }
 
 void SimDesktop::paste(SimTextField& field) {
+  if (field.staleCopy && field.staleAtPaste > 0 && --field.staleAtPaste == 0) {
+    if (!field.readOnly) insertPasted(field, *field.staleCopy);
+    pasteLanded(field);
+    return;
+  }
   if (field.pastesItsCopyAgainAfterItsUndo && undidOwnPaste_.erase(&field) > 0) {
     if (!field.readOnly) insertPasted(field, lastCopy_[&field].text);
     pasteLanded(field);

@@ -73,6 +73,11 @@ struct SimTextField {
   // thread of its own and has not yet heard that another owns the clipboard now (LibreOffice, now
   // and then).
   bool pastesItsCopyAgainAfterItsUndo = false;
+  // The `staleAtPaste`-th paste from now inserts this, an earlier copy of its own, in place of
+  // what the clipboard offers, and fetches nothing: an application that has not yet heard that
+  // another owns the clipboard (AbiWord under load).
+  std::optional<AttributedText> staleCopy;
+  int staleAtPaste = 0;
   std::chrono::milliseconds copyDelay{0};  // a copy that takes the clipboard late
   // A copy of nothing still takes the clipboard, with nothing on it (a dialog's list does).
   bool emptyCopyTakesClipboard = false;
