@@ -331,9 +331,9 @@ QCoro::Task<bool> MarkerRoad::undoAStalePaste(const FieldDriver::Copy& second) {
   capture_.text = text_;
   // The select all of the check leaves the text selected: the arrow left ends it at the text's
   // start, and the arrows take the caret to where the first marker found it, checked there.
+  KeySender& keys = field_.keys();
   bool back = false;
-  if (field_.stillOnTarget())
-    back = co_await strokeShortcut(field_.keys(), Shortcut::left, 0ms, 0ms);
+  if (field_.stillOnTarget()) back = co_await strokeShortcut(keys, Shortcut::left, 0ms, 0ms);
   if (back) back = co_await moveCaret(field_, before, 0, caret_);
   if (back) back = co_await caretIsAt(field_, before, caret_);
   if (!back) {
