@@ -497,6 +497,13 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
       if (field_.stillOnTarget()) co_await strokeShortcut(keys, back, 0ms, 0ms);
       there = co_await caretIsAt(field_, text, at);
     }
+    if (!there && field_.stillOnTarget()) {
+      // A busy application may answer the check's copy later than it waits: once it has handled
+      // all it was sent, the check is made once more.
+      const auto element = field_.focus().focusedElement();
+      if (element) co_await field_.focus().awaitHandled(element->window, kPingRounds, kHandledWait);
+      there = co_await caretIsAt(field_, text, at);
+    }
     if (there && at != caret) there = co_await putCaretBack(field_, text, at, caret);
     if (!there) {
       Log::write(capture_log::caretNotBack());
