@@ -545,6 +545,11 @@ QCoro::Task<MarkerRoad::MarkerPaste> MarkerRoad::pasteMarker(bool copyFirst) {
     field_.noteFailure(CaptureError::Kind::clipboardRefused);
     co_return MarkerPaste::notWritten;
   }
+  // An application that owned the clipboard pastes from its own copy until it has heard that the
+  // marker took its place (AbiWord under load pasted its earlier copy of the whole document): its
+  // answer to a ping sent after the take shows it has.
+  const auto element = field_.focus().focusedElement();
+  if (element) co_await field_.focus().awaitHandled(element->window, 1, kHandledWait);
   const quint64 owners = clipboard.ownerChanges();
   if (copyFirst) {
     Log::write(capture_log::copyingSelection());
