@@ -168,19 +168,21 @@ TEST_F(BannerViewTest, SaysWhenTheFormattingCouldNotBeRead) {
   EXPECT_FALSE(shows(notice)) << "the formatting read again";
 }
 
-// A read that could not put the field's caret back (an editor that ignores the arrows) says so
-// beside the document, so that the user looks before typing there; a read that could takes the
-// notice away.
+// A read that could not check the field's caret (an editor that ignores the arrows, with Shift
+// too) says so beside the document, so that the user looks before typing there; a read that could
+// takes the notice away.
 TEST_F(BannerViewTest, SaysWhenTheCursorCouldNotBePutBack) {
   const QString notice = CaptureError::caretNotPutBackText();
   const auto refresh = [&] {
     QSignalSpy refreshed(session.get(), &ChatViewModel::lastRefreshInfoChanged);
     session->refreshDocumentFromSource();
-    return refreshed.wait(10000);
+    // Each check's copy, which never comes, is waited for as a selection's copy may take.
+    return refreshed.wait(40000);
   };
   build();
   EXPECT_TRUE(banner->noticeText().isEmpty());
-  field->ignoredShortcuts = {Shortcut::left, Shortcut::right};
+  field->ignoredShortcuts = {Shortcut::left, Shortcut::right, Shortcut::selectLeft,
+                             Shortcut::selectRight};
   ASSERT_TRUE(refresh());
   EXPECT_EQ(session->currentDocument().text(), kDocument);
   EXPECT_TRUE(session->documentCaretNotPutBack());
