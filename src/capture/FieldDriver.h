@@ -61,6 +61,10 @@ class FieldDriver {
   bool targetLost() const { return targetLost_; }
   std::optional<CaptureError::Kind> failure() const { return failure_; }
   void noteFailure(CaptureError::Kind kind);
+  // Once the focused window's application has answered `rounds` pings (within kHandledWait): it
+  // has handled what was sent before. False when it did not answer in time; nothing when it takes
+  // no pings or nothing has the focus.
+  QCoro::Task<std::optional<bool>> awaitHandled(int rounds);
   // A step could not put the field's caret or selection back; taken (and forgotten) by the
   // capture, which tells the user.
   void noteCaretNotPutBack() { caretNotPutBack_ = true; }

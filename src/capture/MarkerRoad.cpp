@@ -231,7 +231,6 @@ QCoro::Task<> MarkerRoad::keepTheSelection(SelectionCopy copied) {
   const bool kept = co_await selectionIsKept(field_, whole, range);
   if (!kept) {
     Log::write(capture_log::selectionNotKept());
-    field_.noteCaretNotPutBack();
     const bool selected = co_await selectByKeys(field_, whole, caret_, range.length);
     if (!selected) {
       capture_.selection.reset();
@@ -458,11 +457,7 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   if (pasted) {
     // The application pastes from its own copy: it is done with it once it has handled the
     // paste (its answers to pings tell; half a second where its window takes none).
-    const auto element = field_.focus().focusedElement();
-    std::optional<bool> handled;
-    if (element) {
-      handled = co_await field_.focus().awaitHandled(element->window, kPingRounds, kHandledWait);
-    }
+    const std::optional<bool> handled = co_await field_.awaitHandled(kPingRounds);
     if (!handled) co_await QCoro::sleepFor(kFetchWait);
     // An application that did not get to the paste may still read the clipboard for it: it is
     // left its copy, and the field holds the same characters.
@@ -500,8 +495,7 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
     if (!there && field_.stillOnTarget()) {
       // A busy application may answer the check's copy later than it waits: once it has handled
       // all it was sent, the check is made once more.
-      const auto element = field_.focus().focusedElement();
-      if (element) co_await field_.focus().awaitHandled(element->window, kPingRounds, kHandledWait);
+      co_await field_.awaitHandled(kPingRounds);
       there = co_await caretIsAt(field_, text, at);
     }
     if (there && at != caret) there = co_await putCaretBack(field_, text, at, caret);
@@ -524,6 +518,7 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   }
   if (!kept) {
     Log::write(capture_log::selectionNotKept());
+    field_.noteCaretNotPutBack();
     capture_.selection.reset();
     capture_.caretOffset = end;
   }
@@ -548,8 +543,7 @@ QCoro::Task<MarkerRoad::MarkerPaste> MarkerRoad::pasteMarker(bool copyFirst) {
   // An application that owned the clipboard pastes from its own copy until it has heard that the
   // marker took its place (AbiWord under load pasted its earlier copy of the whole document): its
   // answer to a ping sent after the take shows it has.
-  const auto element = field_.focus().focusedElement();
-  if (element) co_await field_.focus().awaitHandled(element->window, 1, kHandledWait);
+  co_await field_.awaitHandled(1);
   const quint64 owners = clipboard.ownerChanges();
   if (copyFirst) {
     Log::write(capture_log::copyingSelection());

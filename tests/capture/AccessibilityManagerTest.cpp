@@ -391,6 +391,7 @@ TEST_F(AccessibilityManagerTest, ASelectionPastedBackInPlaceOfTheMarkerIsSelecte
   EXPECT_EQ(result.selection, (TextRange{6, 5}));
   EXPECT_EQ(field.text.text(), QStringLiteral("Hello world"));
   EXPECT_EQ(field.selection, (TextRange{6, 5})) << "not left all selected";
+  EXPECT_FALSE(result.caretNotPutBack) << "the selection was put back: nothing to tell";
   // (The redo step's keys follow.)
   EXPECT_EQ(field.received.mid(field.received.indexOf(left), 13),
             (QList<Shortcut>{left, right, right, right, right, right, right, selectRight,
