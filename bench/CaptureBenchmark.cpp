@@ -9,17 +9,19 @@
 // Applications: gedit, mousepad, kwrite, featherpad, chromium (a text area), firefox (a text
 // area), chromium-rich and firefox-rich (a web editor's rich field of <p> paragraphs, with bold
 // and italic) and test-editor (our rich QTextEdit); --extended adds geany, abiword, writer
-// (LibreOffice Writer) and kwrite-marker (KWrite with its accessibility off) where they are
-// installed. Each application is started once and then left as a user leaves it before each of
-// its N captures, the cases in turn: fresh, after typing (a word, a space, punctuation, Return),
-// with a selection, and empty (--cases picks some of them).
-// The user's clipboard is owned by another process: text, HTML and private bytes
-// (velto_clipboard_owner) on even captures, an image (xclip) on odd ones. The field afterwards is
-// read through the accessibility bus where the application exposes it, from our editor where it is
-// ours, else by a probe key. After its captures, each application gets --write-backs N (3)
-// write-backs of an edited document (TargetWindow::writeBack, a word of it bold) over the field as
-// it was prepared fresh: the field must then hold exactly the document (and its caret where the bus
-// shows it, its bold where the field is rich), or the write-back must report that it did not land.
+// (LibreOffice Writer), kwrite-marker (KWrite with its accessibility off), gedit-copies and
+// mousepad-copies (theirs off), featherpad-marker (FeatherPad off the bus) and chromium-as-chrome
+// (Chromium's rich field under the window class "Google-chrome") where they are installed. Each
+// application is started once and then left as a user leaves it before each of its N captures, the
+// cases in turn: fresh, after typing (a word, a space, punctuation, Return), with a selection, and
+// empty (--cases picks some of them). The user's clipboard is owned by another process: text, HTML
+// and private bytes (velto_clipboard_owner) on even captures, an image (xclip) on odd ones. The
+// field afterwards is read through the accessibility bus where the application exposes it, from our
+// editor where it is ours, else by a probe key. After its captures, each application gets
+// --write-backs N (3) write-backs of an edited document (TargetWindow::writeBack, a word of it
+// bold) over the field as it was prepared fresh: the field must then hold exactly the document (and
+// its caret where the bus shows it, its bold where the field is rich), or the write-back must
+// report that it did not land.
 // --busy keeps one spinning process per core running meanwhile. --strict exits with 1 when a
 // capture lost the text, got the text, caret or selection wrong, changed the field (its text,
 // caret or selection) or changed the user's clipboard, a write-back reported success for a field
@@ -85,6 +87,10 @@ const Application kApplications[] = {
     // gedit and Mousepad with their accessibility off: read by their copies, with no edit.
     {u"gedit-copies"_s, &fields::geditWithoutTheBus, true},
     {u"mousepad-copies"_s, &fields::mousepadWithoutTheBus, true},
+    // Applications no row of the capture's table names by class: FeatherPad off the bus, and
+    // Chromium's rich field under the class another build of it gives.
+    {u"featherpad-marker"_s, &fields::featherPadOffTheBus, true},
+    {u"chromium-as-chrome"_s, &fields::chromiumRichFieldAsChrome, true},
 };
 
 const Application* applicationNamed(const QString& name) {
@@ -169,8 +175,8 @@ constexpr int kMaxSetupFailures = 5;  // in a row, per application
 constexpr int kNotesShown = 3;        // faults described per kind and application
 
 int runBenchmark(const Options& options) {
-  std::unique_ptr<BusyLoops> busy;
-  if (options.busy) busy = std::make_unique<BusyLoops>();
+  std::unique_ptr<test::BusyLoops> busy;
+  if (options.busy) busy = std::make_unique<test::BusyLoops>();
   std::printf("Capture benchmark: %d captures per application, %s\n", options.captures,
               busy ? qPrintable(u"busy (%1 spinning processes)"_s.arg(busy->count())) : "idle");
   std::fflush(stdout);

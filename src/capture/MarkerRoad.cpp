@@ -479,9 +479,14 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   // goes there with the arrow right. A copy checks it.
   if (!selection) {
     const bool pastedOver = !markerOnTheRedo_;
+    // AbiWord, busy after its undo, takes arrows sent close together for fewer (under load the
+    // check's Shift+Left right after this arrow was lost, and the Shift+Right that ends the check
+    // then left the character beside the caret selected): the arrow goes once the undo is
+    // handled, and the check a moment after it.
+    if (pasted) co_await field_.awaitHandled(kPingRounds);
     // A paste left in place (its undo refused) leaves the caret after the characters too.
     if ((!pasted || back == Shortcut::left) && field_.stillOnTarget()) {
-      co_await strokeShortcut(keys, back, 0ms, 0ms);
+      co_await strokeShortcut(keys, back, 0ms, kArrowGap);
     }
     bool there = co_await caretIsAt(field_, text, at);
     if (!there && pastedOver && back == Shortcut::right && field_.stillOnTarget()) {
@@ -489,7 +494,7 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
       if (stillSelected && copiesAs(*stillSelected, characters) && field_.stillOnTarget()) {
         co_await strokeShortcut(keys, Shortcut::left, 0ms, kArrowGap);
       }
-      if (field_.stillOnTarget()) co_await strokeShortcut(keys, back, 0ms, 0ms);
+      if (field_.stillOnTarget()) co_await strokeShortcut(keys, back, 0ms, kArrowGap);
       there = co_await caretIsAt(field_, text, at);
     }
     if (!there && field_.stillOnTarget()) {

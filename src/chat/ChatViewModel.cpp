@@ -442,15 +442,14 @@ bool ChatViewModel::landCapture(const Result<AccessibilityManager::Capture>& cap
   if (!document) {
     // A refresh that fails keeps the document read before.
     if (!initialDocument_) {
-      const QString why = captured ? CaptureError{CaptureError::Kind::noTextField}.description()
-                                   : captured.error().description();
-      publish(this, captureFailure_, std::optional<QString>(why),
+      const Error why = captured ? CaptureError{CaptureError::Kind::noTextField} : captured.error();
+      publish(this, captureFailure_, std::optional<Error>(why),
               &ChatViewModel::captureFailureChanged);
     }
     return false;
   }
   if (captureFailure_) {
-    publish(this, captureFailure_, std::optional<QString>(), &ChatViewModel::captureFailureChanged);
+    publish(this, captureFailure_, std::optional<Error>(), &ChatViewModel::captureFailureChanged);
   }
   // The redline first: the views that hear of the new document find its redline there.
   documentFormattingNotRead_ = captured->formattingNotRead;

@@ -105,7 +105,16 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   bool currentErrorRetryable() const { return currentErrorRetryable_; }
   // Why the field could not be read, while no document of it is held: the window tells it, and
   // not an empty document.
-  const std::optional<QString>& captureFailure() const { return captureFailure_; }
+  std::optional<QString> captureFailure() const {
+    if (!captureFailure_) return std::nullopt;
+    return captureFailure_->description();
+  }
+  // The failure is a window Velto does not read (capture/excludedWindowClasses): another try
+  // there reads nothing either.
+  bool applicationNotRead() const {
+    const CaptureError* failure = captureFailure_ ? captureFailure_->as<CaptureError>() : nullptr;
+    return failure && failure->kind == CaptureError::Kind::notRead;
+  }
   const QString& documentSourceApp() const { return documentSourceApp_; }
   // The field the document came from offered formatting that could not be read (all of it, or
   // what a write-back cannot give back): an apply leaves that formatting out. Announced with the
@@ -229,7 +238,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   bool isTextEditorFocused_ = false;
   std::optional<QString> currentError_;
   bool currentErrorRetryable_ = true;
-  std::optional<QString> captureFailure_;
+  std::optional<Error> captureFailure_;
   QString documentSourceApp_;
   bool documentFormattingNotRead_ = false;
   bool documentCaretNotPutBack_ = false;

@@ -3,7 +3,8 @@
 // user's own clipboard is another application's; Ctrl+Shift+Y through XTest, then SIGTERM, or a
 // logout's SIGTERM and SIGHUP at once. Velto ends with 0, the document is as the user left it (a
 // probe key lands at the caret, nothing selected) and the user's clipboard is back, served by its
-// owner or kept by the clipboard manager. A signal after the first joins the way out.
+// owner or kept by the clipboard manager. A signal after the first joins the way out. AbiWord,
+// read with the marker and its redo step, takes a logout's two signals at each step of that road.
 #include <signal.h>
 
 #include <QFile>
@@ -15,9 +16,11 @@
 #include "ProgramHome.h"
 #include "StandIn.h"
 #include "TestSupport.h"
+#include "X11FieldPreparation.h"
 #include "X11TestDesktop.h"
 #include "app/LogLines.h"
 #include "capture/LogLines.h"
+#include "platform/x11/AtSpiBus.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11FocusProbe.h"
 
@@ -83,14 +86,18 @@ class X11QuitRoadTest : public testing::Test {
     if (editor) editor->stop();
   }
 
-  // Velto with its main window (no tray here), then Mousepad in front of it, the caret after the
-  // first line and a word typed there, and the user's clipboard another application's.
-  void prepare() {
+  // Velto with its main window (no tray here), once its hot key is registered.
+  void startVelto() {
     velto.setProcessEnvironment(program.environment);
     velto.start(QStringLiteral(VELTO_PROGRAM), {});
     ASSERT_TRUE(velto.waitForStarted(5000));
-    // Once the hot key is registered.
     ASSERT_TRUE(outputShows(u"AppDelegate: Login item"_s)) << output().toStdString();
+  }
+
+  // Velto, then Mousepad in front of it, the caret after the first line and a word typed there,
+  // and the user's clipboard another application's.
+  void prepare() {
+    ASSERT_NO_FATAL_FAILURE(startVelto());
     QFile file(folder.filePath(u"letter.txt"_s));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(kDocument.toUtf8());
@@ -148,11 +155,54 @@ class X11QuitRoadTest : public testing::Test {
     return QTest::qWaitFor([&] { return output().contains(line); }, 30000);
   }
 
+  // Velto, then `editor` (started once) in front of it with its field as `preparation` leaves
+  // it, and the user's clipboard another application's.
+  void prepareField(const test::FieldApplication& application,
+                    const test::FieldPreparation& preparation) {
+    ASSERT_NO_FATAL_FAILURE(startVelto());
+    if (!editor) {
+      editor = application.start(folder);
+      ASSERT_TRUE(editor->startAndWaitUntilActive());
+    }
+    // Velto's main window takes the focus as it shows, which may be after the editor was
+    // activated: the editor is activated until it keeps the focus.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+          if (!editor->isActive()) {
+            probe.activate(editor->window());
+            return false;
+          }
+          QTest::qWait(500);
+          return editor->isActive();
+        },
+        20s))
+        << test::activeWindowTitle().toStdString();
+    const auto failed = preparer.prepare(*editor, application.road, test::kPlainText, preparation);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    owner = std::make_unique<test::ClipboardOwnerApp>(folder, test::kUserClipboard);
+    ASSERT_TRUE(owner->takesClipboard());
+  }
+
+  // A probe key typed after the capture lands at the caret, or replaces exactly the selection,
+  // and the field holds nothing else.
+  void expectTheFieldAsPrepared(const test::FieldPreparation& preparation) {
+    ASSERT_TRUE(probe.activate(editor->window()));
+    ASSERT_TRUE(test::waitUntil([&] { return editor->isActive(); }));
+    test::typeText(u"x"_s);
+    const test::ExpectedField expected = test::expectedField(test::kPlainText, preparation);
+    QString typed = expected.text;
+    if (expected.selection) typed.remove(expected.selection->location, expected.selection->length);
+    typed.insert(expected.selection ? expected.selection->location : expected.caret, u'x');
+    EXPECT_EQ(test::copiedFieldText(clipboard), typed);
+  }
+
   QTemporaryDir folder;
   standin::StandIn standIn;
   test::ProgramHome program{standIn};
   ClipboardManager manager;
   X11Clipboard clipboard;
+  AtSpiBus bus;
+  test::FieldPreparer preparer{clipboard, bus};
   X11FocusProbe probe;
   QProcess velto;
   QString collected;
@@ -214,6 +264,51 @@ TEST_F(X11QuitRoadTest, ASignalAfterTheFirstWasTakenJoinsTheWayOut) {
   expectTheUsersClipboard();
   expectTheDocumentAsLeft();
 }
+
+// AbiWord's field, read with the marker followed by the redo step (its own copy of a character
+// beside the caret pasted over itself and undone): a logout's SIGTERM and SIGHUP as each step
+// begins. The capture ends its road first, so the field is exact: the probe key lands at the
+// caret or replaces the selection, no marker is left and nothing is selected that was not.
+class X11QuitRoadAbiWordTest : public X11QuitRoadTest,
+                               public testing::WithParamInterface<test::FieldPreparation> {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(u"abiword"_s).isEmpty()) GTEST_SKIP() << "no abiword";
+    X11QuitRoadTest::SetUp();
+  }
+};
+
+TEST_P(X11QuitRoadAbiWordTest, ALogoutAtEachStepOfTheMarkerRoadLeavesTheFieldExact) {
+  // In their order; a line the road writes more than once counts where it first shows.
+  const QString steps[] = {
+      capture_log::offeringMarker(),        capture_log::insertingMarker(), capture_log::copying(),
+      u"MarkerRoad: Found the marker at"_s, capture_log::undoMarker(),      capture_log::undoSent(),
+      capture_log::replacingMarkersRedo(),  capture_log::undoOwnCopy(),
+  };
+  const test::FieldPreparation& preparation = GetParam();
+  for (const QString& step : steps) {
+    SCOPED_TRACE(step.toStdString());
+    ASSERT_NO_FATAL_FAILURE(prepareField(test::fields::abiword, preparation));
+    pressHotKey();
+    ASSERT_TRUE(outputShows(step)) << output().toStdString();
+    signal(SIGTERM);
+    signal(SIGHUP);
+    EXPECT_EQ(exitCode(), 0) << output().toStdString();
+    expectTheUsersClipboard();
+    expectTheFieldAsPrepared(preparation);
+    if (HasFailure()) std::cout << output().toStdString();
+    owner.reset();
+    collected.clear();
+  }
+}
+
+// From the end of test::kPlainText's first line: the caret before " line", "first" selected.
+INSTANTIATE_TEST_SUITE_P(
+    Fields, X11QuitRoadAbiWordTest,
+    testing::Values(test::FieldPreparation{.name = "a caret between two words", .movedLeft = 5},
+                    test::FieldPreparation{
+                        .name = "a selection inside a line", .selectedLeft = 5, .movedLeft = 5}),
+    [](const auto& info) { return info.index == 0 ? "CaretBetweenWords" : "SelectionInALine"; });
 
 }  // namespace
 }  // namespace velto

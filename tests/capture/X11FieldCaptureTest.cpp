@@ -22,6 +22,7 @@
 #include <memory>
 #include <span>
 
+#include "BusyLoops.h"
 #include "TestSupport.h"
 #include "X11FieldPreparation.h"
 #include "capture/AccessibilityManager.h"
@@ -88,43 +89,50 @@ class X11FieldCapture : public testing::Test {
     ASSERT_NO_FATAL_FAILURE(start(application));
     for (const FieldPreparation& preparation : preparations) {
       SCOPED_TRACE(preparation.name);
-      const bool failedBefore = HasFailure();
       ASSERT_NO_FATAL_FAILURE(prepare(application, preparation));
-      const ExpectedField expected = expectedFor(preparation);
-
-      test::ClipboardOwnerApp owner(folder_, kUserClipboard);
-      ASSERT_TRUE(owner.takesClipboard());
-      storedFocus_.storeFocusedElement();
-      QElapsedTimer timer;
-      timer.start();
-      const auto captured = test::await(target_.capture());
-      std::cout << "[ MEASURED ] " << application.name << ", " << preparation.name << ": "
-                << timer.elapsed() << " ms" << std::endl;
-      ASSERT_TRUE(captured) << captured.error().description().toStdString();
-      ASSERT_TRUE(captured->text);
-      // A line break inside a paragraph (a rich field's <br>) is the plain text's line feed.
-      const QString text = formats::toPlainText(*captured->text);
-      EXPECT_EQ(text, expected.text.isEmpty() ? QString() : expected.text);
-      EXPECT_EQ(captured->caretOffset, expected.caret);
-      EXPECT_EQ(captured->selection, expected.selection);
-      EXPECT_EQ(log_.contains(capture_log::onBus()),
-                application.exposed() || application.readOnBus);
-
-      // Whoever serves it now (the user's application, or Velto after putting it back).
-      for (const auto& [type, bytes] : kUserClipboard) {
-        EXPECT_EQ(test::readClipboardOutside(type), bytes) << type.toStdString();
-      }
-      owner.stop();
-      if (application.exposed()) {
-        EXPECT_EQ(preparer_.stateOf(app_->pid()), stateFrom(expected))
-            << "the field as it was left";
-      } else {
-        expectProbeKeyLandsAtTheCaret(expected);
-      }
-      if (HasFailure() && !failedBefore) printLog();
-      log_.clear();
+      ASSERT_NO_FATAL_FAILURE(captureAndCheck(application, preparation));
     }
     writesBack(application);
+  }
+
+  // The capture of the field as `preparation` left it: the text, caret and selection read, the
+  // user's clipboard back, the field as it was.
+  void captureAndCheck(const Application& application, const FieldPreparation& preparation) {
+    const bool failedBefore = HasFailure();
+    const ExpectedField expected = expectedFor(preparation);
+
+    test::ClipboardOwnerApp owner(folder_, kUserClipboard);
+    ASSERT_TRUE(owner.takesClipboard());
+    storedFocus_.storeFocusedElement();
+    QElapsedTimer timer;
+    timer.start();
+    const auto captured = test::await(target_.capture());
+    std::cout << "[ MEASURED ] " << application.name << ", " << preparation.name << ": "
+              << timer.elapsed() << " ms" << std::endl;
+    ASSERT_TRUE(captured) << captured.error().description().toStdString();
+    ASSERT_TRUE(captured->text);
+    // A line break inside a paragraph (a rich field's <br>) is the plain text's line feed.
+    const QString text = formats::toPlainText(*captured->text);
+    EXPECT_EQ(text, expected.text.isEmpty() ? QString() : expected.text);
+    // Off the bus a selection's direction is not known: the caret is told at its start.
+    EXPECT_EQ(captured->caretOffset, expected.selection && !application.exposed()
+                                         ? expected.selection->location
+                                         : expected.caret);
+    EXPECT_EQ(captured->selection, expected.selection);
+    EXPECT_EQ(log_.contains(capture_log::onBus()), application.exposed() || application.readOnBus);
+
+    // Whoever serves it now (the user's application, or Velto after putting it back).
+    for (const auto& [type, bytes] : kUserClipboard) {
+      EXPECT_EQ(test::readClipboardOutside(type), bytes) << type.toStdString();
+    }
+    owner.stop();
+    if (application.exposed()) {
+      EXPECT_EQ(preparer_.stateOf(app_->pid()), stateFrom(expected)) << "the field as it was left";
+    } else {
+      expectProbeKeyLandsAtTheCaret(expected);
+    }
+    if (HasFailure() && !failedBefore) printLog();
+    log_.clear();
   }
 
   void start(const Application& application) {
@@ -152,6 +160,26 @@ class X11FieldCapture : public testing::Test {
       failed = preparer_.prepare(*app_, application.field.road, kDocument, preparation);
     }
     ASSERT_FALSE(failed) << failed->toStdString();
+  }
+
+  // The field as the case says, checked by its copy (Shift+Left, copied, Shift+Right where
+  // nothing is selected): under load an arrow may be handled as fewer, and the field is then
+  // prepared again, up to three times.
+  void prepareUnderLoad(const Application& application, const FieldPreparation& preparation) {
+    const ExpectedField expected = expectedFor(preparation);
+    const QString wanted = expected.selection ? expected.text.mid(expected.selection->location,
+                                                                  expected.selection->length)
+                                              : expected.text.mid(expected.caret - 1, 1);
+    QString copied;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(prepare(application, preparation));
+      if (!expected.selection) test::typeChord({XK_Shift_L}, XK_Left);
+      copied = preparer_.copiedSelection();
+      if (!expected.selection) test::typeChord({XK_Shift_L}, XK_Right);
+      if (copied == wanted) return;
+    }
+    FAIL() << "the field was not left as the case says: " << quoted(copied) << " selected, not "
+           << quoted(wanted);
   }
 
   // An edited document pasted over the field, the caret put where the edit ended: the field
@@ -661,6 +689,32 @@ TEST_F(X11FieldCapture, LibreOfficeWriter) {
 // selection) on its redo stack in place of the marker's paste.
 TEST_F(X11FieldCapture, AbiWord) {
   run({"AbiWord", fields::abiword});
+}
+
+// AbiWord on a machine whose every core is busy, where its answers come late and out of step with
+// the capture's keys: a caret between two words, and a selection inside a line made either way,
+// several times over. The capture reads them, and a key typed next lands at the caret or replaces
+// exactly the selection, every time: no character beside the caret is left selected, no marker
+// left in the text.
+TEST_F(X11FieldCapture, AbiWordUnderLoad) {
+  if (QStandardPaths::findExecutable(u"abiword"_s).isEmpty()) FAIL() << "no abiword";
+  const Application abiword{"AbiWord", fields::abiword};
+  ASSERT_NO_FATAL_FAILURE(start(abiword));
+  // From the end of "Grüße 😀 first line": before " line", or "first" selected.
+  const FieldPreparation cases[] = {
+      {.name = "a caret between two words", .movedLeft = 5},
+      {.name = "a selection inside a line, leftwards", .selectedLeft = 5, .movedLeft = 5},
+      {.name = "a selection inside a line, rightwards", .movedLeft = 10, .selectedRight = 5},
+  };
+  const test::BusyLoops busy;
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE(round);
+    for (const FieldPreparation& preparation : cases) {
+      SCOPED_TRACE(preparation.name);
+      ASSERT_NO_FATAL_FAILURE(prepareUnderLoad(abiword, preparation));
+      ASSERT_NO_FATAL_FAILURE(captureAndCheck(abiword, preparation));
+    }
+  }
 }
 
 // A Qt 5 application finds the accessibility bus as it starts, by the address the bus's launcher

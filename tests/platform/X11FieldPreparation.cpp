@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 #include <QUrl>
 
 #include "TestSupport.h"
@@ -249,10 +250,13 @@ ExpectedField expectedField(const QString& document, const FieldPreparation& pre
   ExpectedField expected;
   expected.text = document;
   expected.text.insert(lineEnd, preparation.typed);
-  expected.caret = lineEnd + preparation.typed.size();
+  expected.caret = lineEnd + preparation.typed.size() - preparation.movedLeft;
   if (preparation.selectedLeft > 0) {
     expected.caret -= preparation.selectedLeft;
     expected.selection = TextRange{expected.caret, preparation.selectedLeft};
+  } else if (preparation.selectedRight > 0) {
+    expected.selection = TextRange{expected.caret, preparation.selectedRight};
+    expected.caret += preparation.selectedRight;
   }
   return expected;
 }
@@ -376,8 +380,16 @@ std::optional<QString> FieldPreparer::paste(DesktopApp& app, FieldRoad road,
 
 void FieldPreparer::leaveAs(const FieldPreparation& preparation) {
   typeText(preparation.typed);
-  for (int i = 0; i < preparation.selectedLeft; ++i)
-    typeChord({XK_Shift_L}, XK_Left);
+  // Arrows as a hand presses them, one after another (AbiWord drops arrows that come at once).
+  const auto press = [](const QList<unsigned long>& modifiers, unsigned long keysym, int times) {
+    for (int i = 0; i < times; ++i) {
+      typeChord(modifiers, keysym);
+      if (times > 1) QTest::qWait(30);
+    }
+  };
+  press({}, XK_Left, preparation.movedLeft);
+  press({XK_Shift_L}, XK_Left, preparation.selectedLeft);
+  press({XK_Shift_L}, XK_Right, preparation.selectedRight);
   if (preparation.empty) {
     typeChord({XK_Control_L}, XK_a);
     typeChord({}, XK_Delete);
@@ -411,6 +423,10 @@ std::optional<AccessibleFieldState> FieldPreparer::stateOf(qint64 pid) {
 
 QString FieldPreparer::copiedText() {
   return copiedFieldText(clipboard_);
+}
+
+QString FieldPreparer::copiedSelection() {
+  return test::copiedSelection(clipboard_);
 }
 
 std::optional<AttributedText> FieldPreparer::copiedHtml() {

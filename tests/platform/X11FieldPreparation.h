@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "X11TestDesktop.h"
 #include "core/AttributedText.h"
@@ -83,10 +84,15 @@ extern const FieldApplication testEditor;
 // caret at the end of its first line, then as below.
 struct FieldPreparation {
   const char* name;
-  QString typed;         // typed at the caret
-  int selectedLeft = 0;  // then characters selected leftwards with Shift+Left
-  bool empty = false;    // everything deleted
+  QString typed;          // typed at the caret
+  int selectedLeft = 0;   // then characters selected leftwards with Shift+Left
+  bool empty = false;     // everything deleted
+  int movedLeft = 0;      // after the typing, the caret moved leftwards with Left (inside the line)
+  int selectedRight = 0;  // then characters selected rightwards with Shift+Right
 };
+inline void PrintTo(const FieldPreparation& preparation, std::ostream* out) {
+  *out << preparation.name;
+}
 
 inline const FieldPreparation kFieldPreparations[] = {
     {"fresh", {}},
@@ -139,6 +145,8 @@ class FieldPreparer {
   // selected).
   QString copiedText();
   std::optional<AttributedText> copiedHtml();
+  // What the field's Ctrl+C copies of its selection (nothing when there is none).
+  QString copiedSelection();
 
  private:
   std::optional<QString> paste(DesktopApp& app, FieldRoad road, const QString& document,

@@ -179,5 +179,89 @@ TEST_F(X11KeySenderTest, LendsAKeyToALetterTheLayoutLacksAndGivesItBack) {
   EXPECT_EQ(keyMap(), before) << "the lent key is given back";
 }
 
+// A window of the test's own on a connection of its own, with the focus, that records the key
+// events it gets with their server times.
+class KeyRecorder {
+ public:
+  KeyRecorder() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+    XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+    XMapRaised(display_, window_);
+    XSync(display_, False);
+  }
+  ~KeyRecorder() {
+    if (!display_) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  bool hasFocus() {
+    if (!display_) return false;
+    return test::waitUntil([&] {
+      XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+      XSync(display_, False);
+      Window focused = 0;
+      int revert = 0;
+      XGetInputFocus(display_, &focused, &revert);
+      return focused == window_;
+    });
+  }
+  struct Key {
+    bool down;
+    KeySym symbol;
+    Time time;
+  };
+  // The key events that came, once `count` of them have (or after a few seconds).
+  QList<Key> keys(int count) {
+    QList<Key> seen;
+    test::waitUntil(
+        [&] {
+          while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type != KeyPress && event.type != KeyRelease) continue;
+            seen.append(
+                Key{event.type == KeyPress, XLookupKeysym(&event.xkey, 0), event.xkey.time});
+          }
+          return seen.size() >= count;
+        },
+        5s);
+    return seen;
+  }
+
+ private:
+  Display* display_;
+  Window window_ = 0;
+};
+
+// An arrow pressed again right after its release, with or without Shift (a check of the caret
+// after the arrow that put it back): each press comes at a later server time than the release
+// before it, or applications take it for the key's own repeat (AbiWord, busy, dropped such a
+// Shift+Left).
+TEST_F(X11KeySenderTest, AKeyPressedAgainComesLaterThanItsRelease) {
+  KeyRecorder recorder;
+  ASSERT_TRUE(recorder.hasFocus());
+  // Many times over: a press and the release before it fall in the same millisecond now and
+  // then when nothing keeps them apart.
+  QList<Shortcut> strokes;
+  for (int i = 0; i < 50; ++i) {
+    strokes << Shortcut::left << Shortcut::selectLeft << Shortcut::selectRight << Shortcut::right;
+  }
+  for (const Shortcut shortcut : strokes) {
+    ASSERT_TRUE(send(shortcut));
+  }
+  // Each shortcut's arrow down and up, and Shift's for half of them.
+  const QList<KeyRecorder::Key> keys = recorder.keys(strokes.size() * 3);
+  ASSERT_EQ(keys.size(), strokes.size() * 3);
+  std::optional<KeyRecorder::Key> released;
+  for (const KeyRecorder::Key& key : keys) {
+    if (key.symbol == XK_Shift_L) continue;
+    if (key.down && released && released->symbol == key.symbol) {
+      EXPECT_GT(key.time, released->time) << XKeysymToString(key.symbol);
+    }
+    if (!key.down) released = key;
+  }
+}
+
 }  // namespace
 }  // namespace velto

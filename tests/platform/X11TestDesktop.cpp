@@ -232,13 +232,17 @@ std::unique_ptr<DesktopApp> firefox(const QString& page, const QString& profile)
 }
 
 QString copiedFieldText(X11Clipboard& clipboard) {
+  typeChord({XK_Control_L}, XK_a);
+  return copiedSelection(clipboard);
+}
+
+QString copiedSelection(X11Clipboard& clipboard) {
   // What is on offer stays until the field's copy replaces it: a browser's paste just before may
   // still be reading it (its last read can come well after the others, and it inserts what it
   // read last), and the field copies only once that paste is done. It is written again as it is,
   // which ends a capture's keep of the user's clipboard (that would put it back over this copy).
   clipboard.restore(clipboard.save());
   const quint64 owners = clipboard.ownerChanges();
-  typeChord({XK_Control_L}, XK_a);
   typeChord({XK_Control_L}, XK_c);
   const bool copiedIt = test::await(clipboard.awaitOwnerChange(owners, 2s));
   if (!copiedIt) return {};

@@ -115,6 +115,8 @@ void typeText(const QString& text);
 // The focused field's whole text as its copy gives it, through the clipboard (the field is left
 // all selected); UTF8_STRING keeps the field's line ends (GTK's text/plain has CR LF).
 QString copiedFieldText(X11Clipboard& clipboard);
+// What the focused field's Ctrl+C copies of its selection; nothing when no copy came in 2 s.
+QString copiedSelection(X11Clipboard& clipboard);
 // A key with modifiers held (XTest), e.g. typeChord({XK_Control_L}, XK_a).
 void typeChord(const QList<unsigned long>& modifiers, unsigned long keysym);
 

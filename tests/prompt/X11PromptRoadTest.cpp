@@ -261,7 +261,8 @@ class X11PromptRoadTest : public test::AccountFixture {
   // The hot key over a dialog of the editor's: the window tells that the field could not be read
   // and why, with what to do, and shows no empty document.
   void expectToldNotRead(const QString& why, const QString& picture,
-                         const QString& application = {}) {
+                         const QString& application = {},
+                         const QString& note = InputView::kTextNotRead) {
     ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); }));
     const auto session = controller().chatViewModel();
     EXPECT_FALSE(session->initialDocument());
@@ -271,7 +272,7 @@ class X11PromptRoadTest : public test::AccountFixture {
               (application.isEmpty() ? editorProgram() : application) + u" · text not read"_s);
     EXPECT_EQ(view->banner()->noticeText(), why);
     EXPECT_TRUE(view->emptyDocumentNote()->isVisible());
-    EXPECT_EQ(view->emptyDocumentNoteText(), InputView::kTextNotRead);
+    EXPECT_EQ(view->emptyDocumentNoteText(), note);
     saveBoth([&] { return controller().window()->grab().toImage(); }, picture);
     stroke(XK_Escape);
     ASSERT_TRUE(test::waitUntil([&] { return !controller().window(); })) << "Escape closes";
@@ -522,8 +523,10 @@ TEST_F(X11PromptRoadTest, OverATerminalNoKeyGoesInAndTheWindowSaysWhy) {
   ASSERT_TRUE(terminal.startAndWaitUntilActive());
   Log::Capture log;
   timedShow();
+  // No advice to click into it and try again: another try reads nothing either.
   ASSERT_NO_FATAL_FAILURE(expectToldNotRead(CaptureError{CaptureError::Kind::notRead}.description(),
-                                            u"road-not-read-terminal"_s, u"xterm"_s));
+                                            u"road-not-read-terminal"_s, u"xterm"_s,
+                                            InputView::kApplicationNotRead));
   EXPECT_FALSE(log.contains(capture_log::readingTargetField())) << "the capture never ran";
   EXPECT_TRUE(CaptureError{CaptureError::Kind::notRead}.description().contains(
       QString::fromLatin1(Settings::kExcludedWindowClasses)));

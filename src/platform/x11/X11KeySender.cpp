@@ -23,6 +23,10 @@ namespace {
 constexpr auto kModifierWait = 1000ms;
 constexpr auto kModifierPoll = 10ms;
 constexpr auto kGiveBackAfter = 2000ms;
+// A key pressed again sooner after its release waits: the press then comes at a later server time
+// than the release (a few milliseconds at least once the server has taken the release).
+constexpr auto kSameKeyAgain = 10ms;
+constexpr auto kSameKeyAfterSync = 3ms;
 
 KeySym letterOf(Shortcut shortcut) {
   switch (shortcut) {
@@ -199,6 +203,17 @@ QCoro::Task<Result<>> X11KeySender::press(Shortcut shortcut) {
   const bool shiftFound = shiftSymbol == NoSymbol || shift;
   const KeyCode letter =
       shiftFound && (modifier || modifierSymbol == NoSymbol) ? keyForLetter(shortcut) : 0;
+  if (letter && lastReleased_ && lastReleased_->key == letter) {
+    const auto since = std::chrono::steady_clock::now() - lastReleased_->at;
+    if (since < kSameKeyAgain) {
+      // The release reaches the server first, then the press comes later by the server's clock.
+      XSync(display, False);
+      const auto rest = std::max(
+          std::chrono::ceil<std::chrono::milliseconds>(kSameKeyAgain - since), kSameKeyAfterSync);
+      co_await QCoro::sleepFor(rest);
+      if (alive.expired()) co_return fail(KeySenderError{u"The key sender is gone"_s});
+    }
+  }
   const bool shiftDown = letter && (!shift || fakeKey(display, shift, true));
   const bool modifierDown = shiftDown && (!modifier || fakeKey(display, modifier, true));
   if (modifierDown && fakeKey(display, letter, true)) {
@@ -216,6 +231,7 @@ bool X11KeySender::release(Shortcut shortcut) {
   if (!display || !pressed_ || pressed_->shortcut != shortcut) return false;
   const Pressed keys = *std::exchange(pressed_, std::nullopt);
   const bool letterUp = fakeKey(display, keys.letter, false);
+  lastReleased_ = Released{keys.letter, std::chrono::steady_clock::now()};
   const bool modifierUp = !keys.modifier || fakeKey(display, keys.modifier, false);
   const bool shiftUp = !keys.shift || fakeKey(display, keys.shift, false);
   if (!borrowed_.isEmpty()) giveBack_.start();

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,10 @@ namespace velto {
 // Before the keys go down it waits, on the event loop and for up to about a second, until the
 // user has let go of the modifiers still held from the hot key (with Shift down, Ctrl+Z would
 // be a redo); modifiers still down after that are released first.
+//
+// A key pressed again right after its release waits a little first, as a hand's would: at the
+// same server time the second press is taken for the key's own repeat (AbiWord, busy, dropped a
+// Shift+Left sent right after a Left).
 //
 // A keyboard layout without the letter (a Cyrillic one has no Latin "a") gets it on a key that
 // carries no symbols. The borrowed keys are given back a little after the last shortcut, not at
@@ -46,7 +51,12 @@ class X11KeySender final : public KeySender {
   void returnBorrowedKeys();
 
   std::optional<Pressed> pressed_;
-  QMap<quint64, quint8> borrowed_;  // letter keysym → the key lent to it
+  struct Released {
+    quint8 key;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::optional<Released> lastReleased_;  // the shortcut's letter or arrow
+  QMap<quint64, quint8> borrowed_;        // letter keysym → the key lent to it
   QTimer giveBack_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

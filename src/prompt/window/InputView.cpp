@@ -232,7 +232,9 @@ void InputView::updateDocumentSection() {
   spacer_->setVisible(spacer.has_value());
   if (spacer) spacer_->setFixedHeight(*spacer);
   const bool note = model_->showsEmptyDocumentNote();
-  noteText_->setText(chat_->captureFailure() ? kTextNotRead : kEmptyDocument);
+  noteText_->setText(!chat_->captureFailure()      ? kEmptyDocument
+                     : chat_->applicationNotRead() ? kApplicationNotRead
+                                                   : kTextNotRead);
   note_->setVisible(note);
   previewRow_->setVisible(!note && !model_->isCapturing());
 }

@@ -61,6 +61,9 @@ class InputView : public QWidget {
   // In its place when the field could not be read: nothing was read, and the user can try again.
   static inline const QString kTextNotRead =
       QStringLiteral("Couldn't read the text · Click into it, then press the hot key again");
+  // Over a window Velto does not read, where another try reads nothing either.
+  static inline const QString kApplicationNotRead =
+      QStringLiteral("Velto does not read this application's text");
 
  protected:
   void showEvent(QShowEvent* event) override;

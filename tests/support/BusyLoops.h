@@ -8,7 +8,7 @@
 #include <atomic>
 #include <vector>
 
-namespace velto::bench {
+namespace velto::test {
 
 // One spinning child process per core, killed with this process at the latest.
 class BusyLoops {
@@ -45,4 +45,4 @@ class BusyLoops {
   std::vector<pid_t> children_;
 };
 
-}  // namespace velto::bench
+}  // namespace velto::test
