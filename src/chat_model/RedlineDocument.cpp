@@ -2,8 +2,10 @@
 
 #include <QHash>
 #include <algorithm>
+#include <dtl/dtl.hpp>
 #include <numeric>
 #include <set>
+#include <string>
 
 #include "chat_model/LogLines.h"
 #include "core/Color.h"
@@ -221,6 +223,14 @@ class Splicer {
   QList<Mark> marks_;         // in the order made
 };
 
+// The longest changed middle (old and new characters together) aligned character by character;
+// the time of the alignment grows with its square.
+constexpr qsizetype kLongestAlignedChange = 4000;
+
+std::u16string utf16(QStringView text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+}
+
 AttributedText Splicer::result() const {
   if (changes_.isEmpty() && marks_.isEmpty() && !overridden_) return original_;
 
@@ -345,6 +355,74 @@ QString spacedInsertion(const Splicer& splicer, qsizetype offset, const QString&
 
 }  // namespace
 
+AttributedText keepingFormat(const AttributedText& replaced, const QString& replacement,
+                             const Attributes& otherwise) {
+  const QString& old = replaced.text();
+  const qsizetype oldLength = old.size();
+  const qsizetype newLength = replacement.size();
+  qsizetype prefix = 0;
+  while (prefix < oldLength && prefix < newLength && old[prefix] == replacement[prefix])
+    ++prefix;
+  if (prefix > 0 && old[prefix - 1].isHighSurrogate()) --prefix;
+  qsizetype suffix = 0;
+  while (suffix < oldLength - prefix && suffix < newLength - prefix &&
+         old[oldLength - 1 - suffix] == replacement[newLength - 1 - suffix]) {
+    ++suffix;
+  }
+  if (suffix > 0 && old[oldLength - suffix].isLowSurrogate()) --suffix;
+
+  // Each new character's attributes where it is kept; nothing for an inserted one.
+  QList<std::optional<Attributes>> kept(newLength);
+  for (qsizetype i = 0; i < prefix; ++i)
+    kept[i] = replaced.attributesAt(i);
+  for (qsizetype i = 0; i < suffix; ++i)
+    kept[newLength - suffix + i] = replaced.attributesAt(oldLength - suffix + i);
+  const QStringView oldMiddle = QStringView(old).mid(prefix, oldLength - prefix - suffix);
+  const QStringView newMiddle = QStringView(replacement).mid(prefix, newLength - prefix - suffix);
+  if (!oldMiddle.isEmpty() && !newMiddle.isEmpty() &&
+      oldMiddle.size() + newMiddle.size() <= kLongestAlignedChange) {
+    dtl::Diff<char16_t, std::u16string> diff(utf16(oldMiddle), utf16(newMiddle));
+    diff.compose();
+    // Between two kept characters, those put in where others were taken out take the format of
+    // the first taken out (a bold word replaced by another stays bold).
+    std::optional<Attributes> takenOut;
+    QList<qsizetype> putIn;
+    const auto endHunk = [&] {
+      for (const qsizetype at : putIn)
+        kept[at] = takenOut;
+      takenOut.reset();
+      putIn.clear();
+    };
+    for (const auto& [character, step] : diff.getSes().getSequence()) {
+      if (step.type == dtl::SES_COMMON) {
+        endHunk();
+        kept[prefix + step.afterIdx - 1] = replaced.attributesAt(prefix + step.beforeIdx - 1);
+      } else if (step.type == dtl::SES_DELETE) {
+        if (!takenOut) takenOut = replaced.attributesAt(prefix + step.beforeIdx - 1);
+      } else {
+        putIn.append(prefix + step.afterIdx - 1);
+      }
+    }
+    endHunk();
+  } else if (!oldMiddle.isEmpty()) {
+    for (qsizetype i = 0; i < newMiddle.size(); ++i)
+      kept[prefix + i] = replaced.attributesAt(prefix);
+  }
+
+  // An inserted character takes its neighbour's; both halves of a pair take the first's.
+  const auto firstKept =
+      std::find_if(kept.cbegin(), kept.cend(), [](const auto& attributes) { return attributes; });
+  Attributes neighbour = firstKept != kept.cend() ? **firstKept
+                         : oldLength > 0          ? replaced.attributesAt(0)
+                                                  : otherwise;
+  AttributedText::Builder built;
+  for (qsizetype i = 0; i < newLength; ++i) {
+    if (kept[i] && !(i > 0 && replacement[i].isLowSurrogate())) neighbour = *kept[i];
+    built.append(QStringView(replacement).mid(i, 1), neighbour);
+  }
+  return built.take();
+}
+
 QString InsertionSpacing::before(const QString& insertion) {
   const QString lower = insertion.toLower();
   const bool opener = std::any_of(kParagraphOpeners.begin(), kParagraphOpeners.end(),
@@ -440,9 +518,12 @@ AttributedText RedlineDocument::applyAccepted(qsizetype* tracked) const {
         break;
       case EditType::replace:
         if (edit->replacementText && admit(result, *edit, where)) {
-          const Attributes attributes =
-              edit->formatSameAs ? formatOf(*edit->formatSameAs) : result.attributesAt(from);
-          result.replace(from, to, AttributedText(*edit->replacementText, attributes));
+          const QString& replacement = *edit->replacementText;
+          result.replace(from, to,
+                         edit->formatSameAs
+                             ? AttributedText(replacement, formatOf(*edit->formatSameAs))
+                             : keepingFormat(originalAttributedString.substring(from, to - from),
+                                             replacement, result.attributesAt(from)));
           follow(from, to, edit->replacementText->size());
         }
         break;

@@ -32,6 +32,17 @@ struct InsertionSpacing {
   static QString after(const QString& insertion);
 };
 
+// `replacement` for the text `replaced` with the formatting of the characters it keeps: an edit
+// that rewrites a line with one word changed keeps most of it. The two are aligned by a character
+// diff, a kept character carries its attributes (bold, italic, a link, its paragraph's element),
+// characters put in where others were taken out take the format of the first taken out (a bold
+// word replaced by another stays bold), and those only put in take their neighbour's (the
+// character before them, or at the start the first kept one). A changed stretch of more than 4000
+// characters (old and new) takes the attributes of its first replaced character, as does all of a
+// replacement that keeps none; with nothing replaced, `otherwise`.
+AttributedText keepingFormat(const AttributedText& replaced, const QString& replacement,
+                             const Attributes& otherwise);
+
 // The document under review and the edits proposed for it. A value: changing the decisions of a
 // copy leaves other copies alone. Every edit's range refers to `originalText`.
 struct RedlineDocument {

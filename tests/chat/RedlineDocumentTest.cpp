@@ -219,6 +219,84 @@ TEST(FinalAttributedText, NewTextTakesTheFormatItContinuesOrNames) {
   EXPECT_EQ(document.formatAttributes(u"<<id:3>>"_s), kPlain);
 }
 
+// A line an answer rewrites keeps the formatting of the characters it keeps; only the characters
+// put in take their neighbour's.
+TEST(FinalAttributedText, AReplacedLineKeepsTheFormatOfTheCharactersItKeeps) {
+  const Attributes bold{{attr::bold, true}};
+  const Attributes italic{{attr::italic, true}};
+  const Attributes link{{attr::link, u"https://example.com/"_s}};
+  const Attributes heading{{attr::bold, true}, {attr::fontSize, 18.0}};
+  struct Piece {
+    QString text;
+    Attributes format;
+  };
+  struct Case {
+    const char* name;
+    QList<Piece> line;   // the line as read, in pieces of one format
+    QString rewritten;   // the answer's line
+    QList<Piece> final;  // the line written back
+  };
+  const Case cases[] = {
+      {"a word corrected inside bold",
+       {{u"We will recieve the "_s, {}}, {u"new desks"_s, bold}, {u" on Monday."_s, italic}},
+       u"We will receive the new desks on Monday."_s,
+       {{u"We will receive the "_s, {}}, {u"new desks"_s, bold}, {u" on Monday."_s, italic}}},
+      {"a word changed inside a link and one before it",
+       {{u"Teh notes are "_s, {}}, {u"on teh wiki"_s, link}, {u"."_s, {}}},
+       u"The notes are on the wiki."_s,
+       {{u"The notes are "_s, {}}, {u"on the wiki"_s, link}, {u"."_s, {}}}},
+      {"a bold word replaced by another",
+       {{u"Call "_s, {}}, {u"Ann"_s, bold}, {u" today"_s, {}}},
+       u"Call Bob today"_s,
+       {{u"Call "_s, {}}, {u"Bob"_s, bold}, {u" today"_s, {}}}},
+      {"words put in at the start take the first kept character's format",
+       {{u"notes"_s, heading}},
+       u"Project notes"_s,
+       {{u"Project notes"_s, heading}}},
+      {"an emoji changed keeps both halves of its pair in one format",
+       {{u"ok "_s, {}}, {u"😀"_s, bold}},
+       u"ok 😃"_s,
+       {{u"ok "_s, {}}, {u"😃"_s, bold}}},
+      {"a line that keeps nothing takes its first character's format",
+       {{u"abc"_s, italic}, {u"def"_s, bold}},
+       u"xyz"_s,
+       {{u"xyz"_s, italic}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AttributedText text(u"Title\n"_s);
+    for (const Piece& piece : c.line)
+      text.append(AttributedText(piece.text, piece.format));
+    text.append(AttributedText(u"\nEnd"_s));
+    const qsizetype length = text.length() - 10;
+    AttributedText expected(u"Title\n"_s);
+    for (const Piece& piece : c.final)
+      expected.append(AttributedText(piece.text, piece.format));
+    expected.append(AttributedText(u"\nEnd"_s));
+
+    const auto document =
+        documentWith(text, {ranged(EditType::replace, {6, length}, c.rewritten, true)});
+    const AttributedText result = document.finalAttributedText();
+    EXPECT_EQ(result.text(), expected.text());
+    EXPECT_EQ(result.runs(), expected.runs());
+  }
+}
+
+// A long line rewritten as a whole: the characters at either end it keeps keep their format, and
+// a changed middle too long to align takes its first replaced character's.
+TEST(FinalAttributedText, ALongRewriteKeepsItsEndsFormat) {
+  const Attributes bold{{attr::bold, true}};
+  AttributedText text(u"Start "_s, bold);
+  text.append(AttributedText(QString(3000, u'a'), {}));
+  text.append(AttributedText(u" end"_s, bold));
+  const QString rewritten = u"Start "_s + QString(3000, u'b') + u" end"_s;
+  const auto document =
+      documentWith(text, {ranged(EditType::replace, {0, text.length()}, rewritten, true)});
+  const AttributedText result = document.finalAttributedText();
+  EXPECT_EQ(result.text(), rewritten);
+  EXPECT_EQ(result.runs(), (QList<TextRun>{{0, 6, bold}, {6, 3000, {}}, {3006, 4, bold}}));
+}
+
 TEST(FinalAttributedText, OnlyAcceptedEditsApply) {
   AttributedText text(u"Intro\n"_s, {{attr::bold, true}});
   text.append(AttributedText(u"Body"_s));
@@ -550,7 +628,10 @@ AttributedText finalInPlace(const RedlineDocument& document) {
       const Attributes a = edit.formatSameAs     ? document.formatAttributes(*edit.formatSameAs)
                            : p < result.length() ? result.attributesAt(p)
                                                  : Attributes{};
-      result.replace(p, edit.range.length, AttributedText(t, a));
+      result.replace(p, edit.range.length,
+                     edit.formatSameAs
+                         ? AttributedText(t, a)
+                         : keepingFormat(result.substring(p, edit.range.length), t, a));
       continue;
     }
     const Attributes a = edit.formatSameAs ? document.formatAttributes(*edit.formatSameAs)
