@@ -113,7 +113,8 @@ std::optional<AttributedText> readCopiedText(const CopiedForms& forms, bool* for
       if (formattingNotRead) {
         *formattingNotRead = formats::holdsFormattingNotKept(formats::decodeHtml(*forms.html));
       }
-      return field;
+      // A browser's copy gives every block the page's font and colour.
+      return formats::withoutPageStyle(std::move(*field));
     } else {
       Log::write(capture_log::htmlDisagrees());
     }

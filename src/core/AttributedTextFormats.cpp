@@ -779,6 +779,41 @@ bool holdsFormattingNotKept(const QString& html) {
   return html.contains(notKept);
 }
 
+AttributedText withoutPageStyle(AttributedText text) {
+  const QString& plain = text.text();
+  const QList<AttributedText::Run> runs = text.runs();
+  for (const QString& key : {attr::fontFamily, attr::fontSize, attr::foreground}) {
+    std::optional<QVariant> value;
+    bool uniform = true;
+    bool inEveryParagraph = true;
+    bool inThisParagraph = false;
+    bool paragraphHasText = false;
+    qsizetype run = 0;
+    for (qsizetype at = 0; at <= plain.size() && uniform && inEveryParagraph; ++at) {
+      const bool paragraphEnd = at == plain.size() || plain[at] == u'\n' || plain[at] == u'\r' ||
+                                plain[at] == QChar::ParagraphSeparator;
+      if (paragraphEnd) {
+        if (paragraphHasText && !inThisParagraph) inEveryParagraph = false;
+        inThisParagraph = paragraphHasText = false;
+        continue;
+      }
+      while (runs[run].start + runs[run].length <= at)
+        ++run;
+      paragraphHasText = true;
+      const auto found = runs[run].attributes.constFind(key);
+      if (found == runs[run].attributes.constEnd()) continue;
+      inThisParagraph = true;
+      if (!value) {
+        value = *found;
+      } else if (*value != *found) {
+        uniform = false;
+      }
+    }
+    if (value && uniform && inEveryParagraph) text.removeAttribute(key, 0, text.length());
+  }
+  return text;
+}
+
 QString decodeHtml(const QByteArray& bytes) {
   const auto encoding = QStringConverter::encodingForData(bytes);
   QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8),

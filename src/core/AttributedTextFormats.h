@@ -44,6 +44,12 @@ QString toHtml(const AttributedText& text);
 // back: tables, images, quotes, preformatted and code text, rules, sub- and superscripts, media
 // and form controls. Written back over it, the field would lose them.
 bool holdsFormattingNotKept(const QString& html);
+// The text without the font, size and colour that a browser's copy gives it from the page's own
+// style sheet: an attribute that every paragraph with text carries, with the same value wherever
+// a character has it (a link may go without the colour). Written back as the text's own, it
+// would come into the page as inline style around every block. Anything that differs somewhere,
+// or that some paragraph lacks, is the text's own and stays.
+AttributedText withoutPageStyle(AttributedText text);
 // HTML bytes as applications offer them: UTF-8 or, with a byte-order mark, UTF-16; a leading
 // byte-order mark and trailing NULs are dropped.
 QString decodeHtml(const QByteArray& bytes);

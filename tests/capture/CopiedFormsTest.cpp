@@ -148,6 +148,50 @@ TEST(CopiedForms, ARealCopyIsReadAsTheFieldHoldsIt) {
   EXPECT_TRUE(formattingNotRead);
 }
 
+// Chromium's copy gives every block the page's computed font and colour: read, they are left out
+// (written back they would come into the page as a span around every block), while the text's
+// own formatting, and a font or colour that is not the same in every paragraph, stays.
+TEST(CopiedForms, ThePagesOwnFontAndColourAreNotTheText) {
+  const CopiedForms chromium{test::copyFixture(u"chromium-page-font.txt"_s),
+                             {},
+                             test::copyFixture(u"chromium-page-font.html"_s)};
+  const auto text = readCopiedText(chromium, nullptr);
+  ASSERT_TRUE(text);
+  ASSERT_EQ(text->text(), u"We will go, see this.\none\nend"_s);
+  for (const AttributedText::Run& run : text->runs()) {
+    for (const QString& key : {attr::fontFamily, attr::fontSize, attr::foreground}) {
+      EXPECT_FALSE(run.attributes.contains(key)) << run.start << ' ' << key.toStdString();
+    }
+  }
+  EXPECT_TRUE(text->attributesAt(3).value(attr::bold).toBool());
+  EXPECT_EQ(text->attributesAt(16).value(attr::link), u"https://example.com/"_s);
+
+  struct Case {
+    const char* html;
+    QStringList kept;  // the attributes still on "word"
+  };
+  const QString page = u"font-family: sans-serif; color: rgb(51, 51, 51)"_s;
+  const Case cases[] = {
+      // A word of its own colour, a font in one paragraph only, fonts that differ.
+      {"<p style='%1'>a <span style='color: red'>word</span></p><p style='%1'>b</p>",
+       {attr::foreground}},
+      {"<p><span style='font-family: serif'>word</span></p><p>b</p>", {attr::fontFamily}},
+      {"<p style='font-family: serif'>word</p><p style='font-family: monospace'>b</p>",
+       {attr::fontFamily}},
+      {"<p style='%1'>word</p><p style='%1'>b</p>", {}},
+  };
+  for (const Case& c : cases) {
+    const QString html = QString::fromUtf8(c.html).arg(page);
+    SCOPED_TRACE(html.toStdString());
+    const auto read = readCopiedText(CopiedForms{{}, {}, html.toUtf8()}, nullptr);
+    ASSERT_TRUE(read);
+    const Attributes word = read->attributesAt(read->text().indexOf(u"word"_s));
+    for (const QString& key : {attr::fontFamily, attr::foreground}) {
+      EXPECT_EQ(word.contains(key), c.kept.contains(key)) << key.toStdString();
+    }
+  }
+}
+
 // A browser field's paragraphs, headings and list items are read as such, so that a write-back
 // gives them back; where its copy holds what a write-back could not give back (a quote,
 // preformatted text), the capture says the formatting was not read before anything is applied.
