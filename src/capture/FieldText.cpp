@@ -113,8 +113,9 @@ std::optional<AttributedText> asFieldText(AttributedText formatted, const QStrin
       j = end;
       continue;
     }
-    const bool paragraphStart = i > 0 && i < textEnd && isBreak(text[i - 1]);
-    if (paragraphStart && j < plainEnd && plain[j] == u' ' && j > 0 && plain[j - 1] == u'\n') {
+    // The text's first paragraph too: a list the field begins with is indented there as well.
+    const bool paragraphStart = i < textEnd && (i == 0 || isBreak(text[i - 1]));
+    if (paragraphStart && j < plainEnd && plain[j] == u' ' && (j == 0 || plain[j - 1] == u'\n')) {
       // Spaces that begin a paragraph in the plain text only: Firefox's indent a list item or a
       // quote, four a level; any other number is the field's own, dropped from a form read as a
       // browser shows it (AbiWord's HTML of a paragraph that begins with a space).
@@ -122,7 +123,10 @@ std::optional<AttributedText> asFieldText(AttributedText formatted, const QStrin
       while (j < plainEnd && plain[j] == u' ')
         ++j;
       const bool listItem = formatted.attributesAt(i).value(attr::block).toString() == u"li";
-      if (!listItem && (j - start) % 4 != 0) droppedSpaces.append({i, j - start, i});
+      const bool indent = (j - start) % 4 == 0;
+      // Spaces before the text's first character are an indent or no copy of it.
+      if (i == 0 && !indent) return std::nullopt;
+      if (!listItem && !indent) droppedSpaces.append({i, j - start, i});
       continue;
     }
     if (!textBreaks) return std::nullopt;

@@ -35,6 +35,8 @@ TEST(FieldText, ACopysFormattedFormIsTheFieldsTextWhereItsPlainTextAgrees) {
       {u"firefox-paragraph-and-div"_s, u"html"_s, {}, u"one\ntwo\nthree"_s},
       {u"chromium-heading-and-list"_s, u"html"_s, {}, u"Title\none\na\nb\nend"_s},
       {u"firefox-heading-and-list"_s, u"html"_s, {}, u"Title\none\na\nb\nend"_s},
+      // Its indent of a list the field begins with.
+      {u"firefox-list-first"_s, u"html"_s, {}, u"one bold\ntwo\nend"_s},
       {u"chromium-quote-and-pre"_s, u"html"_s, {}, u"one\ntwo\nthree"_s},
       {u"firefox-quote-and-pre"_s, u"html"_s, {}, u"one\ntwo\nthree"_s},
       // A <br> is one line feed; one that ends a paragraph shows nothing.
@@ -132,7 +134,8 @@ TEST(FieldText, ACopyIsTheTextOnlyWithTheSpacesAndBreaksAnApplicationAdds) {
       {u"a\n\nb"_s, u"a\nb"_s, true},
       {u"a\n    b"_s, u"a\nb"_s, true},  // an indent
       {u"a\n b"_s, u"a\n b"_s, true},
-      {u" foo"_s, u"foo"_s, false},  // a space more at the start is no indent
+      {u"    a\nb"_s, u"a\nb"_s, true},  // the first paragraph's indent
+      {u" foo"_s, u"foo"_s, false},      // a space more at the start is no indent
       {u"foo"_s, u" foo"_s, false},
       {u"a\nb"_s, u"a\n\n\nb"_s, false},
   };
