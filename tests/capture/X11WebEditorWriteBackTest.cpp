@@ -1,5 +1,7 @@
 // Apply into a web editor's rich field, as Chromium and Firefox take it: the field's own document
-// (paragraphs, a bulleted list, a link, bold and italic) captured, one word changed, written back.
+// (paragraphs, a bulleted list, a link, bold and italic) captured, one word changed, written back,
+// also where a line an answer rewrote whole comes back through the review, and where the document
+// begins with a heading or a list or the page's style sheet sets the field's font.
 // The page must keep everything else as it was: its elements, where they lie, their formatting,
 // and nothing of Velto's own styling. The page reports itself in its title (its blocks with their
 // offsets and heights, and the field's HTML), read through the window manager.
@@ -18,6 +20,8 @@
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
 #include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/RedlineDocument.h"
+#include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "platform/x11/AtSpiBus.h"
 #include "platform/x11/X11Clipboard.h"
@@ -37,15 +41,17 @@ const QString kEditorHtml =
     "<ul><li>one item</li><li>two with <a href=\"https://example.com/\">a link</a></li></ul>"
     "<p>Second paragraph here.</p>"_s;
 
-// The page: the field with the document and the caret in it, and, ten times a second, its title
-// set to "report|<blocks>|<the field's HTML>|end", each block "TAG@top+height".
-QString editorPage(const QTemporaryDir& folder) {
+// The page: the field with the document (kEditorHtml unless given) and the caret in it, and, ten
+// times a second, its title set to "report|<blocks>|<the field's HTML>|end", each block
+// "TAG@top+height". `style` goes before the field, for a style sheet of the page's own.
+QString editorPage(const QTemporaryDir& folder, const QString& html = kEditorHtml,
+                   const QString& style = {}) {
   return test::page(folder,
-                    test::kRichField +
+                    style + test::kRichField +
                         u"<script>"
                         "const field = document.getElementById('field');"
                         "field.innerHTML = '"_s +
-                        kEditorHtml +
+                        html +
                         u"';"
                         "const range = document.createRange();"
                         "range.setStart(field.lastChild.firstChild, 7);"
@@ -93,7 +99,8 @@ void PrintTo(const Browser& browser, std::ostream* out) {
   *out << browser.name;
 }
 
-class X11WebEditorWriteBack : public testing::TestWithParam<Browser> {
+// The desktop's ports, the capture and the target window, as Velto drives a browser's field.
+class WebEditorDesktop : public testing::Test {
  protected:
   void printLog() {
     for (const QString& line : log_.lines())
@@ -113,6 +120,9 @@ class X11WebEditorWriteBack : public testing::TestWithParam<Browser> {
   TargetWindow target_{TargetDesktop{clipboard_, keys_, probe_, storedFocus_, capture_, &bus_}};
   Log::Capture log_;
 };
+
+class X11WebEditorWriteBack : public WebEditorDesktop,
+                              public testing::WithParamInterface<Browser> {};
 
 // The hot key's capture, "paragraph" changed to "page", Apply: the page's blocks lie where they
 // were, and its HTML is as it was but for that word.
@@ -158,11 +168,121 @@ TEST_P(X11WebEditorWriteBack, OneChangedWordLeavesTheRestOfThePageAsItWas) {
   if (HasFailure()) printLog();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Browsers, X11WebEditorWriteBack,
-    testing::Values(Browser{"Chromium", "chromium", &test::chromium, "chromium"},
-                    Browser{"Firefox", "firefox-esr", &test::firefox, "firefox"}),
-    [](const testing::TestParamInfo<Browser>& info) { return std::string(info.param.name); });
+const Browser kBrowsers[] = {Browser{"Chromium", "chromium", &test::chromium, "chromium"},
+                             Browser{"Firefox", "firefox-esr", &test::firefox, "firefox"}};
+
+INSTANTIATE_TEST_SUITE_P(Browsers, X11WebEditorWriteBack, testing::ValuesIn(kBrowsers),
+                         [](const testing::TestParamInfo<Browser>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A web editor's document and the line an answer rewrites in it, with one word changed.
+struct EditorDocument {
+  const char* name;
+  const char* html;   // the field's innerHTML; single quotes only
+  const char* style;  // the page's own style sheet, before the field
+  const char* word;   // in the line rewritten
+  const char* replacement;
+};
+
+// Short enough for the report to fit in Firefox's window title (about 250 characters).
+const EditorDocument kDocuments[] = {
+    {"BeginningWithAHeading",
+     "<h2>Notes</h2><p>We will recieve <b>new</b> <i>desks</i>, see "
+     "<a href=\"https://example.com/\">this</a>.</p><ul><li>one</li><li>two</li></ul>"
+     "<p>Last one.</p>",
+     "", "recieve", "receive"},
+    {"BeginningWithAList",
+     "<ul><li>We will recieve <b>new</b> <i>desks</i>, see "
+     "<a href=\"https://example.com/\">this</a>.</li><li>two</li></ul><p>One.</p><p>Last one.</p>",
+     "", "recieve", "receive"},
+    {"WithTheFontOfItsStyleSheet",
+     "<p>We will recieve <b>new</b> <i>desks</i>, see "
+     "<a href=\"https://example.com/\">this</a>.</p><ul><li>one</li><li>two</li></ul>"
+     "<p>Last one.</p>",
+     "<style>#field { font-family: sans-serif; font-size: 18px; color: #333333; }</style>",
+     "recieve", "receive"},
+};
+
+void PrintTo(const EditorDocument& document, std::ostream* out) {
+  *out << document.name;
+}
+
+class X11WebEditorLineWriteBack
+    : public WebEditorDesktop,
+      public testing::WithParamInterface<std::tuple<Browser, EditorDocument>> {};
+
+// The document captured, the line holding the word replaced through the review by the same line
+// with that word changed, accepted, Apply: the field's HTML is as it was but for that word, its
+// blocks as they were, the formatting the line kept (bold, italic, the link) still there, and
+// nothing of the page's own style written into it.
+TEST_P(X11WebEditorLineWriteBack, ARewrittenLineLeavesTheRestOfThePageAsItWas) {
+  const auto& [browser, document] = GetParam();
+  if (QStandardPaths::findExecutable(QString::fromUtf8(browser.program)).isEmpty()) {
+    FAIL() << browser.program << " is not installed (scripts/install-deps installs it)";
+  }
+  const QString html = QString::fromUtf8(document.html);
+  auto app = browser.start(editorPage(folder_, html, QString::fromUtf8(document.style)),
+                           test::profile(folder_, QString::fromUtf8(browser.profile)));
+  ASSERT_TRUE(app->startAndWaitUntilActive());
+  std::optional<Report> before;
+  ASSERT_TRUE(test::waitUntil([&] { return (before = pageReport()).has_value(); }, 20s))
+      << "the page never reported";
+  ASSERT_EQ(before->html, html);
+
+  storedFocus_.storeFocusedElement();
+  const auto captured = test::await(target_.capture());
+  if (!captured) printLog();
+  ASSERT_TRUE(captured) << captured.error().description().toStdString();
+  ASSERT_TRUE(captured->text);
+  const QString text = captured->text->text();
+  const QString word = QString::fromUtf8(document.word);
+  const qsizetype at = text.indexOf(word);
+  ASSERT_GE(at, 0) << text.toStdString();
+  const qsizetype lineStart = text.lastIndexOf(u'\n', at) + 1;
+  const qsizetype lineEnd = text.indexOf(u'\n', at) < 0 ? text.size() : text.indexOf(u'\n', at);
+  const QString line = text.mid(lineStart, lineEnd - lineStart);
+  TextEdit edit;
+  edit.type = EditType::replace;
+  edit.range = {lineStart, lineEnd - lineStart};
+  edit.originalText = line;
+  edit.replacementText = QString(line).replace(word, QString::fromUtf8(document.replacement));
+  edit.isAccepted = true;
+  const AttributedText edited = RedlineDocument(*captured->text, {edit}, {}).finalAttributedText();
+  ASSERT_EQ(edited.text(), QString(text).replace(word, QString::fromUtf8(document.replacement)));
+
+  const auto written = test::await(target_.writeBack(pasteboardItem(edited)));
+  ASSERT_TRUE(written) << written.error().description().toStdString();
+  const QString expected = QString(html).replace(word, QString::fromUtf8(document.replacement));
+  std::optional<Report> after;
+  EXPECT_TRUE(test::waitUntil([&] {
+    after = pageReport();
+    return after && after->html == expected && after->blocks == before->blocks;
+  })) << "before: "
+      << before->blocks.toStdString() << "\n  " << before->html.toStdString() << "\nafter: "
+      << (after ? after->blocks.toStdString() + "\n  " + after->html.toStdString()
+                : std::string("no report"));
+  if (HasFailure()) {
+    std::cout << "  pasted: " << formats::toHtml(edited).toStdString() << '\n';
+    printLog();
+  }
+}
+
+const auto kLineWriteBackName =
+    [](const testing::TestParamInfo<std::tuple<Browser, EditorDocument>>& info) {
+      return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    };
+
+INSTANTIATE_TEST_SUITE_P(Firefox, X11WebEditorLineWriteBack,
+                         testing::Combine(testing::Values(kBrowsers[1]),
+                                          testing::ValuesIn(kDocuments)),
+                         kLineWriteBackName);
+// Chromium's paste over the whole field nests the document in a first heading or list item,
+// which the field keeps: the page with the style sheet's font begins with a paragraph.
+INSTANTIATE_TEST_SUITE_P(Chromium, X11WebEditorLineWriteBack,
+                         testing::Combine(testing::Values(kBrowsers[0]),
+                                          testing::Values(kDocuments[2])),
+                         kLineWriteBackName);
 
 }  // namespace
 }  // namespace velto
