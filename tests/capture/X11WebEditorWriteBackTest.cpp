@@ -102,6 +102,19 @@ void PrintTo(const Browser& browser, std::ostream* out) {
 // The desktop's ports, the capture and the target window, as Velto drives a browser's field.
 class WebEditorDesktop : public testing::Test {
  protected:
+  // The page's report once its HTML is `expected` and its blocks lie as `before` had them.
+  std::optional<Report> pageBecomes(const Report& before, const QString& expected) {
+    std::optional<Report> after;
+    EXPECT_TRUE(test::waitUntil([&] {
+      after = pageReport();
+      return after && after->html == expected && after->blocks == before.blocks;
+    })) << "before: "
+        << before.blocks.toStdString() << "\n  " << before.html.toStdString() << "\nafter: "
+        << (after ? after->blocks.toStdString() + "\n  " + after->html.toStdString()
+                  : std::string("no report"));
+    return after;
+  }
+
   void printLog() {
     for (const QString& line : log_.lines())
       std::cout << "  | " << line.toStdString() << '\n';
@@ -153,14 +166,7 @@ TEST_P(X11WebEditorWriteBack, OneChangedWordLeavesTheRestOfThePageAsItWas) {
   const auto written = test::await(target_.writeBack(pasteboardItem(edited), at + 4));
   ASSERT_TRUE(written) << written.error().description().toStdString();
   const QString expected = QString(before->html).replace(u"paragraph"_s, u"page"_s);
-  std::optional<Report> after;
-  EXPECT_TRUE(test::waitUntil([&] {
-    after = pageReport();
-    return after && after->html == expected && after->blocks == before->blocks;
-  })) << "before: "
-      << before->blocks.toStdString() << "\n  " << before->html.toStdString() << "\nafter: "
-      << (after ? after->blocks.toStdString() + "\n  " + after->html.toStdString()
-                : std::string("no report"));
+  const std::optional<Report> after = pageBecomes(*before, expected);
   ASSERT_TRUE(after);
   for (const QString& ours : {u"-qt-"_s, u"white-space"_s, u"margin"_s}) {
     EXPECT_FALSE(after->html.contains(ours)) << ours.toStdString();
@@ -254,14 +260,7 @@ TEST_P(X11WebEditorLineWriteBack, ARewrittenLineLeavesTheRestOfThePageAsItWas) {
   const auto written = test::await(target_.writeBack(pasteboardItem(edited)));
   ASSERT_TRUE(written) << written.error().description().toStdString();
   const QString expected = QString(html).replace(word, QString::fromUtf8(document.replacement));
-  std::optional<Report> after;
-  EXPECT_TRUE(test::waitUntil([&] {
-    after = pageReport();
-    return after && after->html == expected && after->blocks == before->blocks;
-  })) << "before: "
-      << before->blocks.toStdString() << "\n  " << before->html.toStdString() << "\nafter: "
-      << (after ? after->blocks.toStdString() + "\n  " + after->html.toStdString()
-                : std::string("no report"));
+  const std::optional<Report> after = pageBecomes(*before, expected);
   if (HasFailure()) {
     std::cout << "  pasted: " << formats::toHtml(edited).toStdString() << '\n';
     printLog();
