@@ -340,10 +340,7 @@ void CaptureCheck::checkEditor(const test::TestEditor::State& before, Outcome& o
 void CaptureCheck::probeField(const test::ExpectedField& expected, Outcome& outcome) {
   test::typeChord({}, kProbeKey);
   const QString probed = fieldText();
-  QString wanted = expected.text;
-  if (expected.selection) wanted.remove(expected.selection->location, expected.selection->length);
-  wanted.insert(expected.selection ? expected.selection->location : expected.caret, kProbe);
-  if (probed == wanted) return;
+  if (probed == expected.withKeyTyped(kProbe)) return;
   test::typeChord({XK_Control_L}, XK_z);
   const QString text = fieldText();
   if (text != expected.text) {

@@ -15,6 +15,11 @@
 namespace velto::formats {
 namespace {
 
+// Where a paragraph ends in the plain text of an attributed text.
+bool isParagraphBreak(QChar c) {
+  return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+}
+
 using namespace Qt::StringLiterals;
 
 // How far back from a block's limit a space is looked for to break a long paragraph after.
@@ -365,7 +370,7 @@ class HtmlWriter {
     qsizetype start = 0;
     while (true) {
       qsizetype end = start;
-      while (end < plain_.size() && !isParagraphBreak(end))
+      while (end < plain_.size() && !isParagraphBreak(plain_[end]))
         ++end;
       const bool last = end >= plain_.size();
       // A paragraph is what its break says (an edit's text may start it with attributes of
@@ -397,11 +402,6 @@ class HtmlWriter {
     QString close;  // the end tag
     bool operator==(const Inline&) const = default;
   };
-
-  bool isParagraphBreak(qsizetype at) const {
-    const QChar c = plain_[at];
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
-  }
 
   static QString escaped(const QString& value) { return value.toHtmlEscaped(); }
 
@@ -790,8 +790,7 @@ AttributedText withoutPageStyle(AttributedText text) {
     bool paragraphHasText = false;
     qsizetype run = 0;
     for (qsizetype at = 0; at <= plain.size() && uniform && inEveryParagraph; ++at) {
-      const bool paragraphEnd = at == plain.size() || plain[at] == u'\n' || plain[at] == u'\r' ||
-                                plain[at] == QChar::ParagraphSeparator;
+      const bool paragraphEnd = at == plain.size() || isParagraphBreak(plain[at]);
       if (paragraphEnd) {
         if (paragraphHasText && !inThisParagraph) inEveryParagraph = false;
         inThisParagraph = paragraphHasText = false;

@@ -190,10 +190,7 @@ class X11QuitRoadTest : public testing::Test {
     ASSERT_TRUE(test::waitUntil([&] { return editor->isActive(); }));
     test::typeText(u"x"_s);
     const test::ExpectedField expected = test::expectedField(test::kPlainText, preparation);
-    QString typed = expected.text;
-    if (expected.selection) typed.remove(expected.selection->location, expected.selection->length);
-    typed.insert(expected.selection ? expected.selection->location : expected.caret, u'x');
-    EXPECT_EQ(test::copiedFieldText(clipboard), typed);
+    EXPECT_EQ(test::copiedFieldText(clipboard), expected.withKeyTyped(u'x'));
   }
 
   QTemporaryDir folder;

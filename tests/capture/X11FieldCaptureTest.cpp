@@ -281,10 +281,7 @@ class X11FieldCapture : public testing::Test {
       owner.stop();
       // A key typed next goes in at the caret, or replaces the selection.
       test::typeText(u"x"_s);
-      QString typed = expected.text;
-      if (expected.selection)
-        typed.remove(expected.selection->location, expected.selection->length);
-      typed.insert(expected.selection ? expected.selection->location : expected.caret, u'x');
+      const QString typed = expected.withKeyTyped(u'x');
       std::optional<AttributedText> after;
       EXPECT_TRUE(test::waitUntil([&] {
         after = preparer_.copiedHtml();
@@ -392,21 +389,13 @@ class X11FieldCapture : public testing::Test {
     }
   }
 
-  // Keys as a hand presses them, one after another (AbiWord drops arrows that come at once).
-  static void press(const QList<unsigned long>& modifiers, unsigned long keysym, int times = 1) {
-    for (int i = 0; i < times; ++i) {
-      test::typeChord(modifiers, keysym);
-      QTest::qWait(30);
-    }
-  }
-
   // The caret to the end of the first paragraph, four characters back, and eight selected
   // rightwards: "text¶sec".
   static void selectAcrossTheFirstBreak() {
-    press({XK_Control_L}, XK_Home);
-    press({}, XK_End);
-    press({}, XK_Left, 4);
-    press({XK_Shift_L}, XK_Right, 8);
+    test::pressOneByOne({XK_Control_L}, XK_Home);
+    test::pressOneByOne({}, XK_End);
+    test::pressOneByOne({}, XK_Left, 4);
+    test::pressOneByOne({XK_Shift_L}, XK_Right, 8);
   }
 
   // What the capture or the write-back said, for a case that failed.
@@ -424,10 +413,7 @@ class X11FieldCapture : public testing::Test {
   // selection was kept: it replaces the selection or goes in at the caret.
   void expectProbeKeyLandsAtTheCaret(const ExpectedField& expected) {
     test::typeText(u"x"_s);
-    QString typed = expected.text;
-    if (expected.selection) typed.remove(expected.selection->location, expected.selection->length);
-    typed.insert(expected.selection ? expected.selection->location : expected.caret, u'x');
-    EXPECT_EQ(preparer_.copiedText(), typed);
+    EXPECT_EQ(preparer_.copiedText(), expected.withKeyTyped(u'x'));
   }
 
   QTemporaryDir folder_;
@@ -560,11 +546,11 @@ TEST_F(X11FieldCapture, AbiWordWithASelectionAcrossAParagraphBreak) {
       {"rightwards", selectAcrossTheFirstBreak, {text.indexOf(u"text"_s), 8}},
       {"leftwards",
        [] {
-         press({XK_Control_L}, XK_Home);
-         press({}, XK_Down);
-         press({}, XK_Home);
-         press({}, XK_Right, 6);
-         press({XK_Shift_L}, XK_Left, 10);
+         test::pressOneByOne({XK_Control_L}, XK_Home);
+         test::pressOneByOne({}, XK_Down);
+         test::pressOneByOne({}, XK_Home);
+         test::pressOneByOne({}, XK_Right, 6);
+         test::pressOneByOne({XK_Shift_L}, XK_Left, 10);
        },
        {text.indexOf(u"ext"_s), 10}},
   };

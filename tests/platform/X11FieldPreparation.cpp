@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTest>
 #include <QUrl>
 
 #include "TestSupport.h"
@@ -380,16 +379,9 @@ std::optional<QString> FieldPreparer::paste(DesktopApp& app, FieldRoad road,
 
 void FieldPreparer::leaveAs(const FieldPreparation& preparation) {
   typeText(preparation.typed);
-  // Arrows as a hand presses them, one after another (AbiWord drops arrows that come at once).
-  const auto press = [](const QList<unsigned long>& modifiers, unsigned long keysym, int times) {
-    for (int i = 0; i < times; ++i) {
-      typeChord(modifiers, keysym);
-      if (times > 1) QTest::qWait(30);
-    }
-  };
-  press({}, XK_Left, preparation.movedLeft);
-  press({XK_Shift_L}, XK_Left, preparation.selectedLeft);
-  press({XK_Shift_L}, XK_Right, preparation.selectedRight);
+  pressOneByOne({}, XK_Left, preparation.movedLeft);
+  pressOneByOne({XK_Shift_L}, XK_Left, preparation.selectedLeft);
+  pressOneByOne({XK_Shift_L}, XK_Right, preparation.selectedRight);
   if (preparation.empty) {
     typeChord({XK_Control_L}, XK_a);
     typeChord({}, XK_Delete);

@@ -109,6 +109,13 @@ struct ExpectedField {
   QString text;
   qsizetype caret = 0;
   std::optional<TextRange> selection;
+  // The text once a key is typed: at the caret, or in place of the selection.
+  QString withKeyTyped(QChar key) const {
+    QString typed = text;
+    if (selection) typed.remove(selection->location, selection->length);
+    typed.insert(selection ? selection->location : caret, key);
+    return typed;
+  }
 };
 ExpectedField expectedField(const QString& document, const FieldPreparation& preparation);
 

@@ -256,6 +256,13 @@ QString copiedSelection(X11Clipboard& clipboard) {
   return copied;
 }
 
+void pressOneByOne(const QList<unsigned long>& modifiers, unsigned long keysym, int times) {
+  for (int i = 0; i < times; ++i) {
+    typeChord(modifiers, keysym);
+    QTest::qWait(30);
+  }
+}
+
 void typeChord(const QList<unsigned long>& modifiers, unsigned long keysym) {
   for (const unsigned long modifier : modifiers)
     fakeKey(modifier, true);

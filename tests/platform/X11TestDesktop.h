@@ -119,6 +119,9 @@ QString copiedFieldText(X11Clipboard& clipboard);
 QString copiedSelection(X11Clipboard& clipboard);
 // A key with modifiers held (XTest), e.g. typeChord({XK_Control_L}, XK_a).
 void typeChord(const QList<unsigned long>& modifiers, unsigned long keysym);
+// The chord `times` over, as a hand presses it, 30 ms apart (AbiWord drops arrows that come at
+// once).
+void pressOneByOne(const QList<unsigned long>& modifiers, unsigned long keysym, int times = 1);
 
 // A session bus of the test's own (a dbus-daemon with a home, settings kept in memory, in the
 // folder), on which services such as the accessibility bus's launcher start on demand as on a

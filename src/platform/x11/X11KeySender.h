@@ -19,8 +19,8 @@ namespace velto {
 // be a redo); modifiers still down after that are released first.
 //
 // A key pressed again right after its release waits a little first, as a hand's would: at the
-// same server time the second press is taken for the key's own repeat (AbiWord, busy, dropped a
-// Shift+Left sent right after a Left).
+// same server time an application may take the second press for the key's own repeat (Writer
+// dropped the second of two Returns typed so).
 //
 // A keyboard layout without the letter (a Cyrillic one has no Latin "a") gets it on a key that
 // carries no symbols. The borrowed keys are given back a little after the last shortcut, not at
