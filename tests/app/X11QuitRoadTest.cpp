@@ -177,7 +177,9 @@ class X11QuitRoadTest : public testing::Test {
         },
         20s))
         << test::activeWindowTitle().toStdString();
-    const auto failed = preparer.prepare(*editor, application.road, test::kPlainText, preparation);
+    // Checked by its copy: a busy machine may take an arrow of the preparation for none.
+    const auto failed =
+        preparer.prepareCheckedByCopy(*editor, application.road, test::kPlainText, preparation);
     ASSERT_FALSE(failed) << failed->toStdString();
     owner = std::make_unique<test::ClipboardOwnerApp>(folder, test::kUserClipboard);
     ASSERT_TRUE(owner->takesClipboard());

@@ -162,24 +162,11 @@ class X11FieldCapture : public testing::Test {
     ASSERT_FALSE(failed) << failed->toStdString();
   }
 
-  // The field as the case says, checked by its copy (Shift+Left, copied, Shift+Right where
-  // nothing is selected): under load an arrow may be handled as fewer, and the field is then
-  // prepared again, up to three times.
+  // The field as the case says, checked by its copy: under load an arrow may be handled as fewer.
   void prepareUnderLoad(const Application& application, const FieldPreparation& preparation) {
-    const ExpectedField expected = expectedFor(preparation);
-    const QString wanted = expected.selection ? expected.text.mid(expected.selection->location,
-                                                                  expected.selection->length)
-                                              : expected.text.mid(expected.caret - 1, 1);
-    QString copied;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      ASSERT_NO_FATAL_FAILURE(prepare(application, preparation));
-      if (!expected.selection) test::typeChord({XK_Shift_L}, XK_Left);
-      copied = preparer_.copiedSelection();
-      if (!expected.selection) test::typeChord({XK_Shift_L}, XK_Right);
-      if (copied == wanted) return;
-    }
-    FAIL() << "the field was not left as the case says: " << quoted(copied) << " selected, not "
-           << quoted(wanted);
+    const auto failed =
+        preparer_.prepareCheckedByCopy(*app_, application.field.road, kDocument, preparation);
+    ASSERT_FALSE(failed) << failed->toStdString();
   }
 
   // An edited document pasted over the field, the caret put where the edit ended: the field

@@ -333,6 +333,25 @@ std::optional<QString> FieldPreparer::prepare(DesktopApp& app, FieldRoad road,
   return std::nullopt;
 }
 
+std::optional<QString> FieldPreparer::prepareCheckedByCopy(DesktopApp& app, FieldRoad road,
+                                                           const QString& document,
+                                                           const FieldPreparation& preparation) {
+  const ExpectedField expected = expectedField(document, preparation);
+  const QString wanted = expected.selection ? expected.text.mid(expected.selection->location,
+                                                                expected.selection->length)
+                                            : expected.text.mid(expected.caret - 1, 1);
+  QString copied;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (auto failed = prepare(app, road, document, preparation)) return failed;
+    if (!expected.selection) typeChord({XK_Shift_L}, XK_Left);
+    copied = copiedSelection();
+    if (!expected.selection) typeChord({XK_Shift_L}, XK_Right);
+    if (copied == wanted) return std::nullopt;
+  }
+  return u"the field was not left as the case says: %1 selected, not %2"_s.arg(shown(copied),
+                                                                               shown(wanted));
+}
+
 // A browser's page may not have the keys yet right after it starts: pasted again until the field
 // shows the document, the caret after it.
 std::optional<QString> FieldPreparer::paste(DesktopApp& app, FieldRoad road,

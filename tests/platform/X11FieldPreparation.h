@@ -137,6 +137,12 @@ class FieldPreparer {
   // did not take it. A paragraph page's field is put back as it loaded instead of pasted.
   std::optional<QString> prepare(DesktopApp& app, FieldRoad road, const QString& document,
                                  const FieldPreparation& preparation);
+  // As prepare(), then checked by the field's copy (Shift+Left, copied, Shift+Right where nothing
+  // is selected), for fields that tell their state no other way: under load an arrow may be
+  // handled as fewer, and the field is then prepared again, up to three times.
+  std::optional<QString> prepareCheckedByCopy(DesktopApp& app, FieldRoad road,
+                                              const QString& document,
+                                              const FieldPreparation& preparation);
   // The typing, selection or deletion of the preparation, at the caret.
   static void leaveAs(const FieldPreparation& preparation);
 
