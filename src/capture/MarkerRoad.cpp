@@ -150,9 +150,16 @@ QCoro::Task<bool> MarkerRoad::markTheCaret() {
       const FieldDriver::Copy again = co_await field_.copyAll();
       capture_.text = again.text;
       capture_.formattingNotRead = again.formattingNotRead;
+      // That caret may not be the user's: nothing more goes in, and the user is told.
+      unsure_ = true;
+      field_.noteCaretNotPutBack();
+      co_await endTheSelectAll(again);
     } else if (first.copy.text && !first.copy.text->text().isEmpty()) {
-      // The marker did not land: the copy is the field's text, its caret unknown.
+      // The marker did not land: the copy is the field's text, its caret unknown, and the user is
+      // told where it was left.
       capture_.text = first.copy.text;
+      co_await endTheSelectAll(first.copy);
+      field_.noteCaretNotPutBack();
     } else {
       // Neither the marker nor a character of its own: whatever has the focus took no text,
       // and nothing more is sent to it.
@@ -306,8 +313,9 @@ QCoro::Task<> MarkerRoad::compareTheSecondMarker(Pasted pasted) {
 // The marker was not fetched, and yet the text grew after the caret: the application pasted a copy
 // of its own, not having heard yet that the clipboard is ours (AbiWord under load pasted its
 // earlier copy of the whole document). That paste is undone, and a copy checks that the field is
-// as the first marker found it; then the text is the first marked copy. False where the text did
-// not grow so; where the check fails the field is read again and the user told.
+// as the first marker found it, but for the selection the marker stood for, which its undo gave
+// back; the caret and that selection then go back by keys. False where the text did not grow so;
+// where the check fails the field is read again and the user told.
 QCoro::Task<bool> MarkerRoad::undoAStalePaste(const FieldDriver::Copy& second) {
   const QString before = text_.text();
   const QString now = second.text->text();
@@ -321,20 +329,32 @@ QCoro::Task<bool> MarkerRoad::undoAStalePaste(const FieldDriver::Copy& second) {
     field_.noteMarkerMayBeLeft();
     co_return true;
   }
+  // The field as the first marker found it, with the selection the marker stood for, if any, given
+  // back by its undo.
   const FieldDriver::Copy again = co_await field_.copyAll();
-  const bool same = again.text && again.text->text() == before;
-  if (!same) {
+  const QString field = again.text ? again.text->text() : QString();
+  const qsizetype selected = again.text ? insertedAt(before, field, caret_) : 0;
+  if (!again.text || (field != before && selected == 0)) {
     co_await readWhereUnsure();
     co_return true;
   }
-  capture_.text = text_;
+  capture_.text = selected == 0 ? text_ : *again.text;
   // The select all of the check leaves the text selected: the arrow left ends it at the text's
-  // start, and the arrows take the caret to where the first marker found it, checked there.
+  // start, and the arrows take the caret to where the first marker found it (to the selection's
+  // end, which is then selected again), checked there.
   KeySender& keys = field_.keys();
+  const qsizetype end = caret_ + selected;
   bool back = false;
   if (field_.stillOnTarget()) back = co_await strokeShortcut(keys, Shortcut::left, 0ms, 0ms);
-  if (back) back = co_await moveCaret(field_, before, 0, caret_);
-  if (back) back = co_await caretIsAt(field_, before, caret_);
+  if (back) back = co_await moveCaret(field_, field, 0, end);
+  if (back && selected == 0) back = co_await caretIsAt(field_, before, caret_);
+  if (back && selected > 0) {
+    const QString characters = field.mid(caret_, selected);
+    const auto reselected = co_await selectCopyAgain(field_, field, end, characters, kArrowGap);
+    if (reselected) capture_.selection = reselected;
+    back = reselected.has_value();
+    if (!back) capture_.caretOffset = end;
+  }
   if (!back) {
     Log::write(capture_log::caretNotBack());
     field_.noteCaretNotPutBack();
@@ -390,9 +410,8 @@ QCoro::Task<> MarkerRoad::reselectWhatTheUndoDropped(const AttributedText& now, 
 // which leaves its text selected.
 QCoro::Task<> MarkerRoad::readWhereUnsure() {
   const FieldDriver::Copy result = co_await field_.copyAll();
-  // The select all leaves the field's text selected, and the caret read may not be the field's:
-  // nothing more goes in (the redo step would take its place from that caret), and the user is
-  // told.
+  // The caret read may not be the field's: nothing more goes in (the redo step would take its place
+  // from that caret), and the user is told.
   unsure_ = true;
   field_.noteCaretNotPutBack();
   capture_.text = result.text;
@@ -400,6 +419,20 @@ QCoro::Task<> MarkerRoad::readWhereUnsure() {
   capture_.selection.reset();
   if (!capture_.text || !capture_.caretOffset || *capture_.caretOffset > capture_.text->length()) {
     capture_.caretOffset.reset();
+  }
+  co_await endTheSelectAll(result);
+}
+
+// A select all that is the capture's last word leaves the whole text selected, for the user's next
+// key to replace: the arrow left ends it at the text's start, and the arrows take the caret to
+// where it was read, if it was. Nothing is sent after a copy still to come.
+QCoro::Task<> MarkerRoad::endTheSelectAll(const FieldDriver::Copy& copy) {
+  if (!copy.sent || copy.late || !field_.stillOnTarget()) co_return;
+  KeySender& keys = field_.keys();
+  const bool ended = co_await strokeShortcut(keys, Shortcut::left, 0ms, kArrowGap);
+  if (ended && capture_.text && capture_.caretOffset) {
+    const QString text = capture_.text->text();
+    co_await moveCaret(field_, text, 0, *capture_.caretOffset);
   }
 }
 
@@ -465,13 +498,19 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
       Log::write(capture_log::busyWithItsPaste());
       co_return;
     }
-    // Ours again before the undo, as after the field's other pastes of its own copy.
-    if (offerMarker(field_.clipboard())) {
-      const QString line = capture_log::undoOwnCopy();
-      const bool undone = co_await field_.undoPaste(line);
-      if (undone) markerOnTheRedo_ = false;
-    }
+    // Its copy stays on the clipboard for the undo: a GTK application answers pings while its keys
+    // wait for a frame to end, and a paste it handles only after them would read the marker from
+    // a clipboard of Velto's (AbiWord under load pasted it after the undo). From its own copy it
+    // pastes the same characters, and before the undo that comes after it.
+    const QString line = capture_log::undoOwnCopy();
+    const bool undone = co_await field_.undoPaste(line);
+    if (undone) markerOnTheRedo_ = false;
   }
+  // AbiWord, busy after its undo, takes arrows sent close together for fewer (under load the
+  // check's Shift+Left right after the arrow back was lost, and the Shift+Right that ends the check
+  // then left the character beside the caret selected): the arrows go once the undo is handled,
+  // and each a moment after the one before.
+  if (pasted) co_await field_.awaitHandled(kPingRounds);
   // The undo gives the characters back with the caret after them, AbiWord's with nothing
   // selected, Writer's with them selected: the arrow left puts it back when they were after it
   // (ending a selection there). Before it, it is there already where nothing is selected; a copy
@@ -479,11 +518,6 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   // goes there with the arrow right. A copy checks it.
   if (!selection) {
     const bool pastedOver = !markerOnTheRedo_;
-    // AbiWord, busy after its undo, takes arrows sent close together for fewer (under load the
-    // check's Shift+Left right after this arrow was lost, and the Shift+Right that ends the check
-    // then left the character beside the caret selected): the arrow goes once the undo is
-    // handled, and the check a moment after it.
-    if (pasted) co_await field_.awaitHandled(kPingRounds);
     // A paste left in place (its undo refused) leaves the caret after the characters too.
     if ((!pasted || back == Shortcut::left) && field_.stillOnTarget()) {
       co_await strokeShortcut(keys, back, 0ms, kArrowGap);

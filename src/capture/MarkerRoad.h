@@ -79,6 +79,7 @@ class MarkerRoad {
   QCoro::Task<bool> selectWhatTheBrowserPastedBack(const FieldDriver::Copy& second);
   QCoro::Task<> reselectWhatTheUndoDropped(const AttributedText& now, qsizetype at, qsizetype end);
   QCoro::Task<> readWhereUnsure();
+  QCoro::Task<> endTheSelectAll(const FieldDriver::Copy& copy);
   QCoro::Task<> replaceTheMarkersRedo();
 
   // The moves every step makes.
@@ -96,7 +97,7 @@ class MarkerRoad {
   // The last paste the road undid was a marker's (not the field's own copy), which the
   // application's Redo would paste back.
   bool markerOnTheRedo_ = false;
-  bool unsure_ = false;  // the text was read by a last select all (readWhereUnsure)
+  bool unsure_ = false;  // the text was read by a last select all, its caret a guess
   Capture capture_;
   ClipboardContents user_;
   // The user's clipboard is put back at the end (not when it was never changed).

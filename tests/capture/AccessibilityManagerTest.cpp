@@ -174,10 +174,12 @@ TEST_F(AccessibilityManagerTest, ReadsTheFieldAndTheCaretAndLeavesBothAsTheyWere
       if (!c.selection) {
         EXPECT_EQ(field.caret, c.caret);
       }
+    } else {
+      EXPECT_FALSE(field.selection) << "the last select all is ended";
     }
     EXPECT_EQ(result.selection, c.selection) << "the field's own copy stood for the selection";
-    // A field that held the marker already is read by a last select all, which leaves it
-    // selected: the user is told.
+    // A field that held the marker already is read by a last select all, and its caret is a
+    // guess: the user is told.
     EXPECT_EQ(result.caretNotPutBack, c.keys == secondCopy)
         << log.lines().join(u'\n').toStdString();
     EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << "the clipboard is put back";
@@ -953,23 +955,33 @@ TEST_F(AccessibilityManagerTest, AFailedCaptureLeavesTheCaretOrSaysItCouldNot) {
 
 // Under load AbiWord pasted, for the second marker, an earlier copy of its own (the whole document)
 // that it had not yet heard was no longer on the clipboard: the paste is undone, checked by a copy,
-// and the field and the text read are as the user left them.
+// and the field and the text read are as the user left them, a selection selected again.
 TEST_F(AccessibilityManagerTest, AnEarlierCopyPastedInPlaceOfTheMarkerIsTakenBack) {
   const QString text = QStringLiteral("first line\n\nsecond line");
-  SimTextField& field = desktop.open(QStringLiteral("AbiWord"), AttributedText(text), 11);
-  field.undoDropsSelection = true;
-  field.staleCopy = AttributedText(text);
-  field.staleAtPaste = 2;  // the second marker's paste
-  const auto result = test::await(manager.captureWindow(field.window));
-  ASSERT_TRUE(result) << log.lines().join(u'\n').toStdString();
-  EXPECT_EQ(result->text->text(), text);
-  EXPECT_EQ(result->caretOffset, 11);
-  EXPECT_FALSE(result->caretNotPutBack) << log.lines().join(u'\n').toStdString();
-  EXPECT_EQ(field.text.text(), text) << "the earlier copy taken back";
-  EXPECT_EQ(field.caret, 11);
-  EXPECT_FALSE(field.selection);
-  EXPECT_TRUE(log.contains(capture_log::stalePaste()));
-  EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+  const struct {
+    const char* name;
+    std::optional<TextRange> selection;
+  } cases[] = {{"nothing selected", std::nullopt}, {"a word selected", TextRange{6, 4}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimTextField& field = desktop.open(QStringLiteral("AbiWord"), AttributedText(text), 11);
+    if (c.selection) field.selection = c.selection;
+    field.undoDropsSelection = true;
+    field.staleCopy = AttributedText(text);
+    field.staleAtPaste = 2;  // the second marker's paste
+    log.clear();
+    const auto result = test::await(manager.captureWindow(field.window));
+    ASSERT_TRUE(result) << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(result->text->text(), text);
+    EXPECT_EQ(result->selection, c.selection);
+    if (!c.selection) EXPECT_EQ(result->caretOffset, 11);
+    EXPECT_FALSE(result->caretNotPutBack) << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(field.text.text(), text) << "the earlier copy taken back";
+    EXPECT_EQ(field.selection, c.selection);
+    if (!c.selection) EXPECT_EQ(field.caret, 11);
+    EXPECT_TRUE(log.contains(capture_log::stalePaste()));
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+  }
 }
 
 // A frozen application whose copy after the marker's paste never comes in time: nothing shows
@@ -1401,6 +1413,38 @@ TEST_F(AccessibilityManagerTest, AnApplicationNoOneMeasuredKeepsNoMarkerOnItsRed
       EXPECT_EQ(field.text.text(), text) << "Redo right after the capture changes nothing";
       EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
     }
+  }
+}
+
+// AbiWord under load answers pings before it handles a paste of its own copy, which then reads
+// whatever the clipboard holds: the redo step's paste gets the field's own characters all the same,
+// and a Redo right after the capture changes nothing.
+TEST_F(AccessibilityManagerTest, ARedoStepWhosePasteComesAfterThePingsLeavesNoMarker) {
+  const QString text = QStringLiteral("first line, second");
+  const struct {
+    const char* name;
+    qsizetype caret;
+    std::optional<TextRange> selection;
+  } cases[] = {{"a caret between words", 5, std::nullopt}, {"a word selected", 0, TextRange{6, 4}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimTextField& field = desktop.open(QStringLiteral("AbiWord"), AttributedText(text), c.caret);
+    field.selection = c.selection;
+    field.undoDropsSelection = true;
+    field.answersPingsBeforeItsPaste = true;
+    field.pasteDelay = std::chrono::milliseconds(100);
+    log.clear();
+    const auto result = test::await(manager.captureWindow(field.window));
+    ASSERT_TRUE(result) << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(result->text->text(), text);
+    EXPECT_EQ(result->selection, c.selection);
+    EXPECT_TRUE(log.contains(capture_log::undoOwnCopy()));
+    EXPECT_EQ(field.text.text(), text);
+    EXPECT_EQ(field.selection, c.selection);
+    if (!c.selection) EXPECT_EQ(field.caret, c.caret);
+    desktop.redo(field);
+    EXPECT_EQ(field.text.text(), text) << "Redo right after the capture changes nothing";
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
   }
 }
 

@@ -453,7 +453,8 @@ QCoro::Task<std::optional<bool>> SimDesktop::awaitHandled(quint64 window, int,
   if (!field || !field->windowOpen || !field->answersPings) co_return std::nullopt;
   // A paste still to land holds the keys after it, and the answer too.
   const auto handled = [this, field] {
-    return primaryToTake_[field] == 0 && !waitingForPaste_.contains(field);
+    return primaryToTake_[field] == 0 &&
+           (field->answersPingsBeforeItsPaste || !waitingForPaste_.contains(field));
   };
   const bool done = co_await handledWaits_.until(handled, timeout);
   co_return done;

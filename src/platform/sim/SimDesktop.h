@@ -88,6 +88,9 @@ struct SimTextField {
   std::chrono::milliseconds primaryDelay{0};
   // Its window answers pings (FocusProbe::awaitHandled) once what its keys began is done.
   bool answersPings = true;
+  // Or at once, before a paste still to land (a GTK application answers them while its keys wait
+  // for a frame to end).
+  bool answersPingsBeforeItsPaste = false;
   // A paste that reads the clipboard again this long after its first fetch, as a browser's does,
   // and inserts what it read then (nothing, when the clipboard no longer holds it). Keys that
   // arrive while a paste is still to land or reading wait for it, as an application handles its
