@@ -1250,6 +1250,10 @@ TEST_F(AccessibilityManagerTest, APasteThatDidNotLandIsNotUndone) {
   EXPECT_FALSE(result.caretOffset);
   EXPECT_EQ(field.received.count(Shortcut::undo), 0) << "an undo would take back the user's edit";
   EXPECT_TRUE(log.contains(capture_log::markerNotFound()));
+  // The copy's select all is ended (the caret at the start, where the user's key would otherwise
+  // replace the whole text), and the user told that the caret moved.
+  EXPECT_FALSE(field.selection);
+  EXPECT_TRUE(result.caretNotPutBack);
   EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
 }
 
