@@ -146,14 +146,9 @@ QCoro::Task<bool> MarkerRoad::markTheCaret() {
   capture_.formattingNotRead = first.copy.formattingNotRead;
   if (!first.unmarked) {
     if (first.copy.markerAt) {
-      // The field already held the marker: read again, the earlier marker taken for the caret.
-      const FieldDriver::Copy again = co_await field_.copyAll();
-      capture_.text = again.text;
-      capture_.formattingNotRead = again.formattingNotRead;
-      // That caret may not be the user's: nothing more goes in, and the user is told.
-      unsure_ = true;
-      field_.noteCaretNotPutBack();
-      co_await endTheSelectAll(again);
+      // The field already held the marker: read again, the earlier marker taken for the caret,
+      // which may not be the user's.
+      co_await readWhereUnsure();
     } else if (first.copy.text && !first.copy.text->text().isEmpty()) {
       // The marker did not land: the copy is the field's text, its caret unknown, and the user is
       // told where it was left.
