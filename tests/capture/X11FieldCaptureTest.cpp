@@ -145,27 +145,27 @@ class X11FieldCapture : public testing::Test {
     }
   }
 
-  // The field left as the case says. An application that ends on its own while the test prepares
-  // its field (LibreOffice's X11 clipboard code has aborted on a corrupted heap of its own there,
-  // in about one run of a hundred, with no capture or write-back going on) is started again,
-  // once: a second end fails the test.
-  void prepare(const Application& application, const FieldPreparation& preparation) {
-    auto failed = preparer_.prepare(*app_, application.field.road, kDocument, preparation);
+  // The field left as the case says; under load checked by its copy (an arrow may be handled as
+  // fewer). An application that ends on its own while the test prepares its field (LibreOffice's
+  // X11 clipboard code has aborted on a corrupted heap of its own there, in about one run of a
+  // hundred, with no capture or write-back going on) is started again, once: a second end fails
+  // the test.
+  void prepare(const Application& application, const FieldPreparation& preparation,
+               bool underLoad = false) {
+    const auto prepared = [&] {
+      const test::FieldRoad road = application.field.road;
+      return underLoad ? preparer_.prepareCheckedByCopy(*app_, road, kDocument, preparation)
+                       : preparer_.prepare(*app_, road, kDocument, preparation);
+    };
+    auto failed = prepared();
     if (const auto ended = app_->howItEnded(); failed && ended && !restarted_) {
       std::cout << "[ NOTE ] " << application.name << " ended (" << *ended << ")"
                 << " while its field was prepared (" << failed->toStdString() << "); started again"
                 << std::endl;
       restarted_ = true;
       ASSERT_NO_FATAL_FAILURE(start(application));
-      failed = preparer_.prepare(*app_, application.field.road, kDocument, preparation);
+      failed = prepared();
     }
-    ASSERT_FALSE(failed) << failed->toStdString();
-  }
-
-  // The field as the case says, checked by its copy: under load an arrow may be handled as fewer.
-  void prepareUnderLoad(const Application& application, const FieldPreparation& preparation) {
-    const auto failed =
-        preparer_.prepareCheckedByCopy(*app_, application.field.road, kDocument, preparation);
     ASSERT_FALSE(failed) << failed->toStdString();
   }
 
@@ -684,7 +684,7 @@ TEST_F(X11FieldCapture, AbiWordUnderLoad) {
     SCOPED_TRACE(round);
     for (const FieldPreparation& preparation : cases) {
       SCOPED_TRACE(preparation.name);
-      ASSERT_NO_FATAL_FAILURE(prepareUnderLoad(abiword, preparation));
+      ASSERT_NO_FATAL_FAILURE(prepare(abiword, preparation, true));
       ASSERT_NO_FATAL_FAILURE(captureAndCheck(abiword, preparation));
     }
   }
