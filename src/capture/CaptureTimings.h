@@ -14,6 +14,12 @@ inline constexpr auto kActivationWait = 500ms;
 // application gets the time the fixed pauses between the keys used to give it.
 inline constexpr auto kFetchWait = 500ms;
 inline constexpr auto kCopyWait = 400ms;
+// A paste that keeps asking for formats is under way (AbiWord asks for twenty-odd, one by one,
+// before it reads the text, and handles the keys that come meanwhile inside its paste: on a busy
+// machine the asking took over a second, and a select all and copy sent then became what it
+// pasted). Its fetch is waited for while each request comes within the wait for a fetch of the
+// one before, up to this.
+inline constexpr auto kPasteAskLimit = 5s;
 // A paste may read the clipboard in several requests (a browser asks for the targets and the
 // text twice, the last ~30 ms after the first): the marker, or the document written back, stays
 // on offer until the application has asked for nothing for this long.
@@ -41,9 +47,9 @@ inline constexpr auto kHandledWait = 2s;
 inline constexpr auto kPrimaryWait = 250ms;
 // The longest selection that an undo dropped which is selected again with the arrows.
 inline constexpr int kReselectLimit = 400;
-// Between two presses of an arrow that moves the caret over a selection an undo dropped, or back
-// where a marker found it: AbiWord, busy after a paste or an undo, took a burst of presses sent
-// at once for fewer (six of ten; one of seven, now and then, with 5 ms between them).
+// Between two arrows to a window that takes no pings (FieldDriver::pressArrow waits for its
+// answers elsewhere): AbiWord, busy after a paste or an undo, took a burst of presses sent at once
+// for fewer (six of ten; one of seven, now and then, with 5 ms between them).
 inline constexpr auto kArrowGap = 20ms;
 
 // A rich field the bus rebuilds from its blocks (Firefox's) lags behind the field: the first read

@@ -5,7 +5,6 @@
 #include "capture/FieldText.h"
 #include "capture/Keystroke.h"
 #include "core/Log.h"
-#include "platform/KeySender.h"
 
 namespace velto {
 
@@ -13,8 +12,22 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using namespace capture;
 
+namespace {
+
+QCoro::Task<bool> press(FieldDriver& field, Shortcut arrow, bool paced) {
+  bool pressed = false;
+  if (paced) {
+    pressed = co_await field.pressArrow(arrow);
+  } else {
+    KeySender& keys = field.keys();
+    pressed = co_await strokeShortcut(keys, arrow, 0ms, 0ms);
+  }
+  co_return pressed;
+}
+
+}  // namespace
+
 QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at) {
-  KeySender& keys = field.keys();
   if (text.isEmpty()) co_return true;
   // The character on the left, but a line's end on the right where the left one is a line break:
   // a browser copies a break alone as nothing.
@@ -24,27 +37,26 @@ QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at) {
   const QString beside = text.mid(std::min(at, other), std::abs(at - other));
   const Shortcut out = leftward ? Shortcut::selectLeft : Shortcut::selectRight;
   const Shortcut back = leftward ? Shortcut::selectRight : Shortcut::selectLeft;
-  const bool selected = co_await strokeShortcut(keys, out, 0ms, 0ms);
+  const bool selected = co_await field.pressArrow(out);
   if (!selected) co_return false;
-  bool same = false;
-  if (field.stillOnTarget()) {
-    // A character is selected where the caret is right: its copy comes, late on a busy desktop
-    // (given only the wait for a copy of nothing, a late one was taken for a caret elsewhere).
-    const auto read = co_await field.copyPlainText(kLateCopyWait);
-    same = read && copiesAs(*read, beside);
-  }
-  if (field.stillOnTarget()) co_await strokeShortcut(keys, back, 0ms, 0ms);
+  if (!field.stillOnTarget()) co_return false;
+  // A character is selected where the caret is right: its copy comes, late on a busy desktop
+  // (given only the wait for a copy of nothing, a late one was taken for a caret elsewhere).
+  const auto read = co_await field.copyPlainText(kLateCopyWait);
+  const bool same = read && copiesAs(*read, beside);
+  // With no copy nothing was selected: the arrow did not move (AbiWord, busy drawing the arrow
+  // before it, dropped it), and the arrow back would select the character on the other side.
+  if (read && field.stillOnTarget()) co_await field.pressArrow(back);
   co_return same;
 }
 
 QCoro::Task<bool> moveCaret(FieldDriver& field, QString text, qsizetype from, qsizetype to) {
-  KeySender& keys = field.keys();
   const qsizetype characters = charactersBetween(text, from, to);
   if (characters > kReselectLimit) co_return false;
   const Shortcut arrow = to > from ? Shortcut::right : Shortcut::left;
   for (qsizetype i = 0; i < characters; ++i) {
     if (!field.stillOnTarget()) co_return false;
-    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, kArrowGap);
+    const bool pressed = co_await field.pressArrow(arrow);
     if (!pressed) co_return false;
   }
   co_return true;
@@ -67,7 +79,6 @@ QCoro::Task<bool> selectionIsKept(FieldDriver& field, QString text, TextRange ra
 
 QCoro::Task<bool> selectByKeys(FieldDriver& field, QString text, qsizetype start,
                                qsizetype length) {
-  KeySender& keys = field.keys();
   const qsizetype before = charactersBetween(text, 0, start);
   const qsizetype inside = charactersBetween(text, start, start + length);
   if (before > kReselectLimit || inside > kReselectLimit) co_return false;
@@ -79,7 +90,7 @@ QCoro::Task<bool> selectByKeys(FieldDriver& field, QString text, qsizetype start
     presses << Shortcut::selectRight;
   for (const Shortcut press : presses) {
     if (!field.stillOnTarget()) co_return false;
-    const bool pressed = co_await strokeShortcut(keys, press, 0ms, 0ms);
+    const bool pressed = co_await field.pressArrow(press);
     if (!pressed) co_return false;
   }
   if (!field.stillOnTarget()) co_return false;
@@ -88,9 +99,7 @@ QCoro::Task<bool> selectByKeys(FieldDriver& field, QString text, qsizetype start
 }
 
 QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QString text,
-                                                      qsizetype at, QString copied,
-                                                      std::chrono::milliseconds gap) {
-  KeySender& keys = field.keys();
+                                                      qsizetype at, QString copied, bool paced) {
   const qsizetype length = copied.size();
   const bool before = at >= length && text.mid(at - length, length) == copied;
   if (!before && text.mid(at, length) != copied) co_return std::nullopt;
@@ -102,7 +111,7 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
   const Shortcut back = before ? Shortcut::selectRight : Shortcut::selectLeft;
   qsizetype moved = 0;
   for (; moved < characters; ++moved) {
-    const bool pressed = co_await strokeShortcut(keys, arrow, 0ms, gap);
+    const bool pressed = co_await press(field, arrow, paced);
     if (!pressed) break;
   }
   bool same = false;
@@ -113,7 +122,7 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
   if (same) co_return TextRange{before ? at - length : at, length};
   Log::write(u"🔍 CaretKeys: The text beside the marker is not the selection; moving back"_s);
   for (qsizetype i = 0; i < moved && field.stillOnTarget(); ++i) {
-    const bool pressed = co_await strokeShortcut(keys, back, 0ms, gap);
+    const bool pressed = co_await press(field, back, paced);
     if (!pressed) break;
   }
   co_return std::nullopt;

@@ -12,7 +12,8 @@ namespace velto {
 class FieldDriver;
 
 // Putting the field's caret and selection back with the arrows, each checked by a copy. Never
-// past kReselectLimit presses; every press only while the target is still the active window.
+// past kReselectLimit presses; every press only while the target is still the active window, and
+// once the application has handled the one before (FieldDriver::pressArrow) unless said otherwise.
 
 // Whether the field's caret is at `at` in `text` with nothing selected: the character beside it
 // is selected with Shift and an arrow and copied, and the arrow goes back (which also gives back a
@@ -42,10 +43,10 @@ QCoro::Task<bool> selectionIsKept(FieldDriver& field, QString text, TextRange ra
 // and copied: the range when that copy is the field's copy, which leaves the field as the user
 // left it. Else the marker stood for the selection after all (its undo selected it again, and the
 // text beside it is the same): the arrows go back the other way, which gives back the selection
-// they changed, and nothing is returned. The presses go `gap` apart (kArrowGap where the editor
-// is busy after its undo).
+// they changed, and nothing is returned. With `paced` false the presses go at once, for an editor
+// that takes every key as it comes.
 QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QString text,
                                                       qsizetype at, QString copied,
-                                                      std::chrono::milliseconds gap);
+                                                      bool paced = true);
 
 }  // namespace velto

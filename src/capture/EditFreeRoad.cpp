@@ -106,7 +106,7 @@ QCoro::Task<std::optional<Capture>> EditFreeRoad::run() {
 QCoro::Task<> EditFreeRoad::putTheSelectionBack(const QString& text, const Part& selection) {
   const qsizetype anchor = *capture_.caretOffset;
   const QString copied = selection.text->text();
-  const auto range = co_await selectCopyAgain(field_, text, anchor, copied, 0ms);
+  const auto range = co_await selectCopyAgain(field_, text, anchor, copied, false);
   if (!range) {
     Log::write(u"⚠️ EditFreeRoad: Could not select the selection again"_s);
     co_return;

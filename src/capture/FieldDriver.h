@@ -65,6 +65,11 @@ class FieldDriver {
   // has handled what was sent before. False when it did not answer in time; nothing when it takes
   // no pings or nothing has the focus.
   QCoro::Task<std::optional<bool>> awaitHandled(int rounds);
+  // An arrow, with Shift or not, to the target; the next key goes once the application has
+  // answered kPingRounds pings (kArrowGap later where its window takes none): AbiWord, busy with
+  // one arrow, drops the next (a Shift+Left 20 ms after a Left, on a busy machine). False where
+  // the key could not be sent.
+  QCoro::Task<bool> pressArrow(Shortcut arrow);
   // A step could not put the field's caret or selection back; taken (and forgotten) by the
   // capture, which tells the user.
   void noteCaretNotPutBack() { caretNotPutBack_ = true; }

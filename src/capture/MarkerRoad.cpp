@@ -337,15 +337,14 @@ QCoro::Task<bool> MarkerRoad::undoAStalePaste(const FieldDriver::Copy& second) {
   // The select all of the check leaves the text selected: the arrow left ends it at the text's
   // start, and the arrows take the caret to where the first marker found it (to the selection's
   // end, which is then selected again), checked there.
-  KeySender& keys = field_.keys();
   const qsizetype end = caret_ + selected;
   bool back = false;
-  if (field_.stillOnTarget()) back = co_await strokeShortcut(keys, Shortcut::left, 0ms, 0ms);
+  if (field_.stillOnTarget()) back = co_await field_.pressArrow(Shortcut::left);
   if (back) back = co_await moveCaret(field_, field, 0, end);
   if (back && selected == 0) back = co_await caretIsAt(field_, before, caret_);
   if (back && selected > 0) {
     const QString characters = field.mid(caret_, selected);
-    const auto reselected = co_await selectCopyAgain(field_, field, end, characters, kArrowGap);
+    const auto reselected = co_await selectCopyAgain(field_, field, end, characters);
     if (reselected) capture_.selection = reselected;
     back = reselected.has_value();
     if (!back) capture_.caretOffset = end;
@@ -392,7 +391,7 @@ QCoro::Task<> MarkerRoad::reselectWhatTheUndoDropped(const AttributedText& now, 
     }
     from = end;
   }
-  const auto reselected = co_await selectCopyAgain(field_, whole, from, selected, kArrowGap);
+  const auto reselected = co_await selectCopyAgain(field_, whole, from, selected);
   if (reselected) {
     capture_.selection = reselected;
     Log::write(capture_log::selectionDropped());
@@ -423,8 +422,7 @@ QCoro::Task<> MarkerRoad::readWhereUnsure() {
 // where it was read, if it was. Nothing is sent after a copy still to come.
 QCoro::Task<> MarkerRoad::endTheSelectAll(const FieldDriver::Copy& copy) {
   if (!copy.sent || copy.late || !field_.stillOnTarget()) co_return;
-  KeySender& keys = field_.keys();
-  const bool ended = co_await strokeShortcut(keys, Shortcut::left, 0ms, kArrowGap);
+  const bool ended = co_await field_.pressArrow(Shortcut::left);
   if (ended && capture_.text && capture_.caretOffset) {
     const QString text = capture_.text->text();
     co_await moveCaret(field_, text, 0, *capture_.caretOffset);
@@ -471,7 +469,7 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
       back = Shortcut::right;
     }
     if (!field_.stillOnTarget()) co_return;
-    const bool selected = co_await strokeShortcut(keys, out, 0ms, 0ms);
+    const bool selected = co_await field_.pressArrow(out);
     if (!selected) co_return;
   }
   const QString characters = text.mid(range.location, range.length);
@@ -501,10 +499,8 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
     const bool undone = co_await field_.undoPaste(line);
     if (undone) markerOnTheRedo_ = false;
   }
-  // AbiWord, busy after its undo, takes arrows sent close together for fewer (under load the
-  // check's Shift+Left right after the arrow back was lost, and the Shift+Right that ends the check
-  // then left the character beside the caret selected): the arrows go once the undo is handled,
-  // and each a moment after the one before.
+  // AbiWord, busy after its undo, takes arrows sent close together for fewer: the arrows go once
+  // the undo is handled, and each once the one before is (FieldDriver::pressArrow).
   if (pasted) co_await field_.awaitHandled(kPingRounds);
   // The undo gives the characters back with the caret after them, AbiWord's with nothing
   // selected, Writer's with them selected: the arrow left puts it back when they were after it
@@ -515,15 +511,15 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
     const bool pastedOver = !markerOnTheRedo_;
     // A paste left in place (its undo refused) leaves the caret after the characters too.
     if ((!pasted || back == Shortcut::left) && field_.stillOnTarget()) {
-      co_await strokeShortcut(keys, back, 0ms, kArrowGap);
+      co_await field_.pressArrow(back);
     }
     bool there = co_await caretIsAt(field_, text, at);
     if (!there && pastedOver && back == Shortcut::right && field_.stillOnTarget()) {
       const std::optional<QString> stillSelected = co_await field_.copyPlainText();
       if (stillSelected && copiesAs(*stillSelected, characters) && field_.stillOnTarget()) {
-        co_await strokeShortcut(keys, Shortcut::left, 0ms, kArrowGap);
+        co_await field_.pressArrow(Shortcut::left);
       }
-      if (field_.stillOnTarget()) co_await strokeShortcut(keys, back, 0ms, kArrowGap);
+      if (field_.stillOnTarget()) co_await field_.pressArrow(back);
       there = co_await caretIsAt(field_, text, at);
     }
     if (!there && field_.stillOnTarget()) {
@@ -542,7 +538,7 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   if (markerOnTheRedo_) co_return;  // nothing was pasted: the selection is as it was
   // (Whether it is still selected cannot be asked by a copy: with nothing selected none comes.)
   const qsizetype end = range.location + range.length;
-  const auto reselected = co_await selectCopyAgain(field_, text, end, characters, kArrowGap);
+  const auto reselected = co_await selectCopyAgain(field_, text, end, characters);
   bool kept = reselected.has_value();
   if (!kept && field_.stillOnTarget()) {
     // An undo that gave the characters back selected (a Qt editor's, Writer's, a browser's): the
@@ -594,7 +590,7 @@ QCoro::Task<MarkerRoad::MarkerPaste> MarkerRoad::pasteMarker(bool copyFirst) {
     field_.noteFailure(CaptureError::Kind::keysRefused);
     co_return MarkerPaste::notSent;
   }
-  const bool fetched = co_await clipboard.awaitFetch(kFetchWait);
+  const bool fetched = co_await clipboard.awaitFetch(kFetchWait, kPasteAskLimit);
   // The paste may still be reading: the marker stays on offer until it is done.
   if (fetched) co_await clipboard.awaitRequestsEnd(kPasteQuiet, kPasteReadWait);
   const bool fieldCopied = clipboard.ownerChanges() > owners;

@@ -155,7 +155,7 @@ QCoro::Task<Result<>> TargetWindow::pasteOver(quint64 window) {
     }
     Log::write(QString::fromUtf16(step.sent));
   }
-  const bool fetched = co_await desktop_.clipboard.awaitFetch(kDocumentFetchWait);
+  const bool fetched = co_await desktop_.clipboard.awaitFetch(kDocumentFetchWait, kPasteAskLimit);
   if (!fetched) {
     Log::write(u"⚠️ TargetWindow: The application did not take the document in time"_s);
     co_return fail(captureError(CaptureError::Kind::timedOut));

@@ -72,10 +72,13 @@ class Clipboard {
   // is on offer) do not count. False again after the next write, or once another application
   // owns the clipboard.
   virtual bool wasFetched() const = 0;
-  // Resolves true once wasFetched() holds (at once when it already does); false when the
-  // timeout passes first, or at once when another application takes the clipboard meanwhile
-  // (no fetch of ours can come after that).
-  virtual QCoro::Task<bool> awaitFetch(std::chrono::milliseconds timeout) = 0;
+  // Resolves true once wasFetched() holds (at once when it already does). False once no other
+  // application has asked for anything of ours for `quiet` (since the call, or since its last
+  // request: a paste asks for each format it takes, one by one, before it reads one, and is under
+  // way while it asks), once `limit` has passed, or at once when another application takes the
+  // clipboard meanwhile (no fetch of ours can come after that).
+  virtual QCoro::Task<bool> awaitFetch(std::chrono::milliseconds quiet,
+                                       std::chrono::milliseconds limit) = 0;
 
   // Resolves true once no other application has asked for what this process last wrote for
   // `quiet` (a paste may read one item in several requests, the last ones well after the first

@@ -4,7 +4,8 @@
 // logout's SIGTERM and SIGHUP at once. Velto ends with 0, the document is as the user left it (a
 // probe key lands at the caret, nothing selected) and the user's clipboard is back, served by its
 // owner or kept by the clipboard manager. A signal after the first joins the way out. AbiWord,
-// read with the marker and its redo step, takes a logout's two signals at each step of that road.
+// read with the marker and its redo step, takes a logout's two signals at each step of that road,
+// and is read while it gets a core only now and then.
 #include <signal.h>
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "BusyLoops.h"
 #include "ProgramHome.h"
 #include "StandIn.h"
 #include "TestSupport.h"
@@ -275,6 +277,18 @@ class X11QuitRoadAbiWordTest : public X11QuitRoadTest,
     if (QStandardPaths::findExecutable(u"abiword"_s).isEmpty()) GTEST_SKIP() << "no abiword";
     X11QuitRoadTest::SetUp();
   }
+
+  // The signals sent at once; Velto ends with 0, the user's clipboard back and the field exact.
+  void endAndExpectTheFieldAsPrepared(const QList<int>& numbers) {
+    for (const int number : numbers)
+      signal(number);
+    EXPECT_EQ(exitCode(), 0) << output().toStdString();
+    expectTheUsersClipboard();
+    expectTheFieldAsPrepared(GetParam());
+    if (HasFailure()) std::cout << output().toStdString();
+    owner.reset();
+    collected.clear();
+  }
 };
 
 TEST_P(X11QuitRoadAbiWordTest, ALogoutAtEachStepOfTheMarkerRoadLeavesTheFieldExact) {
@@ -290,14 +304,32 @@ TEST_P(X11QuitRoadAbiWordTest, ALogoutAtEachStepOfTheMarkerRoadLeavesTheFieldExa
     ASSERT_NO_FATAL_FAILURE(prepareField(test::fields::abiword, preparation));
     pressHotKey();
     ASSERT_TRUE(outputShows(step)) << output().toStdString();
-    signal(SIGTERM);
-    signal(SIGHUP);
-    EXPECT_EQ(exitCode(), 0) << output().toStdString();
-    expectTheUsersClipboard();
-    expectTheFieldAsPrepared(preparation);
-    if (HasFailure()) std::cout << output().toStdString();
-    owner.reset();
-    collected.clear();
+    endAndExpectTheFieldAsPrepared({SIGTERM, SIGHUP});
+  }
+}
+
+// AbiWord on a machine so busy that it gets a core only now and then. Its paste of the marker asks
+// for each of the twenty-odd formats it takes, one by one, and handles the keys that come meanwhile
+// inside that paste; busy with one arrow, it drops the next. The capture sends no key while that
+// paste keeps asking, and each arrow once the one before is handled, so the field ends exact: no
+// copy of the document pasted in, no marker, nothing selected that was not.
+TEST_P(X11QuitRoadAbiWordTest, ACaptureWhileTheApplicationSeldomGetsACoreLeavesTheFieldExact) {
+  const struct {
+    const char* name;
+    std::chrono::milliseconds running;
+    std::chrono::milliseconds stopped;
+  } slices[] = {{"5 ms in 50", 5ms, 45ms}, {"2 ms in 62", 2ms, 60ms}};
+  const test::FieldPreparation& preparation = GetParam();
+  for (const auto& slice : slices) {
+    SCOPED_TRACE(slice.name);
+    ASSERT_NO_FATAL_FAILURE(prepareField(test::fields::abiword, preparation));
+    {
+      const test::Throttled throttled(pid_t(editor->pid()), slice.running, slice.stopped);
+      pressHotKey();
+      ASSERT_TRUE(outputShows(u"AccessibilityManager: Returning rich text"_s))
+          << output().toStdString();
+    }
+    endAndExpectTheFieldAsPrepared({SIGTERM});
   }
 }
 

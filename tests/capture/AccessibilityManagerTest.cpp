@@ -1420,35 +1420,52 @@ TEST_F(AccessibilityManagerTest, AnApplicationNoOneMeasuredKeepsNoMarkerOnItsRed
   }
 }
 
-// AbiWord under load answers pings before it handles a paste of its own copy, which then reads
-// whatever the clipboard holds: the redo step's paste gets the field's own characters all the same,
-// and a Redo right after the capture changes nothing.
-TEST_F(AccessibilityManagerTest, ARedoStepWhosePasteComesAfterThePingsLeavesNoMarker) {
+// AbiWord under load, its pastes late in two ways. It answers pings before it handles a paste of
+// its own copy, which then reads whatever the clipboard holds: the redo step's paste gets the
+// field's own characters all the same. Its paste of the marker asks for each format it takes, one
+// by one, before it reads one, and handles the keys that come meanwhile inside that paste: a select
+// all and copy sent then would become what it pastes, a copy of the whole text, so nothing is sent
+// while it keeps asking. The field ends as it was, and a Redo right after changes nothing.
+TEST_F(AccessibilityManagerTest, AbiWordsLatePastesLeaveTheFieldAsItWas) {
   const QString text = QStringLiteral("first line, second");
+  const struct {
+    const char* name;
+    std::function<void(SimTextField&)> busy;
+  } moments[] = {
+      {"the redo step's paste comes after the pings",
+       [](SimTextField& field) {
+         field.answersPingsBeforeItsPaste = true;
+         field.pasteDelay = std::chrono::milliseconds(100);
+       }},
+      {"the marker's paste keeps asking for formats",
+       [](SimTextField& field) { field.pasteAsksFor = std::chrono::milliseconds(900); }},
+  };
   const struct {
     const char* name;
     qsizetype caret;
     std::optional<TextRange> selection;
   } cases[] = {{"a caret between words", 5, std::nullopt}, {"a word selected", 0, TextRange{6, 4}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SimTextField& field = desktop.open(QStringLiteral("AbiWord"), AttributedText(text), c.caret);
-    field.selection = c.selection;
-    field.undoDropsSelection = true;
-    field.answersPingsBeforeItsPaste = true;
-    field.pasteDelay = std::chrono::milliseconds(100);
-    log.clear();
-    const auto result = test::await(manager.captureWindow(field.window));
-    ASSERT_TRUE(result) << log.lines().join(u'\n').toStdString();
-    EXPECT_EQ(result->text->text(), text);
-    EXPECT_EQ(result->selection, c.selection);
-    EXPECT_TRUE(log.contains(capture_log::undoOwnCopy()));
-    EXPECT_EQ(field.text.text(), text);
-    EXPECT_EQ(field.selection, c.selection);
-    if (!c.selection) EXPECT_EQ(field.caret, c.caret);
-    desktop.redo(field);
-    EXPECT_EQ(field.text.text(), text) << "Redo right after the capture changes nothing";
-    EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(moment.name);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      SimTextField& field = desktop.open(QStringLiteral("AbiWord"), AttributedText(text), c.caret);
+      field.selection = c.selection;
+      field.undoDropsSelection = true;
+      moment.busy(field);
+      log.clear();
+      const auto result = test::await(manager.captureWindow(field.window));
+      ASSERT_TRUE(result) << log.lines().join(u'\n').toStdString();
+      EXPECT_EQ(result->text->text(), text);
+      EXPECT_EQ(result->selection, c.selection);
+      EXPECT_TRUE(log.contains(capture_log::undoOwnCopy()));
+      EXPECT_EQ(field.text.text(), text);
+      EXPECT_EQ(field.selection, c.selection);
+      if (!c.selection) EXPECT_EQ(field.caret, c.caret);
+      desktop.redo(field);
+      EXPECT_EQ(field.text.text(), text) << "Redo right after the capture changes nothing";
+      EXPECT_EQ(clipboard.contents().representations, kUserClipboard);
+    }
   }
 }
 

@@ -507,7 +507,8 @@ TEST_F(X11FieldCapture, AbiWordWithASelectionAcrossAParagraphBreak) {
     ASSERT_TRUE(clipboard_.write(forms));
     test::typeChord({XK_Control_L}, XK_a);
     test::typeChord({XK_Control_L}, XK_v);
-    if (test::await(clipboard_.awaitFetch(2s))) test::await(clipboard_.awaitRequestsEnd(80ms, 1s));
+    if (test::await(clipboard_.awaitFetch(2s, 2s)))
+      test::await(clipboard_.awaitRequestsEnd(80ms, 1s));
     QString shown;
     ASSERT_TRUE(test::waitUntil([&] { return (shown = preparer_.copiedText()) == text; }))
         << quoted(shown);

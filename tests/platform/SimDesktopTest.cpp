@@ -67,7 +67,7 @@ TEST(SimDesktopEvents, APastesFetchIsReportedAsTheDesktopIsTold) {
           EXPECT_TRUE(test::await(d.desktop.press(Shortcut::paste)));
         },
         [](Desktop& d) { return d.editor.text.text() == u"Hello◊"_s; },
-        [](Desktop& d, milliseconds timeout) { return d.clipboard.awaitFetch(timeout); });
+        [](Desktop& d, milliseconds timeout) { return d.clipboard.awaitFetch(timeout, timeout); });
   }
 }
 
@@ -108,7 +108,7 @@ TEST(SimDesktopEvents, ALateFetchOfAnOlderWriteIsNotReported) {
   d.clipboard.writeText(u"◊"_s);
   ASSERT_TRUE(test::await(d.desktop.press(Shortcut::paste)));
   d.clipboard.writeText(u"next"_s);
-  EXPECT_FALSE(test::await(d.clipboard.awaitFetch(300ms)));
+  EXPECT_FALSE(test::await(d.clipboard.awaitFetch(300ms, 300ms)));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <thread>
 
@@ -428,8 +429,8 @@ TEST_F(X11ClipboardTest, AwaitsThePasteOfAnotherApplicationAlone) {
   ClipboardManager manager;
   ASSERT_TRUE(manager.start());
   ASSERT_TRUE(clipboard_.writeText(u"marker"_s));
-  EXPECT_FALSE(test::await(clipboard_.awaitFetch(50ms))) << "nobody pasted";
-  QCoro::Task<bool> fetch = clipboard_.awaitFetch(10s);
+  EXPECT_FALSE(test::await(clipboard_.awaitFetch(50ms, 50ms))) << "nobody pasted";
+  QCoro::Task<bool> fetch = clipboard_.awaitFetch(10s, 10s);
 
   EXPECT_EQ(clipboard_.readText(), u"marker"_s);
   EXPECT_EQ(readAsThisProcess("UTF8_STRING"), "marker");
@@ -443,15 +444,36 @@ TEST_F(X11ClipboardTest, AwaitsThePasteOfAnotherApplicationAlone) {
   EXPECT_TRUE(clipboard_.wasFetched());
   EXPECT_TRUE(test::waitUntil([&] { return paste.state() == QProcess::NotRunning; }));
   EXPECT_EQ(paste.readAllStandardOutput(), "marker");
-  EXPECT_TRUE(clipboard_.awaitFetch(0ms).isReady()) << "already fetched";
+  EXPECT_TRUE(clipboard_.awaitFetch(0ms, 0ms).isReady()) << "already fetched";
 
   // Once another application owns the clipboard no paste can fetch from us: the wait ends then.
   ASSERT_TRUE(clipboard_.writeText(u"next"_s));
-  QCoro::Task<bool> abandoned = clipboard_.awaitFetch(60s);
+  QCoro::Task<bool> abandoned = clipboard_.awaitFetch(60s, 60s);
   Xclip other(folder_, u"UTF8_STRING"_s, "theirs");
   ASSERT_TRUE(other.takesClipboard());
   // (test::await gives up long before the wait's own bound.)
   EXPECT_FALSE(test::await(std::move(abandoned)));
+}
+
+// A paste asks for each format it takes, one by one, before it reads one (AbiWord's for
+// twenty-odd): the wait for its fetch goes on while each request comes within the quiet of the one
+// before, and ends at the quiet once nothing more is asked.
+TEST_F(X11ClipboardTest, AwaitsAPasteWhileItKeepsAskingForFormats) {
+  ASSERT_TRUE(clipboard_.writeText(u"marker"_s));
+  QCoro::Task<bool> fetch = clipboard_.awaitFetch(500ms, 10s);
+  for (int request = 0; request < 4; ++request) {
+    QTest::qWait(300);
+    readOutside(u"text/rtf"_s);  // not on offer
+    EXPECT_FALSE(fetch.isReady()) << "the paste is still asking, after " << request + 1;
+  }
+  EXPECT_EQ(readOutside(u"UTF8_STRING"_s), "marker");
+  EXPECT_TRUE(test::await(std::move(fetch)));
+
+  // (Ended at its quiet: test::await would stop the test long before the limit.)
+  ASSERT_TRUE(clipboard_.writeText(u"next"_s));
+  QCoro::Task<bool> unread = clipboard_.awaitFetch(500ms, 60s);
+  readOutside(u"text/rtf"_s);
+  EXPECT_FALSE(test::await(std::move(unread), 10s)) << "asked, and then nothing read";
 }
 
 // LibreOffice pastes from the list of formats it read from us, up to two seconds later: a write

@@ -371,7 +371,7 @@ std::optional<QString> FieldPreparer::paste(DesktopApp& app, FieldRoad road,
     typeChord({XK_Control_L}, XK_a);
     typeChord({XK_Control_L}, XK_v);
     // A browser's paste reads the clipboard more than once: it stays until the reads end.
-    if (await(clipboard_.awaitFetch(2s))) await(clipboard_.awaitRequestsEnd(80ms, 1s));
+    if (await(clipboard_.awaitFetch(2s, 2s))) await(clipboard_.awaitRequestsEnd(80ms, 1s));
     bool pasted = false;
     if (field) {
       pasted = waitUntil(

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace velto::test {
@@ -43,6 +45,32 @@ class BusyLoops {
 
  private:
   std::vector<pid_t> children_;
+};
+
+// One process given the processor only now and then, as on a machine so busy that each of its
+// steps waits for a core: stopped for `stopped`, then let run for `running`, over and over, until
+// this ends (which lets it run again).
+class Throttled {
+ public:
+  Throttled(pid_t process, std::chrono::milliseconds running, std::chrono::milliseconds stopped)
+      : thread_([this, process, running, stopped] {
+          while (!done_.load()) {
+            kill(process, SIGSTOP);
+            std::this_thread::sleep_for(stopped);
+            kill(process, SIGCONT);
+            std::this_thread::sleep_for(running);
+          }
+        }) {}
+  ~Throttled() {
+    done_.store(true);
+    thread_.join();
+  }
+  Throttled(const Throttled&) = delete;
+  Throttled& operator=(const Throttled&) = delete;
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
 };
 
 }  // namespace velto::test

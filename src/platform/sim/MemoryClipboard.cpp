@@ -75,11 +75,15 @@ bool MemoryClipboard::write(const QList<ClipboardRepresentation>& representation
   return true;
 }
 
-QCoro::Task<bool> MemoryClipboard::awaitFetch(std::chrono::milliseconds timeout) {
+QCoro::Task<bool> MemoryClipboard::awaitFetch(std::chrono::milliseconds quiet,
+                                              std::chrono::milliseconds limit) {
   const quint64 owners = ownerChanges_;
-  const auto settled = [this, owners] { return fetched_ || ownerChanges_ > owners; };
-  const bool done = co_await fetches_.until(settled, timeout);
-  co_return done&& fetched_;
+  const std::function<quint64()> asked = [this] { return requests_; };
+  const std::function<bool()> settled = [this, owners] {
+    return fetched_ || ownerChanges_ > owners;
+  };
+  co_await fetches_.untilQuiet(asked, settled, quiet, limit);
+  co_return fetched_;
 }
 
 QCoro::Task<bool> MemoryClipboard::awaitOwnerChange(quint64 after,
@@ -117,6 +121,12 @@ void MemoryClipboard::noteFetched() {
   // Only what this process wrote counts, as on the desktop.
   if (!written_) return;
   fetched_ = true;
+  ++requests_;
+  fetches_.check();
+}
+
+void MemoryClipboard::noteAsked() {
+  if (!written_) return;
   ++requests_;
   fetches_.check();
 }

@@ -27,7 +27,8 @@ class MemoryClipboard final : public Clipboard {
   bool writeText(const QString& text) override;
   bool write(const QList<ClipboardRepresentation>& representations) override;
   bool wasFetched() const override { return fetched_; }
-  QCoro::Task<bool> awaitFetch(std::chrono::milliseconds timeout) override;
+  QCoro::Task<bool> awaitFetch(std::chrono::milliseconds quiet,
+                               std::chrono::milliseconds limit) override;
   QCoro::Task<bool> awaitRequestsEnd(std::chrono::milliseconds quiet,
                                      std::chrono::milliseconds timeout) override;
   quint64 ownerChanges() const override { return ownerChanges_; }
@@ -51,6 +52,9 @@ class MemoryClipboard final : public Clipboard {
 
   // The desktop reports that another application fetched the content on offer (its paste).
   void noteFetched();
+  // The desktop reports that another application asked for a format that is not on offer (a
+  // paste asks for each it takes before it reads one).
+  void noteAsked();
   // Another application takes the clipboard with these representations (none: it lets go), and
   // the desktop reports the new owner at once. Not one of writes().
   void offer(const QList<ClipboardRepresentation>& representations, quint64 window = 0);
@@ -64,6 +68,8 @@ class MemoryClipboard final : public Clipboard {
   void failNextWrite() { failNextWrite_ = true; }
 
   bool hasOwner() const { return !contents_.isEmpty(); }
+  // What is on offer is what the port wrote (not another application's).
+  bool offersOurWrite() const { return written_; }
   const ClipboardContents& contents() const { return contents_; }
   // Everything the port put on the clipboard, in order; a clear is an empty entry.
   const QList<ClipboardContents>& writes() const { return writes_; }
@@ -80,7 +86,8 @@ class MemoryClipboard final : public Clipboard {
   quint64 keptWindow_ = 0;
   quint64 ownerWindow_ = 0;  // the window of the application whose offer is on the clipboard
   QDeadlineTimer keptUntil_;
-  quint64 requests_ = 0;  // fetches reported, each read of a paste that reads in several
+  quint64 requests_ = 0;  // requests reported: fetches, each read of a paste that reads in
+                          // several, and formats asked for
   EventWaits fetches_;
   EventWaits ownerChangeWaits_;
   std::optional<QString> primary_;

@@ -102,7 +102,9 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
       }
       break;
     case Shortcut::paste:
-      if (field.pasteDelay.count() > 0) {
+      if (field.pasteAsksFor.count() > 0 && clipboard_.offersOurWrite()) {
+        askFormats(field, field.pasteAsksFor);
+      } else if (field.pasteDelay.count() > 0) {
         waitingForPaste_[target];
         QTimer::singleShot(field.pasteDelay, &timers_, [this, target] { paste(*target); });
       } else {
@@ -294,6 +296,16 @@ void SimDesktop::copy(SimTextField& field) {
   }
   clipboard_.offerUnreported(offered, field.window);
   if (!offered.isEmpty()) later(eventDelay_, [this] { clipboard_.noteOwnerChange(); });
+}
+
+void SimDesktop::askFormats(SimTextField& field, std::chrono::milliseconds left) {
+  static constexpr std::chrono::milliseconds gap(40);
+  clipboard_.noteAsked();
+  if (left <= gap) {
+    QTimer::singleShot(left, &timers_, [this, &field] { paste(field); });
+    return;
+  }
+  QTimer::singleShot(gap, &timers_, [this, &field, left] { askFormats(field, left - gap); });
 }
 
 void SimDesktop::paste(SimTextField& field) {

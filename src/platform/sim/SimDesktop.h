@@ -68,6 +68,11 @@ struct SimTextField {
   bool undoDropsSelection = false;
   std::set<Shortcut> ignoredShortcuts;
   std::chrono::milliseconds pasteDelay{0};  // a paste that lands late
+  // A paste from another application's clipboard that asks it for a format it takes every 40 ms
+  // for this long before it reads one, and handles the keys that come meanwhile as they come,
+  // inside the paste (AbiWord's runs its event loop while it waits for each answer): a copy sent
+  // then takes the clipboard, and the paste reads that copy.
+  std::chrono::milliseconds pasteAsksFor{0};
   // A paste right after the undo of a paste of its own copy inserts that copy once more, in place
   // of what the clipboard offers, and fetches nothing: an application whose clipboard runs on a
   // thread of its own and has not yet heard that another owns the clipboard now (LibreOffice, now
@@ -210,6 +215,7 @@ class SimDesktop final : public KeySender,
   SimTextField* find(quint64 window) const;
   bool takeFailure(Shortcut shortcut);
   void paste(SimTextField& field);
+  void askFormats(SimTextField& field, std::chrono::milliseconds left);
   void insert(SimTextField& field, const AttributedText& pasted);
   void insertPasted(SimTextField& field, const AttributedText& pasted);
   void copy(SimTextField& field);

@@ -414,11 +414,15 @@ bool X11Clipboard::wasFetched() const {
          static_cast<const RawMimeData*>(written_.data())->wasFetched();
 }
 
-QCoro::Task<bool> X11Clipboard::awaitFetch(std::chrono::milliseconds timeout) {
+QCoro::Task<bool> X11Clipboard::awaitFetch(std::chrono::milliseconds quiet,
+                                           std::chrono::milliseconds limit) {
   const quint64 owners = ownerChanges();
-  const auto settled = [this, owners] { return wasFetched() || ownerChanges() > owners; };
-  const bool done = co_await events_->fetches.until(settled, timeout);
-  co_return done&& wasFetched();
+  const std::function<quint64()> asked = [this] { return events_->requests; };
+  const std::function<bool()> settled = [this, owners] {
+    return wasFetched() || ownerChanges() > owners;
+  };
+  co_await events_->fetches.untilQuiet(asked, settled, quiet, limit);
+  co_return wasFetched();
 }
 
 QCoro::Task<bool> X11Clipboard::awaitRequestsEnd(std::chrono::milliseconds quiet,

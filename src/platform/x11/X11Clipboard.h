@@ -43,7 +43,8 @@ class X11Clipboard final : public Clipboard {
   bool writeText(const QString& text) override;
   bool write(const QList<ClipboardRepresentation>& representations) override;
   bool wasFetched() const override;
-  QCoro::Task<bool> awaitFetch(std::chrono::milliseconds timeout) override;
+  QCoro::Task<bool> awaitFetch(std::chrono::milliseconds quiet,
+                               std::chrono::milliseconds limit) override;
   QCoro::Task<bool> awaitRequestsEnd(std::chrono::milliseconds quiet,
                                      std::chrono::milliseconds timeout) override;
   quint64 ownerChanges() const override;
