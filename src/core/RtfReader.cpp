@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "core/BlockAttributes.h"
 #include "core/Rtf.h"
 
 namespace velto::rtf {
@@ -18,7 +19,7 @@ constexpr int kMaxDepth = 256;
 constexpr int kMaxWordLength = 32;
 constexpr int kMaxParameterDigits = 10;
 
-enum class Destination { text, skip, fontTable, colorTable, fieldInstruction };
+enum class Destination { text, skip, fontTable, colorTable, styleSheet, fieldInstruction };
 
 struct CharacterState {
   bool bold = false;
@@ -36,6 +37,7 @@ struct GroupState {
   CharacterState characters;
   Alignment alignment = Alignment::natural;
   double lineSpacing = 0;
+  int style = 0;  // the paragraph's \sN, 0 where none is said
   Destination destination = Destination::text;
   int unicodeSkip = 1;  // \ucN: fallback characters after each \uN
   int field = -1;       // the \field this group belongs to
@@ -114,85 +116,45 @@ std::optional<QString> hyperlinkTarget(const QString& instruction) {
 }
 
 const std::set<QByteArray>& skippedDestinations() {
-  static const std::set<QByteArray> names{"annotation",
-                                          "atnauthor",
-                                          "atndate",
-                                          "atnid",
-                                          "atnparent",
-                                          "atnref",
-                                          "atntime",
-                                          "atrfend",
-                                          "atrfstart",
-                                          "author",
-                                          "background",
-                                          "bkmkend",
-                                          "bkmkstart",
-                                          "buptim",
-                                          "category",
-                                          "colorschememapping",
-                                          "comment",
-                                          "company",
-                                          "creatim",
-                                          "datastore",
-                                          "do",
-                                          "doccomm",
-                                          "docvar",
-                                          "falt",
-                                          "filetbl",
-                                          "footer",
-                                          "footerf",
-                                          "footerl",
-                                          "footerr",
-                                          "footnote",
-                                          "ftncn",
-                                          "ftnsep",
-                                          "ftnsepc",
-                                          "generator",
-                                          "header",
-                                          "headerf",
-                                          "headerl",
-                                          "headerr",
-                                          "info",
-                                          "keywords",
-                                          "latentstyles",
-                                          "listoverridetable",
-                                          "listpicture",
-                                          "listtable",
-                                          "manager",
-                                          "mmathPr",
-                                          "nonshppict",
-                                          "object",
-                                          "operator",
-                                          "panose",
-                                          "pgdsctbl",
-                                          "pict",
-                                          "pn",
-                                          "printim",
-                                          "private",
-                                          "revtbl",
-                                          "revtim",
-                                          "rsidtbl",
-                                          "rxe",
-                                          "shp",
-                                          "shpinst",
-                                          "shppict",
-                                          "stylesheet",
-                                          "subject",
-                                          "tc",
-                                          "template",
-                                          "themedata",
-                                          "title",
-                                          "txe",
-                                          "userprops",
-                                          "xe",
-                                          "xmlnstbl",
-                                          "aftncn",
-                                          "aftnsep",
-                                          "aftnsepc",
-                                          "fldtype",
-                                          "wgrffmtfilter",
-                                          "pnseclvl",
-                                          "listtext_skip"};
+  static const std::set<QByteArray> names{"annotation",   "atnauthor",
+                                          "atndate",      "atnid",
+                                          "atnparent",    "atnref",
+                                          "atntime",      "atrfend",
+                                          "atrfstart",    "author",
+                                          "background",   "bkmkend",
+                                          "bkmkstart",    "buptim",
+                                          "category",     "colorschememapping",
+                                          "comment",      "company",
+                                          "creatim",      "datastore",
+                                          "do",           "doccomm",
+                                          "docvar",       "falt",
+                                          "filetbl",      "footer",
+                                          "footerf",      "footerl",
+                                          "footerr",      "footnote",
+                                          "ftncn",        "ftnsep",
+                                          "ftnsepc",      "generator",
+                                          "header",       "headerf",
+                                          "headerl",      "headerr",
+                                          "info",         "keywords",
+                                          "latentstyles", "listoverridetable",
+                                          "listpicture",  "listtable",
+                                          "manager",      "mmathPr",
+                                          "nonshppict",   "object",
+                                          "operator",     "panose",
+                                          "pgdsctbl",     "pict",
+                                          "pn",           "printim",
+                                          "private",      "revtbl",
+                                          "revtim",       "rsidtbl",
+                                          "rxe",          "shp",
+                                          "shpinst",      "shppict",
+                                          "subject",      "tc",
+                                          "template",     "themedata",
+                                          "title",        "txe",
+                                          "userprops",    "xe",
+                                          "xmlnstbl",     "aftncn",
+                                          "aftnsep",      "aftnsepc",
+                                          "fldtype",      "wgrffmtfilter",
+                                          "pnseclvl",     "listtext_skip"};
   return names;
 }
 
@@ -364,6 +326,7 @@ class Reader {
       pendingColor_ = {};
       return setDestination(Destination::colorTable);
     }
+    if (word == "stylesheet") return setDestination(Destination::styleSheet);
     if (word == "field") {
       fields_.append(QString());
       s.field = static_cast<int>(fields_.size() - 1);
@@ -385,6 +348,12 @@ class Reader {
       if (word == "f") fontNumber_ = value;
       if (word == "fcharset") fontCharset_ = value;
       return;
+    }
+    if (s.destination == Destination::styleSheet) {
+      // A paragraph style's entry; character (\*\cs), section and table styles are starred.
+      // Its name may hold \uN characters.
+      if (word == "s") styleNumber_ = value;
+      if (word != "u") return;
     }
     if (s.destination == Destination::colorTable) {
       if (word == "red") pendingColor_.setRed(std::clamp(value, 0, 255));
@@ -413,6 +382,9 @@ class Reader {
     } else if (word == "pard") {
       s.alignment = Alignment::natural;
       s.lineSpacing = 0;
+      s.style = 0;
+    } else if (word == "s") {
+      s.style = value;
     } else if (word == "plain") {
       s.characters = CharacterState{};
       s.characters.font = defaultFont_;
@@ -493,6 +465,17 @@ class Reader {
       case Destination::fieldInstruction:
         if (s.field >= 0) fields_[s.field] += QChar(byte);
         return;
+      case Destination::styleSheet:
+        if (byte == ';' && !escaped) {
+          flushBytes();
+          finishStyleEntry();
+        } else if (byte < 0x80 && !escaped) {
+          flushBytes();
+          styleName_ += QChar(byte);
+        } else {
+          pendingBytes_ += static_cast<char>(byte);
+        }
+        return;
       case Destination::text:
         if (byte < 0x80 && !escaped) {
           flushBytes();
@@ -511,6 +494,13 @@ class Reader {
     fontName_.clear();
     fontBytes_.clear();
     fontCharset_ = 0;
+  }
+
+  void finishStyleEntry() {
+    const QString name = styleName_.trimmed();
+    if (!name.isEmpty()) styles_.insert(styleNumber_, name);
+    styleName_.clear();
+    styleNumber_ = 0;
   }
 
   int codePageFor(int charset) const {
@@ -568,6 +558,10 @@ class Reader {
   }
 
   void emitText(const QString& text) {
+    if (state().destination == Destination::styleSheet) {
+      styleName_ += text;  // a style's name, from bytes of its code page or \u
+      return;
+    }
     if (text.isEmpty() || state().destination != Destination::text) return;
     if (attributesChanged_) {
       attributesChanged_ = false;
@@ -579,6 +573,7 @@ class Reader {
     }
     segment_ += text;
     paragraphAlignment_ = state().alignment;
+    paragraphStyle_ = state().style;
   }
 
   void flushSegment() {
@@ -586,13 +581,18 @@ class Reader {
     result_.append(AttributedText(std::exchange(segment_, QString()), segmentAttributes_));
   }
 
-  // A paragraph's alignment is the one in force when it ends.
+  // A paragraph's alignment and style are the ones in force when it ends; its style is kept by
+  // name where the document's style sheet names it.
   void endParagraph() {
     flushSegment();
     const qsizetype end = result_.length();
     const Alignment alignment = groups_.empty() ? paragraphAlignment_ : state().alignment;
     if (alignment != Alignment::natural && end > paragraphStart_) {
       result_.addAttribute(attr::alignment, int(alignment), paragraphStart_, end - paragraphStart_);
+    }
+    const auto style = styles_.constFind(groups_.empty() ? paragraphStyle_ : state().style);
+    if (style != styles_.constEnd() && end > paragraphStart_) {
+      result_.addAttribute(attr::paragraphStyle, *style, paragraphStart_, end - paragraphStart_);
     }
     paragraphStart_ = end;
   }
@@ -615,6 +615,10 @@ class Reader {
   QColor pendingColor_{0, 0, 0};
   bool pendingColorSet_ = false;
 
+  QHash<int, QString> styles_;  // the paragraph styles' names by number
+  int styleNumber_ = 0;
+  QString styleName_;
+
   QList<QString> fields_;
   QByteArray pendingBytes_;
 
@@ -625,6 +629,7 @@ class Reader {
   QHash<int, std::shared_ptr<QStringDecoder>> decoders_;
   qsizetype paragraphStart_ = 0;
   Alignment paragraphAlignment_ = Alignment::natural;
+  int paragraphStyle_ = 0;
 };
 
 }  // namespace

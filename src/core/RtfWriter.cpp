@@ -2,6 +2,7 @@
 #include <QList>
 #include <QStringList>
 
+#include "core/BlockAttributes.h"
 #include "core/Rtf.h"
 
 namespace velto::rtf {
@@ -52,6 +53,7 @@ class Writer {
     for (const auto& run : text.runs()) {
       const Attributes& a = run.attributes;
       if (a.contains(attr::fontFamily)) fontIndex(a.value(attr::fontFamily).toString());
+      if (a.contains(attr::paragraphStyle)) styleIndex(a.value(attr::paragraphStyle).toString());
       for (const QString& key : {attr::foreground, attr::background, attr::underlineColor}) {
         if (a.contains(key)) colorIndex(exchangeColor(a.value(key)));
       }
@@ -73,6 +75,14 @@ class Writer {
         out += "\\red" + QByteArray::number(color.red()) + "\\green" +
                QByteArray::number(color.green()) + "\\blue" + QByteArray::number(color.blue()) +
                ';';
+      }
+      out += '}';
+    }
+    if (!styles_.isEmpty()) {
+      // By name alone: the application pastes each paragraph in its own style of that name.
+      out += "{\\stylesheet";
+      for (qsizetype i = 0; i < styles_.size(); ++i) {
+        out += "{\\s" + QByteArray::number(i + 1) + ' ' + escaped(styles_[i]) + ";}";
       }
       out += '}';
     }
@@ -108,6 +118,16 @@ class Writer {
     return static_cast<int>(index);
   }
 
+  // Numbered from 1: a paragraph with no style of its own takes the application's default, \s0.
+  int styleIndex(const QString& name) {
+    qsizetype index = styles_.indexOf(name);
+    if (index < 0) {
+      styles_.append(name);
+      index = styles_.size() - 1;
+    }
+    return static_cast<int>(index + 1);
+  }
+
   int colorIndex(const QColor& color) {
     if (!color.isValid()) return 0;
     const QColor opaque(color.red(), color.green(), color.blue());
@@ -119,8 +139,11 @@ class Writer {
     return static_cast<int>(index + 1);  // entry 0 is "automatic"
   }
 
-  static QByteArray paragraphWords(const Attributes& a) {
+  QByteArray paragraphWords(const Attributes& a) {
     QByteArray words;
+    if (a.contains(attr::paragraphStyle)) {
+      words += "\\s" + QByteArray::number(styleIndex(a.value(attr::paragraphStyle).toString()));
+    }
     switch (Alignment(a.value(attr::alignment).toInt())) {
       case Alignment::left:
         words += "\\ql";
@@ -195,6 +218,7 @@ class Writer {
 
   const AttributedText& text_;
   QStringList fonts_;
+  QStringList styles_;
   QList<QColor> colors_;
 };
 

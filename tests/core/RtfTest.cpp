@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "TestSupport.h"
+#include "core/BlockAttributes.h"
 #include "core/Rtf.h"
 
 namespace velto {
@@ -71,21 +72,65 @@ TEST(Rtf, ReadsWhatWordProcessorsWrite) {
   }
 }
 
+// A word processor's copy names each paragraph's style in its style sheet: the paragraphs keep it
+// by name, beside the characters' own bold, italic and underline.
+TEST(Rtf, ReadsEachParagraphsStyleByName) {
+  const QString words = QStringLiteral(
+      "Project notes\nWe will recieve the new desks on Monday and all of it.\nSecond body line "
+      "here.");
+  const struct {
+    const char* name;
+    const char* heading;
+    QString text;
+  } cases[] = {{"abiword-styles.rtf", "heading 1", words + u'\n'},
+               {"libreoffice-styles.rtf", "Heading 1", words}};
+  for (const auto& [name, heading, expected] : cases) {
+    SCOPED_TRACE(name);
+    auto text = rtf::read(fixture(name));
+    ASSERT_TRUE(text) << text.error().description().toStdString();
+    EXPECT_EQ(text->text(), expected);
+    const std::pair<const char*, const char*> paragraphs[] = {
+        {"Project", heading}, {"recieve", "Normal"}, {"Second", "Normal"}};
+    for (const auto& [piece, style] : paragraphs) {
+      EXPECT_EQ(attributesOf(*text, QString::fromUtf8(piece)).value(attr::paragraphStyle),
+                QString::fromUtf8(style))
+          << piece;
+    }
+    // Its break too: the style is the whole paragraph's.
+    EXPECT_EQ(text->attributesAt(text->text().indexOf(u'\n')).value(attr::paragraphStyle),
+              QString::fromUtf8(heading));
+    EXPECT_TRUE(attributesOf(*text, QStringLiteral("new desks")).value(attr::bold).toBool());
+    EXPECT_TRUE(attributesOf(*text, QStringLiteral("Monday")).value(attr::italic).toBool());
+    EXPECT_TRUE(attributesOf(*text, QStringLiteral("all")).contains(attr::underline));
+  }
+}
+
 TEST(Rtf, WhatItWritesReadsBackUnchanged) {
+  // Paragraph styles by name (one not in ASCII); the last paragraph has none.
+  const QString heading = QStringLiteral("Überschrift 1");
+  const QString body = QStringLiteral("Normal");
   AttributedText text(QStringLiteral("Plain {braces} \\ and\ttab "),
-                      {{attr::fontFamily, QStringLiteral("DejaVu Sans")}, {attr::fontSize, 12.5}});
+                      {{attr::fontFamily, QStringLiteral("DejaVu Sans")},
+                       {attr::fontSize, 12.5},
+                       {attr::paragraphStyle, heading}});
   text.append(
       AttributedText(QStringLiteral("bold red"),
                      {{attr::bold, true},
-                      {attr::foreground, QVariant::fromValue(Color::rgba(QColor(200, 10, 20)))}}));
-  text.append(AttributedText(QStringLiteral(" 日本語 😀 👨\u200D👩\u200D👧 line\u2028break\n")));
-  text.append(AttributedText(QStringLiteral("centred, "),
-                             {{attr::alignment, int(Alignment::center)}, {attr::italic, true}}));
+                      {attr::foreground, QVariant::fromValue(Color::rgba(QColor(200, 10, 20)))},
+                      {attr::paragraphStyle, heading}}));
+  text.append(AttributedText(QStringLiteral(" 日本語 😀 👨\u200D👩\u200D👧 line\u2028break\n"),
+                             {{attr::paragraphStyle, heading}}));
+  text.append(
+      AttributedText(QStringLiteral("centred, "), {{attr::alignment, int(Alignment::center)},
+                                                   {attr::italic, true},
+                                                   {attr::paragraphStyle, body}}));
   text.append(AttributedText(QStringLiteral("linked"),
                              {{attr::alignment, int(Alignment::center)},
                               {attr::link, QStringLiteral("https://example.com/?q=x&y=1")},
-                              {attr::underline, int(LineStyle::single)}}));
-  text.append(AttributedText(QStringLiteral("\n"), {{attr::alignment, int(Alignment::center)}}));
+                              {attr::underline, int(LineStyle::single)},
+                              {attr::paragraphStyle, body}}));
+  text.append(AttributedText(QStringLiteral("\n"), {{attr::alignment, int(Alignment::center)},
+                                                    {attr::paragraphStyle, body}}));
   text.append(
       AttributedText(QStringLiteral("struck on yellow"),
                      {{attr::strikethrough, int(LineStyle::single)},
@@ -99,6 +144,9 @@ TEST(Rtf, WhatItWritesReadsBackUnchanged) {
   EXPECT_TRUE(written.contains("\\u-10179?\\u-8704?")) << "😀 as a surrogate pair";
   // A receiver gives a run that leaves a switch out the format of the text it replaces.
   EXPECT_TRUE(written.contains("\\b0\\i0\\ulnone\\strike0 Plain")) << written.toStdString();
+  // Each paragraph says its style, which the style sheet names.
+  EXPECT_TRUE(written.contains("{\\stylesheet{\\s1 \\u220?berschrift 1;}{\\s2 Normal;}}"))
+      << written.toStdString();
   auto back = rtf::read(written);
   ASSERT_TRUE(back) << back.error().description().toStdString();
   EXPECT_EQ(back->text(), text.text());

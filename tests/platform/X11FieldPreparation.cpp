@@ -26,8 +26,10 @@ namespace {
 // ready.
 class WriterApp final : public DesktopApp {
  public:
-  explicit WriterApp(const QString& profile)
-      : DesktopApp(kProgram, arguments(profile) << u"--writer"_s), profile_(profile) {
+  // A new document, or `document` opened.
+  explicit WriterApp(const QString& profile, const QString& document = {})
+      : DesktopApp(kProgram, arguments(profile) << (document.isEmpty() ? u"--writer"_s : document)),
+        profile_(profile) {
     setEnvironment(u"SAL_USE_VCLPLUGIN"_s, u"gen"_s);
   }
 
@@ -236,6 +238,10 @@ const FieldApplication chromiumRichFieldAsChrome{
 const FieldApplication writer{
     "/usr/lib/libreoffice/program/soffice.bin", FieldRoad::copy,
     [](const QTemporaryDir& f) { return std::make_unique<WriterApp>(profile(f, u"writer"_s)); }};
+
+std::unique_ptr<DesktopApp> writerWith(const QTemporaryDir& folder, const QString& document) {
+  return std::make_unique<WriterApp>(profile(folder, u"writer"_s), document);
+}
 
 const FieldApplication testEditor{"", FieldRoad::editor, [](const QTemporaryDir&) {
                                     return std::make_unique<TestEditor>(kRichHtml, kRichCaret);

@@ -76,6 +76,8 @@ extern const FieldApplication featherPadOffTheBus, chromiumRichFieldAsChrome;
 // LibreOffice Writer with a new document, with its own X11 clipboard (the "gen" plugin), which
 // exposes no field on the accessibility bus.
 extern const FieldApplication writer;
+// Writer with `document` opened.
+std::unique_ptr<DesktopApp> writerWith(const QTemporaryDir& folder, const QString& document);
 // Our rich QTextEdit with kRichHtml, the caret at kRichCaret.
 extern const FieldApplication testEditor;
 }  // namespace fields
