@@ -69,14 +69,14 @@ class AccessibilityManager {
   // with CaptureError::windowChanged. Where the focus takes no text (a control the bus shows, or a
   // marked copy with nothing of its own) it fails with CaptureError::noTextField.
   QCoro::Task<Result<Capture>> captureWindow(quint64 window);
+  // The focused window's row in the table of applications.
+  QCoro::Task<const Application*> application();
 
  private:
   bool focusIsDrivable();
   void logResult(const Capture& capture);
   QCoro::Task<Capture> captureField();
   QCoro::Task<Capture> readField();
-
-  QCoro::Task<const Application*> application();
 
   QStringList excludedWindowClasses_;
   QStringList editFreeWindowClasses_;

@@ -20,7 +20,7 @@ const std::vector<Application>& table() {
       {"GtkSourceView editors", {u"gedit"_s, u"mousepad"_s}, {}, Road::copies, false},
       // Chromium's rich fields, also in a browser or an application built on Chromium under a
       // class of its own (its bus names the toolkit).
-      {"Chromium", {u"chromium"_s}, u"Chromium"_s, Road::copies, false},
+      {"Chromium", {u"chromium"_s}, u"Chromium"_s, Road::copies, false, true},
       // Its copy with nothing selected takes the caret's line, and the caret to the line's start;
       // but it shows every selection in PRIMARY.
       {"KWrite", {u"kwrite"_s}, {}, Road::shiftMoves, false},

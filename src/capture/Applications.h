@@ -30,6 +30,10 @@ struct Application {
   // copy of a character beside the caret (or of the selection), so that a Redo right after the hot
   // key changes nothing.
   bool redoStep = true;
+  // Apply pastes only the changed part of the document over that part: its paste over a field
+  // selected whole puts the document into the block the selection began in, which the deletion
+  // keeps (every paragraph became heading text after a first heading, or joined a first list).
+  bool pastesChangedPart = false;
 };
 
 namespace applications {

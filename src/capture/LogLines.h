@@ -217,6 +217,13 @@ inline QString selectionDropped() {
 }
 
 // The write-back.
+inline QString partSelected() {
+  return QStringLiteral("✅ TargetWindow: Selected the changed part");
+}
+inline QString partNotTheFields() {
+  return QStringLiteral(
+      "⚠️ TargetWindow: The field no longer holds the part read; pasting over it all");
+}
 inline QString fieldHoldsDocument() {
   return QStringLiteral("✅ TargetWindow: The field holds the document");
 }

@@ -3,6 +3,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 
+#include "capture/Applications.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureTimings.h"
 #include "capture/DesktopOperation.h"
@@ -43,7 +44,8 @@ QCoro::Task<Result<AccessibilityManager::Capture>> TargetWindow::capture() {
 }
 
 QCoro::Task<Result<>> TargetWindow::writeBack(QList<ClipboardRepresentation> document,
-                                              std::optional<qsizetype> caret) {
+                                              std::optional<qsizetype> caret,
+                                              std::optional<ChangedPart> changed) {
   // The guard first: a capture running now would put the user's old clipboard back over the
   // document.
   const auto operation = co_await DesktopOperation::awaitTurn(kTurnWait);
@@ -65,7 +67,43 @@ QCoro::Task<Result<>> TargetWindow::writeBack(QList<ClipboardRepresentation> doc
   co_await desktop_.clipboard.awaitFreshFormatLists(target);
   const auto window = co_await activateTarget();
   if (!window) co_return fail(window.error());
-  const auto pasted = co_await pasteOver(*window);
+  bool partSelected = false;
+  if (changed) {
+    const Application* row = co_await desktop_.capture.application();
+    if (row->pastesChangedPart) {
+      // A write of ours ends the watch for a late copy, which would put the document back over
+      // the copy that checks the part.
+      desktop_.clipboard.write(document);
+      partSelected = co_await selectPart(*window, *changed);
+      // That copy took the clipboard: the part goes there for its paste, or the document again.
+      const bool offered =
+          desktop_.clipboard.writeOverLateCopies(partSelected ? changed->part : document);
+      if (!offered) {
+        Log::write(u"🔴 TargetWindow: The clipboard refused the document"_s);
+        co_return fail(captureError(CaptureError::Kind::clipboardRefused));
+      }
+    }
+  }
+  Result<> pasted;
+  if (partSelected) {
+    const bool active = isActiveWindow(desktop_.focus, *window);
+    bool stroked = false;
+    if (active) {
+      stroked = co_await strokeShortcut(desktop_.keys, Shortcut::paste, 0ms, 0ms);
+      Log::write(stroked ? u"✅ TargetWindow: Sent Ctrl+V to paste the changed part"_s
+                         : u"🔴 TargetWindow: Failed to create Ctrl+V events"_s);
+    }
+    if (stroked) {
+      pasted = co_await awaitPaste();
+    } else {
+      pasted = fail(captureError(!active ? CaptureError::Kind::windowChanged
+                                         : CaptureError::Kind::keysRefused));
+    }
+    // The document, for the user to paste by hand where it failed.
+    desktop_.clipboard.write(document);
+  } else {
+    pasted = co_await pasteOver(*window);
+  }
   if (!pasted) co_return pasted;
   QString text;
   for (const auto& [type, bytes] : document) {
@@ -155,6 +193,45 @@ QCoro::Task<Result<>> TargetWindow::pasteOver(quint64 window) {
     }
     Log::write(QString::fromUtf16(step.sent));
   }
+  co_return co_await awaitPaste();
+}
+
+// The changed part selected with the arrows: the caret to the field's nearer end (select all, and
+// the arrow there ends the selection), to the part's far end, and over it with Shift; a copy of it
+// must show the part's characters (the field may have changed since it was read). False where it
+// did not, or a key could not be sent.
+QCoro::Task<bool> TargetWindow::selectPart(quint64 window, ChangedPart changed) {
+  const QString& field = changed.field;
+  const qsizetype end = changed.from + changed.length;
+  const bool fromStart =
+      charactersBetween(field, 0, changed.from) <= charactersBetween(field, end, field.size());
+  QList<Shortcut> keys{Shortcut::selectAll, fromStart ? Shortcut::left : Shortcut::right};
+  const qsizetype toPart = fromStart ? charactersBetween(field, 0, changed.from)
+                                     : charactersBetween(field, end, field.size());
+  for (qsizetype i = 0; i < toPart; ++i)
+    keys.append(fromStart ? Shortcut::right : Shortcut::left);
+  const qsizetype over = charactersBetween(field, changed.from, end);
+  for (qsizetype i = 0; i < over; ++i)
+    keys.append(fromStart ? Shortcut::selectRight : Shortcut::selectLeft);
+  for (const Shortcut key : keys) {
+    if (!isActiveWindow(desktop_.focus, window)) co_return false;
+    const bool stroked = co_await strokeShortcut(desktop_.keys, key, 0ms, 0ms);
+    if (!stroked) co_return false;
+  }
+  const quint64 owners = desktop_.clipboard.ownerChanges();
+  const bool copied = co_await strokeShortcut(desktop_.keys, Shortcut::copy, 0ms, 0ms);
+  bool came = false;
+  if (copied) came = co_await desktop_.clipboard.awaitOwnerChange(owners, kLateCopyWait);
+  std::optional<QString> read;
+  if (came) read = desktop_.clipboard.readText();
+  const QString expected = field.mid(changed.from, changed.length);
+  const bool same = read && copiesAs(*read, expected);
+  Log::write(same ? capture_log::partSelected() : capture_log::partNotTheFields());
+  co_return same;
+}
+
+// The application fetched what it pastes, and has stopped reading it.
+QCoro::Task<Result<>> TargetWindow::awaitPaste() {
   const bool fetched = co_await desktop_.clipboard.awaitFetch(kDocumentFetchWait, kPasteAskLimit);
   if (!fetched) {
     Log::write(u"⚠️ TargetWindow: The application did not take the document in time"_s);

@@ -382,7 +382,8 @@ QCoro::Task<> ChatViewModel::applyChanges() {
   setState(ChatState::idle);
   // The session stays alive to record the outcome, whoever drops it meanwhile.
   const auto self = shared_from_this();
-  const bool written = co_await writeBack_.write(finalText, caret);
+  const AttributedText field = redline.originalAttributedString;
+  const bool written = co_await writeBack_.write(finalText, caret, field);
   // The version is found again by its id: an undo may have come meanwhile.
   for (DocumentVersion& applied : documentVersions_) {
     if (applied.id != version) continue;

@@ -14,11 +14,17 @@ using namespace Qt::StringLiterals;
 DocumentWriteBack::DocumentWriteBack(ChatDesktop desktop, QObject* parent)
     : QObject(parent), desktop_(std::move(desktop)) {}
 
-QCoro::Task<bool> DocumentWriteBack::write(AttributedText document,
-                                           std::optional<qsizetype> caret) {
+QCoro::Task<bool> DocumentWriteBack::write(AttributedText document, std::optional<qsizetype> caret,
+                                           std::optional<AttributedText> field) {
   Log::write(u"🔵 DocumentWriteBack: Applying document to external app..."_s);
   auto item = pasteboardItem(document);
-  const auto written = co_await desktop_.target.writeBack(std::move(item), caret);
+  std::optional<ChangedPart> changed;
+  if (field) {
+    if (const auto change = documentChange(*field, document)) {
+      changed = ChangedPart{field->text(), change->from, change->length, partItem(change->part)};
+    }
+  }
+  const auto written = co_await desktop_.target.writeBack(std::move(item), caret, changed);
   if (!written) {
     const auto* reason = written.error().as<CaptureError>();
     const auto kind = reason ? reason->kind : CaptureError::Kind::keysRefused;

@@ -19,8 +19,10 @@ class DocumentWriteBack : public QObject {
  public:
   explicit DocumentWriteBack(ChatDesktop desktop, QObject* parent = nullptr);
 
-  // True when the application took the document; why not is told in the log.
-  QCoro::Task<bool> write(AttributedText document, std::optional<qsizetype> caret);
+  // True when the application took the document; why not is told in the log. `field`, where
+  // given, is the document the field holds now: only what changed from it may be pasted.
+  QCoro::Task<bool> write(AttributedText document, std::optional<qsizetype> caret,
+                          std::optional<AttributedText> field = std::nullopt);
 
  private:
   void returnFocusToApp();

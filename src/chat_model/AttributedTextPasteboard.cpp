@@ -1,6 +1,9 @@
 #include "chat_model/AttributedTextPasteboard.h"
 
+#include <QTextBoundaryFinder>
+
 #include "core/AttributedTextFormats.h"
+#include "core/BlockAttributes.h"
 #include "core/Log.h"
 #include "core/Rtf.h"
 #include "platform/Clipboard.h"
@@ -14,6 +17,80 @@ QList<ClipboardRepresentation> pasteboardItem(const AttributedText& text) {
                                       {u"text/rtf"_s, rtf::write(text)}};
   const QString html = formats::toHtml(text);
   if (!html.isEmpty()) item.append({u"text/html"_s, html.toUtf8()});
+  return item;
+}
+
+namespace {
+
+bool isGraphemeBoundary(const QString& text, qsizetype at) {
+  if (at <= 0 || at >= text.size()) return true;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  finder.setPosition(at);
+  return finder.isAtBoundary();
+}
+
+qsizetype graphemeBefore(const QString& text, qsizetype at) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  finder.setPosition(at);
+  const qsizetype previous = finder.toPreviousBoundary();
+  return previous < 0 ? 0 : previous;
+}
+
+qsizetype graphemeAfter(const QString& text, qsizetype at) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  finder.setPosition(at);
+  const qsizetype next = finder.toNextBoundary();
+  return next < 0 ? text.size() : next;
+}
+
+bool isBreakAt(const QString& text, qsizetype at) {
+  return at >= 0 && at < text.size() && (text[at] == u'\n' || text[at] == QChar(0x2028));
+}
+
+}  // namespace
+
+std::optional<DocumentChange> documentChange(const AttributedText& before,
+                                             const AttributedText& after) {
+  const QString& a = before.text();
+  const QString& b = after.text();
+  if (a.isEmpty() || b.isEmpty() || a == b) return std::nullopt;
+  const qsizetype shorter = std::min(a.size(), b.size());
+  qsizetype start = 0;
+  while (start < shorter && a[start] == b[start])
+    ++start;
+  qsizetype tail = 0;
+  while (tail < shorter - start && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+    ++tail;
+  // On the bounds of characters in both texts.
+  while (start > 0 && !(isGraphemeBoundary(a, start) && isGraphemeBoundary(b, start)))
+    --start;
+  while (tail > 0 &&
+         !(isGraphemeBoundary(a, a.size() - tail) && isGraphemeBoundary(b, b.size() - tail)))
+    --tail;
+  // One unchanged character beside it, not a break where the other side has none.
+  const bool breakBefore = start == 0 || isBreakAt(a, start - 1);
+  const bool breakAfter = tail == 0 || isBreakAt(a, a.size() - tail);
+  if (start > 0 && (!breakBefore || breakAfter)) {
+    start = graphemeBefore(a, start);
+  } else if (tail > 0) {
+    tail = a.size() - graphemeAfter(a, a.size() - tail);
+  }
+  DocumentChange change{start, a.size() - tail - start,
+                        after.substring(start, b.size() - tail - start)};
+  const QString part = change.part.text();
+  if (!part.contains(u'\n')) {
+    for (const QString& key : {attr::block, attr::listStyle, attr::listDepth, attr::paragraphStyle})
+      change.part.removeAttribute(key, 0, change.part.length());
+  }
+  return change;
+}
+
+QList<ClipboardRepresentation> partItem(const AttributedText& part) {
+  QList<ClipboardRepresentation> item = pasteboardItem(part);
+  if (part.text().contains(u'\n')) return item;
+  for (auto& [type, bytes] : item) {
+    if (type == u"text/html"_s) bytes = formats::toInlineHtml(part).toUtf8();
+  }
   return item;
 }
 

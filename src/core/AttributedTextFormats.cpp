@@ -364,6 +364,12 @@ class HtmlWriter {
  public:
   explicit HtmlWriter(const AttributedText& text) : text_(text), plain_(text.text()) {}
 
+  QString writeInline() {
+    html_ = u"<meta charset=\"utf-8\">"_s;
+    writeInline(0, plain_.size());
+    return html_;
+  }
+
   QString write() {
     html_ = u"<meta charset=\"utf-8\">"_s;
     Attributes previous;
@@ -770,6 +776,10 @@ AttributedText fromHtml(const QString& html) {
 
 QString toHtml(const AttributedText& text) {
   return HtmlWriter(text).write();
+}
+
+QString toInlineHtml(const AttributedText& text) {
+  return HtmlWriter(text).writeInline();
 }
 
 bool holdsFormattingNotKept(const QString& html) {

@@ -40,6 +40,9 @@ AttributedText fromHtml(const QString& html);
 // them. White space a browser would collapse is written as browsers write it (no-break spaces, a
 // tab in a span that keeps it); U+2028 becomes <br>, so fromHtml reads it back.
 QString toHtml(const AttributedText& text);
+// The same for a text of one paragraph with no block element around it: its runs alone, which a
+// browser pastes into the paragraph its caret is in.
+QString toInlineHtml(const AttributedText& text);
 // Whether the HTML holds what fromHtml() does not read as formatting and toHtml() would not write
 // back: tables, images, quotes, preformatted and code text, rules, sub- and superscripts, media
 // and form controls. Written back over it, the field would lose them.

@@ -236,6 +236,49 @@ TEST_F(TargetWindowTest, ACaptureThatReadsNothingSaysWhy) {
 // and no empty document stands for it. Where the bus shows the focus on such a control no key is
 // sent at all; off the bus, once the marked copy shows neither the marker nor any text, nothing
 // more is: no undo, no second marker, no select all.
+// Chromium pastes a document over its field selected whole into the block the selection began
+// in. There Apply selects only the changed part with the arrows, checks it by a copy and pastes
+// the part over it, one step for the user's undo; the clipboard then holds the document. Where the
+// field no longer holds what was read there, or the application's row pastes whole documents,
+// the whole field is pasted over.
+TEST(TargetWindowChangedPartTest, OnlyTheChangedPartIsPastedWhereTheApplicationNeedsIt) {
+  const QString read = QStringLiteral("We will recieve the desks");
+  const QString document = QStringLiteral("We will receive the desks");
+  const struct {
+    const char* name;
+    const char* windowClass;
+    QString fieldHolds;
+    bool partPasted;
+  } cases[] = {
+      {"Chromium", "chromium", read, true},
+      {"Chromium, the field changed since", "chromium", u"Well, we will recieve the desks"_s,
+       false},
+      {"an application that pastes whole documents", "Mousepad", read, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryClipboard clipboard;
+    SimDesktop desktop{clipboard};
+    StoredFocusManager storedFocus{desktop, desktop, {}};
+    AccessibilityManager capture{clipboard, desktop, desktop,
+                                 {},        nullptr, AccessibilityManager::editFreeRoadClasses()};
+    TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture}};
+    Log::Capture log;
+    SimTextField& field =
+        desktop.open(QString::fromUtf8(c.windowClass), AttributedText(c.fieldHolds), 3);
+    storedFocus.storeFocusedElement();
+    const ChangedPart changed{read, 10, 3, {{u"text/plain"_s, "cei"}}};
+    const QList<ClipboardRepresentation> whole{{u"text/plain"_s, document.toUtf8()}};
+    const auto written = test::await(target.writeBack(whole, std::nullopt, changed));
+    ASSERT_TRUE(written) << written.error().description().toStdString();
+    EXPECT_EQ(field.text.text(), document);
+    EXPECT_EQ(log.contains(capture_log::partSelected()), c.partPasted);
+    EXPECT_EQ(clipboard.readText(), document) << "the clipboard holds the document";
+    ASSERT_TRUE(test::await(desktop.press(Shortcut::undo)));
+    EXPECT_EQ(field.text.text(), c.fieldHolds) << "one undo gives the field back";
+  }
+}
+
 TEST(TargetWindowNoTextFieldTest, NoKeyGoesOnWhereTheFocusTakesNoText) {
   using enum Shortcut;
   struct Case {

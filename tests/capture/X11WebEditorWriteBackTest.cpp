@@ -1,7 +1,8 @@
 // Apply into a web editor's rich field, as Chromium and Firefox take it: the field's own document
 // (paragraphs, a bulleted list, a link, bold and italic) captured, one word changed, written back,
 // also where a line an answer rewrote whole comes back through the review, and where the document
-// begins with a heading or a list or the page's style sheet sets the field's font.
+// begins with a heading or a list or the page's style sheet sets the field's font (then one undo
+// gives the page back).
 // The page must keep everything else as it was: its elements, where they lie, their formatting,
 // and nothing of Velto's own styling. The page reports itself in its title (its blocks with their
 // offsets and heights, and the field's HTML), read through the window manager.
@@ -19,6 +20,7 @@
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
+#include "chat/DocumentWriteBack.h"
 #include "chat_model/AttributedTextPasteboard.h"
 #include "chat_model/RedlineDocument.h"
 #include "core/AttributedTextFormats.h"
@@ -28,6 +30,9 @@
 #include "platform/x11/X11FocusProbe.h"
 #include "platform/x11/X11KeySender.h"
 #include "platform/x11/X11PermissionProbe.h"
+
+// After the Qt headers: Xlib's macros clash with Qt's names.
+#include <X11/keysym.h>
 
 namespace velto {
 namespace {
@@ -202,6 +207,10 @@ const EditorDocument kDocuments[] = {
      "<ul><li>We will recieve <b>new</b> <i>desks</i>, see "
      "<a href=\"https://example.com/\">this</a>.</li><li>two</li></ul><p>One.</p><p>Last one.</p>",
      "", "recieve", "receive"},
+    {"ChangedInTwoParagraphs",
+     "<h2>Notes</h2><p>We will recieve <b>new</b> desks.</p><ul><li>one</li></ul>"
+     "<p>They recieve <i>it</i>.</p>",
+     "", "recieve", "receive"},
     {"WithTheFontOfItsStyleSheet",
      "<p>We will recieve <b>new</b> <i>desks</i>, see "
      "<a href=\"https://example.com/\">this</a>.</p><ul><li>one</li><li>two</li></ul>"
@@ -218,10 +227,10 @@ class X11WebEditorLineWriteBack
     : public WebEditorDesktop,
       public testing::WithParamInterface<std::tuple<Browser, EditorDocument>> {};
 
-// The document captured, the line holding the word replaced through the review by the same line
+// The document captured, each line holding the word replaced through the review by the same line
 // with that word changed, accepted, Apply: the field's HTML is as it was but for that word, its
-// blocks as they were, the formatting the line kept (bold, italic, the link) still there, and
-// nothing of the page's own style written into it.
+// blocks as they were, the formatting the lines kept (bold, italic, the link) still there, and
+// nothing of the page's own style written into it; one undo gives the page back.
 TEST_P(X11WebEditorLineWriteBack, ARewrittenLineLeavesTheRestOfThePageAsItWas) {
   const auto& [browser, document] = GetParam();
   if (QStandardPaths::findExecutable(QString::fromUtf8(browser.program)).isEmpty()) {
@@ -243,24 +252,33 @@ TEST_P(X11WebEditorLineWriteBack, ARewrittenLineLeavesTheRestOfThePageAsItWas) {
   ASSERT_TRUE(captured->text);
   const QString text = captured->text->text();
   const QString word = QString::fromUtf8(document.word);
-  const qsizetype at = text.indexOf(word);
-  ASSERT_GE(at, 0) << text.toStdString();
-  const qsizetype lineStart = text.lastIndexOf(u'\n', at) + 1;
-  const qsizetype lineEnd = text.indexOf(u'\n', at) < 0 ? text.size() : text.indexOf(u'\n', at);
-  const QString line = text.mid(lineStart, lineEnd - lineStart);
-  TextEdit edit;
-  edit.type = EditType::replace;
-  edit.range = {lineStart, lineEnd - lineStart};
-  edit.originalText = line;
-  edit.replacementText = QString(line).replace(word, QString::fromUtf8(document.replacement));
-  edit.isAccepted = true;
-  const AttributedText edited = RedlineDocument(*captured->text, {edit}, {}).finalAttributedText();
+  ASSERT_TRUE(text.contains(word)) << text.toStdString();
+  // Each line holding the word, rewritten.
+  QList<TextEdit> edits;
+  for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+    const qsizetype lineStart = text.lastIndexOf(u'\n', at) + 1;
+    const qsizetype lineEnd = text.indexOf(u'\n', at) < 0 ? text.size() : text.indexOf(u'\n', at);
+    const QString line = text.mid(lineStart, lineEnd - lineStart);
+    TextEdit edit;
+    edit.type = EditType::replace;
+    edit.range = {lineStart, lineEnd - lineStart};
+    edit.originalText = line;
+    edit.replacementText = QString(line).replace(word, QString::fromUtf8(document.replacement));
+    edit.isAccepted = true;
+    edits.append(edit);
+    at = lineEnd;
+  }
+  const AttributedText edited = RedlineDocument(*captured->text, edits, {}).finalAttributedText();
   ASSERT_EQ(edited.text(), QString(text).replace(word, QString::fromUtf8(document.replacement)));
 
-  const auto written = test::await(target_.writeBack(pasteboardItem(edited)));
-  ASSERT_TRUE(written) << written.error().description().toStdString();
+  // As Apply writes it back: from the document the field holds.
+  DocumentWriteBack writeBack(ChatDesktop{target_, {}});
+  ASSERT_TRUE(test::await(writeBack.write(edited, std::nullopt, *captured->text)));
   const QString expected = QString(html).replace(word, QString::fromUtf8(document.replacement));
   const std::optional<Report> after = pageBecomes(*before, expected);
+  // One undo gives the page back as it was.
+  test::typeChord({XK_Control_L}, XK_z);
+  pageBecomes(*before, html);
   if (HasFailure()) {
     std::cout << "  pasted: " << formats::toHtml(edited).toStdString() << '\n';
     printLog();
@@ -276,11 +294,9 @@ INSTANTIATE_TEST_SUITE_P(Firefox, X11WebEditorLineWriteBack,
                          testing::Combine(testing::Values(kBrowsers[1]),
                                           testing::ValuesIn(kDocuments)),
                          kLineWriteBackName);
-// Chromium's paste over the whole field nests the document in a first heading or list item,
-// which the field keeps: the page with the style sheet's font begins with a paragraph.
 INSTANTIATE_TEST_SUITE_P(Chromium, X11WebEditorLineWriteBack,
                          testing::Combine(testing::Values(kBrowsers[0]),
-                                          testing::Values(kDocuments[2])),
+                                          testing::ValuesIn(kDocuments)),
                          kLineWriteBackName);
 
 }  // namespace
