@@ -376,6 +376,105 @@ class X11FieldCapture : public testing::Test {
     }
   }
 
+  // A text area whose text ends with line feeds (or is one), the caret placed from the text's
+  // end by the user's keys: Backspace, Left, then Shift+Left (less than 0: Shift+Right). The
+  // capture reads the field's own text, caret and selection, leaves the field so, and a write-back
+  // of what it read leaves the field holding exactly that text, the caret where it was read. The
+  // field is prepared and checked by its copy, not by the bus the capture reads. Without
+  // `leftwards` the cases with a selection made leftwards are left out.
+  void runEndingWithLineFeeds(const Application& application, bool leftwards = true) {
+    struct Case {
+      const char* name;
+      const char16_t* document;
+      const char16_t* typed;
+      int backspaces;
+      int lefts;
+      int shifts;
+      ExpectedField expected;
+    };
+    const Case cases[] = {
+        {"a line feed, caret at the end", u"ab\n", u"", 0, 0, 0, {u"ab\n"_s, 3, std::nullopt}},
+        {"a line feed, caret before it", u"ab\n", u"", 0, 1, 0, {u"ab\n"_s, 2, std::nullopt}},
+        {"a line feed, caret at the start", u"ab\n", u"", 0, 3, 0, {u"ab\n"_s, 0, std::nullopt}},
+        {"a line feed selected leftwards", u"ab\n", u"", 0, 0, 1, {u"ab\n"_s, 2, TextRange{2, 1}}},
+        {"a line feed selected rightwards",
+         u"ab\n",
+         u"",
+         0,
+         1,
+         -1,
+         {u"ab\n"_s, 3, TextRange{2, 1}}},
+        {"all selected from the end", u"ab\n", u"", 0, 0, 3, {u"ab\n"_s, 0, TextRange{0, 3}}},
+        {"up to the line feed", u"ab\n", u"", 0, 3, -2, {u"ab\n"_s, 2, TextRange{0, 2}}},
+        {"an emoji, caret at the end", u"😀 b\n", u"", 0, 0, 0, {u"😀 b\n"_s, 5, std::nullopt}},
+        {"two line feeds, caret at the end",
+         u"ab\n\n",
+         u"",
+         0,
+         0,
+         0,
+         {u"ab\n\n"_s, 4, std::nullopt}},
+        {"two line feeds, caret between", u"ab\n\n", u"", 0, 1, 0, {u"ab\n\n"_s, 3, std::nullopt}},
+        {"two line feeds, the last selected",
+         u"ab\n\n",
+         u"",
+         0,
+         1,
+         -1,
+         {u"ab\n\n"_s, 4, TextRange{3, 1}}},
+        {"two line feeds, one taken back", u"ab\n\n", u"", 1, 0, 0, {u"ab\n"_s, 3, std::nullopt}},
+        {"a line feed alone, caret at the end", u"\n", u"", 0, 0, 0, {u"\n"_s, 1, std::nullopt}},
+        {"a line feed alone, caret at the start", u"\n", u"", 0, 1, 0, {u"\n"_s, 0, std::nullopt}},
+        {"a line feed alone, selected", u"\n", u"", 0, 0, 1, {u"\n"_s, 0, TextRange{0, 1}}},
+        {"Return typed at the end", u"ab", u"\n", 0, 0, 0, {u"ab\n"_s, 3, std::nullopt}},
+        {"Return typed twice at the end", u"ab", u"\n\n", 0, 0, 0, {u"ab\n\n"_s, 4, std::nullopt}},
+        {"Return typed, caret before it", u"ab", u"\n", 0, 1, 0, {u"ab\n"_s, 2, std::nullopt}},
+        {"Return typed, selected", u"ab", u"\n", 0, 0, 1, {u"ab\n"_s, 2, TextRange{2, 1}}},
+        {"Return typed into an empty line", u"\n", u"\n", 0, 0, 0, {u"\n\n"_s, 2, std::nullopt}},
+        {"a line feed alone, taken back", u"\n", u"", 1, 0, 0, {QString(), 0, std::nullopt}},
+    };
+    ASSERT_NO_FATAL_FAILURE(start(application));
+    const qint64 pid = app_->pid();
+    for (const Case& c : cases) {
+      if (!leftwards && c.shifts > 0) continue;
+      SCOPED_TRACE(c.name);
+      const bool failedBefore = HasFailure();
+      const auto failed = preparer_.prepare(*app_, test::FieldRoad::copy,
+                                            QString::fromUtf16(c.document), kFieldPreparations[0]);
+      ASSERT_FALSE(failed) << failed->toStdString();
+      test::typeChord({XK_Control_L}, XK_End);
+      test::typeText(QString::fromUtf16(c.typed));
+      test::pressOneByOne({}, XK_BackSpace, c.backspaces);
+      test::pressOneByOne({}, XK_Left, c.lefts);
+      test::pressOneByOne({XK_Shift_L}, c.shifts > 0 ? XK_Left : XK_Right, std::abs(c.shifts));
+      // A hot key comes well after the page took the keys.
+      QTest::qWait(200);
+
+      storedFocus_.storeFocusedElement();
+      const auto captured = test::await(target_.capture());
+      ASSERT_TRUE(captured) << captured.error().description().toStdString();
+      ASSERT_TRUE(captured->text);
+      EXPECT_EQ(captured->text->text(), c.expected.text) << quoted(captured->text->text());
+      EXPECT_EQ(captured->caretOffset, c.expected.caret);
+      EXPECT_EQ(captured->selection, c.expected.selection);
+      EXPECT_TRUE(log_.contains(capture_log::onBus()));
+      EXPECT_EQ(preparer_.stateOf(pid), stateFrom(c.expected)) << "the field as it was left";
+
+      log_.clear();
+      storedFocus_.storeFocusedElement();
+      const auto written =
+          test::await(target_.writeBack(pasteboardItem(*captured->text), captured->caretOffset));
+      ASSERT_TRUE(written) << written.error().description().toStdString();
+      EXPECT_EQ(preparer_.stateOf(pid),
+                (AccessibleFieldState{c.expected.text, c.expected.caret, std::nullopt}))
+          << "the field after the write-back";
+      EXPECT_EQ(preparer_.copiedText(), c.expected.text) << "the field's copy after the write-back";
+      if (HasFailure() && !failedBefore) printLog();
+      log_.clear();
+    }
+  }
+
+  // Keys as a hand presses them, one after another (AbiWord drops arrows that come at once).
   // The caret to the end of the first paragraph, four characters back, and eight selected
   // rightwards: "text¶sec".
   static void selectAcrossTheFirstBreak() {
@@ -443,6 +542,21 @@ TEST_F(X11FieldCapture, ChromiumTextArea) {
 
 TEST_F(X11FieldCapture, FirefoxTextArea) {
   run({"Firefox text area", fields::firefoxTextArea});
+}
+
+TEST_F(X11FieldCapture, ChromiumTextAreaEndingWithLineFeeds) {
+  runEndingWithLineFeeds({"Chromium text area", fields::chromiumTextArea});
+}
+
+TEST_F(X11FieldCapture, FirefoxTextAreaEndingWithLineFeeds) {
+  runEndingWithLineFeeds({"Firefox text area", fields::firefoxTextArea});
+}
+
+// A value the page sets that ends with a line feed is shown with the line break Chromium lays out
+// for the empty last line after it, which the bus gives as one line feed more. A selection made
+// leftwards there is read as shown: the bus cannot put it back as it was after asking.
+TEST_F(X11FieldCapture, ChromiumScriptedTextAreaEndingWithLineFeeds) {
+  runEndingWithLineFeeds({"Chromium scripted text area", fields::chromiumScriptedTextArea}, false);
 }
 
 TEST_F(X11FieldCapture, ChromiumRichField) {

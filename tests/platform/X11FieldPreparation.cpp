@@ -208,6 +208,10 @@ const FieldApplication abiword{"abiword", FieldRoad::copy, [](const QTemporaryDi
 const FieldApplication chromiumTextArea{"chromium", FieldRoad::bus, browser("chromium", kTextArea)};
 const FieldApplication firefoxTextArea{"firefox-esr", FieldRoad::bus,
                                        browser("firefox", kTextArea)};
+const FieldApplication chromiumScriptedTextArea{"chromium", FieldRoad::bus,
+                                                browser("chromium", kScriptedTextArea)};
+const FieldApplication firefoxScriptedTextArea{"firefox-esr", FieldRoad::bus,
+                                               browser("firefox", kScriptedTextArea)};
 const FieldApplication chromiumRichField{"chromium", FieldRoad::copy,
                                          browser("chromium", kRichField)};
 const FieldApplication firefoxRichField{"firefox-esr", FieldRoad::copy,

@@ -28,6 +28,21 @@ QString emptyFile(const QTemporaryDir& folder);
 QString page(const QTemporaryDir& folder, const QString& field);
 inline const QString kTextArea =
     QStringLiteral("<textarea id=\"field\" rows=\"8\" cols=\"60\"></textarea>");
+// A text area whose page takes each paste and sets the field's value itself, as web applications
+// that tidy what is pasted (or restore a draft) do.
+inline const QString kScriptedTextArea =
+    kTextArea +
+    QStringLiteral(
+        "<script>"
+        "const area = document.getElementById('field');"
+        "area.addEventListener('paste', (event) => {"
+        "  event.preventDefault();"
+        "  const text = event.clipboardData.getData('text/plain');"
+        "  const start = area.selectionStart;"
+        "  area.value = area.value.slice(0, start) + text + area.value.slice(area.selectionEnd);"
+        "  area.setSelectionRange(start + text.length, start + text.length);"
+        "});"
+        "</script>");
 inline const QString kRichField =
     QStringLiteral("<div id=\"field\" contenteditable=\"true\" style=\"min-height: 8em\"></div>");
 // A page whose rich field of <p> paragraphs (kRichHtml, or `html`), as most web editors make
@@ -66,6 +81,8 @@ namespace fields {
 extern const FieldApplication gedit, mousepad, kwrite, featherPad, geany, abiword;
 extern const FieldApplication chromiumTextArea, firefoxTextArea, chromiumRichField,
     firefoxRichField;
+// The text areas of kScriptedTextArea.
+extern const FieldApplication chromiumScriptedTextArea, firefoxScriptedTextArea;
 // GTK applications where the desktop's bus is off; KWrite off the bus also where another
 // application's bus left its address on the root window (taken off while KWrite runs).
 extern const FieldApplication geditWithoutTheBus, mousepadWithoutTheBus, kwriteOffTheBus;

@@ -316,6 +316,7 @@ bool takesNoText(uint role) {
 // The text, caret and selection as the application counts them.
 struct RawState {
   std::optional<AtSpiText> text;
+  int characterCount = 0;
   int caret = 0;
   int selections = 0;
   int selectionStart = 0;
@@ -343,8 +344,8 @@ QCoro::Task<RawState> readRaw(QDBusConnection bus, Object field) {
   if (!answered(count) || !answered(text) || !answered(caret) || !answered(selections)) {
     co_return state;
   }
-  state.text =
-      AtSpiText(text.arguments().at(0).toString(), unwrap(count.arguments().at(0)).toInt());
+  state.characterCount = unwrap(count.arguments().at(0)).toInt();
+  state.text = AtSpiText(text.arguments().at(0).toString(), state.characterCount);
   state.caret = unwrap(caret.arguments().at(0)).toInt();
   state.selections = selections.arguments().at(0).toInt();
   if (state.selections > 0) {
@@ -424,6 +425,69 @@ QDBusPendingCall sendRemoveSelection(QDBusConnection bus, const Object& field) {
   QDBusMessage ask = method(field, kText, u"RemoveSelection"_s);
   ask << 0;
   return send(bus, ask);
+}
+
+// Chromium shows a text area whose value ends with a line feed with one line feed more: the line
+// break it lays out for the empty last line, which nothing on the bus tells from a line feed of
+// the text but that no caret goes after it (a break it keeps once the line feed before it is
+// deleted: a text area emptied so shows "\n"). A text whose caret or selection reaches its end
+// holds all its line feeds; elsewhere the caret is asked to go there. Not under a selection made
+// leftwards, which Chromium's bus cannot put back as it was: that text is read as shown.
+int endOf(const RawState& raw) {
+  return raw.text ? raw.text->fromUtf16(raw.text->text().size()) : 0;
+}
+
+bool mayEndWithLaidOutBreak(const RawState& raw) {
+  if (!raw.text || !raw.text->text().endsWith(u'\n')) return false;
+  const int end = endOf(raw);
+  if (raw.selections == 0) return raw.caret < end;
+  const int first = std::min(raw.selectionStart, raw.selectionEnd);
+  const int last = std::max(raw.selectionStart, raw.selectionEnd);
+  return last < end && raw.caret == last && first < last;
+}
+
+QCoro::Task<bool> isChromium(QDBusConnection bus, QString service) {
+  const Object application{service, kRoot};
+  const QDBusMessage ask = property(application, kApplication, u"ToolkitName"_s);
+  const QDBusMessage reply = co_await call(bus, ask);
+  co_return answered(reply) && unwrap(reply.arguments().at(0)).toString() == u"Chromium"_s;
+}
+
+bool sameCaretAndSelection(const RawState& a, const RawState& b) {
+  if (a.caret != b.caret || (a.selections > 0) != (b.selections > 0)) return false;
+  return a.selections == 0 ||
+         (std::min(a.selectionStart, a.selectionEnd) ==
+              std::min(b.selectionStart, b.selectionEnd) &&
+          std::max(a.selectionStart, a.selectionEnd) == std::max(b.selectionStart, b.selectionEnd));
+}
+
+// Whether the caret can go to the text's end: everything selected up to there, or where the user
+// left just that selected short of the end, the caret put there; both answers change what the
+// field shows, which is read until it does. Nothing when the field did not answer.
+QCoro::Task<std::optional<bool>> endTakesCaret(QDBusConnection bus, Object field, RawState before) {
+  const int end = endOf(before);
+  const bool allButTheEnd = before.selections > 0 && before.caret == end - 1 &&
+                            std::min(before.selectionStart, before.selectionEnd) == 0 &&
+                            std::max(before.selectionStart, before.selectionEnd) == end - 1;
+  if (allButTheEnd) {
+    co_await setCaret(bus, field, end);
+  } else {
+    const int start = 0;
+    co_await setSelection(bus, field, before.selections, start, end);
+  }
+  QElapsedTimer waited;
+  waited.start();
+  while (true) {
+    const RawState after = co_await readRaw(bus, field);
+    if (!after.text) co_return std::nullopt;
+    if (!sameCaretAndSelection(after, before) || waited.elapsed() >= kSettleMs) {
+      const bool reached =
+          after.caret == end ||
+          (after.selections > 0 && std::max(after.selectionStart, after.selectionEnd) == end);
+      co_return reached;
+    }
+    co_await QCoro::sleepFor(kSettlePoll);
+  }
 }
 
 // A rich field read object by object: the blocks, the objects they are, and how each counts.
@@ -779,7 +843,22 @@ QCoro::Task<std::optional<AccessibleFieldState>> AtSpiBus::read(AccessibleField 
     const std::optional<BlockRead> blocks = co_await readBlocks(*connected, object);
     co_return blockState(blocks);
   }
-  const RawState raw = co_await readRaw(*connected, object);
+  const QDBusConnection bus = *connected;
+  RawState raw = co_await readRaw(bus, object);
+  if (!field.plainText || !mayEndWithLaidOutBreak(raw)) co_return fieldState(raw);
+  const bool chromium = co_await isChromium(bus, field.service);
+  if (!chromium) co_return fieldState(raw);
+  const std::optional<AccessibleFieldState> before = fieldState(raw);
+  const std::optional<bool> taken = co_await endTakesCaret(bus, object, raw);
+  const qsizetype caret = before->caret;
+  const std::optional<TextRange> selection = before->selection;
+  const bool putBack = co_await select(field, caret, selection);
+  if (!putBack) Log::write(u"⚠️ AtSpiBus: Could not put the text area's caret back"_s);
+  if (!taken) co_return std::nullopt;
+  if (!*taken) {
+    const QString text = raw.text->text().chopped(1);
+    raw.text = AtSpiText(text, raw.characterCount - 1);
+  }
   co_return fieldState(raw);
 }
 
