@@ -20,6 +20,8 @@ void setActivatesWhenShown(QWidget* window, bool activates) {
 
 void bringForward(QWidget* window) {
   setActivatesWhenShown(window, true);
+  // A window the user minimised comes back as it was before (maximised stays maximised).
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
   window->show();
   window->raise();
   window->activateWindow();

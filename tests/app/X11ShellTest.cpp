@@ -206,6 +206,50 @@ TEST_F(X11ShellTest, SecondStartsHandOverAndEndLeavingOneVelto) {
   EXPECT_EQ(iconsDocked(), 1) << windowTree().toStdString();
 }
 
+// The workspace window minimised with its title bar's button (the window manager iconifies it):
+// starting Velto again brings it back, shown and with the keys, also on a desktop with no task
+// list to restore it from.
+TEST_F(X11ShellTest, AMinimisedWorkspaceComesBackWhenVeltoIsStartedAgain) {
+  startTray();
+  startVelto({});
+  ASSERT_TRUE(outputShows(app_log::loginItemEnabled())) << output().toStdString();
+  QString window;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        window = run(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--name"), QStringLiteral("^Velto$")})
+                     .trimmed()
+                     .section(u'\n', 0, 0);
+        return !window.isEmpty();
+      },
+      15000))
+      << windowTree().toStdString();
+  const auto mapState = [&window] {
+    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window})
+        .section(QStringLiteral("Map State: "), 1)
+        .section(u'\n', 0, 0);
+  };
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mapState() != QStringLiteral("IsViewable"); }, 5000));
+
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  second.start(QStringLiteral(VELTO_PROGRAM), {});
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return mapState() == QStringLiteral("IsViewable"); }, 10000))
+      << mapState().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() ==
+               window;
+      },
+      5000))
+      << activeWindow().toStdString();
+}
+
 // The update feed announces a newer release. The automatic check's alert comes while the main
 // window is in front; "Check for Updates…" from the tray's menu brings that alert to the front
 // (a window manager may have opened it under the main window), and "Download" opens the
