@@ -39,7 +39,8 @@ MessageBoxUserDriver::~MessageBoxUserDriver() {
     delete box.data();
 }
 
-void MessageBoxUserDriver::show(const UpdateAlert& alert, std::function<void(Answer)> answered) {
+void MessageBoxUserDriver::show(const UpdateAlert& alert, bool asked,
+                                std::function<void(Answer)> answered) {
   auto* box = new QMessageBox;
   ui::followAppearance(box);
   box->setAttribute(Qt::WA_DeleteOnClose);
@@ -68,8 +69,13 @@ void MessageBoxUserDriver::show(const UpdateAlert& alert, std::function<void(Ans
   open_.removeAll(nullptr);
   open_.append(box);
   new RaiseWhenShown(box);
-  // An alert comes when a check ends, maybe while the user types in another window.
-  ui::showUnasked(box);
+  // The alert of a check the user asked for takes the keys; another comes when a check ends,
+  // maybe while the user types in another window, and leaves the keys there.
+  if (asked) {
+    ui::bringForward(box);
+  } else {
+    ui::showUnasked(box);
+  }
 }
 
 void MessageBoxUserDriver::bringForward() {

@@ -21,7 +21,7 @@ class MessageBoxUserDriver final : public UpdateUserDriver {
   MessageBoxUserDriver(const MessageBoxUserDriver&) = delete;
   MessageBoxUserDriver& operator=(const MessageBoxUserDriver&) = delete;
 
-  void show(const UpdateAlert& alert, std::function<void(Answer)> answered) override;
+  void show(const UpdateAlert& alert, bool asked, std::function<void(Answer)> answered) override;
   void bringForward() override;
 
  private:

@@ -24,7 +24,9 @@ class UpdateUserDriver {
   enum class Answer { download, dismissed };
 
   virtual ~UpdateUserDriver() = default;
-  virtual void show(const UpdateAlert& alert, std::function<void(Answer)> answered) = 0;
+  // `asked`: the user asked for the check (its alert takes the keys); otherwise the alert comes
+  // unasked, maybe while the user types in another window, and leaves the keys there.
+  virtual void show(const UpdateAlert& alert, bool asked, std::function<void(Answer)> answered) = 0;
   // Brings the open alerts to the front and gives them the focus: the user asked again.
   virtual void bringForward() = 0;
 };

@@ -83,7 +83,7 @@ void Updater::finish(Trigger trigger, const Result<AvailableUpdate>& latest) {
                     u"Update Error!"_s,
                     u"Velto could not check for updates: "_s + latest.error().description(),
                     {}},
-                   std::nullopt);
+                   std::nullopt, trigger);
   }
   if (isNewerRelease(latest->version, currentVersion_)) {
     const QString available = latest->version.toString();
@@ -91,29 +91,30 @@ void Updater::finish(Trigger trigger, const Result<AvailableUpdate>& latest) {
     return present(
         {UpdateAlert::Kind::updateAvailable, u"A new version of Velto is available!"_s,
          u"Velto %1 is available — you have %2."_s.arg(available, current), latest->notes},
-        latest->pageUrl);
+        latest->pageUrl, trigger);
   }
   if (trigger == Trigger::automatic) return end();
   present({UpdateAlert::Kind::upToDate,
            u"You're up to date!"_s,
            u"Velto %1 is currently the newest version available."_s.arg(current),
            {}},
-          std::nullopt);
+          std::nullopt, trigger);
 }
 
-void Updater::present(const UpdateAlert& alert, std::optional<QUrl> downloadPage) {
+void Updater::present(const UpdateAlert& alert, std::optional<QUrl> downloadPage, Trigger trigger) {
   const QPointer<Updater> self(this);
   checking_ = false;
   alertOpen_ = true;
   setCanCheck(started_);
-  ports_.userDriver.show(alert, [self, downloadPage](UpdateUserDriver::Answer answer) {
+  const auto answered = [self, downloadPage](UpdateUserDriver::Answer answer) {
     if (!self) return;
     if (answer == UpdateUserDriver::Answer::download && downloadPage &&
         !self->ports_.urlOpener.openUrl(*downloadPage)) {
       Log::write(updates_log::downloadPageNotOpened(Log::redactUrl(*downloadPage)));
     }
     self->end();
-  });
+  };
+  ports_.userDriver.show(alert, trigger == Trigger::manual, answered);
 }
 
 void Updater::end() {

@@ -78,7 +78,7 @@ class Updater : public QObject {
   void begin(Trigger trigger);
   QCoro::Task<> run(Trigger trigger);
   void finish(Trigger trigger, const Result<AvailableUpdate>& latest);
-  void present(const UpdateAlert& alert, std::optional<QUrl> downloadPage);
+  void present(const UpdateAlert& alert, std::optional<QUrl> downloadPage, Trigger trigger);
   void end();
   void scheduleNextCheck();
   std::optional<QDateTime> lastUpdateCheckDate() const;

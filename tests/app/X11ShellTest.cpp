@@ -106,6 +106,27 @@ class X11ShellTest : public testing::Test {
     return QTest::qWaitFor([&] { return output().contains(line); }, 15000);
   }
 
+  // "Check for Updates…" from the tray icon's menu (below "Open Velto Workspace"), by keys.
+  void checkForUpdatesFromTheTray() {
+    const auto icon = iconCentre();
+    ASSERT_TRUE(icon) << windowTree().toStdString();
+    test::clickAt(icon->x(), icon->y());
+    QTest::qWait(500);
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"),
+                                    QStringLiteral("Down"), QStringLiteral("Return")});
+  }
+
+  // Velto started in the background with a tray, its update feed announcing a newer release, and a
+  // browser that records what it is asked to open.
+  void startInTheBackgroundWithAnUpdate() {
+    ASSERT_TRUE(program.recordBrowser());
+    test::writeSetting(home.filePath(QStringLiteral("velto.conf")), Settings::kUpdatesFeedUrl,
+                       toQ(standIn.updateFeedUrl()));
+    startTray();
+    startVelto({QStringLiteral("--background")});
+    ASSERT_TRUE(outputShows(app_log::loginItemEnabled()));
+  }
+
   standin::StandIn standIn;
   test::ProgramHome program{standIn};
   QTemporaryDir& home = program.home;
@@ -270,13 +291,7 @@ TEST_F(X11ShellTest, CheckForUpdatesFromTheTrayMenuShowsTheAlertAndDownloadOpens
       << output().toStdString();
   QTest::qWait(500);
 
-  const auto icon = iconCentre();
-  ASSERT_TRUE(icon) << windowTree().toStdString();
-  test::clickAt(icon->x(), icon->y());
-  QTest::qWait(500);
-  // "Open Velto Workspace", then "Check for Updates…".
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"),
-                                  QStringLiteral("Down"), QStringLiteral("Return")});
+  ASSERT_NO_FATAL_FAILURE(checkForUpdatesFromTheTray());
   EXPECT_TRUE(QTest::qWaitFor(
       [] {
         return activeWindow().startsWith(QStringLiteral("Velto ")) &&
@@ -309,13 +324,8 @@ qsizetype veltoWindowsShown() {
 // The automatic check's alert comes while the user types in another application: it shows, and
 // the keys stay where the user types; a space does not press its "Download".
 TEST_F(X11ShellTest, TheUpdateAlertLeavesTheKeysWhereTheUserTypes) {
-  ASSERT_TRUE(program.recordBrowser());
-  test::writeSetting(home.filePath(QStringLiteral("velto.conf")), Settings::kUpdatesFeedUrl,
-                     toQ(standIn.updateFeedUrl()));
+  ASSERT_NO_FATAL_FAILURE(startInTheBackgroundWithAnUpdate());
   const QString release = toQ(standIn.releaseVersion());
-  startTray();
-  startVelto({QStringLiteral("--background")});
-  ASSERT_TRUE(outputShows(app_log::loginItemEnabled()));
   test::TestEditor editor(QStringLiteral("<p>Dear team</p>"), 9);
   ASSERT_TRUE(editor.startAndWaitUntilActive());
   ASSERT_EQ(veltoWindowsShown(), 0) << windowTree().toStdString();
@@ -340,6 +350,36 @@ TEST_F(X11ShellTest, TheUpdateAlertLeavesTheKeysWhereTheUserTypes) {
   EXPECT_TRUE(editor.isActive()) << activeWindow().toStdString();
   EXPECT_EQ(veltoWindowsShown(), 1) << "the alert waits for the user";
   EXPECT_EQ(program.openedAddresses(), QStringList()) << "a key pressed Download";
+}
+
+// "Check for Updates…" from the tray's menu while the user types in another application: the
+// alert of the check they asked for takes the keys, and Return presses its "Download"; nothing
+// goes into the application behind it.
+TEST_F(X11ShellTest, TheAlertOfACheckAskedForTakesTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(startInTheBackgroundWithAnUpdate());
+  const QString release = toQ(standIn.releaseVersion());
+  ASSERT_TRUE(QTest::qWaitFor(iconDocked, 15000)) << output().toStdString();
+  test::TestEditor editor(QStringLiteral("<p>Dear team</p>"), 9);
+  ASSERT_TRUE(editor.startAndWaitUntilActive());
+
+  ASSERT_NO_FATAL_FAILURE(checkForUpdatesFromTheTray());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return output().contains(updates_log::updateAvailable(release)); }, 20000))
+      << output().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([] { return veltoWindowsShown() == 1; }, 10000))
+      << windowTree().toStdString();
+  EXPECT_TRUE(
+      QTest::qWaitFor([] { return activeWindow().startsWith(QStringLiteral("Velto ")); }, 10000))
+      << "the alert did not take the keys: " << activeWindow().toStdString();
+
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+  const QString page = toQ(standIn.baseUrl()) + QStringLiteral("/updates/velto-") + release;
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return program.openedAddresses() == QStringList{page}; }, 10000))
+      << "Return did not press Download";
+  const auto state = editor.state();
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->text, QStringLiteral("Dear team")) << "a key went into the editor";
 }
 
 TEST_F(X11ShellTest, TheHotKeyOverTheTestEditorOpensThePromptWindow) {

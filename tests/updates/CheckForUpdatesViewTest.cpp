@@ -172,7 +172,7 @@ TEST(MessageBoxUserDriver, ShowsAlertsWithoutBlockingAndAnswersOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QList<Answer> answers;
-    driver.show(c.alert, [&answers](Answer answer) { answers.append(answer); });
+    driver.show(c.alert, false, [&answers](Answer answer) { answers.append(answer); });
     QPointer<QMessageBox> box = openBox();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), c.alert.title);

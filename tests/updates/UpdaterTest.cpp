@@ -199,13 +199,14 @@ TEST_F(UpdaterTest, ManualChecksTellEverythingAutomaticOnesOnlyOfANewRelease) {
   }
 }
 
-// An automatic check's alert waits for the user, who may not have seen it: checking by hand
-// brings it forward, and no other check runs until it is closed.
+// An automatic check's alert comes unasked and waits for the user, who may not have seen it:
+// checking by hand brings it forward, and no other check runs until it is closed.
 TEST_F(UpdaterTest, AnAutomaticChecksAlertWaitsForTheUser) {
   feed.setAnswer(release(5));
   const auto manager = launch();
   scheduler.advance(30s);
   ASSERT_EQ(driver.openCount(), 1);
+  EXPECT_EQ(driver.asked(), QList<bool>{false}) << "it leaves the keys where the user types";
   EXPECT_TRUE(manager->updater().canCheckForUpdates());
   manager->updater().checkForUpdates();
   EXPECT_EQ(driver.broughtForward(), 1);
@@ -217,9 +218,9 @@ TEST_F(UpdaterTest, AnAutomaticChecksAlertWaitsForTheUser) {
   EXPECT_EQ(feed.requestCount(), 2);
 }
 
-// "Download" opens the release's page in the browser; "Later" opens nothing. Until the alert is
-// answered no other check starts: checking again brings the alert forward (it may have opened
-// behind another window, where the user never saw it).
+// A check asked for shows its alert with the keys. "Download" opens the release's page in the
+// browser; "Later" opens nothing. Until the alert is answered no other check starts: checking again
+// brings the alert forward (it may have opened behind another window, where the user never saw it).
 TEST_F(UpdaterTest, DownloadOpensTheReleasePageAndCheckingAgainBringsTheAlertForward) {
   feed.setAnswer(release(5));
   const auto updater = manualOnly();
@@ -227,6 +228,7 @@ TEST_F(UpdaterTest, DownloadOpensTheReleasePageAndCheckingAgainBringsTheAlertFor
 
   updater->checkForUpdates();
   ASSERT_EQ(driver.openCount(), 1);
+  EXPECT_EQ(driver.asked(), QList<bool>{true}) << "the alert of a check asked for takes the keys";
   EXPECT_TRUE(updater->canCheckForUpdates()) << "the menu item stays there to bring it forward";
   EXPECT_EQ(driver.broughtForward(), 0);
   updater->checkForUpdates();

@@ -2,9 +2,10 @@
 
 namespace velto {
 
-void RecordingUpdateUserDriver::show(const UpdateAlert& alert,
+void RecordingUpdateUserDriver::show(const UpdateAlert& alert, bool asked,
                                      std::function<void(Answer)> answered) {
   alerts_.append(alert);
+  asked_.append(asked);
   open_.append(std::move(answered));
 }
 
