@@ -2,6 +2,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <span>
 
 #include "capture/Applications.h"
 #include "capture/CaptureError.h"
@@ -84,26 +85,10 @@ QCoro::Task<Result<>> TargetWindow::writeBack(QList<ClipboardRepresentation> doc
       }
     }
   }
-  Result<> pasted;
-  if (partSelected) {
-    const bool active = isActiveWindow(desktop_.focus, *window);
-    bool stroked = false;
-    if (active) {
-      stroked = co_await strokeShortcut(desktop_.keys, Shortcut::paste, 0ms, 0ms);
-      Log::write(stroked ? u"✅ TargetWindow: Sent Ctrl+V to paste the changed part"_s
-                         : u"🔴 TargetWindow: Failed to create Ctrl+V events"_s);
-    }
-    if (stroked) {
-      pasted = co_await awaitPaste();
-    } else {
-      pasted = fail(captureError(!active ? CaptureError::Kind::windowChanged
-                                         : CaptureError::Kind::keysRefused));
-    }
-    // The document, for the user to paste by hand where it failed.
-    desktop_.clipboard.write(document);
-  } else {
-    pasted = co_await pasteOver(*window);
-  }
+  const bool whole = !partSelected;
+  const auto pasted = co_await pasteOver(*window, whole);
+  // The document again after its part, for the user to paste by hand where it failed.
+  if (partSelected) desktop_.clipboard.write(document);
   if (!pasted) co_return pasted;
   QString text;
   for (const auto& [type, bytes] : document) {
@@ -167,10 +152,11 @@ QCoro::Task<Result<quint64>> TargetWindow::activateTarget() {
   co_return window;
 }
 
-// Select-all and paste go only into the target: anywhere else they would replace another
-// field's whole content. The keys go out together (an application handles them in order); the
-// application's fetch of the document shows that the paste happened.
-QCoro::Task<Result<>> TargetWindow::pasteOver(quint64 window) {
+// Select-all (where the `whole` field is pasted over, else the selection the paste goes over is
+// made) and paste go only into the target: anywhere else they would replace another field's whole
+// content. The keys go out together (an application handles them in order); the application's
+// fetch of the document shows that the paste happened.
+QCoro::Task<Result<>> TargetWindow::pasteOver(quint64 window, bool whole) {
   struct Step {
     Shortcut shortcut;
     const char16_t* sent;
@@ -182,7 +168,7 @@ QCoro::Task<Result<>> TargetWindow::pasteOver(quint64 window) {
       {Shortcut::paste, u"✅ TargetWindow: Sent Ctrl+V to paste new content",
        u"🔴 TargetWindow: Failed to create Ctrl+V events"},
   };
-  for (const Step& step : steps) {
+  for (const Step& step : std::span(steps).subspan(whole ? 0 : 1)) {
     if (!isActiveWindow(desktop_.focus, window)) {
       co_return fail(captureError(CaptureError::Kind::windowChanged));
     }

@@ -61,7 +61,7 @@ class TargetWindow {
 
  private:
   QCoro::Task<Result<quint64>> activateTarget();
-  QCoro::Task<Result<>> pasteOver(quint64 window);
+  QCoro::Task<Result<>> pasteOver(quint64 window, bool whole);
   QCoro::Task<bool> selectPart(quint64 window, ChangedPart changed);
   QCoro::Task<Result<>> awaitPaste();
   QCoro::Task<Result<>> confirmPasted(QString text, std::optional<qsizetype> caret);

@@ -1,11 +1,12 @@
 #include "chat_model/AttributedTextPasteboard.h"
 
-#include <QTextBoundaryFinder>
+#include <algorithm>
 
 #include "core/AttributedTextFormats.h"
 #include "core/BlockAttributes.h"
 #include "core/Log.h"
 #include "core/Rtf.h"
+#include "core/Unicode.h"
 #include "platform/Clipboard.h"
 
 namespace velto {
@@ -22,29 +23,12 @@ QList<ClipboardRepresentation> pasteboardItem(const AttributedText& text) {
 
 namespace {
 
-bool isGraphemeBoundary(const QString& text, qsizetype at) {
-  if (at <= 0 || at >= text.size()) return true;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  finder.setPosition(at);
-  return finder.isAtBoundary();
-}
-
-qsizetype graphemeBefore(const QString& text, qsizetype at) {
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  finder.setPosition(at);
-  const qsizetype previous = finder.toPreviousBoundary();
-  return previous < 0 ? 0 : previous;
-}
-
-qsizetype graphemeAfter(const QString& text, qsizetype at) {
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  finder.setPosition(at);
-  const qsizetype next = finder.toNextBoundary();
-  return next < 0 ? text.size() : next;
-}
-
 bool isBreakAt(const QString& text, qsizetype at) {
   return at >= 0 && at < text.size() && (text[at] == u'\n' || text[at] == QChar(0x2028));
+}
+
+bool isBound(const QList<qsizetype>& bounds, qsizetype at) {
+  return std::binary_search(bounds.begin(), bounds.end(), at);
 }
 
 }  // namespace
@@ -62,18 +46,19 @@ std::optional<DocumentChange> documentChange(const AttributedText& before,
   while (tail < shorter - start && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
     ++tail;
   // On the bounds of characters in both texts.
-  while (start > 0 && !(isGraphemeBoundary(a, start) && isGraphemeBoundary(b, start)))
+  const QList<qsizetype> boundsA = graphemeBoundaries(a);
+  const QList<qsizetype> boundsB = graphemeBoundaries(b);
+  while (start > 0 && !(isBound(boundsA, start) && isBound(boundsB, start)))
     --start;
-  while (tail > 0 &&
-         !(isGraphemeBoundary(a, a.size() - tail) && isGraphemeBoundary(b, b.size() - tail)))
+  while (tail > 0 && !(isBound(boundsA, a.size() - tail) && isBound(boundsB, b.size() - tail)))
     --tail;
   // One unchanged character beside it, not a break where the other side has none.
   const bool breakBefore = start == 0 || isBreakAt(a, start - 1);
   const bool breakAfter = tail == 0 || isBreakAt(a, a.size() - tail);
   if (start > 0 && (!breakBefore || breakAfter)) {
-    start = graphemeBefore(a, start);
+    start = *std::prev(std::lower_bound(boundsA.begin(), boundsA.end(), start));
   } else if (tail > 0) {
-    tail = a.size() - graphemeAfter(a, a.size() - tail);
+    tail = a.size() - *std::upper_bound(boundsA.begin(), boundsA.end(), a.size() - tail);
   }
   DocumentChange change{start, a.size() - tail - start,
                         after.substring(start, b.size() - tail - start)};
