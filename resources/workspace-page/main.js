@@ -76,7 +76,7 @@ function loadAccount() {
 
 // The usage changes with every prompt: the program tells each new count, and the page asks again
 // whenever the workspace comes back into sight (reopened from the tray, say).
-bridge.on('USAGE_CHANGED', showUsage);
+bridge.on('USAGE_UPDATED', showUsage);
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'visible') loadUsage();
 });

@@ -32,7 +32,7 @@ BridgeEvents::BridgeEvents(BridgeDispatcher& dispatcher, NotificationCenter& not
     connect(usage, &UsageManager::usageDataChanged, this, [this, usage] {
       scheduler_.post(this, [this, usage] {
         if (!usage->usageData()) return;  // a user left: the workspace goes with them
-        dispatcher_.postEvent(u"USAGE_CHANGED"_s,
+        dispatcher_.postEvent(u"USAGE_UPDATED"_s,
                               usageRecord(usage->usageData(), usage->usagePercentage()));
       });
     });

@@ -18,7 +18,7 @@ struct BridgeEventSources {
   VoiceManager& voices;
   // Tells the page when the backend answers again after a failure ("BACKEND_ANSWERED_AGAIN").
   BackendAPIClient* backend = nullptr;
-  // Tells the page the usage whenever it changes ("USAGE_CHANGED").
+  // Tells the page the usage whenever it changes ("USAGE_UPDATED").
   UsageManager* usage = nullptr;
 };
 
@@ -27,7 +27,7 @@ struct BridgeEventSources {
 // managers' state on a later turn of the event loop, so the reply of a request whose work changed a
 // list goes out before the event that the change caused. The backend's answer after a failure goes
 // to the page as "BACKEND_ANSWERED_AGAIN" (no payload), so that work it could not do meanwhile (a
-// save) tries again at once. Fresh usage figures go to the page as "USAGE_CHANGED" (the usage
+// save) tries again at once. Fresh usage figures go to the page as "USAGE_UPDATED" (the usage
 // record), so its meter follows a prompt while it shows.
 class BridgeEvents : public QObject {
   Q_OBJECT

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <memory>
 
@@ -10,8 +12,10 @@
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
 #include "data/VoiceManager.h"
+#include "service/UsageManager.h"
 #include "workspace/BridgeDispatcher.h"
 #include "workspace/BridgeEvents.h"
+#include "workspace/PageRecords.h"
 
 namespace velto {
 namespace {
@@ -36,16 +40,30 @@ class BridgeEventsTest : public test::AccountFixture {
     waitUntilRestored();
     ASSERT_TRUE(account->isAuthenticated());
     voices = std::make_unique<VoiceManager>(*backend, *account, notifications);
+    usage = std::make_unique<UsageManager>(*backend, *account);
     dispatcher = std::make_unique<BridgeDispatcher>(outbox, [] {});
-    new BridgeEvents(*dispatcher, notifications, {*voices});
+    new BridgeEvents(*dispatcher, notifications, {*voices, nullptr, usage.get()});
   }
 
   std::string userId;
   NotificationCenter notifications;
   test::RecordingOutbox outbox;
   std::unique_ptr<VoiceManager> voices;
+  std::unique_ptr<UsageManager> usage;
   std::unique_ptr<BridgeDispatcher> dispatcher;
 };
+
+// Fresh usage figures reach the page under the protocol's name, with the usage record.
+TEST_F(BridgeEventsTest, NewUsageFiguresGoToThePageAsUsageUpdated) {
+  test::await(usage->fetchUsage());
+  ASSERT_TRUE(usage->usageData());
+  test::runQueued();
+  ASSERT_EQ(outbox.messages.size(), 1) << outbox.messages.join(u'\n').toStdString();
+  const QJsonObject event = QJsonDocument::fromJson(outbox.messages.first().toUtf8()).object();
+  EXPECT_EQ(event.value(u"type"_s).toString(), u"USAGE_UPDATED"_s);
+  EXPECT_EQ(event.value(u"payload"_s).toObject(),
+            usageRecord(usage->usageData(), usage->usagePercentage()));
+}
 
 TEST_F(BridgeEventsTest, AReplyGoesOutBeforeTheEventsItsWorkCaused) {
   // As the voice methods do: the manager's list changes (and its notification is posted) inside
