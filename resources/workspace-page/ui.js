@@ -145,6 +145,19 @@ export function formatDateTime(text) {
 
 const NOTICE_MS = 5000;
 
+// The notices float over the page, so that showing one never moves it, and above the action bars
+// along its bottom edge, so that they cover none of their buttons.
+function placeNotices() {
+  const area = document.getElementById('notices');
+  let bottom = 0;
+  for (const bar of document.querySelectorAll('.pane-footer, .detail-actions')) {
+    const bounds = bar.getBoundingClientRect();
+    if (bounds.width > 0 && bounds.height > 0) bottom = Math.max(bottom, window.innerHeight - bounds.top);
+  }
+  area.style.bottom = `${Math.max(0, bottom)}px`;
+}
+window.addEventListener('resize', () => document.querySelector('.notice') && placeNotices());
+
 // A passing message at the bottom of the window, with an optional action. Every notice, an error
 // too, goes after NOTICE_MS; not while the pointer or the focus is on it (its action stays there
 // to be clicked).
@@ -170,6 +183,7 @@ export function notify(message, { actionLabel, action, error = false } = {}) {
   });
   if (actionLabel) notice.append(button(actionLabel, () => { dismiss(); action(); }, { kind: 'link' }));
   notice.append(button('Dismiss', dismiss, { kind: 'link', 'aria-label': 'Dismiss' }));
+  placeNotices();
   area.append(notice);
   release();
   return dismiss;

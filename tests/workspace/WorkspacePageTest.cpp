@@ -925,6 +925,12 @@ TEST_F(WorkspacePageTest, VoicesAndDrafts) {
 
   // New draft, named, generated: the voice list reloads with the new voice.
   ASSERT_TRUE(waitFor(u"document.querySelector('.voices-pane .pane-header .primary')"_s));
+  // The page's place with no notice shown, which the notices below must leave as it is.
+  ASSERT_FALSE(evaluate(u"return !!document.querySelector('.notice');"_s).toBool());
+  const QString panelsBefore =
+      evaluate(
+          u"return JSON.stringify(document.querySelector('.panels').getBoundingClientRect());"_s)
+          .toString();
   click(u".voices-pane .pane-header .primary"_s);
   ASSERT_TRUE(waitFor(u"document.activeElement.id === 'voice-name'"_s));
   EXPECT_EQ(text(u".detail-title"_s), u"Untitled draft"_s);
@@ -941,9 +947,15 @@ TEST_F(WorkspacePageTest, VoicesAndDrafts) {
   click(u".detail-actions .secondary:not(.danger-text)"_s);
   ASSERT_TRUE(
       waitFor(u"document.querySelectorAll('[aria-label=Voices] [data-row]').length === 3"_s));
-  // The notice that says so covers no button of the page.
+  // The notice that says so moves nothing (the footers' buttons stay under the pointer) and
+  // covers no button of the page.
   ASSERT_TRUE(
       waitFor(u"document.querySelector('.notice')?.textContent.includes('Voice generated.')"_s));
+  EXPECT_EQ(
+      evaluate(
+          u"return JSON.stringify(document.querySelector('.panels').getBoundingClientRect());"_s)
+          .toString(),
+      panelsBefore);
   EXPECT_EQ(evaluate(u"const notice = document.querySelector('.notices').getBoundingClientRect();\n"
                      "return [...document.querySelectorAll('.panels button')].filter((b) => {\n"
                      "  const r = b.getBoundingClientRect();\n"
