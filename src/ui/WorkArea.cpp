@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace velto::ui {
 
@@ -53,7 +54,14 @@ class WorkAreaKeeper : public QObject {
     placed.moveBottom(std::min(placed.bottom(), area.bottom()));
     placed.moveLeft(std::max(placed.left(), area.left()));
     placed.moveTop(std::max(placed.top(), area.top()));
-    if (placed.topLeft() != frame.topLeft()) window_->move(placed.topLeft());
+    if (placed.topLeft() == frame.topLeft()) return;
+    // Placed by its frame, so that a window manager that frames it after this (its margins not yet
+    // known here) puts the frame, title bar included, at that place, not the window under it.
+    if (QWindow* handle = window_->windowHandle()) {
+      handle->setFramePosition(placed.topLeft());
+    } else {
+      window_->move(placed.topLeft());
+    }
   }
 
   QWidget* window_;

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMainWindow>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <optional>
 
@@ -185,6 +187,70 @@ TEST_F(X11ScreensTest, APromptWindowMovedPartlyOffTheScreenComesBack) {
       },
       5000))
       << describe(shown);
+}
+
+// The document inspector left where the small monitor shows only part of it (saved while it was
+// there, as a larger screen would have held it): opened again, it comes back whole inside the
+// monitor it opens on, title bar included.
+TEST_F(X11ScreensTest, AnInspectorSavedPartlyOffASmallerScreenOpensWhollyInsideIt) {
+  {
+    // The place as Velto saves it: the window 900 × 700 with its top 20 px down the small
+    // monitor, 300 px in, so that the title bar would be above it and the rest beyond its edges.
+    QMainWindow saved;
+    saved.setObjectName(QStringLiteral("DocumentDebugWindow"));
+    saved.setGeometry(QRect(kSmall.x() + 300, 20, 900, 700));
+    QSettings state(program.home.filePath(QStringLiteral("state/velto/state.conf")),
+                    QSettings::IniFormat);
+    state.setValue(QStringLiteral("windows/DocumentDebugWindow"),
+                   QString::fromLatin1(saved.saveGeometry().toBase64()));
+  }
+  velto.setProcessEnvironment(program.environment);
+  velto.start(QStringLiteral(VELTO_PROGRAM),
+              {QStringLiteral("--background"), QStringLiteral("--dev-inspector=document")});
+  ASSERT_TRUE(velto.waitForStarted(5000));
+  // The frame as the window manager drew it: the window less _NET_FRAME_EXTENTS.
+  QRect frame;
+  const auto inspectorFrame = [&] {
+    const QString id = run(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                            QStringLiteral("--name"), QStringLiteral("^Document Debug Inspector$")})
+                           .section(u'\n', 0, 0)
+                           .trimmed();
+    if (id.isEmpty()) return false;
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    const auto number = [&](const QString& name) {
+      return info.section(name, 1).section(u'\n', 0, 0).trimmed().toInt();
+    };
+    const QStringList extents = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id,
+                                                              QStringLiteral("_NET_FRAME_EXTENTS")})
+                                    .section(u'=', 1)
+                                    .split(u',', Qt::SkipEmptyParts);
+    if (extents.size() != 4) return false;
+    const int left = extents[0].trimmed().toInt(), right = extents[1].trimmed().toInt();
+    const int top = extents[2].trimmed().toInt(), bottom = extents[3].trimmed().toInt();
+    frame = QRect(number(QStringLiteral("Absolute upper-left X:")) - left,
+                  number(QStringLiteral("Absolute upper-left Y:")) - top,
+                  number(QStringLiteral("Width:")) + left + right,
+                  number(QStringLiteral("Height:")) + top + bottom);
+    return top > 0 && (kSmall.contains(frame) || kLeft.contains(frame));
+  };
+  const auto described = [&] {
+    return QStringLiteral("the inspector's frame at %1,%2 %3×%4\n")
+               .arg(frame.x())
+               .arg(frame.y())
+               .arg(frame.width())
+               .arg(frame.height())
+               .toStdString() +
+           output().toStdString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor(inspectorFrame, 15000)) << described();
+  // Not only on its way: it stays there once the window manager and Velto are done with it.
+  QTest::qWait(1500);
+  EXPECT_TRUE(inspectorFrame()) << described();
+  test::saveArtifact(QGuiApplication::primaryScreen()
+                         ->grabWindow(0, kSmall.x(), kSmall.y(), kSmall.width(), kSmall.height())
+                         .toImage(),
+                     QStringLiteral("document-inspector-small-monitor-light"));
 }
 
 }  // namespace

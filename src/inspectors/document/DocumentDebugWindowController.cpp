@@ -10,6 +10,7 @@
 #include "core/StateFile.h"
 #include "inspectors/document/DocumentDebugView.h"
 #include "inspectors/host/DeveloperWindowHost.h"
+#include "ui/WorkArea.h"
 
 namespace velto {
 
@@ -42,6 +43,9 @@ DocumentDebugWindowController::DocumentDebugWindowController(LibraryManager& lib
     window->resize(kContentSize.width(), kContentSize.height() + toolbar->sizeHint().height());
     centreOnShow_ = true;
   }
+  // A place saved on a larger screen, or on one no longer there, is brought wholly inside the
+  // screen the window opens on, title bar included.
+  ui::keepInsideWorkArea(window);
   window->installEventFilter(this);
 }
 

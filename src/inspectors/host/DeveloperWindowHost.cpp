@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/Palette.h"
+#include "ui/WorkArea.h"
 
 namespace velto {
 
@@ -73,6 +74,9 @@ void DeveloperWindowHost::show(QWidget* window) {
   }
   window_ = window;
   if (!window) return;
+  // Its frame is known only once the window manager has framed it: until then the centring below
+  // may leave the title bar off the screen.
+  ui::keepInsideWorkArea(window);
   window->show();
 
   QScreen* screen = QGuiApplication::primaryScreen();
