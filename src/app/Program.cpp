@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "app/AppDelegate.h"
@@ -59,6 +60,7 @@ Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLi
           .browser = desktop_.browser,
           .events = {services_.voices(), &services_.backend(), &services_.usage()},
           .installMethods = [this](BridgeDispatcher& bridge) { bridgeMethods_.install(bridge); },
+          .keptChangesFolder = QFileInfo(state_.filePath()).absolutePath(),
       },
       app_(services_,
            {.main = {

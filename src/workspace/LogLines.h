@@ -5,10 +5,14 @@
 // The workspace's lines for whoever reads Velto's log; the tests compare against the same texts.
 namespace velto::workspace_log {
 
-// Under the quit road's line: a document whose edit could not be saved before Velto ended,
-// named, never shown.
-inline QString notSaved(const QString& documentName) {
-  return QStringLiteral("  - Not saved: ") + documentName;
+// Documents whose edits could not be saved as the workspace went: how many and the file they are
+// kept in (none: not kept), never their names or text.
+inline QString notSaved(qsizetype count, const QString& keptIn) {
+  const QString what = QStringLiteral("  - Not saved: %1 document(s)").arg(count);
+  return keptIn.isEmpty() ? what : what + QStringLiteral(", kept in ") + keptIn;
+}
+inline QString notKept(qsizetype count, const QString& reason) {
+  return notSaved(count, {}) + QStringLiteral(", not kept in a file: ") + reason;
 }
 
 // The page's load: the only word of it outside the page.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -24,7 +25,7 @@ QString UnsavedChangesDialog::textOf(const QList<UnsavedDocument>& unsaved) {
 
 UnsavedChangesDialog::UnsavedChangesDialog(LeaveReason reason,
                                            const QList<UnsavedDocument>& unsaved, bool answered,
-                                           QWidget* parent)
+                                           const QString& keptIn, QWidget* parent)
     : QDialog(parent) {
   setObjectName(u"unsaved-changes"_s);
   setWindowTitle(tr("Unsaved Changes"));
@@ -38,22 +39,38 @@ UnsavedChangesDialog::UnsavedChangesDialog(LeaveReason reason,
                         this);
   heading_->setWordWrap(true);
   column->addWidget(heading_);
+  const bool kept = !keptIn.isEmpty();
   QString body;
   switch (reason) {
     case LeaveReason::signOut:
-      body = tr("If you sign out now, they're lost. Copy them first, or stay and try again.");
+      body = kept
+                 ? tr("They're kept in the file below, so signing out won't lose them. You can "
+                      "also copy them, or stay and try again.")
+                 : tr("If you sign out now, they're lost. Copy them first, or stay and try again.");
       break;
     case LeaveReason::quit:
     case LeaveReason::ending:  // never asked: WorkspacePageView logs it instead
-      body = tr("If you quit now, they're lost. Copy them first, or stay and try again.");
+      body = kept ? tr("They're kept in the file below, so quitting won't lose them. You can also "
+                       "copy them, or stay and try again.")
+                  : tr("If you quit now, they're lost. Copy them first, or stay and try again.");
       break;
     case LeaveReason::sessionEnded:
-      body = tr("You've been signed out, so they can't be saved. Copy them now to keep them.");
+      body =
+          kept ? tr("You've been signed out, so they can't be saved. They're kept in the file "
+                    "below, and you can copy them now.")
+               : tr("You've been signed out, so they can't be saved. Copy them now to keep them.");
       break;
   }
   body_ = new QLabel(body, this);
   body_->setWordWrap(true);
   column->addWidget(body_);
+  if (kept) {
+    file_ = new QLabel(QDir::toNativeSeparators(keptIn), this);
+    file_->setObjectName(u"unsaved-file"_s);
+    file_->setWordWrap(true);
+    file_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(file_);
+  }
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
@@ -112,6 +129,10 @@ void UnsavedChangesDialog::style() {
   QFont headline = ui::font(ui::TextStyle::headline);
   heading_->setFont(headline);
   body_->setFont(ui::font(ui::TextStyle::body));
+  if (file_) {
+    file_->setPalette(colours);
+    file_->setFont(ui::font(ui::TextStyle::subheadline));
+  }
 }
 
 }  // namespace velto

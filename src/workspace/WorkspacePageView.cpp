@@ -15,6 +15,7 @@
 #include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 #include "workspace/BridgeEvents.h"
+#include "workspace/KeptChanges.h"
 #include "workspace/LogLines.h"
 #include "workspace/WebViewStore.h"
 #include "workspace/WindowOpener.h"
@@ -129,13 +130,13 @@ QCoro::Task<bool> WorkspacePageView::saveBeforeLeaving(LeaveReason reason) {
   Log::write(u"Unsaved changes before leaving the workspace: "_s +
              QString::number(outcome.unsaved.size()) +
              (outcome.answered ? QString() : u" (the page did not answer)"_s));
-  if (reason == LeaveReason::ending) {
-    logNotSaved(outcome.unsaved);
-    co_return true;
-  }
+  // Kept in a file first: the clipboard's copy leaves with Velto, and Velto may end before the
+  // user answers.
+  const QString keptIn = keepNotSaved(outcome.unsaved);
+  if (reason == LeaveReason::ending) co_return true;
   // Shown over the main window while it is there, else on its own.
   QWidget* over = isVisible() ? window() : nullptr;
-  auto* dialog = new UnsavedChangesDialog(reason, outcome.unsaved, outcome.answered, over);
+  auto* dialog = new UnsavedChangesDialog(reason, outcome.unsaved, outcome.answered, keptIn, over);
   dialog->open();
   dialog->raise();
   dialog->activateWindow();
@@ -143,10 +144,8 @@ QCoro::Task<bool> WorkspacePageView::saveBeforeLeaving(LeaveReason reason) {
   QPointer<UnsavedChangesDialog> shown(dialog);
   asking_ = dialog;
   askingFor_ = reason;
-  askedAbout_ = outcome.unsaved;
   const int result = co_await qCoro(dialog, &QDialog::finished);
   if (shown) shown->deleteLater();
-  if (self) askedAbout_.clear();
   const bool goOn = reason == LeaveReason::sessionEnded || result == QDialog::Accepted;
   if (self && goOn) unsavedGivenUp_ = true;
   co_return goOn;
@@ -154,7 +153,6 @@ QCoro::Task<bool> WorkspacePageView::saveBeforeLeaving(LeaveReason reason) {
 
 void WorkspacePageView::stopAsking() {
   if (!asking_ || !asking_->isVisible()) return;
-  logNotSaved(askedAbout_);
   if (askingFor_ == LeaveReason::quit) {
     asking_->accept();
   } else {
@@ -162,10 +160,18 @@ void WorkspacePageView::stopAsking() {
   }
 }
 
-// Nobody is there to answer a window: the names say what is lost, never the text.
-void WorkspacePageView::logNotSaved(const QList<UnsavedDocument>& unsaved) {
-  for (const UnsavedDocument& document : unsaved)
-    Log::write(workspace_log::notSaved(document.name));
+// The log says how many and where they are kept, never their names or text (a document is
+// named after its first words).
+QString WorkspacePageView::keepNotSaved(const QList<UnsavedDocument>& unsaved) const {
+  if (unsaved.isEmpty()) return {};
+  if (services_.keptChangesFolder.isEmpty()) {
+    Log::write(workspace_log::notSaved(unsaved.size(), {}));
+    return {};
+  }
+  const Result<QString> kept = keepUnsavedChanges(services_.keptChangesFolder, unsaved);
+  Log::write(kept ? workspace_log::notSaved(unsaved.size(), *kept)
+                  : workspace_log::notKept(unsaved.size(), kept.error().description()));
+  return kept.value_or(QString());
 }
 
 void WorkspacePageView::paintEvent(QPaintEvent*) {

@@ -49,15 +49,16 @@ class WorkspacePageView : public QWidget {
   static constexpr std::chrono::milliseconds kSaveBeforeLeavingLimit{5000};
 
   // Before the workspace goes: the page saves every change it has not saved yet, and the view
-  // waits for its answer (at most kSaveBeforeLeavingLimit). When something could not be saved,
-  // UnsavedChangesDialog says so and shows its text to copy (when `ending`, the log names the
-  // documents instead, and the view goes on). True: go on; false: the user chose to stay. Once the
+  // waits for its answer (at most kSaveBeforeLeavingLimit). When something could not be saved, it
+  // is kept in a file (keepUnsavedChanges, in WorkspaceServices::keptChangesFolder) and
+  // UnsavedChangesDialog says so, names the file and shows the text to copy (when `ending`, only
+  // the log says so, and the view goes on). True: go on; false: the user chose to stay. Once the
   // user has chosen to go without them, the view is not asked again. The view must be kept until
   // this ends.
   QCoro::Task<bool> saveBeforeLeaving(LeaveReason reason);
   // Velto is ending (a signal, the desktop session's end) while a saveBeforeLeaving waits for the
-  // user: the documents are named in the log as `ending` does, and the question ends as "Stay"
-  // would for a sign-out and as "Quit Anyway" for a quit.
+  // user (the changes are already kept in their file): the question ends as "Stay" would for a
+  // sign-out and as "Quit Anyway" for a quit.
   void stopAsking();
 
  protected:
@@ -69,7 +70,7 @@ class WorkspacePageView : public QWidget {
   void styleNotice();
   void styleLoading();
   void startEngine();
-  static void logNotSaved(const QList<UnsavedDocument>& unsaved);
+  QString keepNotSaved(const QList<UnsavedDocument>& unsaved) const;
 
   EngineSource engine_;
   WorkspaceServices services_;
@@ -85,7 +86,6 @@ class WorkspacePageView : public QWidget {
   // The question saveBeforeLeaving waits on, and what it was asked for.
   QPointer<UnsavedChangesDialog> asking_;
   LeaveReason askingFor_ = LeaveReason::quit;
-  QList<UnsavedDocument> askedAbout_;
 };
 
 }  // namespace velto

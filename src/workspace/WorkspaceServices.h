@@ -24,6 +24,9 @@ struct WorkspaceServices {
   std::function<void(BridgeDispatcher&)> installMethods = {};
   // Where the store's later work goes (QtScheduler::shared() when none).
   Scheduler* scheduler = nullptr;
+  // Where changes that could not be saved are kept, in files of their own (keepUnsavedChanges):
+  // the instance's state folder. Empty: they are not kept.
+  QString keptChangesFolder = {};
   // The page in the program's resources.
   QString pageFile = QStringLiteral(":/workspace-page/index.html");
 };

@@ -1,21 +1,32 @@
 // The program over the simulated desktop with the real web engine: a termination signal right
 // after typing in a library document saves the edit before Velto ends (the editor would have
-// waited another second), with nobody asked; a save that fails is logged by the document's name.
-// A voice draft filled in but not saved is saved on the way out, by Quit and by a signal alike.
+// waited another second), with nobody asked; an edit that cannot be saved is kept in a file of its
+// own in the state folder, which the log names (never the document or its text) and Quit's
+// question names. A voice draft filled in but not saved is saved on the way out, by Quit and by a
+// signal alike.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <csignal>
 
+#include "Artifacts.h"
 #include "SimulatedProgram.h"
 #include "StandIn.h"
 #include "TestSupport.h"
 #include "app/LogLines.h"
 #include "core/Log.h"
 #include "platform/x11/TerminationSignals.h"
+#include "ui/Palette.h"
 #include "workspace/LogLines.h"
+#include "workspace/UnsavedChangesDialog.h"
 #include "workspace/WebViewStore.h"
 #include "workspace/WorkspacePageView.h"
 
@@ -106,6 +117,38 @@ class QuitRoadWebTest : public testing::Test {
         15000);
   }
 
+  // The files unsaved changes were kept in, in the program's state folder.
+  QStringList keptFiles() const {
+    const QDir folder = QFileInfo(sim.stateFile()).dir();
+    QStringList files;
+    for (const QString& name : folder.entryList({u"unsaved-changes-*.txt"_s}, QDir::Files))
+      files.append(folder.filePath(name));
+    return files;
+  }
+
+  static QString contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  // The one file kept: it holds `typed` in the document's text, only its owner may read it, and
+  // the log names it, and never the document or what was typed.
+  void expectKeptOnceWith(const QString& typed) {
+    const QStringList kept = keptFiles();
+    ASSERT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
+    const QString text = contentsOf(kept.first());
+    EXPECT_TRUE(text.startsWith(u"Launch plan\n\n"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(typed)) << text.toStdString();
+    EXPECT_EQ(test::modeOf(kept.first()), 0600);
+    EXPECT_EQ(test::modeOf(QFileInfo(kept.first()).path()), 0700);
+    EXPECT_TRUE(log.contains(workspace_log::notSaved(1, kept.first())))
+        << log.lines().join(u'\n').toStdString();
+    for (const QString& line : log.lines()) {
+      EXPECT_FALSE(line.contains(typed)) << line.toStdString();
+      EXPECT_FALSE(line.contains(u"Launch plan"_s)) << line.toStdString();
+    }
+  }
+
   QString lastPatch(const std::string& path = "/api/v1/documents/d-plan") const {
     std::string body;
     for (const auto& request : standIn.requests()) {
@@ -185,8 +228,8 @@ TEST_F(QuitRoadWebTest, QuitAndASignalSaveAnUnsavedVoiceDraft) {
   }
 }
 
-// Nobody is asked: the document's name goes to the log, never its text, and Velto ends.
-TEST_F(QuitRoadWebTest, ASaveThatFailsIsLoggedByNameAndVeltoEndsAllTheSame) {
+// Nobody is asked: the edit is kept in a file, which the log names, and Velto ends.
+TEST_F(QuitRoadWebTest, ASaveThatFailsOnASignalIsKeptInAFileAndVeltoEndsAllTheSame) {
   ASSERT_NO_FATAL_FAILURE(startAndOpenTheDocument());
   // Every try within the limit fails.
   for (int i = 0; i < 5; ++i)
@@ -195,16 +238,75 @@ TEST_F(QuitRoadWebTest, ASaveThatFailsIsLoggedByNameAndVeltoEndsAllTheSame) {
   ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000));
   EXPECT_TRUE(exitCodes.isEmpty());
-  EXPECT_TRUE(log.contains(workspace_log::notSaved(u"Launch plan"_s)))
-      << log.lines().join(u'\n').toStdString();
-  for (const QString& line : log.lines())
-    EXPECT_FALSE(line.contains(u"LOST"_s)) << line.toStdString();
+  expectKeptOnceWith(u" LOST"_s);
   for (QWidget* widget : QApplication::topLevelWidgets())
     EXPECT_FALSE(widget->isVisible() && qobject_cast<QDialog*>(widget)) << "a window asks";
 }
 
+// The tray's Quit with an edit the backend refuses: the question names the file the edit is kept
+// in, its Copy still copies, and Quit Anyway ends Velto with the edit in that file (the clipboard
+// leaves with Velto when no clipboard manager keeps it). Asked again after Stay, a new file is
+// kept and the first stays as it was.
+TEST_F(QuitRoadWebTest, QuitAnywayLeavesTheUnsavedEditInTheFileTheQuestionNames) {
+  ASSERT_NO_FATAL_FAILURE(startAndOpenTheDocument());
+  for (int i = 0; i < 40; ++i)
+    standIn.scriptNext("PATCH", "/api/v1/documents/d-plan", {.status = 500});
+  ASSERT_NO_FATAL_FAILURE(type(u" REFUSED"_s));
+  const auto question = [] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<UnsavedChangesDialog*>(widget); dialog && dialog->isVisible())
+        return dialog;
+    }
+    return static_cast<UnsavedChangesDialog*>(nullptr);
+  };
+  const auto press = [](QWidget* dialog, const QString& text) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      if (button->text() == text) return button->click();
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+  };
+
+  sim.program->app().quit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 15000)) << "Quit did not ask";
+  QStringList kept = keptFiles();
+  ASSERT_EQ(kept.size(), 1);
+  const QString firstFile = kept.first();
+  const QString first = contentsOf(firstFile);
+  auto* named = question()->findChild<QLabel*>(u"unsaved-file"_s);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->text(), kept.first());
+  press(question(), u"Stay"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return question() == nullptr; }, 5000));
+  ASSERT_EQ(quits, 0);
+
+  ASSERT_NO_FATAL_FAILURE(type(u" AGAIN"_s));
+  sim.program->app().quit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 15000)) << "Quit did not ask";
+  UnsavedChangesDialog* dialog = question();
+  for (const Appearance look : {Appearance::dark, Appearance::light}) {
+    ui::Palette::setCurrent(look);
+    test::saveArtifact(dialog->grab().toImage(),
+                       u"workspace-unsaved-kept-in-a-file-"_s +
+                           (look == Appearance::dark ? u"dark"_s : u"light"_s));
+  }
+  kept = keptFiles();
+  ASSERT_EQ(kept.size(), 2) << "an earlier file is never written over";
+  EXPECT_EQ(contentsOf(firstFile), first);
+  const QString second = dialog->findChild<QLabel*>(u"unsaved-file"_s)->text();
+  EXPECT_TRUE(kept.contains(second));
+  const QString text = dialog->findChild<QPlainTextEdit*>(u"unsaved-text"_s)->toPlainText();
+  EXPECT_TRUE(text.contains(u" REFUSED AGAIN"_s)) << text.toStdString();
+  EXPECT_EQ(contentsOf(second), text + u'\n');
+  press(dialog, u"Copy"_s);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+  press(dialog, u"Quit Anyway"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000));
+  EXPECT_EQ(keptFiles().size(), 2);
+  EXPECT_TRUE(contentsOf(second).contains(u" REFUSED AGAIN"_s));
+}
+
 // Quit asked the user about a change it could not save; the session ends before they answer:
-// the question goes, the document is named in the log, and Velto ends.
+// the question goes, the change stays in its file, and Velto ends.
 TEST_F(QuitRoadWebTest, ASignalWhileQuitAsksAboutUnsavedChangesEndsTheQuestion) {
   ASSERT_NO_FATAL_FAILURE(startAndOpenTheDocument());
   for (int i = 0; i < 20; ++i)
@@ -223,10 +325,7 @@ TEST_F(QuitRoadWebTest, ASignalWhileQuitAsksAboutUnsavedChangesEndsTheQuestion) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000));
   EXPECT_TRUE(exitCodes.isEmpty());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !asking(); }, 5000)) << "the question stays";
-  EXPECT_TRUE(log.contains(workspace_log::notSaved(u"Launch plan"_s)))
-      << log.lines().join(u'\n').toStdString();
-  for (const QString& line : log.lines())
-    EXPECT_FALSE(line.contains(u"ASKED"_s)) << line.toStdString();
+  expectKeptOnceWith(u" ASKED"_s);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -23,12 +22,6 @@
 
 namespace velto {
 namespace {
-
-mode_t modeOf(const QString& path) {
-  struct stat status {};
-  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
-  return status.st_mode & 0777;
-}
 
 QByteArray contentsOf(const QString& path) {
   QFile file(path);
@@ -99,8 +92,8 @@ TEST_F(ScreenshotManagerTest, SavesAScaledPngOnlyTheUserCanRead) {
   ASSERT_TRUE(path);
   EXPECT_EQ(*path, folder + QStringLiteral("/Screen at 3:07:42 pm.png"));
   EXPECT_EQ(QImageReader(*path).size(), QSize(1024, 640));
-  EXPECT_EQ(modeOf(*path), 0600);
-  EXPECT_EQ(modeOf(folder), 0700);
+  EXPECT_EQ(test::modeOf(*path), 0600);
+  EXPECT_EQ(test::modeOf(folder), 0700);
   EXPECT_TRUE(log.contains(capture_log::scaledImage(2880, 1800, 1024, 640)));
   EXPECT_EQ(log.lines().last(), capture_log::screenshotSaved(*path));
 

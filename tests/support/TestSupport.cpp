@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -12,6 +14,12 @@ QString artifactPath(const QString& fileName) {
   if (folder.isEmpty()) folder = QStringLiteral(VELTO_DEFAULT_TEST_ARTIFACTS);
   QDir().mkpath(folder);
   return QDir(folder).filePath(fileName);
+}
+
+unsigned modeOf(const QString& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+  return status.st_mode & 0777;
 }
 
 void writeSetting(const QString& file, const char* key, const QString& value) {

@@ -45,6 +45,9 @@ namespace test {
 // cannot be used.
 bool usePrivateHome(const QString& root);
 
+// A file's or folder's permission bits (0600, 0700), as `ls -l` tells them.
+unsigned modeOf(const QString& path);
+
 // Writes one setting into a settings file as the user would (laid out by QSettings): Velto only
 // reads that file.
 void writeSetting(const QString& file, const char* key, const QString& value);
