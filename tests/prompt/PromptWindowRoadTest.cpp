@@ -813,6 +813,46 @@ TEST_F(PromptWindowRoadTest, TheReviewKeys) {
   settle();
 }
 
+// An empty field asked for a line: the placeholder stands only until the answer's insertion, which
+// the preview then draws like any insertion; Apply writes exactly what the preview drew.
+TEST_F(PromptWindowRoadTest, AnInsertionIntoAnEmptyFieldIsDrawnAndWrittenAsDrawn) {
+  ASSERT_NO_FATAL_FAILURE(open(QString()));
+  ASSERT_EQ(session()->currentDocument().text(), QString());
+  EXPECT_TRUE(view().emptyDocumentNote()->isVisible()) << "no edit yet";
+  EXPECT_EQ(view().emptyDocumentNoteText(), InputView::kEmptyDocument);
+
+  ASSERT_NO_FATAL_FAILURE(submit(u"please add a line"_s));
+  ASSERT_TRUE(settledAfterRequest());
+  ASSERT_EQ(session()->currentChatState(), ChatState::reviewing);
+  ASSERT_EQ(session()->currentRedlineDocument()->edits.size(), 1);
+  QTextEdit* preview = view().preview()->textView();
+  const QString drawn = preview->document()->toPlainText();
+  EXPECT_EQ(drawn, session()->currentRedlineDocument()->renderRedline().text());
+  EXPECT_TRUE(drawn.contains(u"Thank you for reading."_s)) << drawn.toStdString();
+  EXPECT_FALSE(view().emptyDocumentNote()->isVisible()) << "no placeholder over an edit";
+  // In sight once the document has folded open.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return preview->isVisible() &&
+               preview->visibleRegion().boundingRect().height() == preview->height();
+      },
+      5000))
+      << "the insertion is drawn";
+  saveWindowBothAppearances(u"prompt-window-empty-insertion"_s);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return review->window()->isActiveWindow(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+  ASSERT_TRUE(session()->canApply());
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return, Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto& versions = session()->documentVersions();
+        return versions.size() == 1 && versions[0].writeBack == WriteBackStatus::written;
+      },
+      10000));
+  EXPECT_EQ(field->text.text(), drawn) << "the field holds what the preview drew";
+}
+
 // A capture over something that takes no text (a dialog's list) is told, with what to do, and is
 // no empty document: the banner names the application and why, the document's place says what to
 // do. Once the field holds the focus, Ctrl+R reads it and the window is as after any capture.

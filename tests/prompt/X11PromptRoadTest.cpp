@@ -513,6 +513,67 @@ TEST_F(X11PromptRoadGeditTest, OverItsDialogsOffTheBusNoKeyGoesInAndTheWindowSay
   expectDialogLeftAlone(XK_o, u"road-not-read-gedit-file-dialog"_s);
 }
 
+// An empty gedit, on the desktop's accessibility bus as the program runs it.
+class X11PromptRoadEmptyGeditTest : public X11PromptRoadTest {
+ protected:
+  QString editorProgram() const override { return u"gedit"_s; }
+  std::unique_ptr<test::DesktopApp> startEditor() override {
+    QFile file(folder.filePath(u"empty.txt"_s));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    return test::gedit(file.fileName());
+  }
+  AccessibilityBus* accessibilityBus() override { return &bus; }
+  AtSpiBus bus;
+};
+
+// Asked for a line, an empty document gets an insertion: the prompt window draws it where the
+// "Empty Document" placeholder stood, Space accepts it and Ctrl+Return writes into gedit exactly
+// the text the window drew.
+TEST_F(X11PromptRoadEmptyGeditTest, ApplyWritesTheInsertionTheWindowDrew) {
+  timedShow();
+  ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); }));
+  const auto session = controller().chatViewModel();
+  ASSERT_TRUE(session->initialDocument());
+  ASSERT_EQ(session->initialDocument()->text(), QString());
+  InputView* view = controller().inputView();
+  EXPECT_TRUE(view->emptyDocumentNote()->isVisible()) << "no edit yet";
+  ASSERT_TRUE(test::waitUntil([&] { return view->textInput()->hasFocus(); }));
+
+  type(u"please add a line"_s);
+  ASSERT_TRUE(test::waitUntil([&] { return view->model().prompt() == u"please add a line"_s; }))
+      << view->model().prompt().toStdString();
+  stroke(XK_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return session->currentChatState() == ChatState::reviewing; }));
+  EditReviewWindowController& review = services->editReview();
+  ASSERT_TRUE(
+      test::waitUntil([&] { return review.window() && review.window()->isActiveWindow(); }));
+  ASSERT_EQ(session->currentRedlineDocument()->edits.size(), 1);
+  QTextEdit* preview = view->preview()->textView();
+  ASSERT_TRUE(test::waitUntil([&] {
+    return preview->isVisible() &&
+           preview->visibleRegion().boundingRect().height() == preview->height() &&
+           !view->emptyDocumentNote()->isVisible();
+  })) << "the insertion is drawn, not the placeholder";
+  const QString drawn = preview->document()->toPlainText();
+  EXPECT_TRUE(drawn.contains(u"Thank you for reading."_s)) << drawn.toStdString();
+  saveBoth([&] { return controller().window()->grab().toImage(); }, u"road-empty-insertion"_s);
+
+  stroke(XK_space);
+  ASSERT_TRUE(test::waitUntil([&] { return session->canApply(); })) << "Space accepts";
+  stroke(XK_Return, {XK_Control_L});
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        return session->documentVersions().size() == 1 &&
+               session->documentVersions()[0].writeBack == WriteBackStatus::written;
+      },
+      std::chrono::seconds(15)));
+  ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); })) << "Velto comes back";
+  stroke(XK_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return !controller().window(); }));
+  EXPECT_EQ(editorText(), drawn) << "gedit holds what was drawn";
+}
+
 // Hot key over a terminal (a window class Velto never drives): no key goes there, and the window
 // names it and says why nothing was read, with the setting that lists it; no empty document.
 TEST_F(X11PromptRoadTest, OverATerminalNoKeyGoesInAndTheWindowSaysWhy) {

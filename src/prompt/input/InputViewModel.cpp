@@ -259,7 +259,10 @@ std::optional<int> InputViewModel::topSpacerHeight() const {
 
 bool InputViewModel::showsEmptyDocumentNote() const {
   if (!context_ || !context_->chat || isCapturing_) return false;
-  return context_->chat->currentDocument().text().isEmpty();
+  // An edit into an empty document is drawn by the preview like any other.
+  const ChatViewModel& chat = *context_->chat;
+  const auto& redline = chat.currentRedlineDocument();
+  return chat.currentDocument().text().isEmpty() && (!redline || redline->edits.isEmpty());
 }
 
 bool InputViewModel::showsTranscript() const {

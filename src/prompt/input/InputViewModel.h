@@ -149,7 +149,8 @@ class InputViewModel : public QObject {
   void toggleScreenshot();
   // The height of the spacer above the document, none when it is not shown.
   std::optional<int> topSpacerHeight() const;
-  // Whether the document section shows the "Empty Document" note.
+  // Whether the document section shows the "Empty Document" note: an empty document without an
+  // edit to draw.
   bool showsEmptyDocumentNote() const;
   // Whether the transcript is shown.
   bool showsTranscript() const;

@@ -183,7 +183,8 @@ void InputRedlineView::setExpanded(bool expanded) {
 }
 
 void InputRedlineView::updateVisibility(bool animated) {
-  ui::reveal(content_, expanded_ && !session_->currentDocument().isEmpty(), animated);
+  ui::reveal(content_, expanded_ && (!session_->currentDocument().isEmpty() || hasEdits()),
+             animated);
   editStrip_->setVisible(hasEdits());
 }
 

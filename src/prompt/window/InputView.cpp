@@ -83,6 +83,8 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
   connect(model, &InputViewModel::isCapturingChanged, this, [this] { updateDocumentSection(); });
   ChatViewModel* chat = chat_.get();
   connect(chat, &ChatViewModel::currentDocumentChanged, this, [this] { updateDocumentSection(); });
+  connect(chat, &ChatViewModel::currentRedlineDocumentChanged, this,
+          [this] { updateDocumentSection(); });
   connect(chat, &ChatViewModel::messagesChanged, this, [this] { updateDocumentSection(); });
   connect(chat, &ChatViewModel::currentChatStateChanged, this, [this] { updateDocumentSection(); });
   connect(chat, &ChatViewModel::captureFailureChanged, this, [this] { updateDocumentSection(); });
