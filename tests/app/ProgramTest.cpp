@@ -75,5 +75,44 @@ TEST(Program, AnswersItsCommandLineBeforeTheDisplay) {
   }
 }
 
+// Started with no display, or one that is not there, Velto says which in one line and ends as it
+// does for a command line it cannot use, never by an abort; nothing of a Velto was started.
+TEST(Program, WithoutAUsableDisplayItSaysSoInOneLine) {
+  struct Case {
+    const char* display;  // nullptr: not set
+    QStringList arguments;
+    const char* said;
+  };
+  const Case cases[] = {
+      {nullptr,
+       {},
+       "velto: no X11 display is set (DISPLAY is empty): Velto needs an X11 session\n"},
+      {":987",
+       {QStringLiteral("--background")},
+       "velto: cannot open the X11 display \":987\": Velto needs an X11 session\n"},
+      {nullptr,
+       {QStringLiteral("-display"), QStringLiteral(":986")},
+       "velto: cannot open the X11 display \":986\": Velto needs an X11 session\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display ? c.display : "no DISPLAY");
+    QTemporaryDir runtime;
+    QProcess velto;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+      environment.remove(QString::fromLatin1(name));
+    if (c.display) environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    velto.setProcessEnvironment(environment);
+    velto.start(QStringLiteral(VELTO_PROGRAM), c.arguments);
+    ASSERT_TRUE(velto.waitForFinished(20000));
+    EXPECT_EQ(velto.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velto.exitCode(), 2);
+    EXPECT_EQ(velto.readAllStandardError().toStdString(), c.said);
+    EXPECT_EQ(velto.readAllStandardOutput().toStdString(), "");
+    EXPECT_TRUE(QDir(runtime.path()).isEmpty()) << "no link socket was made";
+  }
+}
+
 }  // namespace
 }  // namespace velto

@@ -30,10 +30,36 @@
 #include "updates/MessageBoxUserDriver.h"
 #include "workspace/WebEngineModule.h"
 
+// After the Qt headers: Xlib defines macros that clash with Qt's names.
+#include <X11/Xlib.h>
+
 using namespace velto;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Why the X11 display Qt is about to open cannot be used; nothing when it can, or when Qt is told
+// to use another platform (the tests' offscreen one). Qt itself would abort the process with a
+// message about reinstalling it.
+std::optional<QString> displayProblem(const QStringList& arguments) {
+  const auto option = [&](const QString& name) -> std::optional<QString> {
+    const qsizetype at = arguments.indexOf(name);
+    if (at < 0 || at + 1 >= arguments.size()) return std::nullopt;
+    return arguments[at + 1];
+  };
+  const QString platform = option(u"-platform"_s).value_or(qEnvironmentVariable("QT_QPA_PLATFORM"));
+  if (!platform.isEmpty() && !platform.startsWith(u"xcb"_s)) return std::nullopt;
+  const QString name = option(u"-display"_s).value_or(qEnvironmentVariable("DISPLAY"));
+  if (name.isEmpty()) {
+    return u"no X11 display is set (DISPLAY is empty): Velto needs an X11 session"_s;
+  }
+  Display* display = XOpenDisplay(name.toLocal8Bit().constData());
+  if (!display) {
+    return u"cannot open the X11 display \"%1\": Velto needs an X11 session"_s.arg(name);
+  }
+  XCloseDisplay(display);
+  return std::nullopt;
+}
 
 // A command line that asks for help or cannot be used is answered before anything opens the
 // display, so that the answer comes where there is none (QApplication ends the process without
@@ -48,6 +74,10 @@ std::optional<int> answerBeforeTheDisplay(int argc, char** argv) {
   if (commandLine->help) {
     std::fputs(qPrintable(commandLineHelp() + u'\n'), stdout);
     return 0;
+  }
+  if (const auto problem = displayProblem(QCoreApplication::arguments())) {
+    std::fprintf(stderr, "velto: %s\n", qPrintable(*problem));
+    return CommandLineError::kExitCode;
   }
   return std::nullopt;
 }
