@@ -45,9 +45,16 @@ void ChatViewModel::setState(ChatState state) {
   publish(this, currentChatState_, state, &ChatViewModel::currentChatStateChanged);
 }
 
-void ChatViewModel::setError(std::optional<QString> error, bool retryable) {
-  currentErrorRetryable_ = retryable;
+void ChatViewModel::setError(std::optional<QString> error, Refusal refusal) {
+  currentRefusal_ = refusal;
   publish(this, currentError_, std::move(error), &ChatViewModel::currentErrorChanged);
+}
+
+void ChatViewModel::dropStaleRefusal() {
+  if (currentRefusal_ == Refusal::documentTooLong &&
+      currentDocument().text() != turn_.document().text()) {
+    setError(std::nullopt);
+  }
 }
 
 void ChatViewModel::setThinking(std::optional<QString> thinking) {
@@ -96,6 +103,7 @@ void ChatViewModel::setDocumentSource(QString appName, QDateTime captureTime) {
 
 void ChatViewModel::setInitialDocument(std::optional<AttributedText> document) {
   publish(this, initialDocument_, std::move(document), &ChatViewModel::currentDocumentChanged);
+  dropStaleRefusal();
 }
 
 // The current version decides the current document.
@@ -103,6 +111,7 @@ void ChatViewModel::setCurrentVersionIndex(qsizetype index) {
   currentVersionIndex_ = index;
   emit documentVersionsChanged();
   emit currentDocumentChanged();
+  dropStaleRefusal();
 }
 
 // --- derived -----------------------------------------------------------------------------------
@@ -221,7 +230,7 @@ ChatTurn::Handlers ChatViewModel::streamHandlers() {
   return {.step = [self](const ResponseAssembler::Step& step) { self->applyStep(step); },
           .failed =
               [self](const ResponseAssembler::Step& step) {
-                self->failRequest(step.text, step.retryable);
+                self->failRequest(step.text, step.refusal);
               },
           .stopped = {}};
 }
@@ -257,9 +266,9 @@ void ChatViewModel::stopRequest() {
 
 // The request is over: its stream is dropped (a later event or its finish changes nothing), the
 // session is idle with the error shown, and the prompt goes back to whoever typed it.
-void ChatViewModel::failRequest(const QString& error, bool retryable) {
+void ChatViewModel::failRequest(const QString& error, Refusal refusal) {
   turn_.close();
-  setError(error, retryable);
+  setError(error, refusal);
   setState(ChatState::idle);
   emit requestFailed(currentUserPrompt_);
 }

@@ -73,6 +73,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
  public:
   using RefreshInfo = DocumentRefresh::Info;
   using UsageTokens = ChatTurn::UsageTokens;
+  using Refusal = ResponseAssembler::Refusal;
   static std::shared_ptr<ChatViewModel> create(BackendAPIClient& backend,
                                                LibraryManager& libraryManager, ChatDesktop desktop);
 
@@ -102,7 +103,10 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   const std::optional<QString>& currentError() const { return currentError_; }
   // Whether sending the failed request again could change the answer: not after a refusal for
   // the month's limit or for a document too long, whose error says what to do instead.
-  bool currentErrorRetryable() const { return currentErrorRetryable_; }
+  bool currentErrorRetryable() const { return currentRefusal_ == Refusal::none; }
+  // The refusal the current error is, if it is one; announced with the error. A refusal of the
+  // document (too long) goes with the error once another document is held.
+  Refusal currentRefusal() const { return currentRefusal_; }
   // Why the field could not be read, while no document of it is held: the window tells it, and
   // not an empty document.
   std::optional<QString> captureFailure() const {
@@ -210,12 +214,14 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   ChatTurn::Handlers streamHandlers();
   void applyStep(const ResponseAssembler::Step& step);
   void finishResponse();
-  void failRequest(const QString& error, bool retryable = true);
+  void failRequest(const QString& error, Refusal refusal = Refusal::none);
   // The one place a review decision is recorded (see acceptEdit()).
   void recordDecision(const QList<qsizetype>& editIndices, bool accepted);
 
   void setState(ChatState state);
-  void setError(std::optional<QString> error, bool retryable = true);
+  void setError(std::optional<QString> error, Refusal refusal = Refusal::none);
+  // The document changed: a refusal of the document the request went out with no longer holds.
+  void dropStaleRefusal();
   void setThinking(std::optional<QString> thinking);
   void setMessageToUser(std::optional<QString> message);
   // A streamed delta onto the thinking or the message, announced as a change of it.
@@ -237,7 +243,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   qsizetype currentEditIndex_ = 0;
   bool isTextEditorFocused_ = false;
   std::optional<QString> currentError_;
-  bool currentErrorRetryable_ = true;
+  Refusal currentRefusal_ = Refusal::none;
   std::optional<Error> captureFailure_;
   QString documentSourceApp_;
   bool documentFormattingNotRead_ = false;

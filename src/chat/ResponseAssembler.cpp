@@ -157,10 +157,12 @@ std::optional<ResponseAssembler::Step> ResponseAssembler::finish(
     // what it refused.
     if (refusal->kind == BackendAPIError::Kind::invalidRequest &&
         sentContextLength_ > BackendAPIClient::kMaxContextLength) {
-      return Step{.kind = Step::Kind::failed, .text = tooLongText(), .retryable = false};
+      return Step{
+          .kind = Step::Kind::failed, .text = tooLongText(), .refusal = Refusal::documentTooLong};
     }
     if (refusal->kind == BackendAPIError::Kind::rateLimitExceeded) {
-      return Step{.kind = Step::Kind::failed, .text = kUsageLimitReached, .retryable = false};
+      return Step{
+          .kind = Step::Kind::failed, .text = kUsageLimitReached, .refusal = Refusal::usageLimit};
     }
   }
   if (error) return Step{.kind = Step::Kind::failed, .text = error->description()};

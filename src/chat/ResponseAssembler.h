@@ -19,13 +19,17 @@ namespace velto {
 // event, a failed stream, a stream that stopped without done) is decided here alone.
 class ResponseAssembler {
  public:
+  // A failure that the same request meets again, whose text says what to do instead: the month's
+  // limit, or a document too long (a refusal of the document itself, which no longer holds once
+  // another document is held).
+  enum class Refusal { none, usageLimit, documentTooLong };
+
   struct Step {
     enum class Kind { session, thinking, message, edits, usage, failed, done };
     Kind kind = Kind::done;
     QString text;  // the session id, the text that arrived, or what failed
-    // failed: whether the same request could be answered another time. A refusal for the
-    // month's limit or for a document too long is not; its text says what to do instead.
-    bool retryable = true;
+    // failed: none when the same request could be answered another time.
+    Refusal refusal = Refusal::none;
     QList<TextEdit> edits;
     qint64 inputTokens = 0;
     qint64 outputTokens = 0;

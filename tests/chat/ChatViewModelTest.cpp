@@ -615,6 +615,30 @@ TEST_F(ChatViewModelTest, RefreshReadsTheSourceAgainOnlyWhereItCanReturn) {
   EXPECT_EQ(session->initialDocument()->text(), u"New  text\nhere"_s);
 }
 
+// A refusal of the document (too long) goes as soon as another document is held: here the one an
+// undo reopens, whose review is not to bring the refusal back once applied again.
+TEST_F(ChatViewModelTest, ARefusalOfTheDocumentGoesWithTheDocument) {
+  session->setInitialDocument(AttributedText(QString(40000, u'x')));
+  QJsonObject longer = replaceBlock(1, "");
+  longer.insert("text", QString(60000, u'y'));
+  script({editsEvent({longer}), sse("done", {})});
+  send(u"Longer"_s);
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(session->currentChatState(), ChatState::reviewing);
+  session->acceptAllEdits();
+  test::await(session->applyChanges());
+  ASSERT_EQ(session->currentDocument().text().size(), 60000);
+
+  send(u"Shorter"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->currentError().has_value(); }, 10000));
+  ASSERT_EQ(session->currentRefusal(), ChatViewModel::Refusal::documentTooLong);
+  ASSERT_FALSE(session->currentErrorRetryable());
+  session->undoLastApply();
+  EXPECT_EQ(session->currentDocument().text().size(), 40000);
+  EXPECT_EQ(session->currentError(), std::nullopt);
+  EXPECT_EQ(session->currentRefusal(), ChatViewModel::Refusal::none);
+}
+
 // A field that could not be read (a dialog's list had the focus) is no document to write over:
 // whatever the session reviews meanwhile, nothing is applied into that window.
 TEST_F(ChatViewModelTest, NothingIsAppliedWhileTheFieldCouldNotBeRead) {

@@ -39,7 +39,6 @@ struct Case {
   QList<Place> places;
   Owner owner;
   bool reviewOpen;
-  bool canApply;
   Action expected;
   bool once = false;  // a held key acts once
 };
@@ -49,9 +48,9 @@ void check(const Case& c) {
     for (const Place place : c.places) {
       SCOPED_TRACE(std::string(c.what) + " in " + enumName(state).toStdString() + ", at the " +
                    name(place) + ", keys with the " + name(c.owner) +
-                   (c.reviewOpen ? ", panel in use" : "") + (c.canApply ? ", can apply" : ""));
+                   (c.reviewOpen ? ", panel in use" : ""));
       const PromptKeys::Decision decision =
-          PromptKeys::decide(c.key, c.modifiers, {state, c.canApply, c.reviewOpen, c.owner, place});
+          PromptKeys::decide(c.key, c.modifiers, {state, c.reviewOpen, c.owner, place});
       EXPECT_EQ(name(decision.action), name(c.expected));
       EXPECT_EQ(decision.once, c.once);
     }
@@ -67,7 +66,6 @@ TEST(PromptKeys, EveryRowDecidesWhereItActs) {
     at.state = *std::find_if(states.cbegin(), states.cend(), [&](ChatState state) {
       return row.states & PromptKeys::state(state);
     });
-    at.canApply = row.needs == PromptKeys::Needs::canApply;
     at.reviewOpen = row.layer == PromptKeys::Layer::review;
     at.owner = row.layer == PromptKeys::Layer::picker          ? Owner::picker
                : row.needs == PromptKeys::Needs::reviewHasKeys ? Owner::review
@@ -117,65 +115,65 @@ TEST(PromptKeys, TheEditorAndTheWindow) {
   const QList<ChatState> all = allChatStates();
   // clang-format off
   const Case cases[] = {
-      {"Return", Qt::Key_Return, none, kNotProcessing, {Place::editor}, editor, false, false,
+      {"Return", Qt::Key_Return, none, kNotProcessing, {Place::editor}, editor, false,
        Action::submit, true},
       {"keypad Enter", Qt::Key_Enter, keypad, kNotProcessing, {Place::editor}, editor, false,
-       false, Action::submit, true},
-      {"Alt+Return", Qt::Key_Return, alt, kNotProcessing, {Place::editor}, editor, false, false,
+       Action::submit, true},
+      {"Alt+Return", Qt::Key_Return, alt, kNotProcessing, {Place::editor}, editor, false,
        Action::submit, true},
       {"Return outside the editor", Qt::Key_Return, none, all, {Place::window, Place::panel},
-       editor, false, false, Action::ignore},
-      {"Return while sending", Qt::Key_Return, none, kProcessing, kPrompt, editor, false, false,
+       editor, false, Action::ignore},
+      {"Return while sending", Qt::Key_Return, none, kProcessing, kPrompt, editor, false,
        Action::ignore},
-      {"Shift+Return breaks the line", Qt::Key_Return, shift, all, kPrompt, editor, false, false,
+      {"Shift+Return breaks the line", Qt::Key_Return, shift, all, kPrompt, editor, false,
        Action::ignore},
       {"Shift+Alt+Return", Qt::Key_Return, shift | alt, kNotProcessing, {Place::editor}, editor,
-       false, false, Action::ignore},
+       false, Action::ignore},
       {"Ctrl+Return in review", Qt::Key_Return, ctrl, kReview, {Place::editor}, editor, false,
-       true, Action::apply, true},
+       Action::apply, true},
       {"Ctrl+keypad Enter in review", Qt::Key_Enter, ctrl | keypad, kReview, {Place::editor},
-       editor, false, true, Action::apply, true},
-      {"Ctrl+Return, nothing accepted", Qt::Key_Return, ctrl, kReview, {Place::editor}, editor,
-       false, false, Action::swallow, true},
+       editor, false, Action::apply, true},
+      {"Ctrl+Return, nothing accepted: the flow says why", Qt::Key_Return, ctrl, kReview,
+       {Place::editor}, editor, false, Action::apply, true},
       {"Ctrl+Return idle", Qt::Key_Return, ctrl, {ChatState::idle}, {Place::editor}, editor,
-       false, false, Action::submit, true},
+       false, Action::submit, true},
       {"Ctrl+Shift+Return idle", Qt::Key_Return, ctrl | shift, {ChatState::idle},
-       {Place::editor}, editor, false, false, Action::submit, true},
+       {Place::editor}, editor, false, Action::submit, true},
       {"Ctrl+Return while sending: the window's", Qt::Key_Return, ctrl, kProcessing, kPrompt,
-       editor, false, true, Action::apply},
+       editor, false, Action::apply},
       {"Ctrl+Return outside the editor", Qt::Key_Return, ctrl, all, {Place::window}, editor,
-       false, false, Action::apply},
-      {"Ctrl+F", Qt::Key_F, ctrl, all, {Place::editor}, editor, false, false,
+       false, Action::apply},
+      {"Ctrl+F", Qt::Key_F, ctrl, all, {Place::editor}, editor, false,
        Action::toggleVoicePopover, true},
-      {"Ctrl+D", Qt::Key_D, ctrl, all, {Place::editor}, editor, false, true,
+      {"Ctrl+D", Qt::Key_D, ctrl, all, {Place::editor}, editor, false,
        Action::toggleContextPopover, true},
       {"Ctrl+Alt+F", Qt::Key_F, ctrl | alt, {ChatState::idle}, {Place::editor}, editor, false,
-       false, Action::toggleVoicePopover, true},
-      {"Ctrl+F outside the editor", Qt::Key_F, ctrl, all, {Place::window}, editor, false, false,
+       Action::toggleVoicePopover, true},
+      {"Ctrl+F outside the editor", Qt::Key_F, ctrl, all, {Place::window}, editor, false,
        Action::ignore},
-      {"Ctrl+Shift+F", Qt::Key_F, ctrl | shift, all, kPrompt, editor, false, false,
+      {"Ctrl+Shift+F", Qt::Key_F, ctrl | shift, all, kPrompt, editor, false,
        Action::ignore},
-      {"Ctrl+Shift+D", Qt::Key_D, ctrl | shift, all, kPrompt, editor, false, false,
+      {"Ctrl+Shift+D", Qt::Key_D, ctrl | shift, all, kPrompt, editor, false,
        Action::ignore},
-      {"f", Qt::Key_F, none, all, kEverywhere, editor, false, false, Action::ignore},
-      {"D", Qt::Key_D, shift, all, kEverywhere, editor, false, false, Action::ignore},
-      {"Ctrl+S", Qt::Key_S, ctrl, all, kEverywhere, editor, false, false,
+      {"f", Qt::Key_F, none, all, kEverywhere, editor, false, Action::ignore},
+      {"D", Qt::Key_D, shift, all, kEverywhere, editor, false, Action::ignore},
+      {"Ctrl+S", Qt::Key_S, ctrl, all, kEverywhere, editor, false,
        Action::toggleScreenshot},
-      {"Ctrl+Shift+S", Qt::Key_S, ctrl | shift, all, kEverywhere, editor, false, false,
+      {"Ctrl+Shift+S", Qt::Key_S, ctrl | shift, all, kEverywhere, editor, false,
        Action::ignore},
-      {"Ctrl+R", Qt::Key_R, ctrl, all, kEverywhere, editor, false, false, Action::refresh},
-      {"Ctrl+Shift+A", Qt::Key_A, ctrl | shift, all, kEverywhere, editor, false, false,
+      {"Ctrl+R", Qt::Key_R, ctrl, all, kEverywhere, editor, false, Action::refresh},
+      {"Ctrl+Shift+A", Qt::Key_A, ctrl | shift, all, kEverywhere, editor, false,
        Action::acceptAllInPlace},
-      {"Ctrl+A selects", Qt::Key_A, ctrl, all, kPrompt, editor, false, false, Action::ignore},
-      {"Ctrl+O", Qt::Key_O, ctrl, all, kEverywhere, editor, false, false,
+      {"Ctrl+A selects", Qt::Key_A, ctrl, all, kPrompt, editor, false, Action::ignore},
+      {"Ctrl+O", Qt::Key_O, ctrl, all, kEverywhere, editor, false,
        Action::expandDocument},
-      {"Ctrl+Shift+P", Qt::Key_P, ctrl | shift, all, kEverywhere, editor, false, false,
+      {"Ctrl+Shift+P", Qt::Key_P, ctrl | shift, all, kEverywhere, editor, false,
        Action::undoApply},
-      {"Escape", Qt::Key_Escape, none, all, kEverywhere, editor, false, false, Action::close},
-      {"Shift+Escape", Qt::Key_Escape, shift, all, kPrompt, editor, false, false,
+      {"Escape", Qt::Key_Escape, none, all, kEverywhere, editor, false, Action::close},
+      {"Shift+Escape", Qt::Key_Escape, shift, all, kPrompt, editor, false,
        Action::ignore},
-      {"Space types", Qt::Key_Space, none, all, kPrompt, editor, false, false, Action::ignore},
-      {"Down moves the caret", Qt::Key_Down, none, all, kPrompt, editor, false, false,
+      {"Space types", Qt::Key_Space, none, all, kPrompt, editor, false, Action::ignore},
+      {"Down moves the caret", Qt::Key_Down, none, all, kPrompt, editor, false,
        Action::ignore},
   };
   // clang-format on
@@ -190,45 +188,45 @@ TEST(PromptKeys, TheReview) {
   const Owner editor = Owner::promptEditor;
   // clang-format off
   const Case cases[] = {
-      {"Down", Qt::Key_Down, none, kReview, kEverywhere, review, true, false, Action::nextEdit},
-      {"Up", Qt::Key_Up, none, kReview, kEverywhere, review, true, false, Action::previousEdit},
-      {"Space", Qt::Key_Space, none, kReview, kEverywhere, review, true, false,
+      {"Down", Qt::Key_Down, none, kReview, kEverywhere, review, true, Action::nextEdit},
+      {"Up", Qt::Key_Up, none, kReview, kEverywhere, review, true, Action::previousEdit},
+      {"Space", Qt::Key_Space, none, kReview, kEverywhere, review, true,
        Action::acceptEdit},
-      {"Backspace", Qt::Key_Backspace, none, kReview, kEverywhere, review, true, false,
+      {"Backspace", Qt::Key_Backspace, none, kReview, kEverywhere, review, true,
        Action::rejectOrUndoEdit},
-      {"Delete", Qt::Key_Delete, none, kReview, kEverywhere, review, true, false,
+      {"Delete", Qt::Key_Delete, none, kReview, kEverywhere, review, true,
        Action::rejectOrUndoEdit},
-      {"editor: Space types", Qt::Key_Space, none, kReview, kEverywhere, editor, true, false,
+      {"editor: Space types", Qt::Key_Space, none, kReview, kEverywhere, editor, true,
        Action::ignore},
-      {"editor: Down", Qt::Key_Down, none, kReview, kEverywhere, editor, true, false,
+      {"editor: Down", Qt::Key_Down, none, kReview, kEverywhere, editor, true,
        Action::ignore},
-      {"editor: Backspace", Qt::Key_Backspace, none, kReview, kEverywhere, editor, true, false,
+      {"editor: Backspace", Qt::Key_Backspace, none, kReview, kEverywhere, editor, true,
        Action::ignore},
       {"Ctrl+Shift+Return", Qt::Key_Return, ctrl | shift, kReview, kEverywhere, review, true,
-       false, Action::acceptAllToSummary},
+       Action::acceptAllToSummary},
       {"editor: Ctrl+Shift+Return still accepts all", Qt::Key_Return, ctrl | shift, kReview,
-       kEverywhere, editor, true, false, Action::acceptAllToSummary},
+       kEverywhere, editor, true, Action::acceptAllToSummary},
       {"Ctrl+Shift+keypad Enter", Qt::Key_Enter, ctrl | shift | keypad, kReview, kEverywhere,
-       review, true, false, Action::acceptAllToSummary},
+       review, true, Action::acceptAllToSummary},
       {"Ctrl+Return applies, held too", Qt::Key_Return, ctrl, kReview, kEverywhere, editor, true,
-       false, Action::apply},
+       Action::apply},
       {"Return alone is the prompt's", Qt::Key_Return, none, kReview, {Place::editor}, review,
-       true, false, Action::submit, true},
-      {"Return in the panel", Qt::Key_Return, none, kReview, {Place::panel}, review, true, false,
+       true, Action::submit, true},
+      {"Return in the panel", Qt::Key_Return, none, kReview, {Place::panel}, review, true,
        Action::ignore},
-      {"Escape", Qt::Key_Escape, none, kReview, kEverywhere, editor, true, false, Action::close},
-      {"Shift+Escape in review", Qt::Key_Escape, shift, kReview, kEverywhere, review, true, false,
+      {"Escape", Qt::Key_Escape, none, kReview, kEverywhere, editor, true, Action::close},
+      {"Shift+Escape in review", Qt::Key_Escape, shift, kReview, kEverywhere, review, true,
        Action::close},
-      {"Ctrl+R", Qt::Key_R, ctrl, kReview, kEverywhere, review, true, false, Action::refresh},
-      {"Ctrl+Shift+A", Qt::Key_A, ctrl | shift, kReview, kEverywhere, review, true, false,
+      {"Ctrl+R", Qt::Key_R, ctrl, kReview, kEverywhere, review, true, Action::refresh},
+      {"Ctrl+Shift+A", Qt::Key_A, ctrl | shift, kReview, kEverywhere, review, true,
        Action::acceptAllInPlace},
-      {"Ctrl+S", Qt::Key_S, ctrl, kReview, kEverywhere, review, true, false,
+      {"Ctrl+S", Qt::Key_S, ctrl, kReview, kEverywhere, review, true,
        Action::toggleScreenshot},
-      {"Ctrl+O", Qt::Key_O, ctrl, kReview, kEverywhere, review, true, false,
+      {"Ctrl+O", Qt::Key_O, ctrl, kReview, kEverywhere, review, true,
        Action::expandDocument},
       {"Ctrl+F is the editor's alone", Qt::Key_F, ctrl, kReview, {Place::window, Place::panel},
-       review, true, false, Action::ignore},
-      {"Ctrl+F in the editor", Qt::Key_F, ctrl, kReview, {Place::editor}, editor, true, false,
+       review, true, Action::ignore},
+      {"Ctrl+F in the editor", Qt::Key_F, ctrl, kReview, {Place::editor}, editor, true,
        Action::toggleVoicePopover, true},
   };
   // clang-format on
@@ -243,14 +241,14 @@ TEST(PromptKeys, APickersToggles) {
   const QList<ChatState> all = allChatStates();
   // clang-format off
   const Case cases[] = {
-      {"Ctrl+F", Qt::Key_F, ctrl, all, kEverywhere, picker, true, true,
+      {"Ctrl+F", Qt::Key_F, ctrl, all, kEverywhere, picker, true,
        Action::toggleVoicePopover, true},
-      {"Ctrl+D", Qt::Key_D, ctrl, all, kEverywhere, picker, false, false,
+      {"Ctrl+D", Qt::Key_D, ctrl, all, kEverywhere, picker, false,
        Action::toggleContextPopover, true},
-      {"Space", Qt::Key_Space, none, all, kEverywhere, picker, true, false, Action::ignore},
-      {"Escape", Qt::Key_Escape, none, all, kEverywhere, picker, true, false, Action::ignore},
-      {"Return", Qt::Key_Return, none, all, kEverywhere, picker, false, false, Action::ignore},
-      {"Ctrl+S", Qt::Key_S, ctrl, all, kEverywhere, picker, false, false, Action::ignore},
+      {"Space", Qt::Key_Space, none, all, kEverywhere, picker, true, Action::ignore},
+      {"Escape", Qt::Key_Escape, none, all, kEverywhere, picker, true, Action::ignore},
+      {"Return", Qt::Key_Return, none, all, kEverywhere, picker, false, Action::ignore},
+      {"Ctrl+S", Qt::Key_S, ctrl, all, kEverywhere, picker, false, Action::ignore},
   };
   // clang-format on
   for (const Case& c : cases)

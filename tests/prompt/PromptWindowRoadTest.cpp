@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -435,6 +436,186 @@ TEST_F(PromptWindowRoadTest, ARefusalThatRetryCannotChangeHasNoRetryAndSaysWhatT
     const QString file =
         u"prompt-window-refused-"_s + QString::fromLatin1(c.name).replace(u' ', u'-');
     saveWindowBothAppearances(file);
+  }
+}
+
+// At the month's limit every send of the prompt is refused: the prompt stays in the editor, the
+// refusal stays in the transcript, and the bar over the prompt says for a while that it was not
+// sent, again at the next send, so Return never seems to do nothing.
+TEST_F(PromptWindowRoadTest, ARefusedPromptIsToldNotSentAtEachSend) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  standIn.setUsage(standin::StandIn::kTestUserId,
+                   {.remaining = 0, .quota = 100, .currentUsage = 100});
+  const QString notSent = u"Not sent · This month's prompts are used up"_s;
+  const size_t before = requestsTo("POST", "/api/v1/stream");
+  for (size_t send = 1; send <= 2; ++send) {
+    SCOPED_TRACE(send);
+    if (send == 1) {
+      ASSERT_NO_FATAL_FAILURE(submit(u"Shorter"_s));
+    } else {
+      ASSERT_EQ(QApplication::focusWidget(), view().textInput());
+      ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return requestsTo("POST", "/api/v1/stream") - before == send; }, 10000));
+    ASSERT_TRUE(settledAfterRequest());
+    EXPECT_EQ(session()->currentError(), ResponseAssembler::kUsageLimitReached);
+    EXPECT_EQ(prompt(), u"Shorter"_s) << "the prompt stays in the editor";
+    EXPECT_EQ(view().banner()->noticeText(), notSent);
+    ErrorBadgeView* badge = view().messageList()->liveEntry()->errorBadge();
+    ASSERT_TRUE(badge);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->errorMessage(), ResponseAssembler::kUsageLimitReached);
+    if (send == 1) saveWindowBothAppearances(u"prompt-window-not-sent"_s);
+
+    // The note goes after a while; the refusal stays.
+    clock.advance(PromptFlow::kNoteDuration);
+    settle();
+    EXPECT_EQ(view().banner()->noticeText(), QString());
+    EXPECT_TRUE(badge->isVisible());
+  }
+}
+
+// A refusal of the document itself (too long) goes once Ctrl+R has read a changed document, and
+// the prompt can go out; read unchanged, the document keeps it. A refusal that is not the
+// document's (the month's limit) stays whatever the document.
+TEST_F(PromptWindowRoadTest, ARefusalOfTheDocumentGoesWhenTheDocumentChanges) {
+  const test::EnglishLocale english;
+  const struct {
+    const char* name;
+    QString document;
+    bool usedUp;
+    bool goes;
+  } cases[] = {
+      {"too long", QString(60000, u'x'), false, true},
+      {"monthly limit", u"teh cat sat\nsecond line wrold"_s, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(open(c.document));
+    if (c.usedUp) {
+      standIn.setUsage(standin::StandIn::kTestUserId,
+                       {.remaining = 0, .quota = 100, .currentUsage = 100});
+    }
+    ASSERT_NO_FATAL_FAILURE(submit(u"Shorter"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session()->currentError().has_value(); }, 10000));
+    ASSERT_TRUE(settledAfterRequest());
+    const QString refusal = *session()->currentError();
+
+    // Ctrl+R, up to the end of the refresh it starts.
+    const auto refresh = [&] {
+      PromptFlow* flow = controller->flow();
+      QSignalSpy states(flow, &PromptFlow::stateChanged);
+      ASSERT_NO_FATAL_FAILURE(press(Qt::Key_R, Qt::ControlModifier));
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            const bool began = std::any_of(states.cbegin(), states.cend(), [](const auto& args) {
+              return args.at(0).template value<PromptFlow::State>() ==
+                     PromptFlow::State::refreshing;
+            });
+            return began && flow->state() != PromptFlow::State::refreshing;
+          },
+          10000));
+      settle();
+    };
+    ASSERT_NO_FATAL_FAILURE(refresh());
+    EXPECT_EQ(session()->currentError(), refusal) << "the same document read again";
+
+    field->text = AttributedText(u"The cat sat."_s);
+    ASSERT_NO_FATAL_FAILURE(refresh());
+    ASSERT_EQ(session()->currentDocument().text(), u"The cat sat."_s);
+    EXPECT_EQ(prompt(), u"Shorter"_s);
+    EXPECT_EQ(QApplication::focusWidget(), view().textInput());
+    CurrentStreamingMessageView* entry = view().messageList()->liveEntry();
+    const bool shown = entry && entry->isVisible() && entry->errorBadge() &&
+                       entry->errorBadge()->isVisible() &&
+                       entry->errorBadge()->errorMessage() == refusal;
+    if (c.goes) {
+      EXPECT_FALSE(session()->currentError());
+      EXPECT_FALSE(shown) << "no refusal of a document no longer held";
+      EXPECT_EQ(controller->flow()->state(), PromptFlow::State::idle);
+      saveWindowBothAppearances(u"prompt-window-refusal-gone-after-refresh"_s);
+      script(replacing(1, "The cat sat down."));
+      ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+      ASSERT_TRUE(settledAfterRequest());
+      EXPECT_EQ(session()->currentChatState(), ChatState::reviewing);
+    } else {
+      EXPECT_EQ(session()->currentError(), refusal);
+      EXPECT_TRUE(shown) << "the refusal still holds";
+      saveWindowBothAppearances(u"prompt-window-refusal-kept-after-refresh"_s);
+    }
+  }
+}
+
+// A key that cannot act now says why where it was pressed, for a while, and nothing happens:
+// in the review panel its footer says it in place of the key hints, in the prompt window the bar.
+TEST_F(PromptWindowRoadTest, AKeyThatCannotActSaysWhy) {
+  const test::EnglishLocale english;
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(reviewTwoEdits());
+  const QString refreshWhy = u"Can't refresh during a review"_s;
+  const QString applyWhy = u"Accept at least 1 suggestion to apply changes"_s;
+  enum class Where { panel, editor };
+  const struct {
+    const char* name;
+    Where where;
+    Qt::Key key;
+    QString why;
+  } cases[] = {
+      {"panel-ctrl-r", Where::panel, Qt::Key_R, refreshWhy},
+      {"panel-ctrl-return", Where::panel, Qt::Key_Return, applyWhy},
+      {"editor-ctrl-r", Where::editor, Qt::Key_R, refreshWhy},
+      {"editor-ctrl-return", Where::editor, Qt::Key_Return, applyWhy},
+  };
+  const QString document = session()->currentDocument().text();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.where == Where::panel) {
+      review->window()->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(review->window()));
+    } else {
+      controller->window()->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+      QTest::mouseClick(view().textInput()->viewport(), Qt::LeftButton);
+      settle();
+      ASSERT_EQ(QApplication::focusWidget(), view().textInput());
+    }
+    const auto noteInPanel = [&] {
+      auto* note = review->window()->findChild<QLabel*>(u"note"_s);
+      return note && note->isVisible() ? note->text() : QString();
+    };
+    auto* position = review->window()->findChild<QLabel*>(u"position"_s);
+    ASSERT_TRUE(position);
+    ASSERT_NO_FATAL_FAILURE(press(c.key, Qt::ControlModifier));
+
+    EXPECT_EQ(session()->currentChatState(), ChatState::reviewing) << "nothing happened";
+    EXPECT_TRUE(session()->documentVersions().isEmpty());
+    EXPECT_EQ(session()->currentDocument().text(), document);
+    EXPECT_EQ(field->text.text(), u"teh cat sat\nsecond line wrold"_s);
+    if (c.where == Where::panel) {
+      EXPECT_EQ(noteInPanel(), c.why);
+      EXPECT_FALSE(position->isVisible()) << "the note stands in the footer's place";
+      EXPECT_EQ(view().banner()->noticeText(), QString());
+      for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        ui::Palette::setCurrent(appearance);
+        settle();
+        EXPECT_TRUE(
+            test::saveArtifact(review->window()->grab().toImage(),
+                               u"review-panel-why-"_s + QString::fromLatin1(c.name) +
+                                   (appearance == Appearance::dark ? u"-dark"_s : u"-light"_s)));
+      }
+      ui::Palette::setCurrent(Appearance::light);
+    } else {
+      EXPECT_EQ(view().banner()->noticeText(), c.why);
+      EXPECT_EQ(noteInPanel(), QString());
+      saveWindowBothAppearances(u"prompt-window-why-"_s + QString::fromLatin1(c.name));
+    }
+
+    clock.advance(PromptFlow::kNoteDuration);
+    settle();
+    EXPECT_EQ(noteInPanel(), QString()) << "the note goes after a while";
+    EXPECT_EQ(view().banner()->noticeText(), QString());
+    EXPECT_TRUE(position->isVisible());
   }
 }
 

@@ -97,8 +97,8 @@ class ReviewFixture : public AccountFixture {
       ownPanel = std::make_unique<EditReviewWindowController>(scheduler, desktop, placement);
       panel = ownPanel.get();
     }
-    flow =
-        std::make_unique<PromptFlow>(PromptFlow::Parts{session, nullptr, nullptr, *panel, desktop});
+    flow = std::make_unique<PromptFlow>(
+        PromptFlow::Parts{session, nullptr, nullptr, *panel, desktop, scheduler});
     return *flow;
   }
   void follow(EditReviewViewModel& model) {

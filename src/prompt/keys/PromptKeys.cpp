@@ -51,8 +51,7 @@ constexpr PromptKeys::Row kRows[] = {
 
   // Return submits, Shift+Return breaks the line; Ctrl+Return applies in review.
   {Qt::Key_Return,    none,      anyBut(ctrlShift),    Layer::editor, notProcessing, Needs::nothing,       once,    Action::submit},
-  {Qt::Key_Return,    ctrl,      anyBut(ctrl),         Layer::editor, inReview,      Needs::canApply,      once,    Action::apply},
-  {Qt::Key_Return,    ctrl,      anyBut(ctrl),         Layer::editor, inReview,      Needs::cannotApply,   once,    Action::swallow},
+  {Qt::Key_Return,    ctrl,      anyBut(ctrl),         Layer::editor, inReview,      Needs::nothing,       once,    Action::apply},
   {Qt::Key_Return,    ctrl,      anyBut(ctrl),         Layer::editor, idle,          Needs::nothing,       once,    Action::submit},
   {Qt::Key_F,         ctrl,      anyBut(ctrlShift),    Layer::editor, anyState,      Needs::nothing,       once,    Action::toggleVoicePopover},
   {Qt::Key_D,         ctrl,      anyBut(ctrlShift),    Layer::editor, anyState,      Needs::nothing,       once,    Action::toggleContextPopover},
@@ -88,10 +87,6 @@ bool met(Needs needs, const PromptKeys::Situation& at) {
       return true;
     case Needs::reviewHasKeys:
       return at.owner == PromptKeys::FocusOwner::review;
-    case Needs::canApply:
-      return at.canApply;
-    case Needs::cannotApply:
-      return !at.canApply;
   }
   return false;
 }
@@ -130,7 +125,6 @@ bool PromptKeys::reviewsAnEdit(Action action) {
     case Action::acceptAllToSummary:
       return true;
     case Action::ignore:
-    case Action::swallow:
     case Action::submit:
     case Action::apply:
     case Action::toggleVoicePopover:

@@ -25,7 +25,6 @@ class PromptKeys {
   // What a key, or a button of the review panel, asks of the prompt window's flow.
   enum class Action {
     ignore,                // not taken: the widget that has the focus handles the key as usual
-    swallow,               // taken, and nothing happens
     submit,                // the prompt goes out
     apply,                 // the accepted edits are written back
     toggleVoicePopover,    // the voice picker opens or closes, the focus goes to it
@@ -63,7 +62,7 @@ class PromptKeys {
   Q_ENUM(Layer)
 
   // A further condition of a row beside its states.
-  enum class Needs { nothing, reviewHasKeys, canApply, cannotApply };
+  enum class Needs { nothing, reviewHasKeys };
 
   // The session's states in which a row acts, one bit per ChatState.
   using States = unsigned;
@@ -96,7 +95,6 @@ class PromptKeys {
 
   struct Situation {
     ChatState state = ChatState::idle;
-    bool canApply = false;
     bool reviewOpen = false;  // the review panel is in use (also while ordered out of sight)
     FocusOwner owner = FocusOwner::promptEditor;
     Place place = Place::editor;

@@ -249,13 +249,20 @@ EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
   divider->setAutoFillBackground(true);
   column->addWidget(divider);
 
-  // Footer: the position and the key hints.
+  // Footer: the position and the key hints, or the flow's note in their place.
   auto* footer = new QHBoxLayout;
   footer->setContentsMargins(0, 12, 0, 8);
   position_ = new QLabel(this);
   position_->setObjectName(u"position"_s);
   position_->setFont(ui::font(TextStyle::caption));
   footer->addWidget(position_);
+  note_ = new QLabel(this);
+  note_->setObjectName(u"note"_s);
+  note_->setTextFormat(Qt::PlainText);
+  note_->setWordWrap(true);
+  note_->setFont(ui::font(TextStyle::caption));
+  note_->hide();
+  footer->addWidget(note_, 1);
   footer->addStretch();
   auto* hints = new QHBoxLayout;
   hints->setContentsMargins(0, 0, 0, 0);
@@ -277,6 +284,7 @@ EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
 
   connect(&viewModel_, &EditReviewViewModel::editsChanged, this, [this] { refresh(); });
   connect(&viewModel_, &EditReviewViewModel::currentEditChanged, this, [this] { refresh(); });
+  connect(&viewModel_, &EditReviewViewModel::noteChanged, this, [this] { refresh(); });
   connect(&viewModel_.chatViewModel(), &ChatViewModel::documentSourceChanged, this,
           [this] { refresh(); });
   ui::Palette::onChange(this, [this](Appearance) { applyColours(); });
@@ -295,6 +303,7 @@ void EditReviewView::applyColours() {
   setInk(reason_, base);
   setInk(decision_, secondary);
   setInk(position_, Palette::color(PaletteColor::mutedForeground));
+  setInk(note_, secondary);
   auto* none = findChild<QLabel*>(u"noEdits"_s);
   setInk(none, Palette::color(PaletteColor::secondaryLabel));
   auto* check = findChild<QLabel*>(u"noEditsSymbol"_s);
@@ -351,6 +360,12 @@ void EditReviewView::refresh() {
   rejectButton_->setEnabled(edit.has_value());
   acceptButton_->setEnabled(edit.has_value());
   if (decided) decision_->setText(*edit->isAccepted ? tr("Accepted") : tr("Rejected"));
+  const QString& note = viewModel_.note();
+  note_->setText(note);
+  note_->setVisible(!note.isEmpty());
+  position_->setVisible(note.isEmpty());
+  for (QWidget* hint : std::as_const(hints_))
+    hint->setVisible(note.isEmpty());
   emit contentChanged();
 }
 

@@ -15,9 +15,9 @@ namespace velto {
 class EditReviewViewModel;
 
 // The content of the review panel: the reason the backend gave for the current edit, Reject and
-// Accept (or the decision and Undo), the position with key hints, and after the last edit a
-// summary with Apply. All its state is the view model's; its buttons call the same operations as
-// the panel's keys.
+// Accept (or the decision and Undo), the position with key hints (or, while the flow tells one, its
+// note in their place), and after the last edit a summary with Apply. All its state is the view
+// model's; its buttons call the same operations as the panel's keys.
 class EditReviewView : public QWidget {
   Q_OBJECT
 
@@ -58,6 +58,7 @@ class EditReviewView : public QWidget {
   QWidget* acceptButton_ = nullptr;
   QLabel* position_ = nullptr;
   QList<QWidget*> hints_;
+  QLabel* note_ = nullptr;
 };
 
 }  // namespace velto

@@ -59,6 +59,10 @@ void EditReviewViewModel::setCurrentEdit(std::optional<TextEdit> edit) {
   publish(this, currentEdit_, std::move(edit), &EditReviewViewModel::currentEditChanged);
 }
 
+void EditReviewViewModel::setNote(QString note) {
+  publish(this, note_, std::move(note), &EditReviewViewModel::noteChanged);
+}
+
 void EditReviewViewModel::loadEdits() {
   if (const auto& document = session_->currentRedlineDocument()) {
     setEdits(document->edits);

@@ -23,6 +23,7 @@ class EditReviewViewModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(QList<velto::TextEdit> edits READ edits NOTIFY editsChanged)
   Q_PROPERTY(std::optional<velto::TextEdit> currentEdit READ currentEdit NOTIFY currentEditChanged)
+  Q_PROPERTY(QString note READ note NOTIFY noteChanged)
 
  public:
   explicit EditReviewViewModel(std::shared_ptr<ChatViewModel> session, QObject* parent = nullptr);
@@ -42,10 +43,16 @@ class EditReviewViewModel : public QObject {
 
   void request(PromptKeys::Action action) { emit requested(action); }
 
+  // What the prompt window's flow tells in the panel for a while (why a key pressed there did
+  // nothing); empty when it tells nothing.
+  const QString& note() const { return note_; }
+  void setNote(QString note);
+
  signals:
   void editsChanged(const QList<velto::TextEdit>& edits);
   void currentEditChanged(const std::optional<velto::TextEdit>& edit);
   void requested(velto::PromptKeys::Action action);
+  void noteChanged(const QString& note);
 
  private:
   void loadEdits();
@@ -57,6 +64,7 @@ class EditReviewViewModel : public QObject {
   std::shared_ptr<ChatViewModel> session_;
   QList<TextEdit> edits_;
   std::optional<TextEdit> currentEdit_;
+  QString note_;
 };
 
 }  // namespace velto

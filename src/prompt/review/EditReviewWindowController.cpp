@@ -115,6 +115,10 @@ void EditReviewWindowController::show(const std::shared_ptr<ChatViewModel>& sess
   focus_.activate(window_->winId());
 }
 
+void EditReviewWindowController::setNote(const QString& note) {
+  if (viewModel_) viewModel_->setNote(note);
+}
+
 void EditReviewWindowController::hide() {
   stopTracking();
   if (window_) {

@@ -60,6 +60,9 @@ class EditReviewWindowController : public QObject {
 
   EditReviewWindow* window() const { return window_.get(); }
   EditReviewViewModel* viewModel() const { return viewModel_.get(); }
+  // The observer's note in the footer of the panel in use (empty: none); the next content starts
+  // without one.
+  void setNote(const QString& note);
 
   // Where the panel's top-left corner goes beside a prompt window, in screen coordinates, on a
   // screen whose available area is `visible` (none: no clamping): left of the prompt window with

@@ -57,6 +57,7 @@ QString bannerStatusText(const BannerInputs& inputs) {
 }
 
 QString bannerNotice(const BannerInputs& inputs) {
+  if (!inputs.note.isEmpty()) return inputs.note;
   if (inputs.captureFailure) return *inputs.captureFailure;
   QStringList notices;
   if (inputs.markerMayBeLeft) notices << CaptureError::markerMayBeLeftText();

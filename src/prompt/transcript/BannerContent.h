@@ -30,6 +30,9 @@ struct BannerInputs {
   bool markerMayBeLeft = false;
   // Why the field could not be read, while no document of it is held.
   std::optional<QString> captureFailure;
+  // What the prompt window tells for a while (why a key did nothing, a prompt not sent); empty
+  // when it tells nothing.
+  QString note;
 };
 
 // One item of the banner's action group.
@@ -53,9 +56,10 @@ struct BannerAction {
 // never grouped) followed by " · " and what the main action does.
 QString bannerStatusText(const BannerInputs& inputs);
 
-// The line under the status while the document lacks formatting its field has, so that no Apply
-// replaces the user's formatting unannounced: "Formatting not read · Apply leaves it out"; why the
-// field could not be read, when it could not; empty otherwise.
+// The line under the status: the window's note while it tells one; else, while the document lacks
+// formatting its field has, so that no Apply replaces the user's formatting unannounced,
+// "Formatting not read · Apply leaves it out"; why the field could not be read, when it could not;
+// empty otherwise.
 QString bannerNotice(const BannerInputs& inputs);
 
 // The actions that fit the state, left to right.

@@ -98,6 +98,11 @@ void BannerView::documentExpansionChanged() {
   refresh();
 }
 
+void BannerView::setNote(const QString& note) {
+  note_ = note;
+  refresh();
+}
+
 QString BannerView::statusText() const {
   return status_->text();
 }
@@ -117,6 +122,7 @@ QList<ui::Button*> BannerView::buttons() const {
 void BannerView::refresh() {
   if (!session_) return;
   inputs_ = inputsOf(*session_, expansion_.isExpanded && expansion_.isExpanded());
+  inputs_.note = note_;
   status_->setText(bannerStatusText(inputs_));
   const QString notice = bannerNotice(inputs_);
   notice_->setText(notice);

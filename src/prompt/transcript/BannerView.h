@@ -37,6 +37,9 @@ class BannerView : public QWidget {
 
   // Draws the banner again after the flag changed elsewhere (a key, a response with edits).
   void documentExpansionChanged();
+  // The prompt window's note, told in the line under the status in place of the notice until it
+  // is set empty again.
+  void setNote(const QString& note);
 
   const BannerInputs& inputs() const { return inputs_; }
   QString statusText() const;
@@ -63,6 +66,7 @@ class BannerView : public QWidget {
 
   QPointer<ChatViewModel> session_;
   DocumentExpansion expansion_;
+  QString note_;
   BannerInputs inputs_;
   QList<BannerAction> actions_;
   PaletteLabel* status_ = nullptr;

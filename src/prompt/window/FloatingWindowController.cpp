@@ -163,8 +163,8 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
                              services_.voices, services_.library);
   window->setContentWidget(inputView_);
   window_ = window;
-  flow_ = std::make_unique<PromptFlow>(
-      PromptFlow::Parts{session, window, inputView_, services_.review, services_.focus});
+  flow_ = std::make_unique<PromptFlow>(PromptFlow::Parts{
+      session, window, inputView_, services_.review, services_.focus, services_.scheduler});
   connect(flow_.get(), &PromptFlow::shown, this, &FloatingWindowController::windowShown);
   connect(flow_.get(), &PromptFlow::closeRequested, this, &FloatingWindowController::closeWindow);
 }

@@ -10,6 +10,7 @@
 #include "chat/ChatViewModel.h"
 #include "core/EnumName.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "platform/FocusProbe.h"
 #include "prompt/input/TextInputSection.h"
 #include "prompt/keys/PromptKeys.h"
@@ -32,7 +33,8 @@ PromptFlow::PromptFlow(Parts parts, QObject* parent)
       window_(parts.window),
       view_(parts.view),
       review_(parts.review),
-      focus_(parts.focus) {
+      focus_(parts.focus),
+      scheduler_(parts.scheduler) {
   ChatViewModel* session = session_.get();
   connect(session, &ChatViewModel::currentChatStateChanged, this, [this] { followSession(); });
   connect(session, &ChatViewModel::currentErrorChanged, this, [this] { followSession(); });
@@ -41,6 +43,18 @@ PromptFlow::PromptFlow(Parts parts, QObject* parent)
     // The prompt comes back to the editor to be changed or sent again; something typed there
     // meanwhile stays.
     if (view_ && view_->model().prompt().trimmed().isEmpty()) view_->model().setPrompt(prompt);
+    // A refusal comes back as fast as the key that sent it: without a word over the prompt,
+    // another send would seem to do nothing.
+    switch (session_->currentRefusal()) {
+      case ChatViewModel::Refusal::none:
+        break;
+      case ChatViewModel::Refusal::usageLimit:
+        tell(u"Not sent · This month's prompts are used up"_s);
+        break;
+      case ChatViewModel::Refusal::documentTooLong:
+        tell(u"Not sent · The document is too long"_s);
+        break;
+    }
   });
 
   if (view_) {
@@ -128,6 +142,8 @@ void PromptFlow::setState(State state) {
   if (state == state_) return;
   const State before = state_;
   state_ = state;
+  // A note is about the moment it was told in.
+  tell({});
   emit stateChanged(state);
   // A request or a write-back over: nothing else needs the keys.
   const bool settled = state == State::idle || state == State::failed;
@@ -246,7 +262,6 @@ void PromptFlow::act(Action action) {
   if (PromptKeys::reviewsAnEdit(action) && !session_->currentRedlineDocument()) return;
   switch (action) {
     case Action::ignore:
-    case Action::swallow:
       return;
     case Action::submit:
       if (view_) view_->model().submitPrompt();
@@ -425,17 +440,60 @@ bool PromptFlow::handleKey(QObject* receiver, QKeyEvent& key) {
   // A picker on its way in or out (none is open) leaves the keys where the editor has them.
   const FocusOwner owner =
       focusOwner_ == FocusOwner::picker ? FocusOwner::promptEditor : focusOwner_;
-  const PromptKeys::Decision decision =
-      PromptKeys::decide(key.key(), key.modifiers(),
-                         {session_->currentChatState(), session_->canApply(),
-                          review_.viewModel() != nullptr, owner, place});
+  const PromptKeys::Decision decision = PromptKeys::decide(
+      key.key(), key.modifiers(),
+      {session_->currentChatState(), review_.viewModel() != nullptr, owner, place});
   if (decision.action == Action::ignore) return false;
   // Taking the override keeps any shortcut of the same keys from acting as well.
   key.accept();
   if (key.type() == QEvent::KeyPress && !(decision.once && key.isAutoRepeat())) {
+    // A key that cannot act now says why where it was pressed (act() does nothing then).
+    if (const std::optional<QString> why = whyNot(decision.action)) tell(*why, place);
     act(decision.action);
   }
   return true;
+}
+
+std::optional<QString> PromptFlow::whyNot(Action action) const {
+  switch (action) {
+    case Action::refresh:
+      switch (state_) {
+        case State::idle:
+        case State::failed:
+          return std::nullopt;
+        case State::capturing:
+        case State::refreshing:
+          return u"Can't refresh while the text is read"_s;
+        case State::composing:
+        case State::streaming:
+          return u"Can't refresh while generating suggestions"_s;
+        case State::reviewing:
+          return u"Can't refresh during a review"_s;
+        case State::applying:
+          return u"Can't refresh while applying changes"_s;
+      }
+      return std::nullopt;
+    case Action::apply:
+      if (session_->canApply()) return std::nullopt;
+      if (state_ != State::reviewing) return u"No changes to apply"_s;
+      if (!session_->hasAcceptedEdits()) return u"Accept at least 1 suggestion to apply changes"_s;
+      return u"Can't apply · The text was not read"_s;
+    default:
+      return std::nullopt;
+  }
+}
+
+void PromptFlow::tell(const QString& note, PromptKeys::Place where) {
+  // The panel may be another window's by now.
+  if (ended_) return;
+  const quint64 told = ++notes_;
+  const bool inPanel = where == PromptKeys::Place::panel && review_.viewModel();
+  review_.setNote(inPanel ? note : QString());
+  if (view_) view_->banner()->setNote(inPanel ? QString() : note);
+  if (note.isEmpty()) return;
+  scheduler_.postDelayed(this, kNoteDuration, [this, told] {
+    if (told == notes_) tell({});
+  });
 }
 
 }  // namespace velto

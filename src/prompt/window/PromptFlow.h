@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,7 @@ class ChatViewModel;
 class EditReviewWindowController;
 class FocusProbe;
 class InputView;
+class Scheduler;
 class TargetWindow;
 namespace ui {
 class FloatingWindow;
@@ -44,6 +46,11 @@ class FloatingWindow;
 // The review position is the session's currentEditIndex, and the flow is the one that moves it:
 // a click on an edit in the preview, the review keys and the panel's buttons ask, the flow
 // decides and writes (the session itself only starts each new review at its first edit).
+//
+// Where nothing can happen, the window says why for a while (kNoteDuration): a key that cannot act
+// now in the panel's footer when it was pressed there, else in the banner; a prompt that was
+// refused (the month's limit, a document too long) as "Not sent" in the banner, at each send. A
+// note goes early when the state changes.
 class PromptFlow : public QObject {
   Q_OBJECT
 
@@ -69,7 +76,11 @@ class PromptFlow : public QObject {
     InputView* view;
     EditReviewWindowController& review;
     FocusProbe& focus;
+    Scheduler& scheduler;
   };
+
+  // How long a note of the window stays: long enough to read a short line.
+  static constexpr std::chrono::milliseconds kNoteDuration{4000};
 
   explicit PromptFlow(Parts parts, QObject* parent = nullptr);
   ~PromptFlow() override;
@@ -130,17 +141,24 @@ class PromptFlow : public QObject {
   void advanceToNextPendingEdit();
   // The prompt window's and the panel's keys, through the key table.
   bool handleKey(QObject* receiver, QKeyEvent& key);
+  // Why the action cannot act now; none when it can.
+  std::optional<QString> whyNot(Action action) const;
+  // Tells the note for kNoteDuration: in the panel's footer for a key pressed there, else in the
+  // banner. tell({}) takes a note away at once.
+  void tell(const QString& note, PromptKeys::Place where = PromptKeys::Place::window);
 
   std::shared_ptr<ChatViewModel> session_;
   QPointer<ui::FloatingWindow> window_;
   QPointer<InputView> view_;
   EditReviewWindowController& review_;
   FocusProbe& focus_;
+  Scheduler& scheduler_;
   State state_ = State::idle;
   FocusOwner focusOwner_ = FocusOwner::promptEditor;
   bool capturing_ = false;
   bool refreshing_ = false;
   bool ended_ = false;
+  quint64 notes_ = 0;  // a note is taken away only by its own timer, or by a later note
 };
 
 }  // namespace velto
