@@ -346,6 +346,8 @@ TEST_F(DocumentDebugViewTest, ASecondControllerRestoresTheSavedGeometry) {
   openWindow();
   QMainWindow* window = controller->window();
   window->setGeometry(QRect(40, 50, 1000, 760));
+  // Where it ends up once fitted inside the screen (offscreen: 800 × 800) is the place kept.
+  QCoreApplication::processEvents();
   const QRect placed = window->geometry();
   waitForLoad(controller->view()->model());
   controller.reset();
