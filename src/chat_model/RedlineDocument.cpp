@@ -9,6 +9,7 @@
 
 #include "chat_model/LogLines.h"
 #include "core/Color.h"
+#include "core/EditColors.h"
 #include "core/Log.h"
 #include "core/Unicode.h"
 
@@ -35,41 +36,35 @@ Attributes withEditId(const Attributes& format, const QString& editId) {
   return attributes;
 }
 
-// The edit colours as text: 30 % of the way to the text colour, darker in the light
-// appearance and lighter in the dark one, so that they read on their tinted ground.
-Color asText(Color::Named name) {
-  return Color::named(name).blended(0.3, Color::named(Color::Named::text));
-}
-
 Attributes removalSet(const QString& editId) {
   static const Attributes format = [] {
-    const Color red = Color::named(Color::Named::red);
-    return Attributes{{attr::foreground, colorValue(asText(Color::Named::red))},
-                      {attr::background, colorValue(red.withAlpha(0.1))},
+    const EditColors colors = EditColors::removal();
+    return Attributes{{attr::foreground, colorValue(colors.text)},
+                      {attr::background, colorValue(colors.tint)},
                       {attr::strikethrough, int(LineStyle::single)},
-                      {attr::strikethroughColor, colorValue(red)}};
+                      {attr::strikethroughColor, colorValue(colors.line)}};
   }();
   return withEditId(format, editId);
 }
 
 Attributes rejectionSet(const QString& editId) {
   static const Attributes format = [] {
-    const Color red = Color::named(Color::Named::red);
-    return Attributes{{attr::foreground, colorValue(asText(Color::Named::red))},
-                      {attr::background, colorValue(red.withAlpha(0.1))},
+    const EditColors colors = EditColors::removal();
+    return Attributes{{attr::foreground, colorValue(colors.text)},
+                      {attr::background, colorValue(colors.tint)},
                       {attr::underline, int(LineStyle::single)},
-                      {attr::underlineColor, colorValue(red)}};
+                      {attr::underlineColor, colorValue(colors.line)}};
   }();
   return withEditId(format, editId);
 }
 
 Attributes insertionSet(const QString& editId) {
   static const Attributes format = [] {
-    const Color green = Color::named(Color::Named::green);
-    return Attributes{{attr::foreground, colorValue(asText(Color::Named::green))},
-                      {attr::background, colorValue(green.withAlpha(0.1))},
+    const EditColors colors = EditColors::insertion();
+    return Attributes{{attr::foreground, colorValue(colors.text)},
+                      {attr::background, colorValue(colors.tint)},
                       {attr::underline, int(LineStyle::single)},
-                      {attr::underlineColor, colorValue(green)}};
+                      {attr::underlineColor, colorValue(colors.line)}};
   }();
   return withEditId(format, editId);
 }

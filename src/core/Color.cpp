@@ -11,7 +11,7 @@ QColor systemColor(Color::Named name, Appearance appearance) {
     case Color::Named::red:
       return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
     case Color::Named::green:
-      return dark ? QColor(48, 209, 88) : QColor(40, 167, 69);
+      return dark ? QColor(48, 209, 88) : QColor(37, 155, 64);
     case Color::Named::black:
       return QColor(0, 0, 0);
   }

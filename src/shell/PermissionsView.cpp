@@ -10,6 +10,7 @@
 #include "shell/PermissionRowView.h"
 #include "shell/Surface.h"
 #include "ui/Label.h"
+#include "ui/TextPair.h"
 #include "ui/TextStyles.h"
 
 namespace velto::shell {
@@ -30,7 +31,6 @@ constexpr int kHintPadding = 12;
 constexpr int kNotePaddingX = 24;
 constexpr int kNotePaddingY = 16;
 constexpr int kNoteRadius = 12;
-constexpr qreal kNoteTint = 0.1;
 
 // What the accessibility card tells of the accessibility bus, and whether it offers to enable it.
 struct BusDetail {
@@ -122,11 +122,7 @@ PermissionsView::PermissionsView(PermissionsManager& permissionsManager, QWidget
   root->addLayout(cards);
 
   // The footer: a green note once everything is granted, two hints until then.
-  allGranted_ = new Surface([] {
-    QColor tint = ui::Palette::color(PaletteColor::systemGreen);
-    tint.setAlphaF(kNoteTint);
-    return tint;
-  });
+  allGranted_ = new Surface([] { return ui::kGrantedNoteTint.value(); });
   allGranted_->setObjectName(QStringLiteral("allGrantedNote"));
   allGranted_->setRadius(kNoteRadius);
   auto* note = new QVBoxLayout(allGranted_);

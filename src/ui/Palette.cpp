@@ -145,8 +145,11 @@ void Palette::setCurrent(Appearance appearance) {
   if (appearance == currentAppearance) return;
   currentAppearance = appearance;
   emit appearanceSignal().changed(appearance);
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    window->update();
+  // Every widget, not only every window: Qt leaves out of a window's repaint the children that
+  // paint themselves opaque, such as a scroll area's viewport with everything it shows, which
+  // then kept the old colours around the labels that repainted themselves.
+  for (QWidget* widget : QApplication::allWidgets()) {
+    widget->update();
   }
 }
 

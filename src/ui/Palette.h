@@ -75,8 +75,9 @@ class Palette {
   // The appearance the views draw in: light until the composition root, which watches the
   // desktop's AppearanceMonitor, says otherwise.
   static Appearance current();
-  // A change is told to every listener, then every open window is repainted, so views that
-  // paint from the palette follow it and views that keep colours rebuild in their listener.
+  // A change is told to every listener, then every open window is repainted whole (each of its
+  // widgets), so views that paint from the palette follow it and views that keep colours rebuild
+  // in their listener.
   static void setCurrent(Appearance appearance);
   // Calls the listener on every change until the context object is gone.
   static void onChange(QObject* context, std::function<void(Appearance)> listener);

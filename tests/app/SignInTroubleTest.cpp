@@ -12,12 +12,14 @@
 #include <QTest>
 
 #include "Artifacts.h"
+#include "Contrast.h"
 #include "SimulatedProgram.h"
 #include "StandIn.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
 #include "core/Log.h"
 #include "shell/MainWindowView.h"
+#include "shell/Surface.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Palette.h"
@@ -105,10 +107,29 @@ class SignInTroubleTest : public testing::Test {
     return nullptr;
   }
 
+  // Every line the sign-in view shows on its panel (not the buttons' captions) reads on it
+  // (WCAG AA, 4.5:1).
+  void expectLinesReadable(Appearance appearance) const {
+    auto* panel = find<shell::Surface>(u"signInPanel"_s);
+    ASSERT_NE(panel, nullptr);
+    for (const ui::Label* line : panel->findChildren<ui::Label*>()) {
+      bool caption = false;
+      for (const QWidget* up = line; up != panel; up = up->parentWidget())
+        caption = caption || qobject_cast<const ui::Button*>(up);
+      if (caption || !line->isVisible()) continue;
+      EXPECT_GE(test::contrast(line->color(), panel->fillColor()), 4.5)
+          << line->objectName().toStdString() << ": " << line->color().name().toStdString()
+          << " on " << panel->fillColor().name().toStdString() << ", "
+          << (appearance == Appearance::light ? "light" : "dark");
+    }
+  }
+
+  // Saves the pictures; of the sign-in view, checks its lines in both appearances too.
   void savePictures(const QString& name, QWidget* window = nullptr) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
       ui::Palette::setCurrent(appearance);
       QApplication::processEvents();
+      if (!window) expectLinesReadable(appearance);
       EXPECT_TRUE(test::saveArtifact(
           (window ? window : mainWindow())->grab().toImage(),
           u"%1-%2"_s.arg(name, appearance == Appearance::light ? u"light"_s : u"dark"_s)));

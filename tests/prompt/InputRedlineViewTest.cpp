@@ -452,36 +452,50 @@ TEST_F(InputRedlineViewTest, AClickWhileReviewingActivatesThePromptWindow) {
   }
 }
 
-// The preview of a review with the second edit current, light and dark, for a person to look at.
-// The removed and the inserted words, drawn on their tint over the card, read as text in both
-// appearances (WCAG AA, 4.5:1).
+// The removed and the inserted words read as text in both appearances (WCAG AA, 4.5:1), each on
+// the ground drawn behind it: its tint over the card, or for the current edit's words the
+// highlight, which the text view draws in the tint's place.
 TEST_F(InputRedlineViewTest, EditsAreReadableOnTheirTintInBothAppearances) {
   ASSERT_NO_FATAL_FAILURE(reviewThree());
+  session->setCurrentEditIndex(1);
   auto view = shownPreview();
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
     SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
     ui::Palette::setCurrent(appearance);
     settle();
     const QColor card = ui::Palette::color(ui::PaletteColor::cardBackground, appearance);
+    const QList<QTextEdit::ExtraSelection> highlights = view->textView()->extraSelections();
+    ASSERT_FALSE(highlights.isEmpty());
     int tinted = 0;
+    int highlighted = 0;
     for (QTextBlock block = view->textView()->document()->begin(); block.isValid();
          block = block.next()) {
       for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextCharFormat format = it.fragment().charFormat();
-        if (format.background().style() == Qt::NoBrush) continue;
+        const QTextFragment fragment = it.fragment();
+        QBrush behind = fragment.charFormat().background();
+        for (const QTextEdit::ExtraSelection& highlight : highlights) {
+          if (fragment.position() >= highlight.cursor.selectionStart() &&
+              fragment.position() < highlight.cursor.selectionEnd()) {
+            behind = highlight.format.background();
+            ++highlighted;
+          }
+        }
+        if (behind.style() == Qt::NoBrush) continue;
         ++tinted;
-        const QColor ground = test::over(format.background().color(), card);
-        const QColor ink = test::over(format.foreground().color(), ground);
+        const QColor ground = test::over(behind.color(), card);
+        const QColor ink = test::over(fragment.charFormat().foreground().color(), ground);
         EXPECT_GE(test::contrast(ink, ground), 4.5)
-            << it.fragment().text().toStdString() << ": " << ink.name().toStdString() << " on "
+            << fragment.text().toStdString() << ": " << ink.name().toStdString() << " on "
             << ground.name().toStdString();
       }
     }
     EXPECT_GE(tinted, 6) << "three removals and three insertions";
+    EXPECT_GE(highlighted, 2) << "the current edit's removal and insertion";
   }
   ui::Palette::setCurrent(Appearance::light);
 }
 
+// The preview of a review with the second edit current, light and dark, for a person to look at.
 TEST_F(InputRedlineViewTest, SavesItsPictureLightAndDark) {
   ASSERT_NO_FATAL_FAILURE(reviewThree());
   session->setCurrentEditIndex(1);

@@ -4,10 +4,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <cmath>
 
+#include "Contrast.h"
 #include "TestSupport.h"
 #include "ui/Palette.h"
+#include "ui/TextPair.h"
 
 namespace velto::ui {
 namespace {
@@ -16,21 +17,6 @@ constexpr Appearance kAppearances[] = {Appearance::light, Appearance::dark};
 
 const char* nameOf(Appearance appearance) {
   return appearance == Appearance::dark ? "dark" : "light";
-}
-
-// WCAG 2 relative luminance and contrast ratio.
-double luminance(const QColor& color) {
-  const auto channel = [](double c) {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-         0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-  const double la = luminance(a);
-  const double lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The compiled-in file names exactly the palette's colours, each with an opaque light and dark
@@ -61,71 +47,21 @@ TEST(Palette, EveryColourHasALightAndADarkValue) {
   EXPECT_EQ(paletteColorNamed(QStringLiteral("NoSuchColour")), std::nullopt);
 }
 
-// The pairs the views draw text in are readable in both appearances (WCAG AA, 4.5:1).
+// Every text the views draw is readable on every ground they draw it on, in both appearances
+// (WCAG AA, 4.5:1): the ground's layers laid over each other, the text over them.
 TEST(Palette, TextIsReadableOnItsBackground) {
-  struct Pair {
-    PaletteColor text;
-    PaletteColor background;
-  };
-  const Pair pairs[] = {
-      {PaletteColor::baseForeground, PaletteColor::cardBackground},
-      {PaletteColor::baseForeground, PaletteColor::popoverBackground},
-      {PaletteColor::secondaryForeground, PaletteColor::popoverBackground},
-      {PaletteColor::mutedForeground, PaletteColor::popoverBackground},
-      {PaletteColor::iconForeground, PaletteColor::popoverBackground},
-      {PaletteColor::secondaryLabel, PaletteColor::popoverBackground},
-      {PaletteColor::secondaryForeground, PaletteColor::secondaryBackground},
-      {PaletteColor::secondaryForeground, PaletteColor::cardBackground},
-      {PaletteColor::mutedForeground, PaletteColor::cardBackground},
-      {PaletteColor::mutedForeground, PaletteColor::secondaryBackground},
-      {PaletteColor::primaryForeground, PaletteColor::primaryBackground},
-      {PaletteColor::primaryLabel, PaletteColor::cardBackground},
-      {PaletteColor::secondaryLabel, PaletteColor::cardBackground},
-      {PaletteColor::mutedForeground, PaletteColor::popoverBackground},
-      {PaletteColor::mutedForeground, PaletteColor::voicePopupHover},
-      {PaletteColor::secondaryLabel, PaletteColor::popoverBackground},
-      {PaletteColor::textColor, PaletteColor::popoverBackground},
-      // the sign-in, onboarding and permissions views
-      {PaletteColor::primaryLabel, PaletteColor::appBackgroundColor},
-      {PaletteColor::secondaryLabel, PaletteColor::appBackgroundColor},
-      {PaletteColor::mutedForeground, PaletteColor::appBackgroundColor},
-      {PaletteColor::primaryLabel, PaletteColor::controlBackground},
-      {PaletteColor::secondaryLabel, PaletteColor::controlBackground},
-      {PaletteColor::systemGreen, PaletteColor::controlBackground},
-      {PaletteColor::systemOrange, PaletteColor::controlBackground},
-      {PaletteColor::primaryLabel, PaletteColor::inputWindow},
-      {PaletteColor::secondaryForeground, PaletteColor::baseBackground},
-      {PaletteColor::mutedForeground, PaletteColor::baseBackground},
-      {PaletteColor::textColor, PaletteColor::baseBackground},
-      // the inspectors' state badges
-      {PaletteColor::systemPurple, PaletteColor::baseBackground},
-      // the redline editor: captions, counts, the error line and "Copied!" on the window, the
-      // rows on their cards, the texts in their boxes
-      {PaletteColor::secondaryLabel, PaletteColor::baseBackground},
-      {PaletteColor::systemRed, PaletteColor::baseBackground},
-      {PaletteColor::systemGreen, PaletteColor::baseBackground},
-      {PaletteColor::textColor, PaletteColor::cardBackground},
-      {PaletteColor::textColor, PaletteColor::controlBackground},
-      {PaletteColor::textColor, PaletteColor::inputWindow},
-  };
   for (const Appearance appearance : kAppearances) {
-    for (const Pair& pair : pairs) {
-      EXPECT_GE(contrast(Palette::color(pair.text, appearance),
-                         Palette::color(pair.background, appearance)),
-                4.5)
-          << name(pair.text).toStdString() << " on " << name(pair.background).toStdString() << ", "
-          << nameOf(appearance);
+    for (const TextPair& pair : TextPair::all()) {
+      ASSERT_FALSE(pair.ground.isEmpty()) << pair.where;
+      QColor ground = pair.ground.first().value(appearance);
+      EXPECT_EQ(ground.alpha(), 255) << pair.where << ": the ground's first layer is opaque";
+      for (qsizetype layer = 1; layer < pair.ground.size(); ++layer)
+        ground = test::over(pair.ground[layer].value(appearance), ground);
+      const QColor text = test::over(pair.text.value(appearance), ground);
+      EXPECT_GE(test::contrast(text, ground), 4.5)
+          << pair.where << ": " << text.name().toStdString() << " on "
+          << ground.name().toStdString() << ", " << nameOf(appearance);
     }
-    // White labels on the accent colour (the sign-up, allow and grant buttons), and green
-    // text on its own 10 % tint over the window (the permissions window's all-granted note).
-    EXPECT_GE(contrast(Qt::white, Palette::color(PaletteColor::accentColor, appearance)), 4.5)
-        << nameOf(appearance);
-    const QColor green = Palette::color(PaletteColor::systemGreen, appearance);
-    const QColor window = Palette::color(PaletteColor::appBackgroundColor, appearance);
-    const QColor tint = QColor::fromRgbF(window.redF() * 0.9 + green.redF() * 0.1,
-                                         window.greenF() * 0.9 + green.greenF() * 0.1,
-                                         window.blueF() * 0.9 + green.blueF() * 0.1);
-    EXPECT_GE(contrast(green, tint), 4.5) << nameOf(appearance);
   }
 }
 
@@ -134,9 +70,9 @@ TEST(Palette, DarkBackgroundsAreDark) {
   for (const PaletteColor background :
        {PaletteColor::baseBackground, PaletteColor::cardBackground, PaletteColor::popoverBackground,
         PaletteColor::appBackgroundColor, PaletteColor::controlBackground}) {
-    EXPECT_LT(luminance(Palette::color(background, Appearance::dark)), 0.05)
+    EXPECT_LT(test::luminance(Palette::color(background, Appearance::dark)), 0.05)
         << name(background).toStdString();
-    EXPECT_GT(luminance(Palette::color(background, Appearance::light)), 0.8)
+    EXPECT_GT(test::luminance(Palette::color(background, Appearance::light)), 0.8)
         << name(background).toStdString();
   }
 }

@@ -25,6 +25,7 @@
 #include "ui/Palette.h"
 #include "ui/Reveal.h"
 #include "ui/RoundedWindow.h"
+#include "ui/TextPair.h"
 
 namespace velto {
 
@@ -294,10 +295,10 @@ void InputRedlineView::highlight(bool scroll) {
   const qsizetype index = session_->currentEditIndex();
   if (redline && index >= 0 && index < redline->edits.size()) {
     const QList<Range> ranges = rangesOf(*text_->document(), redline->edits[index].canonicalId());
-    QColor fill = Palette::color(PaletteColor::systemBlue);
-    QColor line = fill;
-    fill.setAlphaF(float(0.15 * drawnOpacity_));
-    line.setAlphaF(float(0.8 * drawnOpacity_));
+    QColor fill = ui::kCurrentEditWash.value();
+    QColor line = ui::kCurrentEditLine.value();
+    fill.setAlphaF(float(fill.alphaF() * drawnOpacity_));
+    line.setAlphaF(float(line.alphaF() * drawnOpacity_));
     for (const Range& range : ranges) {
       QTextEdit::ExtraSelection selection;
       selection.cursor = QTextCursor(text_->document());
