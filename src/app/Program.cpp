@@ -81,6 +81,7 @@ Program::Program(DesktopPorts desktop, ProgramPorts ports, CommandLine commandLi
            {.trayIcon = ui::ImageAssets::icon(u"VeltoMenuBar"_s),
             .background = commandLine_.background,
             .trayWait = options.trayWait,
+            .hotKeyOption = options.hotKeyOption,
             .quit = std::move(options.quit),
             .exitNow = std::move(options.exitNow),
             .now = std::move(options.now)}),

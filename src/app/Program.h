@@ -56,6 +56,8 @@ class Program {
     QVersionNumber version = QVersionNumber::fromString(QCoreApplication::applicationVersion());
     // How long a background start waits for a tray host (VeltoApp::Options::trayWait).
     std::chrono::milliseconds trayWait{10000};
+    // $VELTO_HOTKEY_OPTION: how the demo's shortcut is chosen (VeltoApp::Options::hotKeyOption).
+    QString hotKeyOption = qEnvironmentVariable("VELTO_HOTKEY_OPTION");
     // How long a hosted sign-in waits for its link (HostedSignInPages::setPendingFor).
     std::chrono::milliseconds signInWait{std::chrono::minutes(10)};
     // What "Quit Velto Completely" does once the workspace has saved.

@@ -120,11 +120,16 @@ void VeltoApp::useMenuBar() {
 void VeltoApp::tellShortcutUnavailable(const QString& reason) {
   menu_->setShortcutUnavailable(reason);
   // A notice of its own: the user would otherwise press the shortcut and see nothing happen.
+  const QString choose =
+      options_.hotKeyOption.isEmpty()
+          ? tr("%1.\n\nChoose another with the setting %2 in %3, then start Velto again.")
+                .arg(reason, QString::fromLatin1(Settings::kToggleVeltoHotkey),
+                     services_.settings().filePath())
+          : tr("%1.\n\nChoose another by starting Velto again with %2=KEYS, such as "
+               "Ctrl+Alt+Y.")
+                .arg(reason, options_.hotKeyOption);
   showNotice(QStringLiteral("shortcut-unavailable"),
-             tr("The shortcut that starts Velto is unavailable."),
-             tr("%1.\n\nChoose another with the setting %2 in %3, then start Velto again.")
-                 .arg(reason, QString::fromLatin1(Settings::kToggleVeltoHotkey),
-                      services_.settings().filePath()));
+             tr("The shortcut that starts Velto is unavailable."), choose);
 }
 
 void VeltoApp::tellSignInLinkIgnored() {

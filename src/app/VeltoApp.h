@@ -39,6 +39,10 @@ class VeltoApp : public QObject, public WindowOpener {
     // Started by the login item: the main window stays closed, unless no tray host appears.
     bool background = false;
     std::chrono::milliseconds trayWait{10000};
+    // How to choose the shortcut where the settings file is not the user's to edit (the demo
+    // writes its own anew for every run): "scripts/run-demo --hot-key", told as "<it>=KEYS" in
+    // place of the setting and its file. Empty: the setting.
+    QString hotKeyOption;
     // What "Quit Velto Completely" does once the workspace has saved.
     std::function<void()> quit = [] { QCoreApplication::quit(); };
     // Ends the process at once with the code, without the way out (Ctrl+C pressed again).

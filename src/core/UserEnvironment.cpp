@@ -27,7 +27,7 @@ void UserEnvironment::setForVelto(const char* name, const QByteArray& value) {
 QProcessEnvironment UserEnvironment::forPrograms() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const QString& name : {u"VELTO_CONFIG"_s, u"VELTO_AUTOSTART_DIR"_s, u"VELTO_INSTANCE"_s,
-                              u"QTWEBENGINE_DISABLE_SANDBOX"_s}) {
+                              u"VELTO_HOTKEY_OPTION"_s, u"QTWEBENGINE_DISABLE_SANDBOX"_s}) {
     environment.remove(name);
   }
   const QMutexLocker lock(&setMutex);

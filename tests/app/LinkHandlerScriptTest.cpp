@@ -3,7 +3,8 @@
 // VELTO_INSTANCE; afterwards the user's association files are as they were, byte for byte, and a
 // handler the user has is kept. A link never reaches a browser, also when the run ends while the
 // desktop looks the link up or after a run was killed; a killed run's files are put back by the
-// next; association files behind a link, or read-only, are followed or left alone.
+// next; association files behind a link are followed; read-only ones, or a list in a loop of
+// links, are left alone with the cause named; a signal never cuts one of its steps in two.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -301,26 +302,42 @@ wait)"_s,
   EXPECT_EQ(leftInTemporary(), QStringList());
 }
 
-// Association files the user made read-only are left as they are, and the run goes on with the
-// way to sign in without them; the command runs all the same.
-TEST_F(LinkHandlerScript, ReadOnlyAssociationFilesAreLeftAlone) {
+// Association files the handler cannot go into are left as they are, and the run goes on with the
+// cause, its fix and the way to sign in without them; the command runs all the same.
+TEST_F(LinkHandlerScript, AssociationFilesItCannotUseAreLeftAloneWithTheCauseNamed) {
   const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
   const QFile::Permissions readOnlyFolder =
       readOnly | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
   const QByteArray before = "[Default Applications]\ntext/html=firefox.desktop\n";
+  enum class Setup { readOnlyList, readOnlyFolder, linksInALoop };
+  const QString readOnlyCause =
+      list() + u" or "_s + path(u"data/applications"_s) + u" is read-only."_s;
   const struct {
     const char* name;
-    bool listExists;  // else the folder it would go into is read-only
-  } cases[] = {{"a read-only list", true}, {"a read-only folder without a list", false}};
+    Setup setup;
+    QString cause;
+    QString fix;
+  } cases[] = {
+      {"a read-only list", Setup::readOnlyList, readOnlyCause, u"make them writable (chmod u+w)"_s},
+      {"a read-only folder without a list", Setup::readOnlyFolder, readOnlyCause,
+       u"make them writable (chmod u+w)"_s},
+      {"a list in a loop of symbolic links", Setup::linksInALoop,
+       list() + u" is a symbolic link that leads back to itself."_s,
+       u"point it at a file (or remove it)"_s},
+  };
   const QString velto = program();
+  const QString loopBack = path(u"config/loop.list"_s);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QFile::remove(list());
-    if (c.listExists) {
+    if (c.setup == Setup::readOnlyList) {
       ASSERT_TRUE(write(list(), before));
       ASSERT_TRUE(QFile::setPermissions(list(), readOnly));
-    } else {
+    } else if (c.setup == Setup::readOnlyFolder) {
       ASSERT_TRUE(QFile::setPermissions(path(u"config"_s), readOnlyFolder));
+    } else {
+      ASSERT_TRUE(QFile::link(u"loop.list"_s, list()));
+      ASSERT_TRUE(QFile::link(u"mimeapps.list"_s, loopBack));
     }
     QProcess script;
     start(script, velto,
@@ -330,16 +347,79 @@ TEST_F(LinkHandlerScript, ReadOnlyAssociationFilesAreLeftAlone) {
     QFile::setPermissions(path(u"config"_s), readOnlyFolder | QFile::WriteOwner);
     EXPECT_EQ(script.exitCode(), 0) << output.toStdString();
     EXPECT_EQ(contents(path(u"during"_s)).value_or("(none)").trimmed(), "");
-    EXPECT_TRUE(output.contains(u"is read-only. Your files are left as they are"_s))
+    EXPECT_TRUE(output.contains(u"cannot be handed to this run: "_s + c.cause))
         << output.toStdString();
+    EXPECT_TRUE(output.contains(u"Your files are left as they are.\n  To sign in, "_s + c.fix))
+        << output.toStdString();
+    EXPECT_EQ(output.contains(u"read-only"_s), c.setup != Setup::linksInALoop)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(u"click \"Show the link\" on its page"_s)) << output.toStdString();
     EXPECT_TRUE(output.contains(u"VELTO_INSTANCE=demo "_s + velto)) << output.toStdString();
-    if (c.listExists) {
+    if (c.setup == Setup::readOnlyList) {
       EXPECT_EQ(contents(list()), before);
       EXPECT_FALSE(QFileInfo(list()).permissions() & QFile::WriteOwner);
-    } else {
+    } else if (c.setup == Setup::readOnlyFolder) {
       EXPECT_FALSE(QFileInfo::exists(list()));
+    } else {
+      EXPECT_EQ(QFileInfo(list()).symLinkTarget(), loopBack);
+      EXPECT_EQ(QFileInfo(loopBack).symLinkTarget(), list());
+      QFile::remove(loopBack);
     }
     EXPECT_FALSE(QFileInfo::exists(path(u"data"_s))) << output.toStdString();
+    EXPECT_EQ(leftInTemporary(), QStringList());
+  }
+}
+
+// A signal that comes while the files are set up (Ctrl+C) or put back (run-demo's SIGTERM) waits
+// for that step: it never leaves a file half done, nor takes the run's own line for someone
+// else's change. A signal before the command runs ends the run without it.
+TEST_F(LinkHandlerScript, ASignalBetweenItsStepsWaitsForThemAndKeepsTheBytes) {
+  // Blank lines at the end, which a rewrite through the shell would lose.
+  const QByteArray before = "[Default Applications]\ntext/html=firefox.desktop\n\n\n";
+  const struct {
+    const char* name;
+    const char* tool;       // the step after which the signal comes, from that tool
+    const char* condition;  // when the tool signals (its arguments)
+    const char* signal;
+    bool commandRuns;
+    int exitCode;
+  } cases[] = {
+      {"Ctrl+C while the association is written", "awk",
+       R"(case "$2" in line=*) ;; *) false ;; esac)", "INT", false, 130},
+      {"SIGTERM while the files are put back", "cmp", "true", "TERM", true, 0},
+  };
+  const QString velto = program();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write(list(), before));
+    QFile::remove(path(u"ran"_s));
+    QFile::remove(path(u"signalled"_s));
+    const QString tool = QString::fromLatin1(c.tool);
+    const QString real = QStandardPaths::findExecutable(tool);
+    ASSERT_FALSE(real.isEmpty());
+    // The tool does its work, then signals the script, which called it.
+    ASSERT_TRUE(write(path(u"path/"_s + tool),
+                      uR"sh(#!/bin/sh
+"%1" "$@"
+status=$?
+if %2 && [ ! -e "$HOME/signalled" ]; then
+  touch "$HOME/signalled"
+  kill -%3 "$PPID"
+fi
+exit $status
+)sh"_s.arg(real, QString::fromLatin1(c.condition), QString::fromLatin1(c.signal))
+                          .toUtf8()));
+    QProcess script;
+    start(script, velto, uR"(touch "$HOME/ran")"_s);
+    ASSERT_TRUE(script.waitForFinished(30000));
+    const std::string output = script.readAll().toStdString();
+    QFile::remove(path(u"path/"_s + tool));
+    ASSERT_TRUE(QFile::exists(path(u"signalled"_s))) << output;
+    EXPECT_EQ(script.exitCode(), c.exitCode) << output;
+    EXPECT_EQ(QFile::exists(path(u"ran"_s)), c.commandRuns) << output;
+    EXPECT_EQ(contents(list()), before) << output;
+    EXPECT_EQ(output.find("changed during the run"), std::string::npos) << output;
+    EXPECT_FALSE(QFileInfo::exists(path(u"data"_s))) << output;
     EXPECT_EQ(leftInTemporary(), QStringList());
   }
 }

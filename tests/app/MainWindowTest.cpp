@@ -330,7 +330,9 @@ struct SimulatedApp : test::SimulatedProgram {
   explicit SimulatedApp(const QString& shortcut) {
     test::writeSetting(settingsFile(), Settings::kToggleVeltoHotkey, shortcut);
   }
-  VeltoApp& start() { return SimulatedProgram::start({.background = true}).app(); }
+  VeltoApp& start(const QString& hotKeyOption = {}) {
+    return SimulatedProgram::start({.background = true}, {.hotKeyOption = hotKeyOption}).app();
+  }
 };
 
 // The mean lightness of a picture's pixels, 0 to 255: below the middle reads as dark.
@@ -353,24 +355,30 @@ QMessageBox* shortcutNotice() {
 }
 
 // A shortcut that cannot be taken is told: a notice, and the menu's line says why instead of
-// naming a shortcut that does nothing. Nothing stands in for it.
+// naming a shortcut that does nothing. Nothing stands in for it. The notice says how to choose
+// another: the setting in the settings file, or, for the demo, whose settings file is written
+// anew for every run, the option of the script that starts it.
 TEST(VeltoApp, AShortcutThatCannotBeTakenIsToldInANoticeAndTheMenu) {
   struct Case {
     QString setting;
     HotKeyError::Kind refusal;
     QString reason;
+    QString hotKeyOption;
   };
   const Case cases[] = {
       {QStringLiteral("Ctrl+Shift+F35"), HotKeyError::Kind::noKey,
        QStringLiteral("The keyboard has no key for Ctrl+Shift+F35")},
       {QStringLiteral("Ctrl+Shift+Y"), HotKeyError::Kind::inUse,
        QStringLiteral("Ctrl+Shift+Y is in use by another application")},
+      {QStringLiteral("Ctrl+Shift+Y"), HotKeyError::Kind::inUse,
+       QStringLiteral("Ctrl+Shift+Y is in use by another application"),
+       QStringLiteral("scripts/run-demo --hot-key")},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.setting.toStdString());
+    SCOPED_TRACE(c.setting.toStdString() + " " + c.hotKeyOption.toStdString());
     SimulatedApp app(c.setting);
     app.hotKeys.refusal = c.refusal;
-    VeltoApp& velto = app.start();
+    VeltoApp& velto = app.start(c.hotKeyOption);
     app.services().delegate().applicationDidFinishLaunching(nullptr, QString());
     EXPECT_FALSE(app.hotKeys.registered);
 
@@ -381,7 +389,24 @@ TEST(VeltoApp, AShortcutThatCannotBeTakenIsToldInANoticeAndTheMenu) {
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(), QStringLiteral("The shortcut that starts Velto is unavailable."));
     EXPECT_TRUE(notice->informativeText().startsWith(c.reason + u'.'));
-    EXPECT_TRUE(notice->informativeText().contains(app.services().settings().filePath()));
+    const QString told = notice->informativeText();
+    if (c.hotKeyOption.isEmpty()) {
+      EXPECT_TRUE(told.contains(u"the setting hotkeys/toggleVelto in "_s +
+                                app.services().settings().filePath()))
+          << told.toStdString();
+    } else {
+      EXPECT_TRUE(told.contains(u"starting Velto again with scripts/run-demo --hot-key=KEYS"_s))
+          << told.toStdString();
+      EXPECT_FALSE(told.contains(app.services().settings().filePath())) << told.toStdString();
+      EXPECT_FALSE(told.contains(u"hotkeys/toggleVelto"_s)) << told.toStdString();
+      for (const Appearance look : {Appearance::light, Appearance::dark}) {
+        ui::Palette::setCurrent(look);
+        EXPECT_TRUE(test::saveArtifact(
+            notice->grab().toImage(),
+            u"shortcut-unavailable-demo-"_s + (look == Appearance::dark ? u"dark"_s : u"light"_s)));
+      }
+      ui::Palette::setCurrent(Appearance::light);
+    }
     EXPECT_FALSE(notice->isModal());
     if (c.refusal == HotKeyError::Kind::noKey) {
       // The notice and the tray's menu are drawn in the appearance, as every window of Velto.

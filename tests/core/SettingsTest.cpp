@@ -205,7 +205,7 @@ TEST(Instance, KeepsSettingsAndStateInFoldersOfItsName) {
 // those it set for itself.
 TEST(UserEnvironment, LeavesOutVeltosOwnVariables) {
   const char* own[] = {"VELTO_CONFIG", "VELTO_AUTOSTART_DIR", "VELTO_INSTANCE",
-                       "QTWEBENGINE_DISABLE_SANDBOX"};
+                       "VELTO_HOTKEY_OPTION", "QTWEBENGINE_DISABLE_SANDBOX"};
   for (const char* name : own)
     qputenv(name, "1");
   qputenv("VELTO_TEST_USERS_OWN", "kept");

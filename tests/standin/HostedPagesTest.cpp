@@ -28,28 +28,42 @@ class HostedPagesTest : public testing::Test {
   }
 
   // The tokens of the callback link an accepted form answers with: a page that opens it by
-  // script and shows none of it, so a browser that cannot open the link shows no token.
+  // script and shows none of it, so a browser that cannot open the link shows no token; a click
+  // on "Show the link" puts the whole link on the page, for a user to give it to Velto by hand.
   static QUrlQuery callbackTokens(const httplib::Result& reply) {
     EXPECT_EQ(reply->status, 200);
     EXPECT_FALSE(reply->has_header("Location")) << "a redirect's address is shown when it fails";
     EXPECT_EQ(reply->get_header_value("Cache-Control"), "no-store");
-    const QUrl link(QString::fromStdString(standin::pages::callbackLinkIn(reply->body)));
+    const std::string linkText = standin::pages::callbackLinkIn(reply->body);
+    const QUrl link(QString::fromStdString(linkText));
     EXPECT_EQ(link.scheme(), QStringLiteral("rizoder"));
     EXPECT_EQ(link.host(), QStringLiteral("auth"));
     EXPECT_FALSE(link.hasQuery()) << "the tokens travel in the fragment";
     const QUrlQuery tokens(link.fragment(QUrl::FullyEncoded));
     std::string shown = reply->body;
-    // What the page shows: without its script and the button's handler.
-    for (const auto& [open, close] :
-         {std::pair<std::string, std::string>{"<script>", "</script>"}, {"onclick=\"", "\""}}) {
+    // What the page shows: without its script and the buttons' handlers; the handler of the
+    // button that shows the link.
+    std::string showsLink;
+    for (const auto& [open, close] : {std::pair<std::string, std::string>{"<script>", "</script>"},
+                                      {"onclick=\"", "\""},
+                                      {"onclick=\"", "\""}}) {
       const size_t at = shown.find(open);
       const size_t end = shown.find(close, at + open.size());
       if (at == std::string::npos || end == std::string::npos) {
         ADD_FAILURE() << "no " << open << " in\n" << reply->body;
         return tokens;
       }
+      if (shown.compare(end + close.size(), 16, ">Show the link</") == 0)
+        showsLink = shown.substr(at + open.size(), end - at - open.size());
       shown.erase(at, end + close.size() - at);
     }
+    EXPECT_NE(shown.find("id=\"link\" readonly hidden"), std::string::npos) << shown;
+    EXPECT_NE(QString::fromStdString(showsLink)
+                  .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                  .replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+                  .indexOf(QStringLiteral(".value=\"%1\";").arg(QString::fromStdString(linkText))),
+              -1)
+        << "the button does not show the link: " << showsLink;
     for (const char* key : {"access_token", "refresh_token"}) {
       const std::string token = tokens.queryItemValue(QLatin1String(key)).toStdString();
       EXPECT_FALSE(token.empty()) << key;

@@ -81,8 +81,12 @@ std::string signUpForm(const std::string& email, const std::string& refusal) {
 
 std::string callbackPage(const std::string& link) {
   // The link goes to the browser by script, never as text, a link or the page's address: a
-  // browser that cannot hand it over shows only this page, never the tokens.
+  // browser that cannot hand it over shows only this page, never the tokens. Only a click on
+  // "Show the link" puts it on the page, for a user who gives it to Velto by hand.
   const std::string open = "location.replace(" + scriptString(link) + ")";
+  const std::string show =
+      "var field=document.getElementById('link');field.value=" + scriptString(link) +
+      ";field.hidden=false;field.select()";
   return page("Opening Velto",
               "<p>You are signed in. Your browser hands the sign-in to Velto now; if it asks "
               "whether to open Velto, allow it.</p>\n"
@@ -91,7 +95,13 @@ std::string callbackPage(const std::string& link) {
                   "\">Open Velto</button></p>\n"
                   "<p class=\"note\">Nothing happens where no program on this computer takes "
                   "Velto's links: scripts/run-demo sets one up while the demo runs. Sign in again "
-                  "from Velto once it runs.</p>\n"
+                  "from Velto once it runs. Where it could not set one up, it says how to give "
+                  "Velto the link yourself.</p>\n"
+                  "<p><button type=\"button\" onclick=\"" +
+                  escaped(show) +
+                  "\">Show the link</button></p>\n"
+                  "<textarea id=\"link\" readonly hidden rows=\"8\" aria-label=\"The link\" "
+                  "style=\"width:100%;box-sizing:border-box;word-break:break-all\"></textarea>\n"
                   "<script>" +
                   open + ";</script>\n");
 }

@@ -6,7 +6,7 @@
 // The web pages of the hosted services as a browser sees them: the sign-in and sign-up forms,
 // the page that hands the session to Velto, and the release page of the update feed. Plain
 // HTML; every text put into a page is escaped. Only the hand-over page has a script: it opens
-// the callback link, which no page ever shows.
+// the callback link, which no page shows unless the user clicks "Show the link".
 namespace velto::standin::pages {
 
 // The built-in test user's password; the sign-in page names it, this being a stand-in.
@@ -16,7 +16,8 @@ inline constexpr auto kTestUserPassword = "velto";
 // the last attempt was refused (both may be empty).
 std::string signInForm(const std::string& email, const std::string& refusal);
 std::string signUpForm(const std::string& email, const std::string& refusal);
-// What the browser shows while it opens the callback link (and a button to open it again).
+// What the browser shows while it opens the callback link (and buttons to open it again and to
+// show it, for a user who gives it to Velto by hand).
 std::string callbackPage(const std::string& link);
 // The link a callback page opens, as its script reads it (empty when the page opens none).
 std::string callbackLinkIn(const std::string& page);
