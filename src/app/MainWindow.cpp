@@ -226,7 +226,11 @@ void MainWindow::fitToRoute() {
   const QWidget* bar = layout()->menuBar();
   const QSize chrome(0, bar ? bar->sizeHint().height() : 0);
   if (route_ == MainRoute::signIn || route_ == MainRoute::onboarding) {
-    const QSize size = content_->sizeHint().expandedTo(content_->minimumSize()) + chrome;
+    // A view of one size may hint at more than it takes (its layout asks for its widest parts).
+    const QSize size = content_->sizeHint()
+                           .expandedTo(content_->minimumSize())
+                           .boundedTo(content_->maximumSize()) +
+                       chrome;
     // Known before the window takes the size, whose scroll bar may come and go meanwhile.
     fixedWidth_ = size.width();
     setFixedSize(size);

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <optional>
 
 #include "core/Result.h"
 
@@ -20,6 +21,9 @@ class SecretStore {
   virtual QCoro::Task<Result<>> write(QString key, QString secret) = 0;
   // Removing a key that holds nothing succeeds.
   virtual QCoro::Task<Result<>> remove(QString key) = 0;
+  // Why what is written now lasts for this run only (there is nowhere to keep it between runs);
+  // nothing while secrets are kept between runs.
+  virtual std::optional<QString> keptForThisRunOnly() const = 0;
 };
 
 }  // namespace velto

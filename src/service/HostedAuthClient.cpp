@@ -272,6 +272,9 @@ QCoro::Task<> HostedAuthClient::replaceSession(std::optional<AuthSession> sessio
     Log::write(u"⚠️ HostedAuthClient: The session could not be stored: "_s +
                stored.error().description());
     if (session) emit sessionNotStored(stored.error().description());
+  } else if (session) {
+    // Kept in memory (no keyring to be had): for the user, as good as not stored.
+    if (const auto why = store_.keptForThisRunOnly()) emit sessionNotStored(*why);
   }
   notify(event, session);
 }

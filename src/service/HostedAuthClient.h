@@ -107,7 +107,8 @@ class HostedAuthClient : public QObject {
  signals:
   // The service refused to renew the session, which ends it; just before the end is told.
   void renewalRefused(const velto::AuthClientError& refusal);
-  // A session could not be written to the store: it lives only as long as this client.
+  // A session could not be written to the store, or the store keeps it for this run only: it
+  // lives only as long as this client.
   void sessionNotStored(const QString& reason);
   // The store could not be read (a locked keyring, for one): any session it holds is out of
   // reach, and nobody is signed in.

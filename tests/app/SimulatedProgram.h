@@ -42,6 +42,8 @@ struct SimulatedProgram {
   std::unique_ptr<Program> program;
   // Keys that reach the desktop through another sender first (none: straight to the desktop).
   KeySender* keys = nullptr;
+  // The keyring (none: `secrets`).
+  SecretStore* keyring = nullptr;
   // The workspace's engine (none: the desktop has no web engine).
   std::function<Result<WebPageFactory*>()> webEngine;
 
@@ -78,8 +80,9 @@ struct SimulatedProgram {
 
   DesktopPorts ports() {
     KeySender& sender = keys ? *keys : static_cast<KeySender&>(desktop);
-    return {secrets, browser, clipboard, sender,  desktop, desktop,
-            screen,  hotKeys, loginItem, windows, &desktop};
+    SecretStore& store = keyring ? *keyring : static_cast<SecretStore&>(secrets);
+    return {store,  browser, clipboard, sender,  desktop, desktop,
+            screen, hotKeys, loginItem, windows, &desktop};
   }
   ProgramPorts programPorts() {
     if (webEngine) return {appearance, updateAlerts, webEngine};

@@ -29,7 +29,7 @@ class KeychainSecretStoreWithoutSecretService : public testing::Test {
     const QString session = u"{\"refresh_token\":\"r-123\"}"_s;
 
     EXPECT_EQ(test::outcome(test::await(store.write(u"session"_s, session))), u"success"_s);
-    EXPECT_TRUE(store.keepsInMemory());
+    EXPECT_EQ(store.keptForThisRunOnly(), u"No secret service available"_s);
     EXPECT_EQ(test::readSecret(store, u"session"_s), session);
     EXPECT_EQ(test::readSecret(store, u"other"_s), QString());
     EXPECT_EQ(test::outcome(test::await(store.remove(u"session"_s))), u"success"_s);

@@ -76,7 +76,7 @@ TEST(KeychainSecretStore, WritesReadsAndRemovesSecretsInTheKeyring) {
   EXPECT_EQ(test::outcome(test::await(store.write(u"session"_s, QString()))), u"success"_s);
   EXPECT_EQ(keyringItemCount(), 0) << "an empty secret removes the item";
 
-  EXPECT_FALSE(store.keepsInMemory());
+  EXPECT_FALSE(store.keptForThisRunOnly().has_value());
   EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
 }
 
@@ -105,7 +105,7 @@ TEST(KeychainSecretStore, LockedKeyringIsAnError) {
   ASSERT_FALSE(written);
   EXPECT_TRUE(written.error().is<SecretStoreError>())
       << written.error().description().toStdString();
-  EXPECT_FALSE(store.keepsInMemory());
+  EXPECT_FALSE(store.keptForThisRunOnly().has_value());
   EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
 }
 
@@ -123,7 +123,7 @@ TEST(KeychainSecretStore, ReadFromALockedKeyringIsAnError) {
   const Result<QString> read = test::await(store.read(u"session"_s));
   ASSERT_FALSE(read) << "read: \"" << read->toStdString() << '"';
   EXPECT_TRUE(read.error().is<SecretStoreError>()) << read.error().description().toStdString();
-  EXPECT_FALSE(store.keepsInMemory());
+  EXPECT_FALSE(store.keptForThisRunOnly().has_value());
   // A key the locked keyring does not hold is still nothing.
   const Result<QString> other = test::await(store.read(u"other"_s));
   ASSERT_TRUE(other) << other.error().description().toStdString();

@@ -15,6 +15,8 @@ class MemorySecretStore final : public SecretStore {
   QCoro::Task<Result<QString>> read(QString key) override;
   QCoro::Task<Result<>> write(QString key, QString secret) override;
   QCoro::Task<Result<>> remove(QString key) override;
+  // The store stands for a keyring: what it holds outlives the program built over it.
+  std::optional<QString> keptForThisRunOnly() const override { return std::nullopt; }
 
   // The next `count` operations, whichever they are, fail with a SecretStoreError carrying
   // this message and change nothing.

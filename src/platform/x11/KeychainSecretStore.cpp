@@ -130,8 +130,9 @@ KeychainSecretStore::KeychainSecretStore(QString service) : state_(std::make_sha
 
 KeychainSecretStore::~KeychainSecretStore() = default;
 
-bool KeychainSecretStore::keepsInMemory() const {
-  return state_->inMemory;
+std::optional<QString> KeychainSecretStore::keptForThisRunOnly() const {
+  if (!state_->inMemory) return std::nullopt;
+  return u"No secret service available"_s;
 }
 
 QCoro::Task<Result<QString>> KeychainSecretStore::read(QString key) {

@@ -19,9 +19,8 @@ class KeychainSecretStore final : public SecretStore {
   QCoro::Task<Result<QString>> read(QString key) override;
   QCoro::Task<Result<>> write(QString key, QString secret) override;
   QCoro::Task<Result<>> remove(QString key) override;
-
-  // True once no Secret Service was found: from then on secrets live only in this run.
-  bool keepsInMemory() const;
+  // Set once no Secret Service was found: from then on secrets live only in this run.
+  std::optional<QString> keptForThisRunOnly() const override;
 
  private:
   struct State;
