@@ -11,7 +11,7 @@
 #include "StandIn.h"
 #include "TestSupport.h"
 #include "core/Log.h"
-#include "prompt/window/InputView.h"
+#include "prompt/review/EditReviewWindow.h"
 #include "ui/Palette.h"
 
 namespace velto {
@@ -79,12 +79,19 @@ TEST_F(DemoTyposTest, FixTheTyposCorrectsCommonMisspellings) {
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; }, 15000))
       << log.lines().join(u'\n').toStdString();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return services().editReview().window() && services().editReview().window()->isVisible();
+      },
+      5000))
+      << "the review panel did not come up";
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
     ui::Palette::setCurrent(appearance);
     QApplication::processEvents();
-    EXPECT_TRUE(test::saveArtifact(
-        prompt().window()->grab().toImage(),
-        u"demo-typos-%1"_s.arg(appearance == Appearance::light ? u"light"_s : u"dark"_s)));
+    const QString name = appearance == Appearance::light ? u"light"_s : u"dark"_s;
+    EXPECT_TRUE(test::saveArtifact(prompt().window()->grab().toImage(), u"demo-typos-"_s + name));
+    EXPECT_TRUE(test::saveArtifact(services().editReview().window()->grab().toImage(),
+                                   u"demo-typos-review-"_s + name));
   }
   ui::Palette::setCurrent(Appearance::light);
 

@@ -7,8 +7,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The words the spelling pass leaves alone, each one the dictionary would otherwise change, beside
-// the ones it corrects.
+// The words the spelling pass corrects, beside those it leaves alone: words the dictionary knows in
+// either spelling, and words whose suggestion it would otherwise take.
 TEST(StreamEditor, CorrectsOnlyLowerCaseAsciiWordsOneEditFromTheDictionarysWord) {
   struct Case {
     const char* name;
