@@ -1,9 +1,103 @@
 #include "StreamEditor.h"
 
+#include <aspell.h>
+
 #include <QRegularExpression>
+#include <mutex>
+#include <optional>
 
 namespace velto::standin {
 namespace {
+
+// Aspell's English dictionary, with every spelling it holds ("colour" and "color" alike), read
+// from the system's files alone: the user's own word and replacement lists would change the
+// answers from one machine to the next.
+class Dictionary {
+ public:
+  Dictionary() {
+    AspellConfig* config = new_aspell_config();
+    aspell_config_replace(config, "lang", "en");
+    aspell_config_replace(config, "encoding", "utf-8");
+    aspell_config_replace(config, "sug-mode", "normal");
+    aspell_config_replace(config, "personal", "");
+    aspell_config_replace(config, "repl", "");
+    AspellCanHaveError* made = new_aspell_speller(config);
+    delete_aspell_config(config);
+    if (aspell_error_number(made) != 0) {
+      qFatal("The stand-in's editor needs Aspell's English dictionary (aspell-en): %s",
+             aspell_error_message(made));
+    }
+    speller = to_aspell_speller(made);
+    // Aspell offers no split of "alot" and puts "alto" first.
+    aspell_speller_store_replacement(speller, "alot", -1, "a lot", -1);
+  }
+  ~Dictionary() { delete_aspell_speller(speller); }
+  Dictionary(const Dictionary&) = delete;
+  Dictionary& operator=(const Dictionary&) = delete;
+
+  static Dictionary& shared() {
+    static Dictionary dictionary;
+    return dictionary;
+  }
+
+  // None for a word it knows, or one it has nothing to offer for.
+  std::optional<QString> firstSuggestion(const QString& word) {
+    const QByteArray utf8 = word.toUtf8();
+    std::lock_guard lock(mutex);
+    if (aspell_speller_check(speller, utf8.constData(), int(utf8.size())) != 0) return {};
+    const AspellWordList* suggestions =
+        aspell_speller_suggest(speller, utf8.constData(), int(utf8.size()));
+    if (!suggestions) return {};
+    AspellStringEnumeration* each = aspell_word_list_elements(suggestions);
+    const char* first = aspell_string_enumeration_next(each);
+    std::optional<QString> found;
+    if (first) found = QString::fromUtf8(first);
+    delete_aspell_string_enumeration(each);
+    return found;
+  }
+
+ private:
+  // The stand-in answers on several threads; a speller serves one at a time.
+  std::mutex mutex;
+  AspellSpeller* speller = nullptr;
+};
+
+// Whether one letter added, taken away or changed, or two neighbours swapped, make `a` into `b`.
+bool oneEditOrSwapApart(QStringView a, QStringView b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  qsizetype i = 0;
+  while (i < a.size() && a[i] == b[i])
+    ++i;
+  if (a.size() != b.size()) return a.mid(i) == b.mid(i + 1);
+  if (i == a.size()) return false;
+  if (a.mid(i + 1) == b.mid(i + 1)) return true;
+  return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.mid(i + 2) == b.mid(i + 2);
+}
+
+// Each lower-case ASCII word of three letters or more that the dictionary does not know, in the
+// dictionary's first suggestion (in lower case) where that is one edit or one swap away. Names and
+// other capitalised words, and words with a letter beyond ASCII, a digit or an underscore in them
+// stay as they are, so that an answer never turns on the dictionary's view of them.
+QString withSpellingCorrected(const QString& text) {
+  static const QRegularExpression word(QStringLiteral(R"([\w\p{M}]+(?:['\x{2019}][\w\p{M}]+)*)"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+  static const QRegularExpression lowerAscii(QStringLiteral(R"(^[a-z]+(?:'[a-z]+)*$)"));
+  QString result;
+  qsizetype last = 0;
+  for (auto it = word.globalMatch(text); it.hasNext();) {
+    const auto match = it.next();
+    const QString found = match.captured();
+    if (found.size() < 3 || !lowerAscii.match(found).hasMatch()) continue;
+    const std::optional<QString> suggestion = Dictionary::shared().firstSuggestion(found);
+    if (!suggestion || !oneEditOrSwapApart(found, suggestion->toLower())) continue;
+    result += QStringView(text).mid(last, match.capturedStart() - last);
+    result += suggestion->toLower();
+    last = match.capturedEnd();
+  }
+  result += QStringView(text).mid(last);
+  return result;
+}
 
 struct Block {
   QString id;
@@ -44,19 +138,10 @@ QString corrected(const QString& line, QStringList& reasons) {
       QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
   apply(doubled, QStringLiteral("\\1"), "Removes a repeated word.");
 
-  static const std::pair<const char*, const char*> kMisspellings[] = {
-      {"teh", "the"},
-      {"recieve", "receive"},
-      {"wich", "which"},
-      {"seperate", "separate"},
-      {"definately", "definitely"},
-      {"occured", "occurred"},
-      {"untill", "until"},
-      {"alot", "a lot"},
-  };
-  for (const auto& [wrong, right] : kMisspellings) {
-    apply(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(wrong))),
-          QString::fromLatin1(right), "Corrects the spelling.");
+  const QString respelled = withSpellingCorrected(text);
+  if (respelled != text) {
+    text = respelled;
+    reasons.append(QStringLiteral("Corrects the spelling."));
   }
 
   static const QRegularExpression spaces(QStringLiteral(R"((?<=\S) {2,}(?=\S))"));
