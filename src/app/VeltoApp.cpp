@@ -175,7 +175,12 @@ void VeltoApp::open(const QString& id) {
       window->setWindowTitle(tr("Permissions"));
       window->setObjectName(QStringLiteral("permissions-manager"));
       window->setAttribute(Qt::WA_QuitOnClose, false);
-      window->resize(view->sizeHint().expandedTo(view->minimumSize()).expandedTo(QSize(500, 400)));
+      // The view's own size where it has one: its layout may hint at more than it takes, and the
+      // rest would show as bands of the window's colour beside it.
+      window->resize(view->sizeHint()
+                         .expandedTo(view->minimumSize())
+                         .boundedTo(view->maximumSize())
+                         .expandedTo(QSize(500, 400)));
       ui::keepInsideWorkArea(window);
       permissionsWindow_ = window;
     }

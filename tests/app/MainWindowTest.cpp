@@ -319,6 +319,11 @@ TEST(VeltoApp, WithoutATrayTheMenuBecomesTheMainWindowsMenuBar) {
     QWidget* permissions = velto.window(QStringLiteral("permissions-manager"));
     ASSERT_NE(permissions, nullptr);
     EXPECT_EQ(permissions->windowTitle(), QStringLiteral("Permissions"));
+    // The window is the size of its view: no band of the window's colour down its sides.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(permissions));
+    const QWidget* permissionsView = qobject_cast<QScrollArea*>(permissions)->widget();
+    EXPECT_EQ(permissions->size(), permissionsView->size());
+    EXPECT_EQ(permissionsView->pos(), QPoint(0, 0));
     velto.open(QStringLiteral("permissions-manager"));
     EXPECT_EQ(velto.window(QStringLiteral("permissions-manager")), permissions)
         << "a second open brings the same window forward";
