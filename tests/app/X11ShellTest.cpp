@@ -228,9 +228,9 @@ TEST_F(X11ShellTest, SecondStartsHandOverAndEndLeavingOneVelto) {
 }
 
 // The workspace window minimised with its title bar's button (the window manager iconifies it):
-// starting Velto again brings it back, shown and with the keys, also on a desktop with no task
-// list to restore it from.
-TEST_F(X11ShellTest, AMinimisedWorkspaceComesBackWhenVeltoIsStartedAgain) {
+// starting Velto again, or the tray's "Open Velto Workspace", brings it back, shown and with the
+// keys, also on a desktop with no task list to restore it from.
+TEST_F(X11ShellTest, AMinimisedWorkspaceComesBackByASecondStartAndByTheTray) {
   startTray();
   startVelto({});
   ASSERT_TRUE(outputShows(app_log::loginItemEnabled())) << output().toStdString();
@@ -269,6 +269,19 @@ TEST_F(X11ShellTest, AMinimisedWorkspaceComesBackWhenVeltoIsStartedAgain) {
       },
       5000))
       << activeWindow().toStdString();
+
+  // Minimised again, then "Open Velto Workspace", the first item of the tray icon's menu.
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mapState() != QStringLiteral("IsViewable"); }, 5000));
+  const auto icon = iconCentre();
+  ASSERT_TRUE(icon) << windowTree().toStdString();
+  test::clickAt(icon->x(), icon->y());
+  QTest::qWait(500);
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return mapState() == QStringLiteral("IsViewable"); }, 10000))
+      << "by the tray: " << mapState().toStdString();
 }
 
 // The update feed announces a newer release. The automatic check's alert comes while the main
