@@ -8,6 +8,7 @@
 #include "app/LogLines.h"
 #include "app/UrlIntake.h"
 #include "capture/ScreenshotManager.h"
+#include "core/Instance.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
@@ -16,6 +17,7 @@
 #include "platform/LoginItemService.h"
 #include "service/AuthenticationManager.h"
 #include "service/HostedSignInPages.h"
+#include "service/SignInCallback.h"
 #include "ui/WorkArea.h"
 
 namespace velto {
@@ -70,6 +72,13 @@ void AppDelegate::handleURLEvent(const QString& text) {
     return;
   }
   Log::write(app_log::linkReceived(Log::redactUrl(url)));
+  // Another Velto's link (or what is left of it when that Velto did not take it) is never used
+  // here, whatever sign-in waits.
+  if (SignInCallback::instanceOf(url) != Instance::chosen()) {
+    Log::write(app_log::linkForAnotherVelto(Log::redactUrl(url)));
+    if (url.host().compare(u"auth"_s, Qt::CaseInsensitive) == 0) emit signInLinkIgnored();
+    return;
+  }
   // A Google sign-in started here waits for its callback.
   if (auto* client = services_.account.supabaseClient(); client && client->handleCallback(url)) {
     emit signInArrived();

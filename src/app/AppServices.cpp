@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "core/Instance.h"
 #include "core/Scheduler.h"
+#include "service/SignInCallback.h"
 
 namespace velto {
 
@@ -23,11 +25,13 @@ AppServices::AppServices(DesktopPorts desktop, const QString* settingsFile, Sett
       excludedWindowClasses_(
           settings_.excludedWindowClasses().value_or(AccessibilityManager::notReadByDefault())),
       permissionsManager_(desktop_.permissions, {}, desktop_.accessibilityBus),
-      account_({settings_.authProjectUrl(), settings_.authAnonKey()}, desktop_.secrets,
-               desktop_.browser),
+      account_({settings_.authProjectUrl(), settings_.authAnonKey(),
+                SignInCallback::forInstance(Instance::chosen())},
+               desktop_.secrets, desktop_.browser),
       backend_(settings_.backendBaseUrl(), account_),
       onboarding_(backend_, account_, scheduler),
-      signInPages_(settings_.authSignInSite(), desktop_.browser),
+      signInPages_(settings_.authSignInSite(), desktop_.browser,
+                   SignInCallback::forInstance(Instance::chosen())),
       library_(backend_, account_),
       voices_(backend_, account_, notifications_),
       history_(backend_, account_),

@@ -20,6 +20,15 @@ inline QString socketHeldButSilentLine() {
   return QStringLiteral("⚠️ UrlIntake: ") + socketHeldButSilent();
 }
 
+// A start's link for another instance's Velto (`name`: core/Instance.h), which did not take it.
+inline QString linkNotTakenByItsVelto(const QString& name) {
+  return QStringLiteral("⚠️ UrlIntake: The link is for %1, which did not take it").arg(name);
+}
+// Why a start that only hands its link over ends without having done so.
+inline QString linkNotTaken() {
+  return QStringLiteral("The Velto this link is for did not take it; the link was not used");
+}
+
 inline QString settingsUnreadable(const QString& file, const QString& reason) {
   return QStringLiteral("⚠️ Program: Could not read %1: %2; Velto uses its built-in settings")
       .arg(file, reason);
@@ -65,6 +74,9 @@ inline QString unknownDeepLink(const QString& url) {
 }
 inline QString signInCodeIgnored() {
   return QStringLiteral("⚠️ AppDelegate: Ignored a sign-in code: no sign-in is pending");
+}
+inline QString linkForAnotherVelto(const QString& url) {
+  return QStringLiteral("⚠️ AppDelegate: Ignored a link for another Velto: ") + url;
 }
 inline QString signInLinkIgnored() {
   return QStringLiteral(

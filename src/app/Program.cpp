@@ -7,6 +7,7 @@
 #include "app/AppDelegate.h"
 #include "app/LogLines.h"
 #include "app/UrlIntake.h"
+#include "core/Instance.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "inspectors/document/DocumentDebugWindowController.h"
@@ -123,7 +124,8 @@ void Program::start(UrlIntake* intake) {
   }
   QObject::connect(&services_.delegate(), &AppDelegate::signInArrived, &app_,
                    [this] { app_.open(u"main-window"_s); });
-  const QString& link = commandLine_.link;
+  // The start's link as it goes to this Velto: another instance's only as a link not used.
+  const QString link = UrlIntake::route(commandLine_.link, Instance::chosen()).own;
   const QString launchLink = UrlIntake::isVeltoLink(QUrl(link)) ? link : QString();
   QTimer::singleShot(0, &app_, [this, intake = QPointer<UrlIntake>(intake), launchLink] {
     services_.delegate().applicationDidFinishLaunching(intake, launchLink);

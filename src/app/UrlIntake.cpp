@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrlQuery>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "core/Instance.h"
 #include "core/Log.h"
 #include "platform/EventWaits.h"
+#include "service/SignInCallback.h"
 
 namespace velto {
 
@@ -69,8 +71,31 @@ QCoro::Task<QLocalSocket::LocalSocketState> connectWithin(QLocalSocket& socket,
 }  // namespace
 
 QString UrlIntake::defaultServerName() {
+  return serverNameOf(Instance::chosen());
+}
+
+QString UrlIntake::serverNameOf(const QString& instance) {
   return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u'/' +
-         Instance::name() + u"-url-intake"_s;
+         Instance::nameOf(instance) + u"-url-intake"_s;
+}
+
+LinkRoute UrlIntake::route(const QString& link, const QString& ownInstance) {
+  const QUrl url(link, QUrl::StrictMode);
+  // An empty start and what is no Velto link go where they always went.
+  if (link.isEmpty() || !isVeltoLink(url)) return {ownInstance, link};
+  const std::optional<QString> named = SignInCallback::instanceOf(url);
+  if (named == ownInstance) return {ownInstance, link};
+  QUrl unused;
+  unused.setScheme(url.scheme());
+  unused.setHost(url.host());
+  unused.setPath(url.path());
+  QStringList instances;
+  for (const QString& value :
+       QUrlQuery(url).allQueryItemValues(u"instance"_s, QUrl::FullyDecoded)) {
+    instances.append(u"instance="_s + QString::fromLatin1(QUrl::toPercentEncoding(value)));
+  }
+  if (!instances.isEmpty()) unused.setQuery(instances.join(u'&'), QUrl::StrictMode);
+  return {named, unused.toString(QUrl::FullyEncoded)};
 }
 
 UrlIntake::UrlIntake(QString serverName, QObject* parent)
@@ -165,9 +190,26 @@ QCoro::Task<Result<>> UrlIntake::listen() {
   co_return Result<>{};
 }
 
-QCoro::Task<Result<UrlIntake::Role>> UrlIntake::start(QString link) {
+QCoro::Task<Result<UrlIntake::Role>> UrlIntake::start(QString link, Reach reach) {
   const QPointer<UrlIntake> self(this);
   const QString serverName = serverName_;
+  const QString ownInstance = Instance::chosen();
+  const LinkRoute route = UrlIntake::route(link, ownInstance);
+  if (route.instance && *route.instance != ownInstance) {
+    const QString theirs = serverNameOf(*route.instance);
+    const bool handed = co_await forwardToRunningInstance(theirs, link);
+    if (handed) co_return Role::forwarded;
+    if (!self) co_return fail(UrlIntakeError{UrlIntakeError::Kind::socket, u"Velto is ending"_s});
+    Log::write(app_log::linkNotTakenByItsVelto(Instance::nameOf(*route.instance)));
+  }
+  if (reach == Reach::handOverOnly) {
+    if (route.instance == ownInstance) {
+      const bool handed = co_await forwardToRunningInstance(serverName, link);
+      if (handed) co_return Role::forwarded;
+    }
+    co_return fail(UrlIntakeError{UrlIntakeError::Kind::notTaken, app_log::linkNotTaken()});
+  }
+  link = route.own;
   QElapsedTimer waited;
   waited.start();
   for (;;) {

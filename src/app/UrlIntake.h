@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <optional>
 
 #include "core/Result.h"
 
@@ -17,12 +18,26 @@ struct UrlIntakeError {
     starting,      // another Velto holds the claim and has not begun to listen
     notAnswering,  // another Velto holds the socket but takes no link
     socket,        // the socket or its claim cannot be made
+    notTaken,      // a start that only hands over: no Velto took the link
   };
   Kind kind;
   QString reason;
 
   QString description() const { return reason; }
   bool operator==(const UrlIntakeError&) const = default;
+};
+
+// Where the link of a start goes. A link belongs to the Velto of the instance it names
+// (service/SignInCallback.h), whichever Velto's program the desktop started for it.
+struct LinkRoute {
+  // The instance whose Velto takes the link: the start's own or another's; nothing for a link
+  // whose `instance` can name none.
+  std::optional<QString> instance;
+  // What the start's own Velto gets: the link when it is its own; else, for when no other took
+  // it, only what tells that it was not used: its scheme, host, path and `instance`, never its
+  // tokens or code.
+  QString own;
+  bool operator==(const LinkRoute&) const = default;
 };
 
 // Velto's links (rizoder:…) reach the running Velto here. The desktop starts a new `velto <url>`
@@ -39,6 +54,8 @@ class UrlIntake : public QObject {
   // In the user's runtime folder, which only the user can enter; one per instance
   // (core/Instance.h), so the demo and an installed Velto each take their own links.
   static QString defaultServerName();
+  // The socket of the Velto whose instance is `instance` (empty: the installed Velto).
+  static QString serverNameOf(const QString& instance);
 
   // How long a start waits for the running Velto's socket to take a connection, and then the
   // link. The waits run on the event loop: a hung Velto never blocks the thread.
@@ -48,6 +65,8 @@ class UrlIntake : public QObject {
 
   // What a start became.
   enum class Role { forwarded, receiving };
+  // What a start may become: the receiving Velto, or nothing (it only hands its link over).
+  enum class Reach { mayReceive, handOverOnly };
 
   explicit UrlIntake(QString serverName = defaultServerName(), QObject* parent = nullptr);
   ~UrlIntake() override;
@@ -67,7 +86,15 @@ class UrlIntake : public QObject {
   // The start of a Velto: hands the link over to the running Velto, or becomes the receiving
   // one. Another Velto that holds the claim but does not listen yet is asked again until
   // kStartBound. Fails with the reason when neither works.
-  QCoro::Task<Result<Role>> start(QString link);
+  // A link that names another instance (route(), with the instance of VELTO_INSTANCE) is handed
+  // to that instance's Velto; when none takes it, this start's Velto gets only what tells that it
+  // was not used. With `handOverOnly` the start never receives: it fails (`notTaken`) when the
+  // Velto the link names does not take it.
+  QCoro::Task<Result<Role>> start(QString link, Reach reach = Reach::mayReceive);
+
+  // Where a start's link goes, the start being a Velto of `ownInstance` (empty: the installed
+  // Velto's).
+  static LinkRoute route(const QString& link, const QString& ownInstance);
 
   static bool isVeltoLink(const QUrl& url);
 

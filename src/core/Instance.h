@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace velto {
 
@@ -13,6 +14,13 @@ class Instance {
   // "velto", or "velto-" and VELTO_INSTANCE with any character but letters, digits, '-' and '_'
   // made '-' (it becomes part of a file name).
   static QString name();
+  // The instance's own part of the name: VELTO_INSTANCE made as above, empty for the installed
+  // Velto. Sign-in links name it, so that they find this Velto.
+  static QString chosen();
+  // The name of the Velto whose own part is `chosen` (empty: the installed Velto).
+  static QString nameOf(const QString& chosen);
+  // Whether `text` is one that chosen() can give: letters, digits, '-' and '_', at least one.
+  static bool isChosenName(QStringView text);
 };
 
 }  // namespace velto

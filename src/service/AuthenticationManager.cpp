@@ -16,7 +16,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kPlaceholderUrl = u"YOUR_SUPABASE_URL"_s;
-const QString kRedirect = u"rizoder://auth"_s;
 
 Error clientNotInitialized() {
   return AuthenticationManager::AuthError{
@@ -69,7 +68,8 @@ QString AuthenticationManager::AuthError::description() const {
 
 AuthenticationManager::AuthenticationManager(Configuration configuration, SecretStore& store,
                                              UrlOpener& browser,
-                                             HostedAuthClient::Options clientOptions) {
+                                             HostedAuthClient::Options clientOptions)
+    : signInCallback_(configuration.signInCallback) {
   configureClient(configuration, store, browser, std::move(clientOptions));
   QTimer::singleShot(0, this, [this] { setupAuthStateListener(); });
 }
@@ -305,7 +305,7 @@ QCoro::Task<Result<>> AuthenticationManager::signInWithGoogle() {
   }
   Log::write(u"🔄 Starting Google sign-in flow..."_s);
   QString provider = u"google"_s;
-  QUrl redirect(kRedirect);
+  QUrl redirect = signInCallback_;
   QPointer<AuthenticationManager> self(this);
   auto session =
       co_await supabaseClient_->signInWithOAuth(std::move(provider), std::move(redirect));

@@ -10,6 +10,7 @@
 #include "core/Result.h"
 #include "service/AuthSession.h"
 #include "service/HostedAuthClient.h"
+#include "service/SignInCallback.h"
 #include "service/TokenProvider.h"
 
 namespace velto {
@@ -62,6 +63,8 @@ class AuthenticationManager : public QObject, public TokenProvider {
   struct Configuration {
     QString projectUrl;
     QString anonKey;
+    // Where the browser's sign-in comes back to: this Velto's link (service/SignInCallback.h).
+    QUrl signInCallback = SignInCallback::forInstance({});
   };
 
   // Builds the client and its row reader at once (nothing when the configuration is unusable)
@@ -141,6 +144,7 @@ class AuthenticationManager : public QObject, public TokenProvider {
   bool readAtLaunch_ = false;  // the session read at launch has been applied
   std::optional<QString> userEmail_;
   std::optional<QString> userDisplayName_;
+  QUrl signInCallback_;
   std::unique_ptr<HostedAuthClient> supabaseClient_;
   std::unique_ptr<HostedRestRows> restRows_;  // over supabaseClient_: goes before it
   std::optional<AuthStateRegistration> authStateListenerHandle_;

@@ -12,9 +12,13 @@ namespace velto {
 
 using namespace Qt::StringLiterals;
 
-HostedSignInPages::HostedSignInPages(QUrl site, UrlOpener& browser,
+HostedSignInPages::HostedSignInPages(QUrl site, UrlOpener& browser, QUrl callback,
                                      std::chrono::milliseconds pendingFor, QObject* parent)
-    : QObject(parent), site_(std::move(site)), browser_(browser), pendingFor_(pendingFor) {
+    : QObject(parent),
+      site_(std::move(site)),
+      browser_(browser),
+      callback_(std::move(callback)),
+      pendingFor_(pendingFor) {
   runOut_.setSingleShot(true);
   runOut_.setTimerType(Qt::PreciseTimer);
   connect(&runOut_, &QTimer::timeout, this, [this] {
@@ -24,12 +28,17 @@ HostedSignInPages::HostedSignInPages(QUrl site, UrlOpener& browser,
   });
 }
 
-QUrl HostedSignInPages::pageUrl(const QUrl& site, Page page) {
+QUrl HostedSignInPages::pageUrl(const QUrl& site, Page page, const QUrl& callback) {
   QUrl url = site;
   QString path = url.path();
   while (path.endsWith(u'/'))
     path.chop(1);
   url.setPath(path + (page == Page::signUp ? u"/signup"_s : u"/login"_s));
+  // The installed Velto's pages keep the address they always had.
+  if (callback != SignInCallback::forInstance({})) {
+    url.setQuery(u"redirect_to="_s + QString::fromLatin1(QUrl::toPercentEncoding(
+                                         callback.toString(QUrl::FullyEncoded))));
+  }
   return url;
 }
 
@@ -39,7 +48,7 @@ bool HostedSignInPages::open(Page page) {
                Log::redactUrl(site_));
     return false;
   }
-  const QUrl address = pageUrl(site_, page);
+  const QUrl address = pageUrl(site_, page, callback_);
   const quint64 opened = ++opened_;
   // The user may still open the page by hand: its link is awaited all the same.
   pending_ = true;

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <chrono>
 
+#include "service/SignInCallback.h"
+
 namespace velto {
 
 class UrlOpener;
@@ -34,7 +36,9 @@ class HostedSignInPages : public QObject {
     bool operator==(const Attempt&) const = default;
   };
 
-  HostedSignInPages(QUrl site, UrlOpener& browser,
+  // `callback`: this Velto's sign-in link (service/SignInCallback.h), which the pages come back
+  // with.
+  HostedSignInPages(QUrl site, UrlOpener& browser, QUrl callback = SignInCallback::forInstance({}),
                     std::chrono::milliseconds pendingFor = std::chrono::minutes(10),
                     QObject* parent = nullptr);
 
@@ -50,7 +54,9 @@ class HostedSignInPages : public QObject {
   // For the sign-ins opened from now on.
   void setPendingFor(std::chrono::milliseconds pendingFor) { pendingFor_ = pendingFor; }
 
-  static QUrl pageUrl(const QUrl& site, Page page);
+  // The page of the site; one for another callback than the installed Velto's names it in its
+  // `redirect_to`, fully percent-encoded.
+  static QUrl pageUrl(const QUrl& site, Page page, const QUrl& callback);
 
  signals:
   void attemptChanged(const velto::HostedSignInPages::Attempt& attempt);
@@ -60,6 +66,7 @@ class HostedSignInPages : public QObject {
 
   QUrl site_;
   UrlOpener& browser_;
+  QUrl callback_;
   std::chrono::milliseconds pendingFor_;
   QDeadlineTimer pendingUntil_{QDeadlineTimer::Forever};
   bool pending_ = false;

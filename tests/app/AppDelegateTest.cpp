@@ -22,6 +22,7 @@
 #include "platform/sim/SimScreenCapture.h"
 #include "service/AuthenticationManager.h"
 #include "service/HostedSignInPages.h"
+#include "service/SignInCallback.h"
 
 namespace velto {
 namespace {
@@ -224,11 +225,51 @@ TEST(HostedSignInPages, OpensTheHostedPagesOverHttpsOrLoopbackOnly) {
   EXPECT_FALSE(plain.isPending());
 
   HostedSignInPages brief(QUrl(QStringLiteral("https://signin.example")), browser,
-                          std::chrono::milliseconds(50));
+                          SignInCallback::forInstance({}), std::chrono::milliseconds(50));
   ASSERT_TRUE(brief.open(HostedSignInPages::Page::signIn));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !brief.isPending(); }, 10000))
       << "a pending sign-in runs out";
   EXPECT_FALSE(brief.takePending());
+
+  // Another instance's pages name its callback, so that their link comes back to it.
+  HostedSignInPages demo(QUrl(QStringLiteral("https://signin.example/")), browser,
+                         SignInCallback::forInstance(QStringLiteral("demo")));
+  ASSERT_TRUE(demo.open(HostedSignInPages::Page::signIn));
+  EXPECT_EQ(browser.requestedUrls().last().toString(QUrl::FullyEncoded),
+            QStringLiteral(
+                "https://signin.example/login?redirect_to=rizoder%3A%2F%2Fauth%3Finstance%3Ddemo"));
+}
+
+// A link that names another instance is that Velto's: it is never used here, also while a
+// sign-in waits, and the user is told that a sign-in link was not used. Named by this Velto's
+// own instance, it is used.
+TEST_F(AppDelegateTest, TakesOnlyTheLinksThatNameItsOwnInstance) {
+  const auto named = [&](const QString& instance) {
+    QUrl link = callbackLink();
+    if (!instance.isEmpty()) link.setQuery(QStringLiteral("instance=") + instance);
+    return link.toString(QUrl::FullyEncoded);
+  };
+  QSignalSpy arrived(&delegate, &AppDelegate::signInArrived);
+  QSignalSpy ignored(&delegate, &AppDelegate::signInLinkIgnored);
+  ASSERT_TRUE(pages.open(HostedSignInPages::Page::signIn));
+  for (const QString& link : {named(QStringLiteral("demo")), named(QStringLiteral("a%2Fb")),
+                              named(QStringLiteral("demo&instance=demo"))}) {
+    log.clear();
+    delegate.handleURLEvent(link);
+    EXPECT_TRUE(log.contains(app_log::linkForAnotherVelto(QStringLiteral("rizoder://auth"))))
+        << link.toStdString();
+  }
+  EXPECT_EQ(ignored.count(), 3);
+  EXPECT_EQ(arrived.count(), 0);
+  EXPECT_TRUE(pages.isPending()) << "the sign-in still waits for its own link";
+
+  qputenv("VELTO_INSTANCE", "demo");
+  delegate.handleURLEvent(named({}));
+  EXPECT_EQ(ignored.count(), 4) << "the installed Velto's link reached the demo";
+  delegate.handleURLEvent(named(QStringLiteral("demo")));
+  qunsetenv("VELTO_INSTANCE");
+  EXPECT_EQ(arrived.count(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return account.isAuthenticated(); }, 10000));
 }
 
 }  // namespace

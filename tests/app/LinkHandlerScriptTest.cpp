@@ -242,8 +242,10 @@ int openLink(const QProcessEnvironment& environment) {
   return opener.exitCode();
 }
 
-// A run ended by kill -9 leaves its entry and association: a link that comes then goes nowhere,
-// and the next run takes them for its own left-overs, puts the files back and hands links over.
+// A run ended by kill -9 leaves its entry and association: a link that comes then goes only to
+// a Velto that runs and that the link names (--hand-over: the program never starts a Velto for
+// it), and the next run takes them for its own left-overs, puts the files back and hands links
+// over.
 TEST_F(LinkHandlerScript, AKilledRunsLeftOversAreRecognisedAndReplaced) {
   const QByteArray before = "[Default Applications]\ntext/html=firefox.desktop\n";
   ASSERT_TRUE(write(list(), before));
@@ -256,9 +258,11 @@ TEST_F(LinkHandlerScript, AKilledRunsLeftOversAreRecognisedAndReplaced) {
   ::kill(static_cast<pid_t>(contents(path(u"child"_s)).value_or("0").trimmed().toInt()), SIGKILL);
   ASSERT_TRUE(QFile::exists(entry())) << "the killed run cleaned up after all";
 
-  EXPECT_NE(openLink(environment()), 0);
-  EXPECT_FALSE(contents(path(u"handled"_s))) << "a link after the run went to its program";
+  EXPECT_EQ(openLink(environment()), 0);
+  EXPECT_EQ(contents(path(u"handled"_s)), "demo\n2\n--hand-over\n" + kLink.toUtf8() + '\n')
+      << "a link after the run may only be handed over";
   EXPECT_FALSE(contents(path(u"browsed"_s))) << "a link after the run went to a browser";
+  QFile::remove(path(u"handled"_s));
 
   const std::string output = openTheDemoLinkInARun(velto);
   EXPECT_FALSE(contents(path(u"browsed"_s)));
@@ -268,7 +272,8 @@ TEST_F(LinkHandlerScript, AKilledRunsLeftOversAreRecognisedAndReplaced) {
 }
 
 // The run ends while the desktop looks up the link's program: the link still finds the run's
-// entry, whose launcher drops it, and never falls back to the browser.
+// entry, whose launcher now only hands it over to a running Velto, and never falls back to the
+// browser.
 TEST_F(LinkHandlerScript, ALinkLookedUpAsTheRunEndsNeverReachesABrowser) {
   // xdg-mime as xdg-open calls it: once it has answered, the run is signalled, and the answer
   // comes back only after the run has taken its association away.

@@ -24,6 +24,8 @@
 namespace velto {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 // A Velto that hangs: it listens on the socket file but never accepts a connection nor reads.
 // With `queueFull` its one place for a pending connection is taken, so a new connection stays
 // pending; otherwise the system completes connections and buffers what is written to them.
@@ -151,6 +153,124 @@ TEST(UrlIntakeInstances, TheDemoAndAnInstalledVeltoEachTakeTheirOwnLinks) {
   EXPECT_EQ(demoLinks[0][0].toUrl(), QUrl(link));
   EXPECT_TRUE(installedLinks.isEmpty());
   EXPECT_TRUE(installedActivations.isEmpty());
+}
+
+// Which Velto a start gives its link to: the one of the instance the link names, whichever
+// instance's program the desktop started. Another's link, should it not take it, reaches the
+// start's own Velto only as what tells it was not used, never with its tokens or code.
+TEST(UrlIntakeRoutes, ALinkGoesToTheInstanceItNames) {
+  const QString tokens = QStringLiteral("#access_token=a&refresh_token=b");
+  const std::optional<QString> installed = QString();
+  const std::optional<QString> demo = QStringLiteral("demo");
+  struct Case {
+    const char* name;
+    QString own;
+    QString link;
+    LinkRoute route;
+  };
+  const Case cases[] = {
+      {"the installed Velto's link at the installed Velto",
+       {},
+       u"rizoder://auth"_s + tokens,
+       {installed, u"rizoder://auth"_s + tokens}},
+      {"the demo's link at the demo",
+       u"demo"_s,
+       u"rizoder://auth?instance=demo"_s + tokens,
+       {demo, u"rizoder://auth?instance=demo"_s + tokens}},
+      {"the demo's link at the installed Velto",
+       {},
+       u"rizoder://auth?instance=demo"_s + tokens,
+       {demo, u"rizoder://auth?instance=demo"_s}},
+      {"the installed Velto's link at the demo",
+       u"demo"_s,
+       u"rizoder://auth"_s + tokens,
+       {installed, u"rizoder://auth"_s}},
+      {"a Google code for the demo at the installed Velto",
+       {},
+       u"rizoder://auth?instance=demo&code=SECRET"_s,
+       {demo, u"rizoder://auth?instance=demo"_s}},
+      {"a third instance's link at the demo",
+       u"demo"_s,
+       u"rizoder://auth?instance=other"_s + tokens,
+       {u"other"_s, u"rizoder://auth?instance=other"_s}},
+      {"an instance with another case is another",
+       {},
+       u"rizoder://auth?instance=Demo"_s + tokens,
+       {u"Demo"_s, u"rizoder://auth?instance=Demo"_s}},
+      {"an instance no Velto can have",
+       {},
+       u"rizoder://auth?instance=..%2Fx"_s + tokens,
+       {std::nullopt, u"rizoder://auth?instance=..%2Fx"_s}},
+      {"an empty instance",
+       {},
+       u"rizoder://auth?instance="_s + tokens,
+       {std::nullopt, u"rizoder://auth?instance="_s}},
+      {"two instances",
+       u"demo"_s,
+       u"rizoder://auth?instance=demo&instance=x"_s + tokens,
+       {std::nullopt, u"rizoder://auth?instance=demo&instance=x"_s}},
+      {"a start without a link", u"demo"_s, QString(), {demo, QString()}},
+      {"what is no Velto link",
+       {},
+       u"https://example.com/?instance=demo"_s,
+       {installed, u"https://example.com/?instance=demo"_s}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LinkRoute route = UrlIntake::route(c.link, c.own);
+    EXPECT_EQ(route.instance, c.route.instance);
+    EXPECT_EQ(route.own, c.route.own);
+  }
+}
+
+// Each Velto's start hands the other's links over to it: the demo's program gives the installed
+// Velto its link, and the installed Velto's program the demo its link. When the Velto the link
+// names does not run, the start's own Velto hears only that a link was not used; a start that
+// only hands over ends without becoming a Velto.
+TEST(UrlIntakeRoutes, AStartHandsAnotherInstancesLinkToItsVelto) {
+  qunsetenv("VELTO_INSTANCE");
+  UrlIntake installed(UrlIntake::defaultServerName());
+  ASSERT_EQ(test::await(installed.start(QString())), UrlIntake::Role::receiving);
+  QSignalSpy installedLinks(&installed, &UrlIntake::urlReceived);
+  qputenv("VELTO_INSTANCE", "demo");
+  UrlIntake demo(UrlIntake::defaultServerName());
+  ASSERT_EQ(test::await(demo.start(QString())), UrlIntake::Role::receiving);
+  QSignalSpy demoLinks(&demo, &UrlIntake::urlReceived);
+
+  const QString installedLink = QStringLiteral("rizoder://auth#access_token=i&refresh_token=j");
+  const QString demoLink =
+      QStringLiteral("rizoder://auth?instance=demo#access_token=d&refresh_token=e");
+  UrlIntake atTheDemo(UrlIntake::defaultServerName());
+  EXPECT_EQ(test::await(atTheDemo.start(installedLink)), UrlIntake::Role::forwarded);
+  qunsetenv("VELTO_INSTANCE");
+  UrlIntake atTheInstalled(UrlIntake::defaultServerName());
+  EXPECT_EQ(test::await(atTheInstalled.start(demoLink)), UrlIntake::Role::forwarded);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return installedLinks.size() == 1 && demoLinks.size() == 1; }, 5000));
+  EXPECT_EQ(installedLinks[0][0].toUrl(), QUrl(installedLink));
+  EXPECT_EQ(demoLinks[0][0].toUrl(), QUrl(demoLink));
+
+  // No Velto of the instance "other" runs.
+  Log::Capture log;
+  const QString otherLink =
+      QStringLiteral("rizoder://auth?instance=other#access_token=o&refresh_token=p");
+  UrlIntake forOther(UrlIntake::defaultServerName());
+  EXPECT_EQ(test::await(forOther.start(otherLink)), UrlIntake::Role::forwarded);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return installedLinks.size() == 2; }, 5000));
+  EXPECT_EQ(installedLinks[1][0].toUrl(), QUrl(QStringLiteral("rizoder://auth?instance=other")));
+  EXPECT_TRUE(log.contains(app_log::linkNotTakenByItsVelto(QStringLiteral("velto-other"))));
+
+  UrlIntake handingOver(UrlIntake::defaultServerName());
+  const auto notTaken = test::await(handingOver.start(otherLink, UrlIntake::Reach::handOverOnly));
+  ASSERT_FALSE(notTaken);
+  EXPECT_EQ(notTaken.error().description(), app_log::linkNotTaken());
+  EXPECT_EQ(test::await(handingOver.start(demoLink, UrlIntake::Reach::handOverOnly)),
+            UrlIntake::Role::forwarded);
+  EXPECT_EQ(test::await(handingOver.start(installedLink, UrlIntake::Reach::handOverOnly)),
+            UrlIntake::Role::forwarded);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return installedLinks.size() == 3 && demoLinks.size() == 2; }, 5000));
+  EXPECT_EQ(installedLinks.size(), 3) << "the link for nobody went somewhere";
 }
 
 // A link is taken whole or not at all: one at the limit arrives intact; one byte more is

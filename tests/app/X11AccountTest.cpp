@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include "HostedPages.h"
 #include "ProgramHome.h"
@@ -122,16 +124,17 @@ class X11AccountTest : public testing::Test {
 
   // The program in a session bus of its own with the keyring, its process written to `pidFile`.
   void startInSession(QProcess& process, const QProcessEnvironment& variables,
-                      const QString& pidFile) {
+                      const QString& pidFile, const QStringList& arguments = {}) {
     QProcessEnvironment inSession = variables;
     inSession.insert(QStringLiteral("VELTO_TEST_PID"), home.filePath(pidFile));
     process.setProcessEnvironment(inSession);
     const QString script = QStringLiteral(
         "printf velto-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null; "
-        "echo $$ >\"$VELTO_TEST_PID\"; exec \"$0\"");
+        "echo $$ >\"$VELTO_TEST_PID\"; exec \"$0\" \"$@\"");
     process.start(QStringLiteral("dbus-run-session"),
-                  {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-                   QStringLiteral(VELTO_PROGRAM)});
+                  QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              script, QStringLiteral(VELTO_PROGRAM)} +
+                      arguments);
     ASSERT_TRUE(process.waitForStarted(5000));
   }
 
@@ -175,6 +178,23 @@ class X11AccountTest : public testing::Test {
   // The link the page that answers an accepted form opens.
   static QString callbackLink(const httplib::Result& reply) {
     return reply ? toQ(standin::pages::callbackLinkIn(reply->body)) : QString();
+  }
+
+  // The browser's part of a sign-in on the page Velto opened: its form, with the redirect it came
+  // with, posted with the test user's address and password; the link the answer opens.
+  QString signInOnPage(const QUrl& page) {
+    httplib::Client browser("127.0.0.1", standIn->port());
+    const auto form =
+        browser.Get((page.path() + u'?' + page.query(QUrl::FullyEncoded)).toStdString());
+    if (!form || form->status != 200) return {};
+    httplib::Params fields{{"email", StandIn::kTestUserEmail},
+                           {"password", StandIn::kTestUserPassword}};
+    const QUrlQuery query(page);
+    if (query.hasQueryItem(u"redirect_to"_s)) {
+      fields.emplace("redirect_to",
+                     query.queryItemValue(u"redirect_to"_s, QUrl::FullyDecoded).toStdString());
+    }
+    return callbackLink(browser.Post(page.path().toStdString(), fields));
   }
 
   // The service restarted on the same address with new keys: it knows no earlier token.
@@ -407,10 +427,10 @@ TEST_F(X11AccountTest, TheDemoKeepsApartFromAnInstalledVelto) {
   for (const QString& own : {u"VELTO_INSTANCE"_s, u"VELTO_CONFIG"_s}) {
     EXPECT_FALSE(opened.contains(own)) << own.toStdString() << " reached the browser";
   }
-  const auto demoSignIn = postForm("/login", StandIn::kTestUserEmail, StandIn::kTestUserPassword);
-  ASSERT_TRUE(demoSignIn);
+  const QString demoSignIn = signInOnPage(QUrl(openedAddresses().last()));
+  ASSERT_FALSE(demoSignIn.isEmpty());
   second.setProcessEnvironment(demoEnvironment);
-  second.start(QStringLiteral(VELTO_PROGRAM), {callbackLink(demoSignIn)});
+  second.start(QStringLiteral(VELTO_PROGRAM), {demoSignIn});
   ASSERT_TRUE(second.waitForStarted(5000));
   EXPECT_TRUE(demoShows(app_log::signedInByLink())) << demoOutput.toStdString();
   second.waitForFinished(10000);
@@ -420,6 +440,139 @@ TEST_F(X11AccountTest, TheDemoKeepsApartFromAnInstalledVelto) {
   run(u"kill"_s, {demoProcess});
   if (!demo.waitForFinished(10000)) demo.kill();
   demo.waitForFinished(5000);
+}
+
+// The installed Velto and a demo run (with its link handler, scripts/with-link-handler) on one
+// desktop: each signs in through a link given to the other's program for Velto's links, and the
+// link reaches the Velto that asked for it. The demo's handler, left behind by a kill -9 of its
+// run, still gives the installed Velto its link, and starts no Velto for a link of the demo.
+TEST_F(X11AccountTest, EachVeltoSignsInThroughTheOthersLinkHandler) {
+  startVelto();
+  ASSERT_FALSE(signInWindow().isEmpty()) << output().toStdString();
+
+  // The demo as scripts/run-demo starts it: the handler is the run's, as the desktop has none.
+  QProcess demoRun;
+  QProcessEnvironment demoEnvironment = environment;
+  demoEnvironment.insert(u"VELTO_INSTANCE"_s, u"demo"_s);
+  demoEnvironment.insert(u"VELTO_AUTOSTART_DIR"_s, home.filePath(u"demo/autostart"_s));
+  demoEnvironment.insert(u"VELTO_TEST_PID"_s, home.filePath(u"demo.pid"_s));
+  demoRun.setProcessEnvironment(demoEnvironment);
+  demoRun.setProcessChannelMode(QProcess::MergedChannels);
+  demoRun.start(
+      QStringLiteral(VELTO_LINK_HANDLER_SCRIPT),
+      {QStringLiteral(VELTO_PROGRAM), u"--"_s, u"dbus-run-session"_s, u"--"_s, u"sh"_s, u"-c"_s,
+       u"printf velto-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null; "
+       "echo $$ >\"$VELTO_TEST_PID\"; exec \"$0\""_s,
+       QStringLiteral(VELTO_PROGRAM)});
+  ASSERT_TRUE(demoRun.waitForStarted(5000));
+  // A test that stops half-way leaves no demo behind.
+  const auto endDemo = qScopeGuard([&] {
+    QFile pid(home.filePath(u"demo.pid"_s));
+    if (pid.open(QIODevice::ReadOnly))
+      run(u"kill"_s, {QString::fromLatin1(pid.readAll().trimmed())});
+    demoRun.terminate();
+    if (!demoRun.waitForFinished(10000)) demoRun.kill();
+  });
+  QString demoOutput;
+  const auto demoShows = [&](const QString& line) {
+    return test::waitUntil(
+        [&] {
+          demoOutput += QString::fromUtf8(demoRun.readAll());
+          return demoOutput.contains(line);
+        },
+        20s);
+  };
+  ASSERT_TRUE(demoShows(service_log::signedOut())) << demoOutput.toStdString();
+  // The program the desktop starts for Velto's links while the demo runs.
+  QFile entry(home.filePath(u"data/applications/velto-demo-links.desktop"_s));
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << demoOutput.toStdString();
+  const QString demoHandler = QString::fromUtf8(entry.readAll())
+                                  .section(u"\nExec="_s, 1)
+                                  .section(u'\n', 0, 0)
+                                  .section(u" %u"_s, 0, 0);
+  ASSERT_FALSE(demoHandler.isEmpty());
+  const auto giveTo = [&](const QString& handler, const QString& link) {
+    QProcess desktop;  // what the desktop starts: the user's environment, none of Velto's own
+    QProcessEnvironment user = environment;
+    for (const QString& own : {u"VELTO_CONFIG"_s, u"VELTO_INSTANCE"_s})
+      user.remove(own);
+    desktop.setProcessEnvironment(user);
+    desktop.start(handler, {link});
+    desktop.waitForFinished(20000);
+    return desktop.exitStatus() == QProcess::NormalExit ? desktop.exitCode() : -1;
+  };
+  const auto windowOf = [&](const QString& pidFile) {
+    QString found;
+    test::waitUntil(
+        [&] {
+          // Read each time: a Velto started again writes its file when it runs.
+          QFile pid(home.filePath(pidFile));
+          const QString process =
+              pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed() : QString();
+          for (const QString& window : veltoWindows(kSignInSize)) {
+            if (run(u"xdotool"_s, {u"getwindowpid"_s, window}).trimmed() == process) {
+              found = window;
+            }
+          }
+          return !found.isEmpty();
+        },
+        20s);
+    return found;
+  };
+  // Signs in on the page the Velto's button opened, as the browser does: its callback link.
+  const auto signInOnThePage = [&](const QString& window) {
+    const qsizetype asked = openedAddresses().size();
+    click(window, kSignInButton);
+    if (!test::waitUntil([&] { return openedAddresses().size() > asked; }, 10s)) return QString();
+    return signInOnPage(QUrl(openedAddresses().last()));
+  };
+
+  // The demo signs in; its link goes to the installed Velto's program (velto.desktop: `velto %u`).
+  const QString demoLink = signInOnThePage(windowOf(u"demo.pid"_s));
+  ASSERT_TRUE(demoLink.startsWith(u"rizoder://auth?instance=demo#access_token="_s))
+      << demoLink.toStdString() << demoOutput.toStdString();
+  EXPECT_EQ(giveTo(QStringLiteral(VELTO_PROGRAM), demoLink), 0);
+  EXPECT_TRUE(demoShows(app_log::signedInByLink())) << demoOutput.toStdString();
+
+  // The installed Velto signs in; its link goes to the demo's handler.
+  const QString installedLink = signInOnThePage(windowOf(u"velto.pid"_s));
+  ASSERT_TRUE(installedLink.startsWith(u"rizoder://auth#access_token="_s))
+      << installedLink.toStdString() << output().toStdString();
+  EXPECT_EQ(giveTo(demoHandler, installedLink), 0);
+  EXPECT_TRUE(outputShows(app_log::signedInByLink())) << output().toStdString();
+  EXPECT_FALSE(demoOutput.contains(app_log::signInLinkIgnored())) << demoOutput.toStdString();
+  EXPECT_FALSE(output().contains(app_log::signInLinkIgnored())) << output().toStdString();
+
+  // The demo run is killed: its handler stays the desktop's program for the links.
+  QFile demoPid(home.filePath(u"demo.pid"_s));
+  ASSERT_TRUE(demoPid.open(QIODevice::ReadOnly));
+  run(u"kill"_s, {u"-9"_s, QString::number(demoRun.processId()),
+                  QString::fromLatin1(demoPid.readAll().trimmed())});
+  ASSERT_TRUE(demoRun.waitForFinished(10000));
+  ASSERT_TRUE(entry.exists()) << "the killed run cleaned up after all";
+
+  // The installed Velto, signed out (a keyring in a new data folder), signs in again through the
+  // left-over handler; a link of the demo, which no longer runs, starts no Velto.
+  stopVelto();
+  environment.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data-again"_s));
+  collected.clear();
+  startVelto();
+  const QString again = signInOnThePage(windowOf(u"velto.pid"_s));
+  ASSERT_TRUE(again.startsWith(u"rizoder://auth#access_token="_s)) << output().toStdString();
+  EXPECT_EQ(giveTo(demoHandler, again), 0);
+  EXPECT_TRUE(outputShows(app_log::signedInByLink())) << output().toStdString();
+  EXPECT_EQ(giveTo(demoHandler, demoLink), 1) << "a link of the ended demo started a Velto";
+
+  // At the installed Velto's program, the ended demo's link reaches the installed Velto only as
+  // a link it does not use; also when it starts the installed Velto.
+  EXPECT_EQ(giveTo(QStringLiteral(VELTO_PROGRAM), demoLink), 0);
+  const QString notUsed = app_log::linkForAnotherVelto(u"rizoder://auth"_s);
+  EXPECT_TRUE(outputShows(notUsed)) << output().toStdString();
+  stopVelto();
+  collected.clear();
+  startInSession(velto, environment, u"velto.pid"_s, {demoLink});
+  EXPECT_TRUE(outputShows(notUsed)) << output().toStdString();
+  EXPECT_TRUE(outputShows(service_log::signedInAs(QStringLiteral("test@velto.invalid"))));
 }
 
 // Real browsers on the stand-in's pages, started as the user's would be while the demo runs:

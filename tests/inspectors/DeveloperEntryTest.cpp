@@ -53,6 +53,11 @@ TEST(DeveloperFlags, ReadsTheLinkAndTheDeveloperOptions) {
   ASSERT_TRUE(background);
   EXPECT_TRUE(background->background);
   EXPECT_FALSE(background->developer.any());
+
+  const auto handOver = read({u"--hand-over"_s, u"rizoder://auth"_s});
+  ASSERT_TRUE(handOver);
+  EXPECT_TRUE(handOver->handOverOnly);
+  EXPECT_EQ(handOver->link, u"rizoder://auth"_s);
 }
 
 // Each refusal names what was wrong and the valid choices, for standard error, and exits 2.
@@ -74,6 +79,7 @@ TEST(DeveloperFlags, RefusesBadValuesWithTheValidOnes) {
       {{u"--dev-inspector"_s}, u"Missing value after '--dev-inspector'"_s},
       {{u"--dev-tool"_s}, u"Unknown option 'dev-tool'"_s},
       {{u"rizoder://a"_s, u"rizoder://b"_s}, u"one link at most"_s},
+      {{u"--hand-over"_s}, u"--hand-over needs a link"_s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(u' ').toStdString());

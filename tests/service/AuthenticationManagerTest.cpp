@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 #include "ServiceGate.h"
 #include "StandIn.h"
@@ -14,6 +16,7 @@
 #include "service/AuthenticationManager.h"
 #include "service/BackendAPIClient.h"
 #include "service/LogLines.h"
+#include "service/SignInCallback.h"
 #include "service/TransportError.h"
 
 namespace velto {
@@ -40,10 +43,12 @@ class AuthenticationManagerTest : public testing::Test {
   }
 
   // The account, once it has restored the stored session (state, then display name).
-  std::unique_ptr<AuthenticationManager> launch(QString projectUrl = {}) {
+  std::unique_ptr<AuthenticationManager> launch(
+      QString projectUrl = {}, QUrl signInCallback = SignInCallback::forInstance({})) {
     if (projectUrl.isNull()) projectUrl = toQ(standIn.baseUrl());
     auto account = std::make_unique<AuthenticationManager>(
-        AuthenticationManager::Configuration{projectUrl, toQ(standIn.anonKey())}, store, browser);
+        AuthenticationManager::Configuration{projectUrl, toQ(standIn.anonKey()), signInCallback},
+        store, browser);
     QSignalSpy restored(account.get(), &AuthenticationManager::sessionRestored);
     EXPECT_TRUE(restored.wait(10000)) << "the account was not restored";
     return account;
@@ -208,6 +213,24 @@ TEST_F(AuthenticationManagerTest, GoogleSignInLogsItsOutcome) {
   EXPECT_EQ(result.error().description(), QStringLiteral("Denied here"));
   EXPECT_TRUE(log.contains(service_log::googleSignInFailed(QStringLiteral("Denied here"))));
   EXPECT_FALSE(account->isAuthenticated());
+}
+
+// A Google sign-in of another instance's Velto comes back to that Velto's callback.
+TEST_F(AuthenticationManagerTest, GoogleSignInReturnsToTheInstancesCallback) {
+  auto account = launch({}, SignInCallback::forInstance(QStringLiteral("demo")));
+  auto signIn = account->signInWithGoogle();
+  ASSERT_EQ(browser.requestedUrls().size(), 1);
+  const QUrl authorize = browser.requestedUrls().first();
+  EXPECT_EQ(QUrlQuery(authorize).queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded),
+            QStringLiteral("rizoder://auth?instance=demo"));
+  httplib::Client service("127.0.0.1", standIn.port());
+  const auto redirected =
+      service.Get((authorize.path() + u'?' + authorize.query(QUrl::FullyEncoded)).toStdString());
+  ASSERT_TRUE(redirected);
+  const QUrl callback(QString::fromStdString(redirected->get_header_value("Location")));
+  EXPECT_EQ(SignInCallback::instanceOf(callback), QStringLiteral("demo"));
+  EXPECT_TRUE(account->supabaseClient()->handleCallback(callback));
+  EXPECT_TRUE(test::await(std::move(signIn)));
 }
 
 }  // namespace

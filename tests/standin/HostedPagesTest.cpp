@@ -162,6 +162,68 @@ TEST_F(HostedPagesTest, TheSignUpFormCreatesTheUserOnce) {
   EXPECT_EQ(again->status, 422);
 }
 
+// A page opened for a Velto of another instance ends in that Velto's callback, on both pages
+// and through the form; a redirect_to of any other form is refused, on the page and in a form.
+TEST_F(HostedPagesTest, ThePagesReturnOnlyToVeltosCallbacks) {
+  const auto encoded = [](const std::string& text) {
+    return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
+  };
+  const auto postWith = [&](const std::string& path, const std::string& redirectTo) {
+    return client.Post(path, httplib::Params{{"email", StandIn::kTestUserEmail},
+                                             {"password", StandIn::kTestUserPassword},
+                                             {"redirect_to", redirectTo}});
+  };
+  for (const std::string callback :
+       {"rizoder://auth", "rizoder://auth?instance=demo", "rizoder://auth?instance=my-run_2"}) {
+    SCOPED_TRACE(callback);
+    for (const std::string path : {"/login", "/signup"}) {
+      const auto form = get(path + "?redirect_to=" + encoded(callback));
+      ASSERT_TRUE(form);
+      EXPECT_EQ(form->status, 200);
+      EXPECT_NE(form->body.find("name=\"redirect_to\" value=\"" + callback + "\""),
+                std::string::npos)
+          << form->body;
+      // The other page's link keeps it.
+      const std::string other = path == "/login" ? "/signup" : "/login";
+      EXPECT_NE(form->body.find("href=\"" + other + "?redirect_to=" + encoded(callback) + "\""),
+                std::string::npos)
+          << form->body;
+    }
+    const auto signedIn = postWith("/login", callback);
+    ASSERT_TRUE(signedIn);
+    EXPECT_EQ(signedIn->status, 200);
+    const std::string link = standin::pages::callbackLinkIn(signedIn->body);
+    EXPECT_TRUE(link.starts_with(callback + "#access_token=")) << link;
+  }
+  const auto signedUp =
+      client.Post("/signup", httplib::Params{{"email", "new@velto.invalid"},
+                                             {"password", "secret1"},
+                                             {"redirect_to", "rizoder://auth?instance=demo"}});
+  ASSERT_TRUE(signedUp);
+  ASSERT_EQ(signedUp->status, 200) << signedUp->body;
+  EXPECT_TRUE(standin::pages::callbackLinkIn(signedUp->body)
+                  .starts_with("rizoder://auth?instance=demo#access_token="));
+
+  for (const std::string refused :
+       {"", "https://evil.example/", "rizoder://auth/",
+        "rizoder://auth?instance=", "rizoder://auth?instance=a/b",
+        "rizoder://auth?instance=demo&instance=x", "rizoder://auth?instance=demo#access_token=x",
+        "rizoder://callback?instance=demo", "RIZODER://auth", "rizoder://auth?instance=<b>"}) {
+    SCOPED_TRACE(refused);
+    for (const std::string path : {"/login", "/signup"}) {
+      const auto page = get(path + "?redirect_to=" + encoded(refused));
+      ASSERT_TRUE(page);
+      EXPECT_EQ(page->status, 400);
+      EXPECT_EQ(page->body.find("<form"), std::string::npos);
+      EXPECT_EQ(page->body.find("<b>"), std::string::npos) << "the address is escaped";
+      const auto posted = postWith(path, refused);
+      ASSERT_TRUE(posted);
+      EXPECT_EQ(posted->status, 400);
+      EXPECT_EQ(standin::pages::callbackLinkIn(posted->body), "");
+    }
+  }
+}
+
 TEST_F(HostedPagesTest, TheUpdateFeedAnnouncesItsReleaseWithAPageOnTheStandIn) {
   const auto feed = get("/updates/feed.json");
   ASSERT_TRUE(feed);

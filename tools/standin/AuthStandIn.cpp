@@ -9,7 +9,9 @@
 #include <QUrl>
 #include <QUuid>
 #include <array>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "HostedPages.h"
 
@@ -370,12 +372,12 @@ std::optional<std::string> AuthStandIn::userWithEmail(const std::string& email) 
   return std::nullopt;
 }
 
-std::string AuthStandIn::callbackLink(const std::string& userId) {
+std::string AuthStandIn::callbackLink(const std::string& userId, const std::string& callback) {
   const MintedSession session = issue(userId, newId(), kAccessTokenLifetime);
   const auto encoded = [](const std::string& value) {
     return QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
   };
-  return "rizoder://auth#access_token=" + encoded(session.accessToken) +
+  return callback + "#access_token=" + encoded(session.accessToken) +
          "&expires_at=" + std::to_string(session.expiresAt) +
          "&expires_in=" + std::to_string(kAccessTokenLifetime.count()) +
          "&refresh_token=" + encoded(session.refreshToken) + "&token_type=bearer";
@@ -396,32 +398,78 @@ void handOver(httplib::Response& res, const std::string& link) {
   res.set_content(pages::callbackPage(link), "text/html; charset=utf-8");
 }
 
-}  // namespace
+// The callback the pages end in: Velto's, rizoder://auth, or exactly that with the instance of
+// the Velto that opened the page (rizoder://auth?instance=NAME, NAME of letters, digits, '-' and
+// '_'); nothing for any other redirect_to. Without one, the installed Velto's.
+constexpr std::string_view kCallback = "rizoder://auth";
 
-void AuthStandIn::signInPage(const httplib::Request&, httplib::Response& res) {
-  htmlPage(res, 200, pages::signInForm({}, {}));
+std::optional<std::string> allowedCallback(const std::optional<std::string>& redirectTo) {
+  if (!redirectTo) return std::string(kCallback);
+  const std::string& address = *redirectTo;
+  if (address == kCallback) return address;
+  const std::string named = std::string(kCallback) + "?instance=";
+  if (!address.starts_with(named) || address.size() == named.size()) return std::nullopt;
+  for (const char c : std::string_view(address).substr(named.size())) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_';
+    if (!plain) return std::nullopt;
+  }
+  return address;
 }
 
-void AuthStandIn::signUpPage(const httplib::Request&, httplib::Response& res) {
-  htmlPage(res, 200, pages::signUpForm({}, {}));
+std::optional<std::string> redirectOf(const httplib::Request& req) {
+  if (!req.has_param("redirect_to")) return std::nullopt;
+  return req.get_param_value("redirect_to");
+}
+
+std::optional<std::string> redirectOf(const std::map<std::string, std::string>& fields) {
+  const auto found = fields.find("redirect_to");
+  if (found == fields.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace
+
+void AuthStandIn::signInPage(const httplib::Request& req, httplib::Response& res) {
+  const auto redirectTo = redirectOf(req);
+  if (!allowedCallback(redirectTo)) {
+    htmlPage(res, 400, pages::redirectRefusedPage(*redirectTo));
+    return;
+  }
+  htmlPage(res, 200, pages::signInForm({}, {}, redirectTo));
+}
+
+void AuthStandIn::signUpPage(const httplib::Request& req, httplib::Response& res) {
+  const auto redirectTo = redirectOf(req);
+  if (!allowedCallback(redirectTo)) {
+    htmlPage(res, 400, pages::redirectRefusedPage(*redirectTo));
+    return;
+  }
+  htmlPage(res, 200, pages::signUpForm({}, {}, redirectTo));
 }
 
 void AuthStandIn::signInSubmit(const httplib::Request& req, httplib::Response& res) {
   const auto fields = pages::formFields(req.body);
   const std::string email = fields.contains("email") ? fields.at("email") : std::string();
   const std::string password = fields.contains("password") ? fields.at("password") : std::string();
+  const auto redirectTo = redirectOf(fields);
+  const auto callback = allowedCallback(redirectTo);
+  if (!callback) {
+    htmlPage(res, 400, pages::redirectRefusedPage(*redirectTo));
+    return;
+  }
   std::string link;
   {
     std::lock_guard lock(mutex_);
     const auto user = userWithEmail(email);
     const auto known = user ? passwords_.find(*user) : passwords_.end();
     if (user && known != passwords_.end() && known->second == password && !password.empty()) {
-      link = callbackLink(*user);
+      link = callbackLink(*user, *callback);
     }
   }
   if (link.empty()) {
     // As the hosted service: one answer whether the address or the password was wrong.
-    htmlPage(res, 400, pages::signInForm(email, "Invalid login credentials"));
+    htmlPage(res, 400, pages::signInForm(email, "Invalid login credentials", redirectTo));
     return;
   }
   handOver(res, link);
@@ -431,29 +479,37 @@ void AuthStandIn::signUpSubmit(const httplib::Request& req, httplib::Response& r
   const auto fields = pages::formFields(req.body);
   const std::string email = fields.contains("email") ? fields.at("email") : std::string();
   const std::string password = fields.contains("password") ? fields.at("password") : std::string();
+  const auto redirectTo = redirectOf(fields);
+  const auto callback = allowedCallback(redirectTo);
+  if (!callback) {
+    htmlPage(res, 400, pages::redirectRefusedPage(*redirectTo));
+    return;
+  }
   const QString address = QString::fromStdString(email).trimmed();
   const qsizetype at = address.indexOf(u'@');
   if (at <= 0 || at == address.size() - 1 || address.contains(u' ')) {
-    htmlPage(res, 400,
-             pages::signUpForm(email, "Unable to validate email address: invalid format"));
+    htmlPage(
+        res, 400,
+        pages::signUpForm(email, "Unable to validate email address: invalid format", redirectTo));
     return;
   }
   if (QString::fromStdString(password).size() < 6) {
-    htmlPage(res, 422, pages::signUpForm(email, "Password should be at least 6 characters."));
+    htmlPage(res, 422,
+             pages::signUpForm(email, "Password should be at least 6 characters.", redirectTo));
     return;
   }
   std::string link;
   {
     std::lock_guard lock(mutex_);
     if (userWithEmail(email)) {
-      htmlPage(res, 422, pages::signUpForm(email, "User already registered"));
+      htmlPage(res, 422, pages::signUpForm(email, "User already registered", redirectTo));
       return;
     }
     const std::string id = newId();
     addUser(id, {.email = address.toStdString(),
                  .password = password,
                  .displayName = address.left(at).toStdString()});
-    link = callbackLink(id);
+    link = callbackLink(id, *callback);
   }
   handOver(res, link);
 }

@@ -18,7 +18,8 @@ namespace velto::standin {
 
 // The hosted auth service and its REST table: token (refresh, PKCE), user, logout, authorize
 // and rest/v1/user_details; and its web pages, /login and /signup, forms of e-mail address and
-// password that end in the callback link rizoder://auth#access_token=…&refresh_token=…. Its state
+// password that end in the callback link rizoder://auth#access_token=…&refresh_token=… (or, for a
+// page opened with redirect_to=rizoder://auth?instance=NAME, in that link). Its state
 // shares the stand-in's one mutex; every member locks it itself, so none may be called with the
 // mutex held.
 class AuthStandIn {
@@ -80,8 +81,9 @@ class AuthStandIn {
   void signUpPage(const httplib::Request& req, httplib::Response& res);
   void signInSubmit(const httplib::Request& req, httplib::Response& res);
   void signUpSubmit(const httplib::Request& req, httplib::Response& res);
-  // Requires the mutex held: a new session of the user, as the link the hosted pages open.
-  std::string callbackLink(const std::string& userId);
+  // Requires the mutex held: a new session of the user, as the link the hosted pages open, to
+  // the callback they were given.
+  std::string callbackLink(const std::string& userId, const std::string& callback);
   // Requires the mutex held.
   std::optional<std::string> userWithEmail(const std::string& email) const;
 

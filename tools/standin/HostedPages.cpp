@@ -1,6 +1,7 @@
 #include "HostedPages.h"
 
 #include <QString>
+#include <QUrl>
 #include <QUrlQuery>
 #include <cstdio>
 #include <string_view>
@@ -45,38 +46,61 @@ std::string page(const std::string& title, const std::string& body) {
          escaped(title) + "</h1>\n" + body + "</main></body></html>\n";
 }
 
+// The path with the redirect_to it goes on with, escaped for an attribute.
+std::string withRedirect(const std::string& path, const std::optional<std::string>& redirectTo) {
+  if (!redirectTo) return path;
+  return escaped(path + "?redirect_to=" +
+                 QUrl::toPercentEncoding(QString::fromStdString(*redirectTo)).toStdString());
+}
+
 std::string form(const std::string& title, const std::string& action, const std::string& submit,
-                 const std::string& email, const std::string& refusal, const std::string& after) {
+                 const std::string& email, const std::string& refusal,
+                 const std::optional<std::string>& redirectTo, const std::string& after) {
   std::string body;
   if (!refusal.empty())
     body += "<p class=\"refusal\" role=\"alert\">" + escaped(refusal) + "</p>\n";
-  body += "<form method=\"post\" action=\"" + action +
-          "\">\n"
-          "<label for=\"email\">E-mail</label>"
-          "<input id=\"email\" name=\"email\" type=\"email\" autocomplete=\"username\" required "
-          "autofocus value=\"" +
-          escaped(email) +
-          "\">\n"
-          "<label for=\"password\">Password</label>"
-          "<input id=\"password\" name=\"password\" type=\"password\" required>\n"
-          "<button type=\"submit\">" +
-          escaped(submit) + "</button>\n</form>\n" + after;
+  body += "<form method=\"post\" action=\"" + action + "\">\n";
+  if (redirectTo) {
+    body += "<input type=\"hidden\" name=\"redirect_to\" value=\"" + escaped(*redirectTo) + "\">\n";
+  }
+  body +=
+      "<label for=\"email\">E-mail</label>"
+      "<input id=\"email\" name=\"email\" type=\"email\" autocomplete=\"username\" required "
+      "autofocus value=\"" +
+      escaped(email) +
+      "\">\n"
+      "<label for=\"password\">Password</label>"
+      "<input id=\"password\" name=\"password\" type=\"password\" required>\n"
+      "<button type=\"submit\">" +
+      escaped(submit) + "</button>\n</form>\n" + after;
   return page(title, body);
 }
 
 }  // namespace
 
-std::string signInForm(const std::string& email, const std::string& refusal) {
-  return form("Sign in to Velto", "/login", "Sign in", email, refusal,
+std::string signInForm(const std::string& email, const std::string& refusal,
+                       const std::optional<std::string>& redirectTo) {
+  return form("Sign in to Velto", "/login", "Sign in", email, refusal, redirectTo,
               std::string("<p class=\"note\">This is the local stand-in of the sign-in service. "
                           "Its test account: test@velto.invalid, password ") +
-                  kTestUserPassword + ".</p>\n<p><a href=\"/signup\">Create an account</a></p>\n");
+                  kTestUserPassword + ".</p>\n<p><a href=\"" + withRedirect("/signup", redirectTo) +
+                  "\">Create an account</a></p>\n");
 }
 
-std::string signUpForm(const std::string& email, const std::string& refusal) {
-  return form("Create your Velto account", "/signup", "Sign up", email, refusal,
+std::string signUpForm(const std::string& email, const std::string& refusal,
+                       const std::optional<std::string>& redirectTo) {
+  return form("Create your Velto account", "/signup", "Sign up", email, refusal, redirectTo,
               "<p class=\"note\">The password needs at least 6 characters.</p>\n"
-              "<p><a href=\"/login\">I have an account</a></p>\n");
+              "<p><a href=\"" +
+                  withRedirect("/login", redirectTo) + "\">I have an account</a></p>\n");
+}
+
+std::string redirectRefusedPage(const std::string& redirectTo) {
+  return page("Sign in to Velto",
+              "<p class=\"refusal\" role=\"alert\">The sign-in cannot return to " +
+                  escaped(redirectTo) +
+                  ": it is not an address of Velto.</p>\n"
+                  "<p class=\"note\">Start the sign-in again from Velto.</p>\n");
 }
 
 std::string callbackPage(const std::string& link) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 // The web pages of the hosted services as a browser sees them: the sign-in and sign-up forms,
@@ -13,9 +14,14 @@ namespace velto::standin::pages {
 inline constexpr auto kTestUserPassword = "velto";
 
 // The form of /login (sign-in) or /signup, with the e-mail address typed before and the reason
-// the last attempt was refused (both may be empty).
-std::string signInForm(const std::string& email, const std::string& refusal);
-std::string signUpForm(const std::string& email, const std::string& refusal);
+// the last attempt was refused (both may be empty). A `redirectTo` the page was opened with goes
+// with the form and its link to the other page.
+std::string signInForm(const std::string& email, const std::string& refusal,
+                       const std::optional<std::string>& redirectTo);
+std::string signUpForm(const std::string& email, const std::string& refusal,
+                       const std::optional<std::string>& redirectTo);
+// What a page opened with a redirect_to that is not Velto's shows.
+std::string redirectRefusedPage(const std::string& redirectTo);
 // What the browser shows while it opens the callback link (and buttons to open it again and to
 // show it, for a user who gives it to Velto by hand).
 std::string callbackPage(const std::string& link);

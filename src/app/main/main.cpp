@@ -96,11 +96,11 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(ui::ImageAssets::icon(u"IconSimple"_s));
 
-  // `velto <link>` from the desktop hands the link to the Velto that is already running, or this
-  // start becomes the one Velto that receives links. It waits on the event loop, within
-  // UrlIntake's bounds. `--background` is the login item's start; the developer options open
-  // the developer tools.
-  // Read again without Qt's options, which QApplication took.
+  // `velto <link>` from the desktop hands the link to the Velto that is already running (the one
+  // of the instance the link names), or this start becomes the one Velto that receives links;
+  // with `--hand-over` it never does. It waits on the event loop, within UrlIntake's bounds.
+  // `--background` is the login item's start; the developer options open the developer tools. Read
+  // again without Qt's options, which QApplication took.
   const auto commandLine = readCommandLine(QApplication::arguments());
   if (!commandLine) {
     std::fprintf(stderr, "%s\n", qPrintable(commandLine.error().message));
@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
   }
   const QString link = commandLine->link;
   UrlIntake intake(UrlIntake::defaultServerName());
-  auto starting = intake.start(link);
+  auto starting = intake.start(link, commandLine->handOverOnly ? UrlIntake::Reach::handOverOnly
+                                                               : UrlIntake::Reach::mayReceive);
   const Result<UrlIntake::Role> role = QCoro::waitFor(starting);
   if (!role) {
     // Going on would make a second Velto beside one that does not answer.

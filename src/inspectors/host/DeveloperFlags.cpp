@@ -8,6 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString kHandOver = u"hand-over"_s;
 const QString kDevTools = u"dev-tools"_s;
 const QString kDevInspector = u"dev-inspector"_s;
 const QString kCaptureDelay = u"dev-capture-delay"_s;
@@ -21,7 +22,7 @@ QString inspectorChoices() {
 }
 
 QString usage() {
-  return u"Usage: velto [LINK] [--background] [--dev-tools] [--dev-inspector=%1]... "
+  return u"Usage: velto [LINK] [--background] [--hand-over] [--dev-tools] [--dev-inspector=%1]... "
          "[--dev-capture-delay=SECONDS (0-60, default 3)] [--dev-redline-text=FILE]"_s.arg(
              inspectorChoices());
 }
@@ -76,6 +77,8 @@ void describeOptions(QCommandLineParser& parser) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.addPositionalArgument(u"link"_s, u"A Velto link to open"_s, u"[LINK]"_s);
   parser.addOption({u"background"_s, u"Start in the tray, the main window closed"_s});
+  parser.addOption(
+      {kHandOver, u"Only hand LINK to the running Velto it is for; never start Velto"_s});
   parser.addOption({kDevTools, u"Show the Developer menu"_s});
   parser.addOption({kDevInspector, u"Open a developer tool once Velto is up"_s, u"NAME"_s});
   parser.addOption(
@@ -109,6 +112,8 @@ std::expected<CommandLine, CommandLineError> readCommandLine(const QStringList& 
   }
   if (!positional.isEmpty()) line.link = positional.first();
   line.background = parser.isSet(u"background"_s);
+  line.handOverOnly = parser.isSet(kHandOver);
+  if (line.handOverOnly && line.link.isEmpty()) return refuse(u"--hand-over needs a link"_s);
 
   DeveloperOptions& developer = line.developer;
   developer.devTools = parser.isSet(kDevTools);

@@ -36,11 +36,14 @@ struct DeveloperOptions {
 };
 
 // The command line of a start: at most one link, positional, `--background` (the login item's
-// start: the main window stays closed) and the developer options.
+// start: the main window stays closed), `--hand-over` (the link goes to the running Velto it is
+// for, or nowhere: the start never becomes a Velto; the handler a demo run left behind) and the
+// developer options.
 struct CommandLine {
   bool help = false;  // -h, --help: print commandLineHelp() and end
   QString link;       // empty without one
   bool background = false;
+  bool handOverOnly = false;
   DeveloperOptions developer;
   bool operator==(const CommandLine&) const = default;
 };
