@@ -1,10 +1,14 @@
 // The program as `main` builds it, its fields on the simulated desktop but its windows on a real X
 // display of its own with openbox and two 1920 × 1080 monitors side by side
-// (with-own-display.sh): where the review panel opens.
+// (with-own-display.sh): where the review panel opens, and a dialog opened while the prompt
+// window and the review panel (both above the other windows) are shown.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
@@ -19,6 +23,7 @@
 #include "prompt/window/FloatingWindowController.h"
 #include "ui/Palette.h"
 #include "ui/WorkArea.h"
+#include "workspace/UnsavedChangesDialog.h"
 
 namespace velto {
 namespace {
@@ -139,6 +144,101 @@ TEST_F(X11FloatingWindowsTest, TheReviewPanelOpensOnThePromptWindowsMonitor) {
     prompt().closeWindow();
     ASSERT_TRUE(test::waitUntil([&] { return !panel()->isVisible(); }));
   }
+}
+
+// While the review panel is shown beside the prompt window (both above the other windows), the
+// workspace behind them, Velto opens a dialog: each opens above the panel and the prompt window,
+// and a click on its button reaches it. A notice Velto shows on its own (no parent, the keys left
+// where they are: a sign-in link came while signed in), then Quit's question about a document the
+// page could not save (modal, over the workspace).
+TEST_F(X11FloatingWindowsTest, ADialogOpenedWhileTheReviewPanelIsShownComesAboveIt) {
+  QWidget* workspace = sim.program->app().window(u"main-window"_s);
+  ASSERT_TRUE(workspace);
+  ASSERT_TRUE(test::waitUntil([&] { return engine.page() != nullptr; }));
+  engine.page()->finishLoad();
+  ASSERT_NO_FATAL_FAILURE(openReviewOn(kRight));
+  const std::optional<QRect> beside = shownAt(panel());
+  ASSERT_TRUE(beside);
+  // The workspace centred on the panel: its question, centred on it, lands on the panel.
+  workspace->move(beside->center() - workspace->rect().center());
+
+  // Stacked bottom to top, the dialog after the panel and the prompt window; then its button
+  // clicked where it shows.
+  const auto expectAboveAndAnswer = [&](QWidget* dialog, const QString& button,
+                                        const QString& picture) {
+    ASSERT_TRUE(test::waitUntil([&] {
+      return test::viewableGeometry(dialog->winId()).has_value();
+    })) << "the dialog did not show";
+    QList<quint64> stacking;
+    const auto above = [&] {
+      stacking = test::stackedWindows();
+      const qsizetype shown = stacking.indexOf(dialog->winId());
+      const qsizetype reviewed = stacking.indexOf(panel()->winId());
+      const qsizetype prompted = stacking.indexOf(prompt().window()->winId());
+      return reviewed >= 0 && prompted >= 0 && shown > reviewed && shown > prompted;
+    };
+    const auto describeStacking = [&] {
+      QStringList names;
+      for (const quint64 window : std::as_const(stacking)) {
+        names.append(window == dialog->winId()              ? u"dialog"_s
+                     : window == panel()->winId()           ? u"panel"_s
+                     : window == prompt().window()->winId() ? u"prompt window"_s
+                     : window == workspace->winId()         ? u"workspace"_s
+                                                            : QString::number(window));
+      }
+      return names.join(u", "_s).toStdString();
+    };
+    EXPECT_TRUE(test::waitUntil(above, 3s)) << "bottom to top: " << describeStacking();
+    saveScreen(kRight, picture);
+    EXPECT_TRUE(above()) << "later, bottom to top: " << describeStacking();
+
+    const QPointer<QWidget> asking(dialog);
+    for (const QPushButton* pushed : dialog->findChildren<QPushButton*>()) {
+      if (pushed->text().remove(u'&') != button) continue;
+      const QPoint centre = pushed->mapToGlobal(pushed->rect().center());
+      test::clickAt(centre.x(), centre.y());
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return !asking || !asking->isVisible(); }))
+        << "the click did not reach " << button.toStdString();
+    if (asking && asking->isVisible()) asking->close();
+  };
+
+  const auto minted = standIn.mintSession(StandIn::kTestUserId);
+  services().delegate().handleURLEvent(u"rizoder://auth#access_token=%1&refresh_token=%2"_s.arg(
+      QString::fromStdString(minted.accessToken), QString::fromStdString(minted.refreshToken)));
+  QWidget* notice = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == u"sign-in-link-ignored"_s && widget->isVisible()) notice = widget;
+    }
+    return notice != nullptr;
+  })) << "the notice did not open";
+  ASSERT_NO_FATAL_FAILURE(expectAboveAndAnswer(notice, u"OK"_s, u"notice-over-review-panel"_s));
+
+  QCoro::Task<> quitting = sim.program->app().quit();
+  static const QRegularExpression asked(
+      uR"("payload":\{"token":(\d+)\},"type":"saveBeforeLeaving")"_s);
+  QString token;
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (const QString& script : engine.page()->scripts()) {
+      if (const auto found = asked.match(script); found.hasMatch()) token = found.captured(1);
+    }
+    return !token.isEmpty();
+  })) << engine.page()->scripts().join(u'\n').toStdString();
+  engine.page()->postFromPage(
+      uR"({"method":"app.savedBeforeLeaving","id":"r1","params":{"token":%1,"unsaved":[{"name":"Launch plan","text":"Ship it soon"}]}})"_s
+          .arg(token));
+  UnsavedChangesDialog* question = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* found = qobject_cast<UnsavedChangesDialog*>(widget); found && found->isVisible())
+        question = found;
+    }
+    return question != nullptr;
+  })) << "the question did not open";
+  ASSERT_NO_FATAL_FAILURE(
+      expectAboveAndAnswer(question, u"Stay"_s, u"unsaved-changes-over-review-panel"_s));
+  test::await(std::move(quitting));
 }
 
 }  // namespace
