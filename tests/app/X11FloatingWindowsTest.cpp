@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "Artifacts.h"
+#include "ProgramHome.h"
 #include "SimulatedProgram.h"
 #include "StandIn.h"
 #include "TestSupport.h"
@@ -144,6 +145,32 @@ TEST_F(X11FloatingWindowsTest, TheReviewPanelOpensOnThePromptWindowsMonitor) {
     prompt().closeWindow();
     ASSERT_TRUE(test::waitUntil([&] { return !panel()->isVisible(); }));
   }
+}
+
+// The user drags the prompt window from the right-hand monitor to the left one: it stays where it
+// was dropped, and the review panel goes along beside it, inside the left monitor's work area.
+TEST_F(X11FloatingWindowsTest, APromptWindowDraggedToTheOtherMonitorStaysThereWithThePanel) {
+  ASSERT_NO_FATAL_FAILURE(openReviewOn(kRight));
+  const std::optional<QRect> opened = shownAt(prompt().window());
+  ASSERT_TRUE(opened && kRight.contains(*opened)) << "the prompt window " << describe(opened);
+  const QPoint dropped(kLeft.right() - 20 - opened->width(), opened->top());
+  test::run(u"xdotool"_s, {u"windowmove"_s, QString::number(prompt().window()->winId()),
+                           QString::number(dropped.x()), QString::number(dropped.y())});
+  std::optional<QRect> window;
+  std::optional<QRect> shown;
+  const QRect workArea = ui::screenOf(kLeft)->availableGeometry();
+  const auto besideOnTheLeft = [&] {
+    window = test::viewableGeometry(prompt().window()->winId());
+    shown = test::viewableGeometry(panel()->winId());
+    return window && window->topLeft() == dropped && shown && workArea.contains(*shown) &&
+           shown->right() + 1 + EditReviewWindowController::kGap == window->left();
+  };
+  EXPECT_TRUE(test::waitUntil(besideOnTheLeft))
+      << "the prompt window " << describe(window) << ", the panel " << describe(shown);
+  // The window manager moves windows in its own time: a window pulled back moves a moment later.
+  QTest::qWait(500);
+  EXPECT_TRUE(besideOnTheLeft()) << "later, the prompt window " << describe(window)
+                                 << ", the panel " << describe(shown);
 }
 
 // While the review panel is shown beside the prompt window (both above the other windows), the
