@@ -94,6 +94,7 @@ void MainWindow::tellSessionNotStored(const QString& reason) {
   notice->setDetailedText(reason);
   notice->setAttribute(Qt::WA_DeleteOnClose);
   sessionNotice_ = notice;
+  ui::keepAboveFloatingWindows(notice);
   // The user may be typing in another window by now.
   ui::showUnasked(notice);
 }

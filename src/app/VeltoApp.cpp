@@ -35,6 +35,7 @@ void showNotice(const QString& objectName, const QString& text, const QString& d
   notice->setAttribute(Qt::WA_DeleteOnClose);
   notice->setAttribute(Qt::WA_QuitOnClose, false);
   ui::followAppearance(notice);
+  ui::keepAboveFloatingWindows(notice);
   ui::showUnasked(notice);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/WindowActivation.h"
 
+#include <QApplication>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -17,6 +18,23 @@ void setActivatesWhenShown(QWidget* window, bool activates) {
 }
 
 }  // namespace
+
+void keepAboveFloatingWindows(QWidget* dialog) {
+  QWidget* floating = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == dialog || !window->isVisible() ||
+        !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+      continue;
+    }
+    if (!floating || window == QApplication::activeWindow()) floating = window;
+  }
+  if (!floating) return;
+  // A stay-on-top hint is not enough: Qt makes a parentless tool window transient for the whole
+  // application, and a window manager keeps such a window above every other window of the
+  // application, its dialogs too. A transient of the floating window comes above it.
+  dialog->winId();  // makes the native window
+  dialog->windowHandle()->setTransientParent(floating->windowHandle());
+}
 
 void bringForward(QWidget* window) {
   setActivatesWhenShown(window, true);

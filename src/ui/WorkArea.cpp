@@ -37,11 +37,13 @@ class WorkAreaKeeper : public QObject {
  private:
   // The frame is known only once the window manager has framed the window, so this runs again
   // whenever it is painted, moved and resized; a window inside its work area is left where it is.
+  // The screen is the one that holds the most of the frame, not QWidget::screen(): Qt's idea of a
+  // window's screen lags behind a move to another monitor, and would pull the window back there.
   void fit() {
-    const QScreen* screen = window_->screen();
+    const QRect frame = window_->frameGeometry();
+    const QScreen* screen = screenOf(frame);
     if (!screen) return;
     const QRect area = screen->availableGeometry();
-    const QRect frame = window_->frameGeometry();
     if (area.contains(frame)) return;
     const QSize margins = frame.size() - window_->size();
     const QSize size = window_->size().boundedTo(area.size() - margins);

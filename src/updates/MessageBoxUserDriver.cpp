@@ -69,6 +69,7 @@ void MessageBoxUserDriver::show(const UpdateAlert& alert, bool asked,
   open_.removeAll(nullptr);
   open_.append(box);
   new RaiseWhenShown(box);
+  ui::keepAboveFloatingWindows(box);
   // The alert of a check the user asked for takes the keys; another comes when a check ends,
   // maybe while the user types in another window, and leaves the keys there.
   if (asked) {

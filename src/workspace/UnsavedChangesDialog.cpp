@@ -11,6 +11,7 @@
 
 #include "ui/Palette.h"
 #include "ui/TextStyles.h"
+#include "ui/WindowActivation.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,7 @@ UnsavedChangesDialog::UnsavedChangesDialog(LeaveReason reason,
   setObjectName(u"unsaved-changes"_s);
   setWindowTitle(tr("Unsaved Changes"));
   setModal(true);
+  ui::keepAboveFloatingWindows(this);  // opened as soon as it is made
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 16);
   column->setSpacing(10);

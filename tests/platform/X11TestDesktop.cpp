@@ -354,6 +354,39 @@ QString activeWindowTitle() {
   return QString::fromUtf8(property(window, "_NET_WM_NAME", XInternAtom(x, "UTF8_STRING", False)));
 }
 
+QList<quint64> stackedWindows() {
+  Display* x = display();
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  QList<quint64> windows;
+  const int status = XGetWindowProperty(x, DefaultRootWindow(x),
+                                        XInternAtom(x, "_NET_CLIENT_LIST_STACKING", False), 0, 4096,
+                                        False, XA_WINDOW, &type, &format, &items, &after, &data);
+  if (status == Success && type == XA_WINDOW && format == 32) {
+    const auto* ids = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < items; ++i)
+      windows.append(ids[i]);
+  }
+  if (data) XFree(data);
+  return windows;
+}
+
+std::optional<QRect> viewableGeometry(quint64 window) {
+  Display* x = display();
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x, window, &attributes) || attributes.map_state != IsViewable) {
+    return std::nullopt;
+  }
+  int left = 0;
+  int top = 0;
+  Window child = 0;
+  XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+  return QRect(left, top, attributes.width, attributes.height);
+}
+
 std::optional<QByteArray> rootProperty(const char* name) {
   Display* x = display();
   const Atom atom = XInternAtom(x, name, False);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -146,6 +147,11 @@ class PrivateSessionBus {
 
 // The title of the active window (_NET_WM_NAME); empty when there is none.
 QString activeWindowTitle();
+
+// The window manager's stacking of its clients, bottom to top (_NET_CLIENT_LIST_STACKING).
+QList<quint64> stackedWindows();
+// Where a window is on the screen, as the X server has it; nothing while it is not viewable.
+std::optional<QRect> viewableGeometry(quint64 window);
 
 // A string property of the X root window (nothing when unset), and setting or removing it.
 std::optional<QByteArray> rootProperty(const char* name);
