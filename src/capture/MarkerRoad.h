@@ -80,6 +80,8 @@ class MarkerRoad {
   QCoro::Task<> reselectWhatTheUndoDropped(const AttributedText& now, qsizetype at, qsizetype end);
   QCoro::Task<> readWhereUnsure();
   QCoro::Task<> endTheSelectAll(const FieldDriver::Copy& copy);
+  // After them, run() takes the redo step where it was asked for and the marker's paste is still
+  // on the application's redo stack.
   QCoro::Task<> replaceTheMarkersRedo();
 
   // The moves every step makes.

@@ -687,12 +687,12 @@ TEST_F(X11FieldCapture, AbiWordWithASelectionAcrossAParagraphBreak) {
 // Where the desktop's accessibility bus is off, GTK applications load no bridge to it and their
 // fields are read by their copies, with no edit.
 
-TEST_F(X11FieldCapture, GeditWithTheMarker) {
-  run({"gedit with the marker", fields::geditWithoutTheBus});
+TEST_F(X11FieldCapture, GeditOffTheBusByItsCopies) {
+  run({"gedit off the bus, by its copies", fields::geditWithoutTheBus});
 }
 
-TEST_F(X11FieldCapture, MousepadWithTheMarker) {
-  run({"Mousepad with the marker", fields::mousepadWithoutTheBus});
+TEST_F(X11FieldCapture, MousepadOffTheBusByItsCopies) {
+  run({"Mousepad off the bus, by its copies", fields::mousepadWithoutTheBus});
 }
 
 // A Qt application is on the accessibility bus only once the desktop's setting (or its

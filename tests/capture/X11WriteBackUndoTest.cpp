@@ -115,16 +115,17 @@ TEST_P(X11WriteBackUndo, OneCtrlZGivesTheTextBack) {
 
 namespace fields = test::fields;
 
-INSTANTIATE_TEST_SUITE_P(
-    Applications, X11WriteBackUndo,
-    testing::Values(Field{"Mousepad", &fields::mousepad},
-                    Field{"MousepadWithTheMarker", &fields::mousepadWithoutTheBus},
-                    Field{"Gedit", &fields::gedit},
-                    Field{"ChromiumTextArea", &fields::chromiumTextArea},
-                    Field{"ChromiumRichField", &fields::chromiumRichField},
-                    Field{"FirefoxTextArea", &fields::firefoxTextArea},
-                    Field{"FirefoxRichField", &fields::firefoxRichField}),
-    [](const testing::TestParamInfo<Field>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Applications, X11WriteBackUndo,
+                         testing::Values(Field{"Mousepad", &fields::mousepad},
+                                         Field{"MousepadOffTheBus", &fields::mousepadWithoutTheBus},
+                                         Field{"Gedit", &fields::gedit},
+                                         Field{"ChromiumTextArea", &fields::chromiumTextArea},
+                                         Field{"ChromiumRichField", &fields::chromiumRichField},
+                                         Field{"FirefoxTextArea", &fields::firefoxTextArea},
+                                         Field{"FirefoxRichField", &fields::firefoxRichField}),
+                         [](const testing::TestParamInfo<Field>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace velto
