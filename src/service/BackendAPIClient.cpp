@@ -73,7 +73,7 @@ std::optional<QByteArray> jsonBytes(const std::optional<QJsonObject>& body) {
 void logStreamRequest(const QUrl& url, const CompletionRequest& request,
                       const RequestLengths& lengths) {
   Log::write(u"🔵 BackendAPIClient: Creating stream request:"_s);
-  Log::detail(u"URL: "_s + url.toString());
+  Log::detail(u"URL: "_s + Log::redactUrl(url));
   Log::detail(u"Prompt length: %1"_s.arg(lengths.prompt));
   Log::detail(u"Context length: %1"_s.arg(lengths.context));
   Log::detail(u"Has screenshot: "_s + (request.screenshot ? u"true"_s : u"false"_s));

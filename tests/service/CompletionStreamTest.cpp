@@ -89,8 +89,16 @@ TEST_F(CompletionStreamTest, StreamsAConversationAboutTheNumberedDocument) {
 }
 
 TEST_F(CompletionStreamTest, SendsTheRequestWithItsHeadersAndOnlyThePresentKeys) {
-  ASSERT_FALSE(
-      run({.userPrompt = QStringLiteral("Shorter"), .userContext = QStringLiteral("ctx")}).error);
+  {
+    Log::Capture log;
+    ASSERT_FALSE(
+        run({.userPrompt = QStringLiteral("Shorter"), .userContext = QStringLiteral("ctx")}).error);
+    // The request's log names the backend's address as every URL is logged: no path or query.
+    const QString logged = log.lines().join(u'\n');
+    EXPECT_TRUE(logged.contains(QStringLiteral("URL: http://127.0.0.1:"))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QString::fromStdString(std::string(kStreamPath))))
+        << logged.toStdString();
+  }
   ASSERT_FALSE(run({.userPrompt = QStringLiteral("Shorter"),
                     .userContext = QStringLiteral("ctx"),
                     .screenshot = QStringLiteral("data:image/png;base64,AAAA"),
