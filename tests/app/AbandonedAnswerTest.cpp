@@ -27,12 +27,7 @@ std::string sse(const char* name, const QJsonObject& data) {
 class AbandonedAnswerTest : public testing::Test {
  protected:
   void SetUp() override {
-    sim.useStandIn(standIn);
-    standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
-    sim.storeSession(standIn, StandIn::kTestUserId, u"test@velto.invalid"_s);
-    sim.start().start(nullptr);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return services().account().isAuthenticated() && sim.hotKeys.registered; }, 10000));
+    ASSERT_TRUE(sim.startSignedIn(standIn));
     field = &sim.desktop.open(u"Mousepad"_s, AttributedText(u"teh cat sat"_s), 0);
   }
 

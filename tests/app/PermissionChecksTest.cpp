@@ -19,14 +19,7 @@ using standin::StandIn;
 
 class PermissionChecksTest : public testing::Test {
  protected:
-  void SetUp() override {
-    sim.useStandIn(standIn);
-    standIn.setOnboardingCompleted(StandIn::kTestUserId, true);
-    sim.storeSession(standIn, StandIn::kTestUserId, u"test@velto.invalid"_s);
-    sim.start().start(nullptr);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return services().account().isAuthenticated() && sim.hotKeys.registered; }, 10000));
-  }
+  void SetUp() override { ASSERT_TRUE(sim.startSignedIn(standIn)); }
 
   void TearDown() override {
     sim.program.reset();

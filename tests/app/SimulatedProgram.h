@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <memory>
 
@@ -103,6 +104,17 @@ struct SimulatedProgram {
     return *program;
   }
   AppServices& services() { return program->services(); }
+
+  // The program started as a user who signed in and was onboarded in an earlier run, against the
+  // stand-in: whether it is signed in with its hot key taken within ten seconds.
+  bool startSignedIn(standin::StandIn& standIn) {
+    useStandIn(standIn);
+    standIn.setOnboardingCompleted(standin::StandIn::kTestUserId, true);
+    storeSession(standIn, standin::StandIn::kTestUserId, QStringLiteral("test@velto.invalid"));
+    start().start(nullptr);
+    return QTest::qWaitFor(
+        [&] { return services().account().isAuthenticated() && hotKeys.registered; }, 10000);
+  }
 };
 
 }  // namespace velto::test

@@ -146,6 +146,13 @@ class X11PromptRoadTest : public test::AccountFixture {
 
   FloatingWindowController& controller() { return services->promptWindow(); }
 
+  // The session's one Apply has been written into the field.
+  bool writtenOnce() {
+    const auto session = controller().chatViewModel();
+    return session && session->documentVersions().size() == 1 &&
+           session->documentVersions()[0].writeBack == WriteBackStatus::written;
+  }
+
   bool promptWindowActive() {
     const auto focused = probe.focusedElement();
     return controller().window() && focused && focused->window == controller().window()->winId();
@@ -340,12 +347,7 @@ TEST_F(X11PromptRoadTest, FromTheHotKeyToTheTextWrittenBack) {
   stroke(XK_Return, {XK_Control_L, XK_Shift_L});
   ASSERT_TRUE(test::waitUntil([&] { return session->canApply() && decision(edits - 1) == true; }));
   stroke(XK_Return, {XK_Control_L});
-  ASSERT_TRUE(test::waitUntil(
-      [&] {
-        return session->documentVersions().size() == 1 &&
-               session->documentVersions()[0].writeBack == WriteBackStatus::written;
-      },
-      std::chrono::seconds(15)));
+  ASSERT_TRUE(test::waitUntil([&] { return writtenOnce(); }, std::chrono::seconds(15)));
   ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); })) << "Velto comes back";
   ASSERT_TRUE(test::waitUntil([&] {
     const auto banners = view->findChildren<AppliedEditsBanner*>();
@@ -562,12 +564,7 @@ TEST_F(X11PromptRoadEmptyGeditTest, ApplyWritesTheInsertionTheWindowDrew) {
   stroke(XK_space);
   ASSERT_TRUE(test::waitUntil([&] { return session->canApply(); })) << "Space accepts";
   stroke(XK_Return, {XK_Control_L});
-  ASSERT_TRUE(test::waitUntil(
-      [&] {
-        return session->documentVersions().size() == 1 &&
-               session->documentVersions()[0].writeBack == WriteBackStatus::written;
-      },
-      std::chrono::seconds(15)));
+  ASSERT_TRUE(test::waitUntil([&] { return writtenOnce(); }, std::chrono::seconds(15)));
   ASSERT_TRUE(test::waitUntil([&] { return promptWindowActive(); })) << "Velto comes back";
   stroke(XK_Escape);
   ASSERT_TRUE(test::waitUntil([&] { return !controller().window(); }));

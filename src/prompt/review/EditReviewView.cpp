@@ -332,7 +332,7 @@ void EditReviewView::refresh() {
 
   if (complete) {
     const QString app = viewModel_.sourceAppName();
-    summaryMessage_->setText(accepted < 1 ? tr("Accept at least 1 suggestion to apply changes")
+    summaryMessage_->setText(accepted < 1 ? EditReviewViewModel::nothingAcceptedText()
                              : accepted == 1
                                  ? tr("Apply 1 change directly to %1").arg(app)
                                  : tr("Apply %1 changes directly to %2").arg(accepted).arg(app));

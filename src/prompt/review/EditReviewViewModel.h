@@ -40,6 +40,10 @@ class EditReviewViewModel : public QObject {
   qsizetype currentPosition() const;  // 1-based; count + 1 at the completion position
   qsizetype acceptedCount() const;
   QString sourceAppName() const;  // "active document" when the session names no application
+  // What the summary says, and the prompt window's Ctrl+Return, while nothing is accepted.
+  static QString nothingAcceptedText() {
+    return tr("Accept at least 1 suggestion to apply changes");
+  }
 
   void request(PromptKeys::Action action) { emit requested(action); }
 

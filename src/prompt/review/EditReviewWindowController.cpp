@@ -115,6 +115,10 @@ void EditReviewWindowController::show(const std::shared_ptr<ChatViewModel>& sess
   focus_.activate(window_->winId());
 }
 
+QString EditReviewWindowController::nothingAcceptedText() {
+  return EditReviewViewModel::nothingAcceptedText();
+}
+
 void EditReviewWindowController::setNote(const QString& note) {
   if (viewModel_) viewModel_->setNote(note);
 }

@@ -63,6 +63,8 @@ class EditReviewWindowController : public QObject {
   // The observer's note in the footer of the panel in use (empty: none); the next content starts
   // without one.
   void setNote(const QString& note);
+  // The summary's words while nothing is accepted, for the flow to say at a Ctrl+Return then.
+  static QString nothingAcceptedText();
 
   // Where the panel's top-left corner goes beside a prompt window, in screen coordinates, on a
   // screen whose available area is `visible` (none: no clamping): left of the prompt window with

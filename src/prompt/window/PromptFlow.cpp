@@ -476,7 +476,7 @@ std::optional<QString> PromptFlow::whyNot(Action action) const {
     case Action::apply:
       if (session_->canApply()) return std::nullopt;
       if (state_ != State::reviewing) return u"No changes to apply"_s;
-      if (!session_->hasAcceptedEdits()) return u"Accept at least 1 suggestion to apply changes"_s;
+      if (!session_->hasAcceptedEdits()) return EditReviewWindowController::nothingAcceptedText();
       return u"Can't apply · The text was not read"_s;
     default:
       return std::nullopt;
