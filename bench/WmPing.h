@@ -20,6 +20,15 @@
 
 namespace velto::bench {
 
+// The atom of `name` on the connection (none when the server does not answer).
+inline xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return atom;
+}
+
 class WmPing {
  public:
   using Clock = std::chrono::steady_clock;
@@ -76,14 +85,7 @@ class WmPing {
   int unanswered() const { return unanswered_; }
 
  private:
-  xcb_atom_t atom(const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-  }
+  xcb_atom_t atom(const char* name) { return internAtom(connection_, name); }
 
   void send() {
     xcb_client_message_event_t message{};
