@@ -10,26 +10,24 @@
 //
 //   velto_bench_hot_key [--hot-keys N] [--velto path/to/velto]
 //
-// Run bare (no DISPLAY, no D-Bus): the program runs itself again inside bench/hot-key.sh, which
-// brings up its own Xvfb with openbox, a private home, a session bus with an unlocked keyring;
+// It needs no DISPLAY or D-Bus and uses none it is given: the program runs itself again inside
+// bench/hot-key.sh, which brings up its own Xvfb with openbox, a private home, a session bus with
+// an unlocked keyring;
 // the accessibility bus starts on that bus as applications ask for it. The session is put in
 // the keyring as an earlier sign-in leaves it. Prints one line per measure, `<measure>: median
 // <ms> ms, p95 <ms> ms`; exits 1 when a hot key got no window or no document.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
