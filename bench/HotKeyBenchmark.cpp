@@ -495,7 +495,8 @@ class HotKeyBenchmark {
       ::dup2(writeEnd, STDOUT_FILENO);
       ::dup2(writeEnd, STDERR_FILENO);
     });
-    velto_.start(options_.velto, {});
+    // As the login item starts it: in the tray, no window open.
+    velto_.start(options_.velto, {u"--background"_s});
     ::close(ends[1]);
     lines_.emplace(ends[0]);
     if (!velto_.waitForStarted(5000)) return u"velto did not start: "_s + options_.velto;

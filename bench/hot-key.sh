@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The hot key benchmark's desktop, where velto_bench_hot_key runs itself again when started bare:
-# an Xvfb of its own (1920 × 1080) with openbox (private-display.sh), a private home and runtime
-# folder, and a session bus of its own (dbus-run-session) with an unlocked keyring in that home;
-# the accessibility bus's launcher and registry start on that bus as applications ask for them,
-# and end with it. The Xvfb and openbox are ended by their ids on exit, the bus with the benchmark.
+# an Xvfb of its own (1920 × 1080) with openbox (private-display.sh) and a tray (trayer), a
+# private home and runtime folder, and a session bus of its own (dbus-run-session) with an
+# unlocked keyring in that home; the accessibility bus's launcher and registry start on that bus
+# as applications ask for them, and end with it. The Xvfb, openbox and the tray are ended by
+# their ids on exit, the bus with the benchmark.
 # Usage: bench/hot-key.sh path/to/velto_bench_hot_key [its options]
 set -euo pipefail
 bench=$1
@@ -12,6 +13,9 @@ shift
 . "$(dirname "$0")/private-display.sh"
 # The screen of the x11 tests: the hot key grabs it whole.
 start_private_display 1920x1080
+# A tray, where Velto started as the login item starts it sits with no window open.
+trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
+pids+=($!)
 sleep 1
 
 home="$work/home"
