@@ -500,22 +500,22 @@ class HotKeyBenchmark {
     ::close(ends[1]);
     lines_.emplace(ends[0]);
     if (!velto_.waitForStarted(5000)) return u"velto did not start: "_s + options_.velto;
-    const Clock::time_point started = Clock::now();
+    const Clock::time_point ever{};  // any line since the start
     const bool signedIn =
-        lines_->waitFor(u"Auth state updated: Authenticated as "_s + email(), started - 1h, 30s)
+        lines_->waitFor(u"Auth state updated: Authenticated as "_s + email(), ever, 30s)
             .has_value();
     const bool launched =
-        lines_->waitFor(u"AppDelegate: URL handler registered"_s, started - 1h, 30s).has_value();
+        lines_->waitFor(u"AppDelegate: URL handler registered"_s, ever, 30s).has_value();
     if (!signedIn || !launched) {
       return u"velto did not start signed in; its last lines:\n    "_s + lines_->last(30);
     }
-    if (lines_->waitFor(u"❌ AppDelegate: "_s, started - 1h, 1s)) {
+    if (lines_->waitFor(u"❌ AppDelegate: "_s, ever, 1s)) {
       return u"velto has no hot key; its last lines:\n    "_s + lines_->last(30);
     }
     return std::nullopt;
   }
 
-  // The editor with the document in front, then the hot keys, each followed by the baseline's.
+  // The editor with the document in front, then the hot keys, each after the baseline's.
   std::optional<QString> run(const Editor& editor, Figures& figures) {
     const QString file = folder_.filePath(editor.name + u".txt"_s);
     QFile document(file);
@@ -524,19 +524,6 @@ class HotKeyBenchmark {
     document.close();
     editor_ = editor.start(file);
     if (!editor_->startAndWaitUntilActive()) return editor.name + u" did not start"_s;
-    // Velto's main window may take the focus as it shows: the editor until it keeps it.
-    if (!test::waitUntil(
-            [&] {
-              if (!editor_->isActive()) {
-                probe_.activate(editor_->window());
-                return false;
-              }
-              QTest::qWait(500);
-              return editor_->isActive();
-            },
-            20s)) {
-      return editor.name + u" does not keep the focus"_s;
-    }
     for (int i = 0; i < options_.hotKeys; ++i) {
       if (const auto baseline = showBaseline()) {
         figures.baseline.push_back(*baseline);
