@@ -11,7 +11,7 @@
 #include "TestSupport.h"
 #include "capture/FieldText.h"
 #include "capture/LogLines.h"
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "core/Rtf.h"
@@ -230,7 +230,7 @@ std::optional<WriteBackOutcome> CaptureCheck::writeBack(QString& setupError) {
   Log::Capture log;
   storedFocus_.storeFocusedElement();
   const auto start = Clock::now();
-  const auto written = test::await(target_.writeBack(pasteboardItem(edited), caret));
+  const auto written = test::await(target_.writeBack(clipboardItem(edited), caret));
   outcome.ms = msSince(start);
   outcome.log = log.lines();
   if (!written) {

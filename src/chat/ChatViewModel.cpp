@@ -34,7 +34,7 @@ ChatViewModel::ChatViewModel(BackendAPIClient& backend, LibraryManager& libraryM
                              ChatDesktop desktop)
     : libraryManager_(libraryManager),
       writeBack_(desktop),
-      refresh_(*this, desktop.target),
+      refresh_(*this, desktop.target, desktop.scheduler),
       turn_(backend, ChatTurn::Options{}) {
   connect(&refresh_, &DocumentRefresh::badgeChanged, this, &ChatViewModel::lastRefreshInfoChanged);
 }

@@ -1,19 +1,19 @@
 #include "chat/DocumentRefresh.h"
 
-#include <QTimer>
-
 #include "capture/CaptureError.h"
 #include "capture/TargetWindow.h"
 #include "chat/ChatViewModel.h"
 #include "core/Log.h"
 #include "core/Published.h"
+#include "core/Scheduler.h"
 
 namespace velto {
 
 using namespace Qt::StringLiterals;
 
-DocumentRefresh::DocumentRefresh(ChatViewModel& session, TargetWindow& target, QObject* parent)
-    : QObject(parent), session_(session), target_(target) {}
+DocumentRefresh::DocumentRefresh(ChatViewModel& session, TargetWindow& target, Scheduler& scheduler,
+                                 QObject* parent)
+    : QObject(parent), session_(session), target_(target), scheduler_(scheduler) {}
 
 QCoro::Task<> DocumentRefresh::run() {
   Log::write(u"🔄 DocumentRefresh: Refreshing document from user's open page"_s);
@@ -54,7 +54,7 @@ void DocumentRefresh::showBadge(qsizetype wordCount, QString appName) {
   publish(this, badge_, Info{wordCount, std::move(appName), QDateTime::currentDateTime()},
           &DocumentRefresh::badgeChanged);
   const quint64 generation = ++badgeGeneration_;
-  QTimer::singleShot(kBadgeMs, this, [this, generation] {
+  scheduler_.postDelayed(this, std::chrono::milliseconds(kBadgeMs), [this, generation] {
     if (generation != badgeGeneration_ || !badge_) return;
     publish(this, badge_, std::nullopt, &DocumentRefresh::badgeChanged);
   });

@@ -9,6 +9,7 @@
 namespace velto {
 
 class ChatViewModel;
+class Scheduler;
 class TargetWindow;
 
 // The refresh of a session's document: the field it came from read again while the session is
@@ -27,7 +28,8 @@ class DocumentRefresh : public QObject {
   };
   static constexpr int kBadgeMs = 3000;
 
-  DocumentRefresh(ChatViewModel& session, TargetWindow& target, QObject* parent = nullptr);
+  DocumentRefresh(ChatViewModel& session, TargetWindow& target, Scheduler& scheduler,
+                  QObject* parent = nullptr);
 
   // Reads the field again and lands what it read; only while the session is idle (the prompt
   // window's flow decides when, and gives the keys back afterwards).
@@ -44,6 +46,7 @@ class DocumentRefresh : public QObject {
  private:
   ChatViewModel& session_;
   TargetWindow& target_;
+  Scheduler& scheduler_;
   std::optional<Info> badge_;
   quint64 badgeGeneration_ = 0;  // the badge is cleared only by its own timer
 };

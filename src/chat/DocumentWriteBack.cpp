@@ -4,7 +4,7 @@
 
 #include "capture/CaptureError.h"
 #include "capture/TargetWindow.h"
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 #include "core/Log.h"
 
 namespace velto {
@@ -17,7 +17,7 @@ DocumentWriteBack::DocumentWriteBack(ChatDesktop desktop, QObject* parent)
 QCoro::Task<bool> DocumentWriteBack::write(AttributedText document, std::optional<qsizetype> caret,
                                            std::optional<AttributedText> field) {
   Log::write(u"🔵 DocumentWriteBack: Applying document to external app..."_s);
-  auto item = pasteboardItem(document);
+  auto item = clipboardItem(document);
   std::optional<ChangedPart> changed;
   if (field) {
     if (const auto change = documentChange(*field, document)) {

@@ -5,6 +5,7 @@
 #include <QTextFormat>
 #include <expected>
 #include <memory>
+#include <optional>
 
 #include "core/AttributedText.h"
 #include "core/Color.h"
@@ -23,6 +24,13 @@ inline constexpr int kEditIdProperty = QTextFormat::UserProperty + 1;
 // the appearance; for another application the text colour is left out (the receiver's own text
 // colour applies, so pasted text never turns white) and the others take their light values.
 enum class ColorUse { display, exchange };
+// A colour attribute's value as drawn for that use; nothing where it has no colour there.
+std::optional<QColor> colorFor(const QVariant& value, ColorUse use, Appearance appearance);
+
+// Where a paragraph ends in the plain text of an attributed text.
+constexpr bool isParagraphBreak(QChar c) {
+  return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+}
 
 AttributedText fromPlainText(const QString& text);
 // Line breaks inside a paragraph (U+2028) become line feeds, as plain text has no other.

@@ -25,7 +25,7 @@ QString controlKeyName() {
 QList<KeyCap> keyCaps(const QStringList& keys) {
   QList<KeyCap> caps;
   for (const QString& key : keys) {
-    if (key == QLatin1String("command")) {
+    if (key == QLatin1String("ctrl")) {
       caps.append({controlKeyName(), {}});
     } else if (key == QLatin1String("shift")) {
       caps.append({QStringLiteral("Shift"), {}});

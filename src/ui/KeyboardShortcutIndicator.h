@@ -19,9 +19,9 @@ struct KeyCap {
   bool operator==(const KeyCap&) const = default;
 };
 
-// The keys as a Linux desktop writes them: "command" is the desktop's Control key ("Ctrl"),
-// "shift" is "Shift", both return keys are the ↵ glyph, a key with an icon is its icon, any
-// other key is its name in capitals ("d" → "D", "esc" → "ESC").
+// The keys as a Linux desktop writes them: "ctrl" is the desktop's Control key ("Ctrl" in its
+// native text), "shift" is "Shift", both return keys are the ↵ glyph, a key with an icon is its
+// icon, any other key is its name in capitals ("d" → "D", "esc" → "ESC").
 QList<KeyCap> keyCaps(const QStringList& keys);
 
 // A shortcut's keys side by side, 2 px apart, in the caption 2 style; in the given colour or,

@@ -30,7 +30,7 @@
 #include "capture/LogLines.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
 #include "core/Rtf.h"
@@ -180,7 +180,7 @@ class X11FieldCapture : public testing::Test {
     log_.clear();
     const AttributedText edited = test::editedDocument();
     const qsizetype caret = edited.text().indexOf(u" line"_s);
-    const auto written = test::await(target_.writeBack(pasteboardItem(edited), caret));
+    const auto written = test::await(target_.writeBack(clipboardItem(edited), caret));
     const auto printed = qScopeGuard([&] {
       if (HasFailure() && !failedBefore) printLog();
     });
@@ -290,7 +290,7 @@ class X11FieldCapture : public testing::Test {
     edited.remove(at, 9);
     edited.insert(at, AttributedText(u"page"_s));
     log_.clear();
-    const auto written = test::await(target_.writeBack(pasteboardItem(edited), at + 4));
+    const auto written = test::await(target_.writeBack(clipboardItem(edited), at + 4));
     const auto printed = qScopeGuard([&] {
       if (HasFailure() && !failedBefore) printLog();
     });
@@ -463,7 +463,7 @@ class X11FieldCapture : public testing::Test {
       log_.clear();
       storedFocus_.storeFocusedElement();
       const auto written =
-          test::await(target_.writeBack(pasteboardItem(*captured->text), captured->caretOffset));
+          test::await(target_.writeBack(clipboardItem(*captured->text), captured->caretOffset));
       ASSERT_TRUE(written) << written.error().description().toStdString();
       EXPECT_EQ(preparer_.stateOf(pid),
                 (AccessibleFieldState{c.expected.text, c.expected.caret, std::nullopt}))
@@ -879,8 +879,7 @@ TEST_F(X11FieldCapture, AWriteBackIntoAReadOnlyFieldFails) {
   ASSERT_TRUE(app->startAndWaitUntilActive());
   ASSERT_TRUE(test::waitUntil([&] { return preparer_.fieldOf(app->pid()).has_value(); }, 20s));
   storedFocus_.storeFocusedElement();
-  const auto written =
-      test::await(target_.writeBack(pasteboardItem(AttributedText(u"new text"_s))));
+  const auto written = test::await(target_.writeBack(clipboardItem(AttributedText(u"new text"_s))));
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), Error(CaptureError{CaptureError::Kind::notPasted}));
   EXPECT_EQ(preparer_.stateOf(app->pid())->text, u"fixed text"_s);

@@ -21,7 +21,7 @@
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
 #include "chat/DocumentWriteBack.h"
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 #include "chat_model/RedlineDocument.h"
 #include "core/AttributedTextFormats.h"
 #include "core/Log.h"
@@ -168,7 +168,7 @@ TEST_P(X11WebEditorWriteBack, OneChangedWordLeavesTheRestOfThePageAsItWas) {
   edited.replace(at, 9, AttributedText(u"page"_s, edited.attributesAt(at)));
 
   log_.clear();
-  const auto written = test::await(target_.writeBack(pasteboardItem(edited), at + 4));
+  const auto written = test::await(target_.writeBack(clipboardItem(edited), at + 4));
   ASSERT_TRUE(written) << written.error().description().toStdString();
   const QString expected = QString(before->html).replace(u"paragraph"_s, u"page"_s);
   const std::optional<Report> after = pageBecomes(*before, expected);

@@ -21,7 +21,7 @@
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 #include "chat_model/RedlineDocument.h"
 #include "core/BlockAttributes.h"
 #include "core/Log.h"
@@ -150,7 +150,7 @@ TEST_F(X11WriteBackTest, ADocumentWrittenBackRightAfterACaptureKeepsItsFormattin
   ASSERT_TRUE(captured) << captured.error().description().toStdString();
 
   const AttributedText written = document();
-  const auto pasted = test::await(target_.writeBack(pasteboardItem(written)));
+  const auto pasted = test::await(target_.writeBack(clipboardItem(written)));
   ASSERT_TRUE(pasted) << pasted.error().description().toStdString();
 
   const auto content = copiedContent();
@@ -162,7 +162,7 @@ TEST_F(X11WriteBackTest, ADocumentWrittenBackRightAfterACaptureKeepsItsFormattin
   // A second write-back replaces the first.
   AttributedText shorter(u"Only "_s);
   shorter.append(AttributedText(u"this"_s, {{attr::italic, true}}));
-  const auto replaced = test::await(target_.writeBack(pasteboardItem(shorter)));
+  const auto replaced = test::await(target_.writeBack(clipboardItem(shorter)));
   ASSERT_TRUE(replaced) << replaced.error().description().toStdString();
   const auto after = copiedContent();
   ASSERT_TRUE(after) << "no RTF from Writer's copy";
@@ -250,7 +250,7 @@ TEST_P(X11WordProcessorStyles, OneChangedWordKeepsEveryParagraphsStyle) {
   edit.replacementText = QString(line).replace(u"recieve"_s, u"receive"_s);
   edit.isAccepted = true;
   const AttributedText edited = RedlineDocument(*captured->text, {edit}, {}).finalAttributedText();
-  const auto written = test::await(target_.writeBack(pasteboardItem(edited)));
+  const auto written = test::await(target_.writeBack(clipboardItem(edited)));
   ASSERT_TRUE(written) << written.error().description().toStdString();
 
   const auto after = copiedContent();

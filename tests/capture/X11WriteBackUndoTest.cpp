@@ -18,7 +18,7 @@
 #include "capture/AccessibilityManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 #include "core/Log.h"
 #include "platform/x11/AtSpiBus.h"
 #include "platform/x11/X11Clipboard.h"
@@ -96,7 +96,7 @@ TEST_P(X11WriteBackUndo, OneCtrlZGivesTheTextBack) {
     const auto captured = test::await(target_.capture());
     ASSERT_TRUE(captured) << captured.error().description().toStdString();
 
-    const auto written = test::await(target_.writeBack(pasteboardItem(document)));
+    const auto written = test::await(target_.writeBack(clipboardItem(document)));
     ASSERT_TRUE(written) << written.error().description().toStdString();
     QString shown;
     ASSERT_TRUE(test::waitUntil([&] { return (shown = copiedText()) == document.text(); }))

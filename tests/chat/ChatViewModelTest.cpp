@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "AccountFixture.h"
+#include "FakeScheduler.h"
 #include "PublishedProperties.h"
 #include "TestSupport.h"
 #include "capture/AccessibilityManager.h"
@@ -57,7 +58,7 @@ class ChatViewModelTest : public test::AccountFixture {
     field = &desktop.open(u"Mousepad"_s, AttributedText(kDocument), 3);
     storedFocus.storeFocusedElement();
     session = ChatViewModel::create(*backend, *library,
-                                    ChatDesktop{target, [this] { ++veltoActivations; }});
+                                    ChatDesktop{target, [this] { ++veltoActivations; }, scheduler});
     session->setInitialDocument(AttributedText(kDocument));
     session->onToggleDocumentExpansion = [this](bool expanded) { expansions.append(expanded); };
   }
@@ -94,7 +95,8 @@ class ChatViewModelTest : public test::AccountFixture {
   TargetWindow target{{clipboard, desktop, desktop, storedFocus, capture, &desktop}};
   SimTextField* field = nullptr;
   int veltoActivations = 0;
-  Prompt next;  // what goes with the prompts sent
+  test::FakeScheduler scheduler;  // the refresh badge's while
+  Prompt next;                    // what goes with the prompts sent
   std::unique_ptr<LibraryManager> library;
   std::shared_ptr<ChatViewModel> session;
   QList<bool> expansions;
@@ -606,7 +608,10 @@ TEST_F(ChatViewModelTest, RefreshReadsTheSourceAgainOnlyWhereItCanReturn) {
   EXPECT_EQ(session->initialDocument()->text(), u"New  text\nhere"_s);
   ASSERT_TRUE(session->lastRefreshInfo());
   EXPECT_EQ(session->lastRefreshInfo()->wordCount, 3) << "split at any white space";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !session->lastRefreshInfo(); }, 10000));
+  scheduler.advance(std::chrono::milliseconds(DocumentRefresh::kBadgeMs - 1));
+  EXPECT_TRUE(session->lastRefreshInfo()) << "the badge shows for its whole while";
+  scheduler.advance(std::chrono::milliseconds(1));
+  EXPECT_FALSE(session->lastRefreshInfo());
 
   field->windowOpen = false;
   SimTextField& prompt = desktop.open(u"velto"_s, AttributedText(u"my prompt"_s));

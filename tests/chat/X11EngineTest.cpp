@@ -14,7 +14,7 @@
 #include "X11TestDesktop.h"
 #include "app/AppServices.h"
 #include "chat/ChatViewModel.h"
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 #include "platform/sim/MemoryLoginItemService.h"
 #include "platform/sim/RecordingWindowPlacement.h"
 #include "platform/sim/SimHotKeyService.h"
@@ -201,7 +201,7 @@ TEST_F(X11EngineTest, GeditHoldsWhatTheReviewShowed) {
       test::typeChord({}, XK_Delete);
     } else {
       services->storedFocus().storeFocusedElement();
-      const QList<ClipboardRepresentation> item = pasteboardItem(AttributedText(c.document));
+      const QList<ClipboardRepresentation> item = clipboardItem(AttributedText(c.document));
       ASSERT_TRUE(test::await(target.writeBack(item)));
     }
     QString content;
@@ -218,7 +218,7 @@ TEST_F(X11EngineTest, GeditHoldsWhatTheReviewShowed) {
                                   DocumentTextProcessor::makeTextBlocks(*document).blocks);
     const QString reviewed = test::reviewedText(redline);
 
-    const QList<ClipboardRepresentation> item = pasteboardItem(redline.finalAttributedText());
+    const QList<ClipboardRepresentation> item = clipboardItem(redline.finalAttributedText());
     ASSERT_TRUE(test::await(target.writeBack(item)));
     EXPECT_TRUE(test::waitUntil([&] { return (content = geditText(*gedit)) == reviewed; }))
         << "the review showed " << test::shown(reviewed).toStdString() << ", the field holds "

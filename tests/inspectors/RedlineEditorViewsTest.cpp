@@ -15,7 +15,7 @@
 #include "Artifacts.h"
 #include "FakeScheduler.h"
 #include "TestSupport.h"
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 #include "core/AttributedTextFormats.h"
 #include "inspectors/host/AttributedTextView.h"
 #include "inspectors/host/CopiedNote.h"
@@ -265,7 +265,7 @@ TEST_F(RedlineEditorViewsTest, CountsFinalTextAndCopies) {
   };
   for (const Copy& copy : copies) {
     click(&copy.control->button());
-    EXPECT_EQ(clipboard.save().representations, pasteboardItem(copy.text));
+    EXPECT_EQ(clipboard.save().representations, clipboardItem(copy.text));
     for (const QString& format : {u"text/plain"_s, u"text/rtf"_s, u"text/html"_s})
       EXPECT_TRUE(clipboard.formats().contains(format)) << format.toStdString();
     EXPECT_TRUE(copy.control->note().isShowing());

@@ -22,9 +22,9 @@ TEST(ChipFace, FacesByStateAndCount) {
   constexpr auto muted = PaletteColor::mutedForeground;
   constexpr auto outline = PaletteColor::borderOutline;
   constexpr auto secondary = PaletteColor::secondaryBackground;
-  const QStringList ctrlS{u"command"_s, u"S"_s};
-  const QStringList ctrlD{u"command"_s, u"D"_s};
-  const QStringList ctrlF{u"command"_s, u"F"_s};
+  const QStringList ctrlS{u"ctrl"_s, u"S"_s};
+  const QStringList ctrlD{u"ctrl"_s, u"D"_s};
+  const QStringList ctrlF{u"ctrl"_s, u"F"_s};
   struct Case {
     ChipFace face;
     QString caption;

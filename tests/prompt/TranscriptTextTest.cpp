@@ -181,12 +181,12 @@ TEST(BannerContent, ActionsPerState) {
     EXPECT_EQ(describe(bannerActions(c.inputs)), c.actions);
 
   const QList<BannerAction> idle = bannerActions({.state = ChatState::idle, .canUndo = true});
-  EXPECT_EQ(idle[0].keys, (QStringList{u"command"_s, u"shift"_s, u"P"_s}));
-  EXPECT_EQ(idle[1].keys, (QStringList{u"command"_s, u"R"_s}));
+  EXPECT_EQ(idle[0].keys, (QStringList{u"ctrl"_s, u"shift"_s, u"P"_s}));
+  EXPECT_EQ(idle[1].keys, (QStringList{u"ctrl"_s, u"R"_s}));
   EXPECT_EQ(bannerActions({.state = ChatState::reviewed, .documentExpanded = true})[0].keys,
-            (QStringList{u"command"_s, u"return"_s}));
+            (QStringList{u"ctrl"_s, u"return"_s}));
   EXPECT_EQ(bannerActions({.state = ChatState::reviewed})[0].keys,
-            (QStringList{u"command"_s, u"O"_s}));
+            (QStringList{u"ctrl"_s, u"O"_s}));
 }
 
 }  // namespace

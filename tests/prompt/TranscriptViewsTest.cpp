@@ -228,10 +228,10 @@ TEST(StatusViews, ButtonTextsDrawInTheirInk) {
     ui::Palette::setCurrent(appearance);
     const ui::Button refresh(
         ui::Button::Style::banner(false),
-        {.symbol = u"arrow.clockwise"_s, .caption = u"Refresh"_s, .keys = {u"command"_s, u"R"_s}});
+        {.symbol = u"arrow.clockwise"_s, .caption = u"Refresh"_s, .keys = {u"ctrl"_s, u"R"_s}});
     const ui::Button apply(ui::Button::Style::banner(true), {.symbol = u"arrow.down.document"_s,
                                                              .caption = u"Apply"_s,
-                                                             .keys = {u"command"_s, u"return"_s}});
+                                                             .keys = {u"ctrl"_s, u"return"_s}});
     const ErrorBadgeView badge(u"Failed"_s);
     const struct {
       const QWidget* button;

@@ -81,7 +81,7 @@ TEST(Button, AWindowFaceSetsALongCaptionSmallerToKeepItOnTheFace) {
 // fill when it can be clicked), and its texts and key caps follow the appearance after it.
 TEST(Button, ALaidOutFaceTakesANewInkAndFollowsTheAppearance) {
   Palette::setCurrent(Appearance::light);
-  const Button::Parts parts{.caption = u"Apply"_s, .keys = {u"command"_s, u"return"_s}};
+  const Button::Parts parts{.caption = u"Apply"_s, .keys = {u"ctrl"_s, u"return"_s}};
   Button::Style style{.fill = PaletteColor::primaryBackground,
                       .ink = PaletteColor::secondaryForeground};
   Button button(style, parts);

@@ -37,13 +37,13 @@ TEST(KeyboardShortcutIndicator, KeysReadAsOnLinux) {
       {{}, {}},
       {{"d"}, {text("D")}},
       {{"esc"}, {text("ESC")}},
-      {{"command"}, {{ctrl, {}}}},
+      {{"ctrl"}, {{ctrl, {}}}},
       {{"shift"}, {text("Shift")}},
       {{"return"}, {icon("return.left")}},
       {{"return.left"}, {icon("return.left")}},
       {{"arrow.up.arrow.down"}, {icon("arrow.up.arrow.down")}},
       {{"space"}, {icon("space")}},
-      {{"command", "shift", "k"}, {{ctrl, {}}, text("Shift"), text("K")}},
+      {{"ctrl", "shift", "k"}, {{ctrl, {}}, text("Shift"), text("K")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys.join(' ').toStdString());
@@ -63,7 +63,7 @@ TEST(KeyboardShortcutIndicator, KeysReadAsOnLinux) {
 TEST(KeyboardShortcutIndicator, LaysOutOneElementPerKeyInItsColour) {
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
     Palette::setCurrent(appearance);
-    KeyboardShortcutIndicator hint({"command", "arrow.up.arrow.down", "d"});
+    KeyboardShortcutIndicator hint({"ctrl", "arrow.up.arrow.down", "d"});
     EXPECT_EQ(hint.color(), Palette::color(PaletteColor::secondaryForeground, appearance));
     hint.adjustSize();
     const QList<QLabel*> labels = hint.findChildren<QLabel*>();
@@ -95,7 +95,7 @@ TEST(KeyboardShortcutIndicator, LaysOutOneElementPerKeyInItsColour) {
 // A few hints on a card, light and dark, for a person to look at.
 TEST(KeyboardShortcutIndicator, Screenshot) {
   const QList<QStringList> shortcuts = {
-      {"command", "return"}, {"command", "shift", "d"}, {"arrow.up.arrow.down"}, {"esc"}, {"space"},
+      {"ctrl", "return"}, {"ctrl", "shift", "d"}, {"arrow.up.arrow.down"}, {"esc"}, {"space"},
   };
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
     Palette::setCurrent(appearance);

@@ -12,7 +12,7 @@
 
 #include "capture/CaptureError.h"
 #include "capture/TargetWindow.h"
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 #include "chat_model/RedlineDocument.h"
 #include "core/Log.h"
 #include "inspectors/attributed_string/AttributedStringDebugViewModel.h"

@@ -4,7 +4,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 #include "inspectors/attributed_string/CaptureShortcut.h"
 #include "inspectors/attributed_string/CaretOffset.h"
 #include "inspectors/host/AttributedTextView.h"

@@ -12,7 +12,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 #include "inspectors/document/DocumentDebugViewModel.h"
 #include "inspectors/document/DocumentRowView.h"
 #include "inspectors/document/HeadingTreeView.h"

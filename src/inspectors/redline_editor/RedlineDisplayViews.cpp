@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 #include "inspectors/host/AttributedTextView.h"
 #include "inspectors/host/CopiedNote.h"
 #include "inspectors/host/FilledBox.h"

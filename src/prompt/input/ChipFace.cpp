@@ -30,7 +30,7 @@ ChipFace ChipFace::screenshot(const QUrl& file, bool isIncluded) {
   return {
       .icon = u"camera"_s,
       .caption = screenshotCaption(file),
-      .hintKeys = {u"command"_s, u"S"_s},
+      .hintKeys = {u"ctrl"_s, u"S"_s},
       .hintColor = isIncluded ? PaletteColor::secondaryForeground : PaletteColor::mutedForeground,
       .background = isIncluded ? std::optional(PaletteColor::secondaryBackground) : std::nullopt,
       .border = isIncluded ? PaletteColor::secondaryBackground : PaletteColor::borderOutline,
@@ -49,7 +49,7 @@ ChipFace ChipFace::library(bool hasSelectedContexts, qsizetype selectedCount) {
       .caption = hasSelectedContexts
                      ? countCaption(selectedCount, tr("%1 Document"), tr("%1 Documents"))
                      : tr("Add Documents"),
-      .hintKeys = hasSelectedContexts ? QStringList{} : QStringList{u"command"_s, u"D"_s},
+      .hintKeys = hasSelectedContexts ? QStringList{} : QStringList{u"ctrl"_s, u"D"_s},
       .clipped = !hasSelectedContexts,
   };
 }
@@ -59,7 +59,7 @@ ChipFace ChipFace::voices(bool hasSelectedVoices, qsizetype selectedCount) {
       .icon = u"waveform"_s,
       .caption = hasSelectedVoices ? countCaption(selectedCount, tr("%1 Voice"), tr("%1 Voices"))
                                    : tr("Add Voice"),
-      .hintKeys = hasSelectedVoices ? QStringList{} : QStringList{u"command"_s, u"F"_s},
+      .hintKeys = hasSelectedVoices ? QStringList{} : QStringList{u"ctrl"_s, u"F"_s},
       .clipped = !hasSelectedVoices,
   };
 }

@@ -167,7 +167,7 @@ EditReviewView::EditReviewView(EditReviewViewModel& viewModel, QWidget* parent)
   auto* apply = new ui::Button(applyStyle(false),
                                {.symbol = u"arrow.down.document"_s,
                                 .caption = tr("Apply"),
-                                .keys = {u"command"_s, u"return"_s}},
+                                .keys = {u"ctrl"_s, u"return"_s}},
                                summary_);
   apply->setObjectName(u"apply"_s);
   connect(apply, &QAbstractButton::clicked, this, [this] { viewModel_.request(Action::apply); });

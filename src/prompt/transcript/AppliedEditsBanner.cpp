@@ -16,7 +16,7 @@ QWidget* keyCap(const QString& letter, QWidget* parent) {
   auto* row = new QHBoxLayout(cap);
   row->setContentsMargins(4, 1, 4, 1);
   row->setSpacing(2);
-  const QList<ui::KeyCap> keys = ui::keyCaps({QStringLiteral("command"), letter});
+  const QList<ui::KeyCap> keys = ui::keyCaps({QStringLiteral("ctrl"), letter});
   row->addWidget(new PaletteLabel(keys[0].text, ui::fontOfSize(10, QFont::Medium),
                                   ui::PaletteColor::primaryLabel, cap));
   row->addWidget(new PaletteLabel(keys[1].text, ui::fontOfSize(11, QFont::DemiBold),

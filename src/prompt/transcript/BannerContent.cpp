@@ -75,12 +75,12 @@ QList<BannerAction> bannerActions(const BannerInputs& inputs) {
         actions.append({Kind::previous,
                         QStringLiteral("arrow.left"),
                         tr("Previous"),
-                        {QStringLiteral("command"), QStringLiteral("shift"), QStringLiteral("P")}});
+                        {QStringLiteral("ctrl"), QStringLiteral("shift"), QStringLiteral("P")}});
       }
       actions.append({Kind::refresh,
                       QStringLiteral("arrow.clockwise"),
                       tr("Refresh"),
-                      {QStringLiteral("command"), QStringLiteral("R")}});
+                      {QStringLiteral("ctrl"), QStringLiteral("R")}});
       return actions;
     }
     case ChatState::composing:
@@ -92,14 +92,14 @@ QList<BannerAction> bannerActions(const BannerInputs& inputs) {
         return {{Kind::apply,
                  QStringLiteral("arrow.down.document"),
                  tr("Apply"),
-                 {QStringLiteral("command"), QStringLiteral("return")},
+                 {QStringLiteral("ctrl"), QStringLiteral("return")},
                  inputs.canApply}};
       }
       return {{Kind::open,
                inputs.state == ChatState::reviewing ? QStringLiteral("arrow.down.document")
                                                     : QStringLiteral("chevron.up"),
                tr("Open"),
-               {QStringLiteral("command"), QStringLiteral("O")}}};
+               {QStringLiteral("ctrl"), QStringLiteral("O")}}};
   }
   return {};
 }

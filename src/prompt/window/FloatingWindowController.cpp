@@ -146,8 +146,9 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
   const auto activateVelto = [self] {
     if (self) self->activateWindow();
   };
-  auto session = ChatViewModel::create(services_.backend, services_.library,
-                                       ChatDesktop{services_.target, activateVelto});
+  auto session =
+      ChatViewModel::create(services_.backend, services_.library,
+                            ChatDesktop{services_.target, activateVelto, services_.scheduler});
   session->setDocumentSource(sourceApp, QDateTime::currentDateTime());
   chatViewModel_ = session;
 

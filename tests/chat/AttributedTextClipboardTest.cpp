@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 #include "core/AttributedTextFormats.h"
 #include "core/BlockAttributes.h"
 #include "core/Rtf.h"

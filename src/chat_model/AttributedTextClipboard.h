@@ -10,7 +10,7 @@ namespace velto {
 
 // The text in every form another application may prefer (plain text, RTF and HTML), as one
 // clipboard item.
-QList<ClipboardRepresentation> pasteboardItem(const AttributedText& text);
+QList<ClipboardRepresentation> clipboardItem(const AttributedText& text);
 
 // The same for the changed part of a document (documentChange): a part within one paragraph as
 // HTML with no block element, which a browser pastes into the paragraph it is in.

@@ -1,4 +1,4 @@
-#include "chat_model/AttributedTextPasteboard.h"
+#include "chat_model/AttributedTextClipboard.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@ namespace velto {
 
 using namespace Qt::StringLiterals;
 
-QList<ClipboardRepresentation> pasteboardItem(const AttributedText& text) {
+QList<ClipboardRepresentation> clipboardItem(const AttributedText& text) {
   QList<ClipboardRepresentation> item{{u"text/plain"_s, formats::toPlainText(text).toUtf8()},
                                       {u"text/rtf"_s, rtf::write(text)}};
   const QString html = formats::toHtml(text);
@@ -71,7 +71,7 @@ std::optional<DocumentChange> documentChange(const AttributedText& before,
 }
 
 QList<ClipboardRepresentation> partItem(const AttributedText& part) {
-  QList<ClipboardRepresentation> item = pasteboardItem(part);
+  QList<ClipboardRepresentation> item = clipboardItem(part);
   if (part.text().contains(u'\n')) return item;
   for (auto& [type, bytes] : item) {
     if (type == u"text/html"_s) bytes = formats::toInlineHtml(part).toUtf8();
@@ -81,7 +81,7 @@ QList<ClipboardRepresentation> partItem(const AttributedText& part) {
 
 void copyToPasteboard(const AttributedText& text, Clipboard& clipboard) {
   clipboard.clear();
-  clipboard.write(pasteboardItem(text));
+  clipboard.write(clipboardItem(text));
 }
 
 AttributedText insertCursorMarker(const AttributedText& text, qsizetype offset,
