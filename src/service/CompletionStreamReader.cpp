@@ -17,7 +17,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 kReadBufferBytes = qint64(1) << 20;
+// The most of the body the network holds for this reader, and the largest block its thread reads
+// at once. Under 64 KiB: Qt gives a block a buffer of the next power of two above its size, and
+// the allocator maps every buffer of 128 KiB or more on its own, so freeing it once read (here, on
+// the window's thread) unmapped it, a call that waits for the process's memory map: up to 55 ms of
+// a 93 ms stall under load, some 300 times in a flood of deltas.
+constexpr qint64 kReadBufferBytes = (qint64(64) << 10) - 1024;
 // One read between two looks at the clock and at the stream's queue: a hundred one-character
 // deltas at most, so a slice ends close to its time however the turn was held up.
 constexpr qint64 kReadBytes = qint64(4) << 10;

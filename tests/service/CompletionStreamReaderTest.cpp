@@ -162,7 +162,7 @@ TEST(CompletionStreamReaderTest, AnEndlessBodyEndsAsTooLargeWithinTheReadersBoun
   EXPECT_FALSE(outcome.events.isEmpty());
   EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient(); }, 10000))
       << "the answer's connection is still open";
-  // Qt's read buffer of 1 MiB, a line and an event of at most 1 MiB each.
+  // Qt's read buffer (under 64 KiB), a line and an event of at most 1 MiB each.
   EXPECT_LE(mostHeld, 3 * (qsizetype(1) << 20));
   // The queue's bound, and what one read past it adds.
   EXPECT_LE(mostQueued, CompletionStream::kQueueBytes + (qsizetype(256) << 10));
