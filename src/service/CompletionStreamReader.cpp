@@ -1,9 +1,9 @@
 #include "service/CompletionStreamReader.h"
 
-#include <QDeadlineTimer>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
 
 #include "core/Log.h"
 #include "service/BackendAPIError.h"
@@ -17,9 +17,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 kReadBufferBytes = qint64(1) << 20;
-// One read between two looks at the clock and at the stream's queue.
-constexpr qint64 kReadBytes = qint64(64) << 10;
+// The most of the body the network holds for this reader, and the largest block its thread reads
+// at once. Under 64 KiB: Qt gives a block a buffer of the next power of two above its size, and
+// the allocator maps every buffer of 128 KiB or more on its own, so freeing it once read (here, on
+// the window's thread) unmapped it, a call that waits for the process's memory map: up to 55 ms of
+// a 93 ms stall under load, some 300 times in a flood of deltas.
+constexpr qint64 kReadBufferBytes = (qint64(64) << 10) - 1024;
+// One read between two looks at the clock and at the stream's queue: a hundred one-character
+// deltas at most, so a slice ends close to its time however the turn was held up.
+constexpr qint64 kReadBytes = qint64(4) << 10;
+
+std::chrono::nanoseconds steadyNow() {
+  return std::chrono::steady_clock::now().time_since_epoch();
+}
 
 const StatusTable kStream{.rateLimitOn429 = true,
                           .serverErrorFallback = QStringLiteral("Internal server error")};
@@ -28,18 +38,22 @@ const StatusTable kStream{.rateLimitOn429 = true,
 
 void CompletionStreamReader::start(QNetworkReply* reply,
                                    CompletionStream::Continuation continuation, StreamLimits limits,
-                                   Unauthorized unauthorized) {
+                                   Unauthorized unauthorized, Clock clock) {
   // A child of the reply.
-  new CompletionStreamReader(reply, std::move(continuation), limits, std::move(unauthorized));
+  new CompletionStreamReader(reply, std::move(continuation), limits, std::move(unauthorized),
+                             clock ? std::move(clock) : Clock(steadyNow));
 }
 
 CompletionStreamReader::CompletionStreamReader(QNetworkReply* reply,
                                                CompletionStream::Continuation continuation,
-                                               StreamLimits limits, Unauthorized unauthorized)
+                                               StreamLimits limits, Unauthorized unauthorized,
+                                               Clock clock)
     : QObject(reply),
       reply_(reply),
       continuation_(std::move(continuation)),
       unauthorized_(std::move(unauthorized)),
+      clock_(std::move(clock)),
+      readBuffer_(kReadBytes, Qt::Uninitialized),
       parser_(
           [this](SSEEventType type, const std::optional<QByteArray>& data) {
             yieldStreamEvent(continuation_, type, data);
@@ -94,7 +108,7 @@ bool CompletionStreamReader::readBody() {
     readErrorBody();
     return true;
   }
-  const QDeadlineTimer slice(CompletionStream::kSlice, Qt::PreciseTimer);
+  const std::chrono::nanoseconds sliceEnd = clock_() + CompletionStream::kSlice;
   while (reply_->bytesAvailable() > 0) {
     if (continuation_.isFull()) {
       waitingForConsumer_ = true;
@@ -103,20 +117,16 @@ bool CompletionStreamReader::readBody() {
       });
       return false;
     }
-    if (slice.hasExpired()) {
-      scheduleSlice();
-      return false;
-    }
     // Never more than the rest of the allowance: a body past it is not read into memory.
     const qint64 allowance = answerBytes_ - received_;
     if (allowance == 0) {
       endTooLarge(AnswerTooLargeError::Limit::answer);
       return true;
     }
-    const QByteArray bytes =
-        reply_->read(std::min({reply_->bytesAvailable(), allowance, kReadBytes}));
-    received_ += bytes.size();
-    splitter_.feed(bytes);
+    const qint64 read = reply_->read(readBuffer_.data(), std::min(allowance, kReadBytes));
+    if (read <= 0) return true;
+    received_ += read;
+    splitter_.feed(QByteArrayView(readBuffer_.constData(), read));
     if (splitter_.isOverLimit()) {
       endTooLarge(AnswerTooLargeError::Limit::line);
       return true;
@@ -124,6 +134,11 @@ bool CompletionStreamReader::readBody() {
     if (parser_.isOverLimit()) {
       endTooLarge(AnswerTooLargeError::Limit::event);
       return true;
+    }
+    // Looked at after the read: every slice reads something, however long its turn waited.
+    if (reply_->bytesAvailable() > 0 && clock_() >= sliceEnd) {
+      scheduleSlice();
+      return false;
     }
   }
   return true;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -161,10 +162,76 @@ TEST(CompletionStreamReaderTest, AnEndlessBodyEndsAsTooLargeWithinTheReadersBoun
   EXPECT_FALSE(outcome.events.isEmpty());
   EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient(); }, 10000))
       << "the answer's connection is still open";
-  // Qt's read buffer of 1 MiB, a line and an event of at most 1 MiB each.
+  // Qt's read buffer (under 64 KiB), a line and an event of at most 1 MiB each.
   EXPECT_LE(mostHeld, 3 * (qsizetype(1) << 20));
   // The queue's bound, and what one read past it adds.
   EXPECT_LE(mostQueued, CompletionStream::kQueueBytes + (qsizetype(256) << 10));
+}
+
+// A reply with its whole body at hand, as a fast backend's is after the window was held: it
+// says so when the test tells it to, and ends when the body has been read.
+class BodyAtHand : public QNetworkReply {
+ public:
+  explicit BodyAtHand(QByteArray body) : body_(std::move(body)) {
+    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  void arrive() {
+    emit readyRead();
+    setFinished(true);
+    emit finished();
+  }
+  void abort() override { close(); }
+  bool isSequential() const override { return true; }
+  qint64 bytesAvailable() const override {
+    return body_.size() - at_ + QNetworkReply::bytesAvailable();
+  }
+
+ protected:
+  qint64 readData(char* data, qint64 most) override {
+    const qint64 count = std::min(most, body_.size() - at_);
+    std::memcpy(data, body_.constData() + at_, count);
+    at_ += count;
+    return count;
+  }
+
+ private:
+  const QByteArray body_;
+  qint64 at_ = 0;
+};
+
+// A slice whose time runs out while much of the body is at hand stops within it, after one read
+// far smaller than the body, and the turns after it read the rest: every event arrives, in order.
+// The clock stands in for turns held up: an hour passes between any two looks at it.
+TEST(CompletionStreamReaderTest, ASliceWhoseTimeIsUpStopsWithinTheBodyAtHandAndLosesNothing) {
+  constexpr int kEvents = 3000;  // some 120 KB
+  QByteArray body;
+  for (int i = 0; i < kEvents; ++i)
+    body += "event: thinking\ndata: {\"delta\":\"" + QByteArray::number(i) + " \"}\n\n";
+  auto [stream, continuation] = CompletionStream::create();
+  test::StreamRecorder recorder(stream);
+  auto* reply = new BodyAtHand(body);
+  QObject owner;
+  reply->setParent(&owner);
+  int looks = 0;
+  CompletionStreamReader::start(reply, continuation, {}, {},
+                                [&looks] { return std::chrono::hours(looks++); });
+
+  reply->arrive();
+  EXPECT_EQ(looks, 2) << "the slice read on after its time";
+  const qint64 firstSlice = body.size() - reply->bytesAvailable();
+  EXPECT_GT(firstSlice, 0);
+  EXPECT_LT(firstSlice, body.size() / 8) << "of " << body.size() << " bytes";
+
+  const auto& outcome = recorder.waitForFinish();
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_FALSE(outcome.error);
+  ASSERT_EQ(outcome.events.size(), kEvents);
+  for (int i = 0; i < kEvents; ++i) {
+    const auto* thinking = outcome.events[i].as<StreamEvent::Thinking>();
+    ASSERT_TRUE(thinking);
+    EXPECT_EQ(thinking->delta, QString::number(i) + u' ');
+  }
 }
 
 }  // namespace
