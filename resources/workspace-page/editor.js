@@ -221,7 +221,8 @@ export function createEditor(container, bridge, library) {
     };
     await Promise.race([settled(), deadline]);
     return targets.filter((target) => target.inFlight || !sameJson(contentOf(target), target.saved))
-      .map((target) => ({ name: documentName(target.record), text: documentText(contentOf(target)) }));
+      .map((target) => ({ id: target.record.id, name: documentName(target.record),
+                      text: documentText(contentOf(target)) }));
   }
 
   content.addEventListener('input', () => {

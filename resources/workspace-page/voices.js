@@ -386,7 +386,7 @@ export function createVoices(panel, bridge) {
       }
       return `${field.key}: ${field.input}`;
     });
-    return { name, text: lines.join('\n') };
+    return { id: form.id, name, text: lines.join('\n') };
   }
 
   // Saves the open form's changes before the workspace goes, waiting at most `limitMs`; gives

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chat_model/LogLines.h"
 #include "core/AttributedTextFormats.h"
 #include "core/BlockAttributes.h"
 #include "core/Log.h"
@@ -87,8 +88,7 @@ void copyToPasteboard(const AttributedText& text, Clipboard& clipboard) {
 AttributedText insertCursorMarker(const AttributedText& text, qsizetype offset,
                                   const Color& color) {
   if (offset < 0 || offset > text.length()) {
-    Log::write(u"⚠️ Invalid cursor position: %1 for string length: %2"_s.arg(offset).arg(
-        text.length()));
+    Log::write(chat_model_log::invalidCursorPosition(offset, text.length()));
     return text;
   }
   AttributedText marked = text;

@@ -21,12 +21,16 @@ Log::Capture*& currentCapture() {
 }  // namespace
 
 void Log::write(const QString& line) {
+  write(Line{Level::info, line});
+}
+
+void Log::write(const Line& line) {
   std::lock_guard lock(sinkMutex());
   if (auto* capture = currentCapture()) {
     capture->lines_.append(line);
     return;
   }
-  const QByteArray bytes = line.toUtf8() + '\n';
+  const QByteArray bytes = line.text.toUtf8() + '\n';
   std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
   std::fflush(stdout);
 }
@@ -74,6 +78,15 @@ void Log::Capture::clear() {
 }
 
 QStringList Log::Capture::lines() const {
+  std::lock_guard lock(sinkMutex());
+  QStringList texts;
+  texts.reserve(lines_.size());
+  for (const Line& line : lines_)
+    texts.append(line.text);
+  return texts;
+}
+
+QList<Log::Line> Log::Capture::entries() const {
   std::lock_guard lock(sinkMutex());
   return lines_;
 }

@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "core/Published.h"
+#include "data/LogLines.h"
 
 namespace velto {
 
@@ -57,7 +58,7 @@ QCoro::Task<> VeltoHistoryManager::loadMore() {
   if (!ticket.current()) co_return;
   if (!page) {
     setError(page.error().description());
-    Log::write(u"Error loading history: "_s + page.error().description());
+    Log::write(data_log::historyNotLoaded(page.error().description()));
     setLoadingMore(false);
     co_return;
   }

@@ -10,6 +10,7 @@
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
 #include "core/Published.h"
+#include "data/LogLines.h"
 
 namespace velto {
 
@@ -146,20 +147,20 @@ QCoro::Task<> VoiceManager::loadVoices() {
 
 QCoro::Task<> VoiceManager::refreshVoiceBuilders() {
   const auto ticket = user_.ticket();
-  Log::write(u"🔄 refreshVoiceBuilders called"_s);
+  Log::write(data_log::refreshCalled());
   if (voiceBuilders_.isEmpty()) {
-    Log::write(u"📊 Empty state - showing loading"_s);
+    Log::write(data_log::emptyShowingLoading());
     setLoading(true);
   }
   setError(std::nullopt);
-  Log::write(u"🌐 Fetching voice builders from API"_s);
+  Log::write(data_log::fetchingBuilders());
   auto builders = co_await fetchVoiceBuilders();
   if (!ticket.current()) co_return;
   if (builders) {
-    Log::write(u"✅ API returned %1 builders"_s.arg(builders->size()));
+    Log::write(data_log::buildersFetched(builders->size()));
     mergeVoiceBuilders(std::move(*builders));
   } else {
-    Log::write(u"❌ Error fetching voice builders: "_s + builders.error().description());
+    Log::write(data_log::buildersNotFetched(builders.error().description()));
     setError(builders.error().description());
   }
   setLoading(false);
@@ -167,11 +168,11 @@ QCoro::Task<> VoiceManager::refreshVoiceBuilders() {
 
 void VoiceManager::mergeVoiceBuilders(QList<VoiceBuilder> builders) {
   const QList<VoiceBuilder> incoming = sortedByUpdate(std::move(builders));
-  Log::write(u"🔄 mergeVoiceBuilders called"_s);
-  Log::write(u"📊 Current builders count: %1"_s.arg(voiceBuilders_.size()));
-  Log::write(u"📊 New builders count: %1"_s.arg(incoming.size()));
+  Log::write(data_log::mergeCalled());
+  Log::write(data_log::currentBuildersCount(voiceBuilders_.size()));
+  Log::write(data_log::newBuildersCount(incoming.size()));
   if (voiceBuilders_.isEmpty()) {
-    Log::write(u"✅ First load - setting %1 builders"_s.arg(incoming.size()));
+    Log::write(data_log::firstLoad(incoming.size()));
     setVoiceBuilders(incoming);
     return;
   }
@@ -188,18 +189,18 @@ void VoiceManager::mergeVoiceBuilders(QList<VoiceBuilder> builders) {
   for (const VoiceBuilder& builder : incoming) {
     const auto found = current.constFind(builder.id);
     if (found == current.constEnd()) {
-      Log::write(u"➕ New builder added: "_s + shortId(builder.id));
+      Log::write(data_log::builderAdded(shortId(builder.id)));
       merged.append(builder);
       ++added;
       continue;
     }
     if (found->updatedAt == builder.updatedAt) {
-      Log::write(u"✅ Builder "_s + shortId(builder.id) + u" unchanged"_s);
+      Log::write(data_log::builderUnchanged(shortId(builder.id)));
       merged.append(*found);
       ++unchanged;
     } else {
-      Log::write(u"🔄 Builder "_s + shortId(builder.id) + u" updated: "_s + found->updatedAt +
-                 u" -> "_s + builder.updatedAt);
+      Log::write(
+          data_log::builderUpdated(shortId(builder.id), found->updatedAt, builder.updatedAt));
       merged.append(builder);
       ++updated;
     }
@@ -207,19 +208,19 @@ void VoiceManager::mergeVoiceBuilders(QList<VoiceBuilder> builders) {
   }
   const qsizetype removed = current.size();
   if (removed > 0) {
-    Log::write(u"➖ Builders removed: %1"_s.arg(removed));
+    Log::write(data_log::buildersRemoved(removed));
   }
-  Log::write(u"📈 Summary: +%1 ~%2 =%3 -%4"_s.arg(added).arg(updated).arg(unchanged).arg(removed));
+  Log::write(data_log::mergeSummary(added, updated, unchanged, removed));
   if (added > 0 || updated > 0 || removed > 0) {
-    Log::write(u"🎬 Applying changes with animation"_s);
+    Log::write(data_log::applyingChanges());
     setVoiceBuilders(std::move(merged));
   } else {
-    Log::write(u"⏭️ No changes detected - skipping update"_s);
+    Log::write(data_log::noChanges());
   }
 }
 
 void VoiceManager::addVoiceBuilder(const VoiceBuilder& builder) {
-  Log::write(u"➕ addVoiceBuilder called for: "_s + shortId(builder.id));
+  Log::write(data_log::addBuilderCalled(shortId(builder.id)));
   QList<VoiceBuilder> builders = voiceBuilders_;
   builders.append(builder);
   setVoiceBuilders(builders);
@@ -227,18 +228,18 @@ void VoiceManager::addVoiceBuilder(const VoiceBuilder& builder) {
 }
 
 void VoiceManager::updateVoiceBuilderLocally(const VoiceBuilder& builder) {
-  Log::write(u"🔄 updateVoiceBuilderLocally called for: "_s + shortId(builder.id));
+  Log::write(data_log::updateBuilderCalled(shortId(builder.id)));
   QList<VoiceBuilder> builders = voiceBuilders_;
   builders.removeIf([&](const VoiceBuilder& existing) { return existing.id == builder.id; });
   setVoiceBuilders(builders);
   builders.append(builder);
   setVoiceBuilders(builders);
   setVoiceBuilders(sortedByUpdate(std::move(builders)));
-  Log::write(u"✅ Builder updated and re-sorted"_s);
+  Log::write(data_log::builderUpdatedAndSorted());
 }
 
 void VoiceManager::updateVoiceLocally(const Voice& voice) {
-  Log::write(u"🔄 updateVoiceLocally called for: "_s + shortId(voice.id));
+  Log::write(data_log::updateVoiceCalled(shortId(voice.id)));
   for (qsizetype i = 0; i < voices_.size(); ++i) {
     if (voices_[i].id == voice.id) {
       QList<Voice> voices = voices_;
@@ -247,7 +248,7 @@ void VoiceManager::updateVoiceLocally(const Voice& voice) {
       break;
     }
   }
-  Log::write(u"✅ Voice updated locally"_s);
+  Log::write(data_log::voiceUpdated());
 }
 
 void VoiceManager::applyBuilderUpdateLocally(const QString& voiceBuilderId,

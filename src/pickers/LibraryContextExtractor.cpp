@@ -6,6 +6,7 @@
 #include "core/Unicode.h"
 #include "data/LibraryRecords.h"
 #include "pickers/HeadingExtractor.h"
+#include "pickers/LogLines.h"
 
 namespace velto {
 
@@ -60,60 +61,53 @@ std::optional<QString> LibraryContextExtractor::headingTextOf(const QString& hea
 
 std::optional<QString> LibraryContextExtractor::extractContext(const LibrarySelection& selection,
                                                                const QList<Document>& documents) {
-  Log::write(u"🔍 LibraryContextExtractor: Starting extraction"_s);
-  Log::write(u"🔍 LibraryContextExtractor: Has selection: "_s +
-             (selection.isEmpty() ? u"false"_s : u"true"_s));
-  Log::write(
-      u"🔍 LibraryContextExtractor: Selected document count: %1"_s.arg(selection.selections.size()));
+  Log::write(pickers_log::extractionStarted());
+  Log::write(pickers_log::hasSelection(!selection.isEmpty()));
+  Log::write(pickers_log::selectedDocumentCount(selection.selections.size()));
   if (selection.isEmpty()) {
-    Log::write(u"🔍 LibraryContextExtractor: No selection, so no library context"_s);
+    Log::write(pickers_log::noSelection());
     return std::nullopt;
   }
   QStringList parts;
   // The map keeps the document ids in ascending order.
   for (const auto& [documentId, chosen] : selection.selections) {
-    Log::write(u"🔍 LibraryContextExtractor: Processing document ID: "_s + documentId);
+    Log::write(pickers_log::processingDocument(documentId));
     const bool partial = chosen.kind == LibrarySelection::DocumentSelection::Kind::partial;
     const std::set<QString> headingIds = partial ? chosen.headings : std::set<QString>();
-    Log::write(u"🔍 LibraryContextExtractor: Selected headings for document: "_s +
-               (partial ? quotedList(headingIds) : u"none (the full document)"_s));
+    Log::write(pickers_log::selectedHeadings(partial ? quotedList(headingIds)
+                                                     : u"none (the full document)"_s));
     if (auto part = extractDocumentContent(documentId, headingIds, documents)) {
-      Log::write(
-          u"🔍 LibraryContextExtractor: Extracted content length: %1"_s.arg(graphemeCount(*part)));
+      Log::write(pickers_log::contentExtracted(graphemeCount(*part)));
       parts.append(*part);
     } else {
-      Log::write(u"🔍 LibraryContextExtractor: Failed to extract content for document: "_s +
-                 documentId);
+      Log::write(pickers_log::contentNotExtracted(documentId));
     }
   }
   if (parts.isEmpty()) {
-    Log::write(u"🔍 LibraryContextExtractor: No content parts extracted, so no library context"_s);
+    Log::write(pickers_log::noContentParts());
     return std::nullopt;
   }
   const QString block =
       u"<library_context>\n"_s + parts.join(u"\n\n"_s) + u"\n</library_context>"_s;
-  Log::write(u"🔍 LibraryContextExtractor: Final XML length: %1"_s.arg(graphemeCount(block)));
+  Log::write(pickers_log::finalLength(graphemeCount(block)));
   return block;
 }
 
 std::optional<QString> LibraryContextExtractor::extractDocumentContent(
     const QString& documentId, const std::set<QString>& headingIds,
     const QList<Document>& documents) {
-  Log::write(u"🔍 LibraryContextExtractor.extractDocumentContent: Looking for document: "_s +
-             documentId);
+  Log::write(pickers_log::lookingForDocument(documentId));
   QStringList available;
   for (const Document& document : documents)
     available.append(document.id);
-  Log::write(u"🔍 LibraryContextExtractor.extractDocumentContent: Available documents: "_s +
-             quotedList(available));
+  Log::write(pickers_log::availableDocuments(quotedList(available)));
   const Document* document = findDocument(documents, documentId);
   if (!document) {
-    Log::write(u"🔍 LibraryContextExtractor.extractDocumentContent: Document not found!"_s);
+    Log::write(pickers_log::documentNotFound());
     return std::nullopt;
   }
   // Named by its id: the name is the user's writing.
-  Log::write(u"🔍 LibraryContextExtractor.extractDocumentContent: Found document: "_s +
-             document->id);
+  Log::write(pickers_log::documentFound(document->id));
   const QString open = u"<document name=\""_s + escapeName(document->name) + u"\">\n"_s;
   const QString close = u"\n</document>"_s;
   if (!headingIds.empty()) {
@@ -124,11 +118,10 @@ std::optional<QString> LibraryContextExtractor::extractDocumentContent(
     if (headings.isEmpty()) return std::nullopt;
     return open + headings.join(u"\n\n"_s) + close;
   }
-  Log::write(u"🔍 LibraryContextExtractor.extractDocumentContent: Extracting entire document"_s);
+  Log::write(pickers_log::extractingWholeDocument());
   const auto text = wholeDocumentText(*document);
   if (!text) {
-    Log::write(
-        u"🔍 LibraryContextExtractor.extractDocumentContent: Failed to parse document content"_s);
+    Log::write(pickers_log::documentNotParsed());
     return std::nullopt;
   }
   return open + *text + close;

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "pickers/LogLines.h"
 
 namespace velto {
 
@@ -53,6 +54,13 @@ std::optional<Node> findNode(const QList<Node>& nodes, const QString& id) {
   return std::nullopt;
 }
 
+Log::Line selectionChanged(const LibrarySelection&) {
+  return pickers_log::librarySelectionChanged();
+}
+Log::Line selectionChanged(const VoiceSelection&) {
+  return pickers_log::voiceSelectionChanged();
+}
+
 }  // namespace
 
 TreePicker::TreePicker(Scheduler& scheduler, QObject* parent)
@@ -74,7 +82,7 @@ void TreePicker::setInternalFocus(std::optional<TreeViewFocus> focus) {
 }
 
 void TreePicker::handleEscape() {
-  Log::write(u"🔵 TreePicker: Escape key pressed"_s);
+  Log::write(pickers_log::escapePressed());
   if (!isPresented_) return;
   isPresented_ = false;
   emit isPresentedChanged(false);
@@ -217,7 +225,7 @@ void TreePickerModel<Rules>::setSelection(const Selection& selection) {
 template <SelectionRules Rules>
 void TreePickerModel<Rules>::toggleSelection(const Node& node) {
   rules_.toggle(node, localSelection_, nodes_);
-  Log::write(Rules::kChangedLine.toString());
+  Log::write(selectionChanged(localSelection_));
   emit rowsChanged();
   // Last: the owner may close the picker from its callback.
   if (const auto& handBack = setup_.*Rules::kHandBack) {
@@ -341,7 +349,7 @@ void TreePickerModel<Rules>::handleRightArrow() {
 template <SelectionRules Rules>
 bool TreePickerModel<Rules>::handleSpace() {
   if (internalFocus_ != TreeViewFocus::list) return false;
-  Log::write(u"🔵 TreePickerModel: Space key pressed"_s);
+  Log::write(pickers_log::spacePressed());
   if (!cursor_) return false;
   const Node node = *cursor_;
   toggleSelection(node);

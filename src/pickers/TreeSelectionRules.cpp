@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/Log.h"
+#include "pickers/LogLines.h"
 
 namespace velto {
 
@@ -139,14 +140,13 @@ void toggleDocument(const LibraryContextNode& node, LibrarySelection& selection)
   if (!node.documentId) return;
   const QString& documentId = *node.documentId;
   const SelectionState state = documentSelectionState(node, selection);
-  Log::write(u"🔵 TreePickerModel: Document "_s + documentId + u" selection state: "_s +
-             enumName(state));
+  Log::write(pickers_log::documentSelectionState(documentId, enumName(state)));
   if (state == SelectionState::full) {
     selection.removeDocument(documentId);
-    Log::write(u"🔵 TreePickerModel: Deselected document "_s + documentId);
+    Log::write(pickers_log::documentDeselected(documentId));
   } else {
     selection.selections[documentId] = DocumentSelection::full();
-    Log::write(u"🔵 TreePickerModel: Selected entire document "_s + documentId);
+    Log::write(pickers_log::documentSelected(documentId));
   }
 }
 

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringView>
 #include <concepts>
 #include <functional>
 #include <optional>
@@ -50,7 +49,6 @@ concept SelectionRules = TreeNode<typename Rules::Node> &&
   { rules.marks(selection).state(node) } -> std::same_as<SelectionState>;
   { rules.marks(selection).isChosen(node) } -> std::same_as<bool>;
   rules.toggle(node, selection, tree);
-  { Rules::kChangedLine } -> std::convertible_to<QStringView>;
   Rules::kGiven;
   Rules::kHandBack;
 };
@@ -74,8 +72,6 @@ class LibrarySelectionRules
     : public RulesWiring<LibraryContextNode, LibrarySelection, &TreePickerSetup::librarySelection,
                          &TreePickerSetup::onLibrarySelectionChanged> {
  public:
-  static constexpr QStringView kChangedLine = u"🔵 TreePickerModel: Library selection changed";
-
   explicit LibrarySelectionRules(const TreePickerSetup& setup) : documents_(setup.documents) {}
 
   // The rows' check boxes under the documents the library lists at the time of the look.
@@ -106,8 +102,6 @@ class VoiceSelectionRules
     : public RulesWiring<VoiceNode, VoiceSelection, &TreePickerSetup::voiceSelection,
                          &TreePickerSetup::onVoiceSelectionChanged> {
  public:
-  static constexpr QStringView kChangedLine = u"🔵 TreePickerModel: Voice selection changed";
-
   explicit VoiceSelectionRules(const TreePickerSetup& /*setup*/) {}
 
   struct Marks {

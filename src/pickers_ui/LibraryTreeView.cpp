@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "core/Log.h"
+#include "pickers_ui/LogLines.h"
 
 namespace velto {
 
@@ -17,9 +18,8 @@ LibraryTreeView::LibraryTreeView(QList<LibraryContextNode> nodes,
   const LibrarySelection start = librarySelection.get ? librarySelection.get() : LibrarySelection{};
   auto changed = [binding = std::move(librarySelection)](const LibrarySelection& selection) {
     const LibrarySelection current = binding.get ? binding.get() : LibrarySelection{};
-    Log::write(u"🔵 LibraryTreeView: Updating selection from %1 to %2 documents"_s
-                   .arg(current.selections.size())
-                   .arg(selection.selections.size()));
+    Log::write(
+        pickers_ui_log::selectionUpdating(current.selections.size(), selection.selections.size()));
     if (binding.set) binding.set(selection);
   };
   model_ = new LibraryTreePicker(std::move(nodes),

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/Published.h"
 #include "core/Scheduler.h"
+#include "updates/LogLines.h"
 #include "updates/Updater.h"
 
 namespace velto {
@@ -28,7 +29,7 @@ void CheckForUpdatesViewModel::checkForUpdates() {
   }
   publish(this, isCheckingForUpdates_, true,
           &CheckForUpdatesViewModel::isCheckingForUpdatesChanged);
-  Log::write(u"checking for updates..."_s);
+  Log::write(updates_log::checkingForUpdates());
   updater_.checkForUpdates();
   scheduler_.postDelayed(this, kProgressDuration, [this] { resetCheckingState(); });
 }

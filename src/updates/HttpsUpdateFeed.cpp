@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "service/HttpExchange.h"
 #include "service/TransportError.h"
+#include "updates/LogLines.h"
 #include "updates/UpdateFeedError.h"
 
 namespace velto {
@@ -109,7 +110,7 @@ QCoro::Task<Result<AvailableUpdate>> HttpsUpdateFeed::latest() {
   if (const auto refused = checkFeedUrl(url)) {
     co_return fail(*refused);
   }
-  Log::write(u"🔵 HttpsUpdateFeed: Checking "_s + Log::redactUrl(url));
+  Log::write(updates_log::checking(Log::redactUrl(url)));
   const std::shared_ptr<Fetch> fetch = send(network_, url, timeout_);
   ReplyEnd ended(fetch->reply.data());
   co_await ended;

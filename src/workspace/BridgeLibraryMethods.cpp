@@ -11,6 +11,7 @@
 #include "service/TransportError.h"
 #include "workspace/BridgeMethods.h"
 #include "workspace/BridgeParams.h"
+#include "workspace/LogLines.h"
 #include "workspace/PageRecords.h"
 
 using namespace Qt::StringLiterals;
@@ -256,50 +257,49 @@ QCoro::Task<Result<>> BridgeMethods::handleLibraryUpdateDocument(BridgeCall call
 
 QCoro::Task<Result<>> BridgeMethods::handleLibraryMoveDocument(BridgeCall call) {
   QPointer<BridgeMethods> self(this);
-  Log::write(u"=== handleLibraryMoveDocument called ==="_s);
-  Log::write(u"Raw params: "_s + bridge::describe(call.params));
+  Log::write(workspace_log::moveCalled());
+  Log::write(workspace_log::moveParams(bridge::describe(call.params)));
   const auto params = bridge::objectParams(call.params);
   const std::optional<QString> id = params ? bridge::readString(*params, u"id") : std::nullopt;
   if (!id) {
-    Log::write(u"ERROR: Invalid params structure"_s);
+    Log::write(workspace_log::moveParamsInvalid());
     replyInvalid(call, "moveDocument"_L1);
     co_return Result<>();
   }
-  Log::write(u"Document ID: "_s + *id);
+  Log::write(workspace_log::moveDocumentId(*id));
   const QJsonValue folderValue = params->value(u"folderId");
   const std::optional<QJsonValue> given =
       folderValue.isUndefined() ? std::nullopt : std::optional<QJsonValue>(folderValue);
-  Log::write(u"Folder ID value: "_s + bridge::describe(given));
+  Log::write(workspace_log::moveFolderValue(bridge::describe(given)));
   std::optional<QString> target;
   if (!given || given->isNull()) {
-    Log::write(u"Folder ID is absent or null - will move to the library's root"_s);
+    Log::write(workspace_log::moveToRoot());
   } else {
     // A folder id of another type also means the root.
     if (given->isString()) target = given->toString();
-    Log::write(u"Parsed folder ID: "_s + bridge::describe(target));
+    Log::write(workspace_log::moveFolderParsed(bridge::describe(target)));
   }
-  Log::write(u"Calling libraryManager.moveDocument with documentId: %1, toFolderId: %2"_s.arg(
-      *id, bridge::describe(target)));
+  Log::write(workspace_log::moveCalling(*id, bridge::describe(target)));
 
   LibraryManager& library = services_.library;
   QString documentId = *id;
   const bool moved = co_await library.moveDocument(std::move(documentId), std::move(target));
   if (!self) co_return Result<>();
   if (!moved) {
-    Log::write(u"ERROR: libraryManager.moveDocument returned false"_s);
+    Log::write(workspace_log::moveFailed());
     call.replyError(u"UPDATE_FAILED"_s, u"Failed to move document"_s);
-    Log::write(u"=== handleLibraryMoveDocument completed ==="_s);
+    Log::write(workspace_log::moveCompleted());
     co_return Result<>();
   }
-  Log::write(u"SUCCESS: Document moved successfully"_s);
+  Log::write(workspace_log::moveSucceeded());
   const Document* document = findDocument(library.documents(), *id);
   if (document) {
-    Log::write(u"Found updated document with folderId: "_s + bridge::describe(document->folderId));
+    Log::write(workspace_log::movedDocumentFolder(bridge::describe(document->folderId)));
   } else {
-    Log::write(u"WARNING: Document moved but not found in documents list"_s);
+    Log::write(workspace_log::movedDocumentNotListed());
   }
   replyListedDocument(call, document);
-  Log::write(u"=== handleLibraryMoveDocument completed ==="_s);
+  Log::write(workspace_log::moveCompleted());
   co_return Result<>();
 }
 

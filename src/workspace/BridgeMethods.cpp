@@ -18,6 +18,7 @@
 #include "workspace/BridgeEvents.h"
 #include "workspace/BridgeParams.h"
 #include "workspace/ExternalLinks.h"
+#include "workspace/LogLines.h"
 #include "workspace/PageRecords.h"
 
 using namespace Qt::StringLiterals;
@@ -88,7 +89,7 @@ QCoro::Task<Result<>> BridgeMethods::handleAuthGetCurrentUser(BridgeCall call) {
   if (!self) co_return Result<>();
   const Result<QString> userId = pageUserId(current);
   if (!userId) {
-    Log::write(u"Failed to get current user: "_s + userId.error().description());
+    Log::write(workspace_log::currentUserUnknown(userId.error().description()));
     call.reply(kNull);
     co_return Result<>();
   }
@@ -170,7 +171,9 @@ QCoro::Task<Result<>> BridgeMethods::handleAppOpenExternalUrl(BridgeCall call) {
     call.replyError(u"INVALID_PARAMS"_s, u"Invalid URL parameter"_s);
     co_return Result<>();
   }
-  if (!services_.browser.openUrl(url)) Log::write(u"Could not open link: "_s + Log::redactUrl(url));
+  if (!services_.browser.openUrl(url)) {
+    Log::write(workspace_log::bridgeLinkNotOpened(Log::redactUrl(url)));
+  }
   call.reply(kNull);
   co_return Result<>();
 }

@@ -84,7 +84,7 @@ void WebViewStore::sendMessage(const QString& type, const QJsonValue& payload) {
   webView_->runScript(u"    window.postMessage("_s + jsonText(message) + u", '*');"_s,
                       [](const WebScriptResult& result) {
                         if (!result.ok()) {
-                          Log::write(u"Error sending message to React: "_s + *result.error);
+                          Log::write(workspace_log::messageNotSent(*result.error));
                         }
                       });
 }
@@ -108,7 +108,7 @@ void WebViewStore::post(const QJsonObject& message) {
   scheduler_.post(this, [this, script = std::move(script)] {
     if (!showsAppPage()) return;
     webView_->runScript(script, [](const WebScriptResult& result) {
-      if (!result.ok()) Log::write(u"Error sending message to React: "_s + *result.error);
+      if (!result.ok()) Log::write(workspace_log::messageNotSent(*result.error));
     });
   });
 }
@@ -130,7 +130,7 @@ void WebViewStore::didFinish(const WebLoadResult& result) {
       u"    window.__INITIAL_DARK_MODE__ = "_s + (isDarkMode() ? u"true"_s : u"false"_s) + u";"_s,
       [self = QPointer<WebViewStore>(this)](const WebScriptResult& injected) {
         if (!injected.ok()) {
-          Log::write(u"Error injecting initial dark mode: "_s + *injected.error);
+          Log::write(workspace_log::darkModeNotInjected(*injected.error));
         }
         if (self) emit self->loadEnded();
       });
@@ -156,7 +156,7 @@ QCoro::Task<PageSaveOutcome> WebViewStore::saveBeforeLeaving(std::chrono::millis
     }
   }
   if (!leaveAnswers_.contains(token)) {
-    Log::write(u"The page did not answer the save before leaving"_s);
+    Log::write(workspace_log::saveNotAnswered());
     outcome.answered = false;
     co_return outcome;
   }
@@ -174,7 +174,8 @@ QCoro::Task<Result<>> WebViewStore::takeSavedBeforeLeaving(BridgeCall call) {
   QList<UnsavedDocument> unsaved;
   for (const QJsonValue& entry : params.value(u"unsaved"_s).toArray()) {
     const QJsonObject document = entry.toObject();
-    unsaved.append({document.value(u"name"_s).toString(), document.value(u"text"_s).toString()});
+    unsaved.append({document.value(u"name"_s).toString(), document.value(u"text"_s).toString(),
+                    document.value(u"id"_s).toString()});
   }
   leaveAnswers_.insert(token.toInt(), unsaved);
   call.reply(QJsonValue(QJsonValue::Null));
@@ -187,7 +188,7 @@ void WebViewStore::openExternalLink(const QUrl& url) {
     Log::write(workspace_log::linkRefused(Log::redactUrl(url)));
     return;
   }
-  if (!browser_.openUrl(url)) Log::write(u"Could not open link: "_s + Log::redactUrl(url));
+  if (!browser_.openUrl(url)) Log::write(workspace_log::linkNotOpened(Log::redactUrl(url)));
 }
 
 }  // namespace velto

@@ -18,10 +18,12 @@ namespace velto {
 
 class BridgeEvents;
 
-// A document whose change the page could not save: its name and its text, for the user to keep.
+// A document or voice whose change the page could not save: its id for the log, its name and its
+// text for the user to keep.
 struct UnsavedDocument {
   QString name;
   QString text;
+  QString id;
   bool operator==(const UnsavedDocument&) const = default;
 };
 

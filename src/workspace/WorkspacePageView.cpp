@@ -127,9 +127,7 @@ QCoro::Task<bool> WorkspacePageView::saveBeforeLeaving(LeaveReason reason) {
       co_await webViewStore_->saveBeforeLeaving(kSaveBeforeLeavingLimit);
   if (!self) co_return true;
   if (outcome.answered && outcome.unsaved.isEmpty()) co_return true;
-  Log::write(u"Unsaved changes before leaving the workspace: "_s +
-             QString::number(outcome.unsaved.size()) +
-             (outcome.answered ? QString() : u" (the page did not answer)"_s));
+  Log::write(workspace_log::unsavedBeforeLeaving(outcome.unsaved.size(), outcome.answered));
   // Kept in a file first: the clipboard's copy leaves with Velto, and Velto may end before the
   // user answers.
   const QString keptIn = keepNotSaved(outcome.unsaved);
@@ -160,17 +158,20 @@ void WorkspacePageView::stopAsking() {
   }
 }
 
-// The log says how many and where they are kept, never their names or text (a document is
-// named after its first words).
+// The log names them by their ids and says where they are kept, never their names or text (a
+// document is named after its first words).
 QString WorkspacePageView::keepNotSaved(const QList<UnsavedDocument>& unsaved) const {
   if (unsaved.isEmpty()) return {};
+  QStringList ids;
+  for (const UnsavedDocument& document : unsaved)
+    ids.append(document.id);
   if (services_.keptChangesFolder.isEmpty()) {
-    Log::write(workspace_log::notSaved(unsaved.size(), {}));
+    Log::write(workspace_log::notSaved(ids, {}));
     return {};
   }
   const Result<QString> kept = keepUnsavedChanges(services_.keptChangesFolder, unsaved);
-  Log::write(kept ? workspace_log::notSaved(unsaved.size(), *kept)
-                  : workspace_log::notKept(unsaved.size(), kept.error().description()));
+  Log::write(kept ? workspace_log::notSaved(ids, *kept)
+                  : workspace_log::notKept(ids, kept.error().description()));
   return kept.value_or(QString());
 }
 

@@ -141,7 +141,7 @@ class QuitRoadWebTest : public testing::Test {
     EXPECT_TRUE(text.contains(typed)) << text.toStdString();
     EXPECT_EQ(test::modeOf(kept.first()), 0600);
     EXPECT_EQ(test::modeOf(QFileInfo(kept.first()).path()), 0700);
-    EXPECT_TRUE(log.contains(workspace_log::notSaved(1, kept.first())))
+    EXPECT_TRUE(log.contains(workspace_log::notSaved({u"d-plan"_s}, kept.first())))
         << log.lines().join(u'\n').toStdString();
     for (const QString& line : log.lines()) {
       EXPECT_FALSE(line.contains(typed)) << line.toStdString();

@@ -300,7 +300,7 @@ TEST_F(X11ShellTest, CheckForUpdatesFromTheTrayMenuShowsTheAlertAndDownloadOpens
   ASSERT_TRUE(QTest::qWaitFor(iconDocked, 15000)) << output().toStdString();
   // The first automatic check comes 30 s after the start.
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return output().contains(updates_log::updateAvailable(release)); }, 60000))
+      [&] { return output().contains(updates_log::updateAvailable(release).text); }, 60000))
       << output().toStdString();
   QTest::qWait(500);
 
@@ -345,7 +345,7 @@ TEST_F(X11ShellTest, TheUpdateAlertLeavesTheKeysWhereTheUserTypes) {
 
   // The first automatic check comes 30 s after the start.
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return output().contains(updates_log::updateAvailable(release)); }, 60000))
+      [&] { return output().contains(updates_log::updateAvailable(release).text); }, 60000))
       << output().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([] { return veltoWindowsShown() == 1; }, 10000))
       << windowTree().toStdString();
@@ -377,7 +377,7 @@ TEST_F(X11ShellTest, TheAlertOfACheckAskedForTakesTheKeys) {
 
   ASSERT_NO_FATAL_FAILURE(checkForUpdatesFromTheTray());
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return output().contains(updates_log::updateAvailable(release)); }, 20000))
+      [&] { return output().contains(updates_log::updateAvailable(release).text); }, 20000))
       << output().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([] { return veltoWindowsShown() == 1; }, 10000))
       << windowTree().toStdString();

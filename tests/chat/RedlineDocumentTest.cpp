@@ -400,8 +400,8 @@ TEST(FinalAttributedText, SkipsEditsThatNoLongerFitAndSaysSo) {
     const auto document = documentWith(c.document, c.edits);
     Log::Capture log;
     EXPECT_EQ(document.finalAttributedText().text(), c.expected) << c.document.toStdString();
-    EXPECT_EQ(log.lines(), QStringList{chat_model_log::editSkipped(c.edits[c.skipped],
-                                                                   u"final text"_s, c.reason)});
+    EXPECT_EQ(log.entries(),
+              QList{chat_model_log::editSkipped(c.edits[c.skipped], u"final text"_s, c.reason)});
   }
 }
 
@@ -531,9 +531,9 @@ TEST(RenderRedline, SkipsAnEditOverTextAlreadyReplaced) {
   Log::Capture log;
   EXPECT_EQ(document.renderRedline().runs(),
             (QList<TextRun>{{0, 6, kPlain}, {6, 6, insertion(replace)}}));
-  EXPECT_EQ(log.lines(),
-            QStringList{chat_model_log::editSkipped(
-                remove, u"redline"_s, u"its range overlaps a range already changed"_s)});
+  EXPECT_EQ(log.entries(),
+            QList{chat_model_log::editSkipped(remove, u"redline"_s,
+                                              u"its range overlaps a range already changed"_s)});
 
   // Marks alone change no text: two pending removes of one block are both drawn.
   const auto twice = documentWith(

@@ -13,6 +13,15 @@ TEST(Log, CaptureCollectsLinesAndDetails) {
             (QStringList{QStringLiteral("Type: message"), QStringLiteral("  - Prompt length: 5")}));
 }
 
+TEST(Log, ALineKeepsItsLevelBesideItsText) {
+  Log::Capture capture;
+  const Log::Line warning{Log::Level::warning, QStringLiteral("⚠️ Reader: The answer was cut")};
+  Log::write(warning);
+  EXPECT_EQ(capture.lines(), QStringList{warning.text}) << "a person reads the text alone";
+  EXPECT_TRUE(capture.contains(warning));
+  EXPECT_FALSE(capture.contains(Log::Line{Log::Level::info, warning.text}));
+}
+
 TEST(Log, NestedCapturesRestoreTheOuterOne) {
   Log::Capture outer;
   {

@@ -152,7 +152,7 @@ TEST(DeveloperMenu, ItemsPostOrRunWhatIsConnected) {
 
   Log::Capture log;
   menu.open(Inspector::redlineEditor);
-  EXPECT_EQ(log.lines(), QStringList{developer_log::notAvailable(u"Redline Editor"_s)});
+  EXPECT_EQ(log.entries(), QList{developer_log::notAvailable(u"Redline Editor"_s)});
   menu.open(Inspector::streaming);
   EXPECT_EQ(posted.size(), 2);
 }

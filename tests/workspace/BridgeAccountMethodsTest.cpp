@@ -7,6 +7,7 @@
 #include "BridgeMethodsFixture.h"
 #include "core/NotificationNames.h"
 #include "workspace/ExternalLinks.h"
+#include "workspace/LogLines.h"
 
 namespace velto {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(BridgeAccountMethodsTest, TellsThePageWhoIsSignedIn) {
   ASSERT_FALSE(failure.has_value());
   log.clear();
   EXPECT_EQ(resultOf(u"auth.getCurrentUser"_s), kNull);
-  EXPECT_TRUE(log.contains(u"Failed to get current user: "_s + failure.error().description()))
+  EXPECT_TRUE(log.contains(workspace_log::currentUserUnknown(failure.error().description())))
       << log.lines().join(u'\n').toStdString();
 
   signOut();
@@ -281,8 +282,8 @@ TEST_F(BridgeAccountMethodsTest, OpensOnlyWebAndMailLinks) {
   browser.setRefusing(true);
   log.clear();
   EXPECT_EQ(resultOf(u"app.openExternalUrl"_s, R"("https://example.com/private?token=x")"), kNull);
-  EXPECT_TRUE(log.contains(u"Could not open link: "_s +
-                           Log::redactUrl(QUrl(u"https://example.com/private?token=x"_s))));
+  EXPECT_TRUE(log.contains(workspace_log::bridgeLinkNotOpened(
+      Log::redactUrl(QUrl(u"https://example.com/private?token=x"_s)))));
   EXPECT_FALSE(log.lines().join(u'\n').contains(u"token=x"_s));
 }
 

@@ -64,9 +64,9 @@ TEST_F(BridgeDispatcherTest, TakesRequestsAndTheReadySignalAndDropsTheRest) {
     const char* message;
     QStringList posted;
     int ready;
-    QStringList lines;
+    QList<Log::Line> lines;
   };
-  const QString invalid = workspace_log::bridgeMessageInvalid();
+  const Log::Line invalid = workspace_log::bridgeMessageInvalid();
   const QList<Case> cases = {
       {"not JSON", "{method: 'echo'", {}, 0, {}},
       {"an array", R"([{"method":"echo","id":"a"}])", {}, 0, {}},
@@ -99,12 +99,12 @@ TEST_F(BridgeDispatcherTest, TakesRequestsAndTheReadySignalAndDropsTheRest) {
     SCOPED_TRACE(c.name);
     outbox.messages.clear();
     readySignals = 0;
-    const qsizetype linesBefore = log.lines().size();
+    const qsizetype linesBefore = log.entries().size();
     receive(c.message);
     test::runQueued();
     EXPECT_EQ(outbox.messages, c.posted);
     EXPECT_EQ(readySignals, c.ready);
-    EXPECT_EQ(log.lines().mid(linesBefore), c.lines);
+    EXPECT_EQ(log.entries().mid(linesBefore), c.lines);
   }
 }
 

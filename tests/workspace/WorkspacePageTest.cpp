@@ -109,13 +109,13 @@ class WorkspacePageTest : public test::BridgeMethodsFixture {
     services.installMethods = [this](BridgeDispatcher& bridge) { methods->install(bridge); };
     view = std::make_unique<WorkspacePageView>(
         [factory] { return Result<WebPageFactory*>(*factory); }, services, windows);
-    const qsizetype loaded = log.lines().count(workspace_log::pageLoaded());
+    const qsizetype loaded = log.entries().count(workspace_log::pageLoaded());
     view->resize(size);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     // The engine starts on the turn after the view's first frame; this view's page loads then.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return log.lines().count(workspace_log::pageLoaded()) > loaded; }, 20000));
+        [&] { return log.entries().count(workspace_log::pageLoaded()) > loaded; }, 20000));
     ASSERT_NE(view->webViewStore(), nullptr);
   }
 
@@ -1360,6 +1360,9 @@ TEST_F(WorkspacePageTest, AVoiceDraftThatCannotBeSavedIsAskedAbout) {
       const auto* text = dialog->findChild<QPlainTextEdit*>(u"unsaved-text"_s);
       ASSERT_NE(text, nullptr);
       EXPECT_EQ(text->toPlainText(), u"Formal Voice\n\n"_s + fields);
+      // The log names the draft by its id, never by its name.
+      EXPECT_TRUE(log.contains(workspace_log::notSaved({u"b-formal"_s}, {})))
+          << log.lines().join(u'\n').toStdString();
       if (c.reason == LeaveReason::quit)
         test::saveArtifact(dialog->grab().toImage(), u"workspace-unsaved-draft-%1"_s.arg(theme));
       pressButton(dialog, c.reason == LeaveReason::sessionEnded ? u"Close"_s : u"Stay"_s);

@@ -261,13 +261,13 @@ TEST_F(WorkspaceViewTest, ReportsFailuresOfLoadsAndScripts) {
   appearance.setAppearance(Appearance::dark);
   page().finishLoad(false, u"net::ERR_FILE_NOT_FOUND"_s);
   test::runQueued();
-  EXPECT_EQ(log.lines().filter(u"WebView"_s),
-            (QStringList{workspace_log::pageLoaded(),
-                         workspace_log::pageNotLoaded(u"net::ERR_FILE_NOT_FOUND"_s)}));
-  EXPECT_EQ(log.lines().filter(u"Error"_s),
-            (QStringList{u"Error injecting initial dark mode: ReferenceError: nothing is defined"_s,
-                         u"Error sending message to React: ReferenceError: nothing is defined"_s,
-                         u"Error sending message to React: ReferenceError: nothing is defined"_s}));
+  const QString failure = u"ReferenceError: nothing is defined"_s;
+  const QList<Log::Line> logged = log.entries();
+  EXPECT_EQ(logged.count(workspace_log::pageLoaded()), 1);
+  EXPECT_EQ(logged.count(workspace_log::pageNotLoaded(u"net::ERR_FILE_NOT_FOUND"_s)), 1);
+  EXPECT_EQ(logged.count(workspace_log::darkModeNotInjected(failure)), 1);
+  // The reply to the ping, and the appearance.
+  EXPECT_EQ(logged.count(workspace_log::messageNotSent(failure)), 2);
 }
 
 TEST_F(WorkspaceViewTest, AMissingPageIsNotLoaded) {
@@ -280,21 +280,21 @@ TEST_F(WorkspaceViewTest, AMissingPageIsNotLoaded) {
 
 TEST_F(WorkspaceViewTest, LinksLeaveOnlyThroughTheAllowList) {
   auto view = makeView(services());
+  const QStringList allowed = {u"https://example.com/a?b"_s, u"http://example.com"_s,
+                               u"mailto:a@example.com"_s};
   const QStringList refused = {u"javascript:alert(1)"_s, u"file:///etc/passwd"_s, u"https://"_s,
                                u"rizoder://auth#access_token=x&refresh_token=y"_s};
-  for (const QString& url : QStringList{u"https://example.com/a?b"_s, u"http://example.com"_s,
-                                        u"mailto:a@example.com"_s} +
-                                refused) {
+  for (const QString& url : allowed + refused) {
     page().followLink(QUrl(url));
   }
   EXPECT_EQ(browser.requestedUrls(),
             (QList<QUrl>{QUrl(u"https://example.com/a?b"_s), QUrl(u"http://example.com"_s),
                          QUrl(u"mailto:a@example.com"_s)}));
-  QStringList refusals;
-  for (const QString& url : refused) {
-    refusals.append(workspace_log::linkRefused(Log::redactUrl(QUrl(url))));
+  for (const QString& url : allowed + refused) {
+    EXPECT_EQ(log.contains(workspace_log::linkRefused(Log::redactUrl(QUrl(url)))),
+              refused.contains(url))
+        << url.toStdString();
   }
-  EXPECT_EQ(log.lines().filter(workspace_log::linkRefused(QString())), refusals);
   EXPECT_FALSE(log.lines().join(u'\n').contains(u"access_token=x"_s));
 }
 

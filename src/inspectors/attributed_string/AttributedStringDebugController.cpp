@@ -31,23 +31,22 @@ AttributedStringDebugController::AttributedStringDebugController(
 AttributedStringDebugController::~AttributedStringDebugController() = default;
 
 void AttributedStringDebugController::postAfter(std::chrono::seconds delay) {
-  Log::write(u"🔵 AttributedStringDebugController: Capturing the focused field in %1 s"_s.arg(
-      delay.count()));
+  Log::write(attributed_string_log::captureIn(delay));
   scheduler_.postDelayed(
       this, delay, [this] { notifications_.post(notification::kShowAttributedStringDebugWindow); });
 }
 
 QCoro::Task<> AttributedStringDebugController::showWindow() {
-  Log::write(u"🔵 AttributedStringDebugController: showWindow called"_s);
+  Log::write(attributed_string_log::showWindowCalled());
   if (capturing_) {
     // The desktop is busy with the capture before, whose window would replace this one's.
-    Log::write(u"⚠️ AttributedStringDebugController: A capture is already running; ignored"_s);
+    Log::write(attributed_string_log::captureRunning());
     co_return;
   }
   const QPointer<AttributedStringDebugController> self(this);
   capturing_ = true;
   storedFocus_.storeFocusedElement();
-  Log::write(u"🔵 AttributedStringDebugController: Reading the focused field with its caret"_s);
+  Log::write(attributed_string_log::readingField());
   AccessibilityManager& capture = desktop_.capture;
   const AccessibilityManager::Capture captured =
       co_await capture.getNSAttributedStringAllWithCursor();

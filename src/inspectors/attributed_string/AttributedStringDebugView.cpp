@@ -20,6 +20,7 @@
 #include "inspectors/attributed_string/CaptureShortcut.h"
 #include "inspectors/attributed_string/FormattedTextView.h"
 #include "inspectors/attributed_string/LLMRedlineView.h"
+#include "inspectors/attributed_string/LogLines.h"
 #include "inspectors/attributed_string/PlainTextView.h"
 #include "inspectors/attributed_string/RTFSourceView.h"
 #include "inspectors/host/FilledBox.h"
@@ -238,10 +239,9 @@ QCoro::Task<> AttributedStringDebugView::captureText() {
   if (!refocused) {
     const auto* reason = refocused.error().as<CaptureError>();
     if (reason && reason->kind == CaptureError::Kind::noDrivableWindow) {
-      Log::write(u"⚠️ AttributedStringDebugView: No stored element to capture from"_s);
+      Log::write(attributed_string_log::noStoredElement());
     } else {
-      Log::write(u"⚠️ AttributedStringDebugView: Failed to refocus stored element: "_s +
-                 refocused.error().description());
+      Log::write(attributed_string_log::notRefocused(refocused.error().description()));
     }
   } else {
     Result<AccessibilityManager::Capture> result = co_await target.capture();
@@ -249,8 +249,7 @@ QCoro::Task<> AttributedStringDebugView::captureText() {
     if (result) {
       captured = std::move(*result);
     } else {
-      Log::write(u"⚠️ AttributedStringDebugView: Capture failed: "_s +
-                 result.error().description());
+      Log::write(attributed_string_log::captureFailed(result.error().description()));
     }
   }
   capturing_ = false;

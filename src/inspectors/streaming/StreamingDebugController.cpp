@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
+#include "inspectors/streaming/LogLines.h"
 #include "inspectors/streaming/StreamingDebugView.h"
 #include "inspectors/streaming/StreamingDebugViewModel.h"
 
@@ -22,7 +23,7 @@ StreamingDebugController::StreamingDebugController(NotificationCenter& notificat
 }
 
 void StreamingDebugController::showWindow() {
-  Log::write(u"🔵 StreamingDebugController: showWindow called"_s);
+  Log::write(streaming_log::showWindowCalled());
   host_.show(createWindow());
 }
 
