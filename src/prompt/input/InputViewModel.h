@@ -135,6 +135,8 @@ class InputViewModel : public QObject {
 
   // With a context: the logic of the prompt view.
   const std::optional<QUrl>& screenshotURL() const;
+  // The screenshot's file could not be written: it goes with no request from now on.
+  void dropScreenshot();
   // Loads the preloaded text, decides whether the screenshot goes along and takes the chat
   // session's expansion callback; the change handlers act from now on.
   void appear();

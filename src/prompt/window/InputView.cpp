@@ -105,6 +105,13 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
   updateDocumentSection();
 }
 
+void InputView::screenshotNotSaved() {
+  model_->dropScreenshot();
+  // The chip of the file goes; the one that says so comes, as for a show without the file.
+  row_->setScreenshotURL(std::nullopt);
+  row_->setScreenshotNotSaved(true);
+}
+
 InputView::~InputView() {
   disconnect(qApp, nullptr, this, nullptr);
   // The widgets that hold the model go before it.
