@@ -267,7 +267,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   ChatTurn turn_;
   std::optional<QString> currentChatSessionId_;
   std::optional<Prompt> lastPrompt_;
-  QFuture<void> screenshotWritten_;  // none: written, or none taken
+  QFuture<void> screenshotWritten_;  // finished when no file is being written
 };
 
 }  // namespace velto

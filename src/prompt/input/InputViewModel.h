@@ -39,7 +39,6 @@ struct InputViewContext {
   std::optional<QUrl> screenshotURL;
   PreloadedTextContext preloaded;
   PromptSubmitAction onSubmit;
-  bool screenshotNotSaved = false;  // a screenshot was taken but could not be saved
 };
 
 // The state of the prompt window's input view that its widgets edit: the prompt being typed,

@@ -81,7 +81,6 @@ QCoro::Task<> FloatingWindowController::show() {
       co_await services_.screenshots.takeScreenshot(screenGeometry);
   if (!self) co_return;
   screenshotURL_.reset();
-  screenshotNotSaved_ = false;
   if (screenshot) {
     screenshotURL_ = QUrl::fromLocalFile(screenshot->path);
     Log::write(u"📸 FloatingWindowController: Screenshot captured: "_s + screenshot->path);
@@ -129,7 +128,6 @@ QCoro::Task<> FloatingWindowController::followSave(QFuture<bool> saved) {
   const bool written = co_await saved;
   if (!self || written || !view || view != inputView_) co_return;
   screenshotURL_.reset();
-  screenshotNotSaved_ = true;
   view->screenshotNotSaved();
 }
 
@@ -181,7 +179,7 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
   // A small screen makes it smaller, and a drag past the screen's edge is undone.
   ui::keepInsideWorkArea(window);
   inputView_ = new InputView(InputViewContext{session, services_.scheduler, screenshotURL_,
-                                              PreloadedTextContext{}, submit, screenshotNotSaved_},
+                                              PreloadedTextContext{}, submit},
                              services_.voices, services_.library);
   window->setContentWidget(inputView_);
   window_ = window;

@@ -84,7 +84,8 @@ class FloatingWindowController : public QObject {
   const std::shared_ptr<ChatViewModel>& chatViewModel() const { return chatViewModel_; }
   // The road of the window shown, none without a window.
   PromptFlow* flow() const { return flow_.get(); }
-  // The screenshot of the show, offered with the prompt; none without one.
+  // The screenshot of the show, offered with the prompt; none without one, or once its file could
+  // not be written.
   const std::optional<QUrl>& screenshotURL() const { return screenshotURL_; }
   // A show is running: from the hot key until the document is read.
   bool isShowing() const { return showing_; }
@@ -117,7 +118,6 @@ class FloatingWindowController : public QObject {
   std::shared_ptr<ChatViewModel> chatViewModel_;
   std::unique_ptr<PromptFlow> flow_;  // of the window shown
   bool showing_ = false;
-  bool screenshotNotSaved_ = false;
 };
 
 }  // namespace velto

@@ -66,12 +66,10 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
       library_(library),
       scheduler_(context.scheduler) {
   const std::optional<QUrl> screenshot = context.screenshotURL;
-  const bool screenshotNotSaved = context.screenshotNotSaved;
   model_ = std::make_unique<InputViewModel>(std::move(context));
   setFixedWidth(kWidth);
   buildLayout();
   row_->setScreenshotURL(screenshot);
-  row_->setScreenshotNotSaved(screenshotNotSaved);
   preview_ = new InputRedlineView(chat_, scheduler_, previewRow_);
   previewRow_->layout()->addWidget(preview_);
 
