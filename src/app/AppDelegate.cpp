@@ -1,24 +1,19 @@
 #include "app/AppDelegate.h"
 
-#include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include "app/LogLines.h"
 #include "app/UrlIntake.h"
-#include "capture/ScreenshotManager.h"
 #include "core/Instance.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
 #include "core/Settings.h"
-#include "platform/FocusProbe.h"
 #include "platform/LoginItemService.h"
 #include "service/AuthenticationManager.h"
 #include "service/HostedSignInPages.h"
 #include "service/SignInCallback.h"
-#include "ui/WorkArea.h"
 
 namespace velto {
 
@@ -121,27 +116,7 @@ QCoro::Task<> AppDelegate::authenticateWithDeepLink(DeepLinkHandler::AuthTokens 
 }
 
 void AppDelegate::handleHotKey() {
-  showFloatingWindow();
-}
-
-QCoro::Task<> AppDelegate::showFloatingWindow() {
-  QPointer<AppDelegate> self(this);
-  // The screen the user was typing on, where the prompt window opens too.
-  const QRect screen = typingScreen();
-  const std::optional<QString> screenshot =
-      co_await services_.screenshots.captureScreenshot(screen);
-  if (!self) co_return;
-  notification::ShowFloatingWindow show;
-  if (screenshot) show.screenshot = QUrl::fromLocalFile(*screenshot);
-  show.screenshotNotSaved = services_.screenshots.lastSaveFailed();
-  show.post(services_.notifications);
-}
-
-QRect AppDelegate::typingScreen() const {
-  FocusProbe& focus = services_.focus;
-  const std::optional<FocusedElement> focused = focus.focusedElement();
-  const QScreen* screen = ui::screenOf(focused ? focus.geometryOf(focused->window) : std::nullopt);
-  return screen ? screen->geometry() : QRect();
+  services_.notifications.post(notification::kShowFloatingWindow);
 }
 
 void AppDelegate::enableLoginItem() {

@@ -2,7 +2,6 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QRect>
 #include <QUrl>
 #include <optional>
 #include <utility>
@@ -13,11 +12,9 @@
 namespace velto {
 
 class AuthenticationManager;
-class FocusProbe;
 class HostedSignInPages;
 class LoginItemService;
 class NotificationCenter;
-class ScreenshotManager;
 class Settings;
 class UrlIntake;
 
@@ -33,8 +30,6 @@ class AppDelegate : public QObject {
   struct Services {
     AuthenticationManager& account;
     HostedSignInPages& signInPages;
-    ScreenshotManager& screenshots;
-    FocusProbe& focus;
     NotificationCenter& notifications;
     HotKeyService& hotKeys;
     LoginItemService& loginItem;
@@ -49,8 +44,7 @@ class AppDelegate : public QObject {
 
   void handleURLEvent(const QString& text);
   void processDeepLink(const QUrl& url);
-  // Screenshot, then "showFloatingWindow" with its file URL or nothing. Each release is its own
-  // capture.
+  // "showFloatingWindow": each release is its own screenshot and capture.
   void handleHotKey();
   void enableLoginItem();
 
@@ -73,9 +67,6 @@ class AppDelegate : public QObject {
 
  private:
   QCoro::Task<> authenticateWithDeepLink(DeepLinkHandler::AuthTokens tokens);
-  QCoro::Task<> showFloatingWindow();
-  // The geometry of the screen of the window the user was typing in.
-  QRect typingScreen() const;
 
   Services services_;
   mutable std::optional<std::pair<QString, HotKey>> toggleHotKey_;  // the setting read last

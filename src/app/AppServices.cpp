@@ -42,11 +42,11 @@ AppServices::AppServices(DesktopPorts desktop, const QString* settingsFile, Sett
       targetWindow_({desktop_.clipboard, desktop_.keys, desktop_.focus, storedFocus_, capture_,
                      desktop_.accessibilityBus}),
       screenshots_(desktop_.screen, desktop_.permissions),
-      delegate_({account_, signInPages_, screenshots_, desktop_.focus, notifications_,
-                 desktop_.hotKeys, desktop_.loginItem, settings_}),
+      delegate_({account_, signInPages_, notifications_, desktop_.hotKeys, desktop_.loginItem,
+                 settings_}),
       editReview_(scheduler, desktop_.focus, desktop_.windows),
       promptWindow_({notifications_, scheduler, desktop_.focus, desktop_.windows, storedFocus_,
-                     targetWindow_, backend_, library_, voices_, editReview_}) {
+                     screenshots_, targetWindow_, backend_, library_, voices_, editReview_}) {
   // The prompt's session is its user's: when the user signs out, or the service ends the
   // session, the window closes rather than wait, and the answer still running ends.
   QObject::connect(

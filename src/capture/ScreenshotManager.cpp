@@ -45,12 +45,14 @@ QString ScreenshotManager::defaultDirectory() {
 }
 
 ScreenshotManager::ScreenshotManager(ScreenCapture& capture, PermissionProbe& permissions,
-                                     QString directory, Clock clock, QLocale locale)
+                                     QString directory, Clock clock, QLocale locale,
+                                     QThreadPool* saving)
     : capture_(capture),
       permissions_(permissions),
       directory_(std::move(directory)),
       clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
-      locale_(std::move(locale)) {
+      locale_(std::move(locale)),
+      saving_(saving ? saving : QThreadPool::globalInstance()) {
   if (QDir().mkpath(directory_)) {
     QFile::setPermissions(directory_, kOwnerOnlyFolder);
   }
@@ -98,14 +100,17 @@ bool ScreenshotManager::saveScreenshot(const QImage& image, const QString& path)
   return file.commit();
 }
 
-QCoro::Task<std::optional<QString>> ScreenshotManager::captureScreenshot(QRect screen) {
+QCoro::Task<std::optional<ScreenshotManager::Screenshot>> ScreenshotManager::takeScreenshot(
+    QRect screen) {
   Log::write(u"📸 ScreenshotManager: Starting screenshot capture"_s);
   lastSaveFailed_ = false;
   if (!permissions_.isScreenRecordingGranted()) {
     Log::write(capture_log::screenRecordingDenied());
     co_return std::nullopt;
   }
+  const std::weak_ptr<bool> alive = alive_;
   const QImage image = co_await capture_.captureScreen(screen);
+  if (alive.expired()) co_return std::nullopt;
   if (image.isNull()) {
     Log::write(capture_log::screenshotFailed());
     co_return std::nullopt;
@@ -118,18 +123,39 @@ QCoro::Task<std::optional<QString>> ScreenshotManager::captureScreenshot(QRect s
   }
   // Scaling and encoding take most of the time: they run off the main thread.
   const auto save = [image, path] { return saveScreenshot(image, path); };
-  QFuture<bool> saving = QtConcurrent::run(save);
+  QFuture<bool> writing = QtConcurrent::run(saving_, save);
+  QPromise<bool> told;
+  told.start();
+  Screenshot shot{path, told.future()};
+  finishSaving(writing, path, std::move(told));
+  co_return std::optional<Screenshot>(shot);
+}
+
+QCoro::Task<> ScreenshotManager::finishSaving(QFuture<bool> writing, QString path,
+                                              QPromise<bool> told) {
   const std::weak_ptr<bool> alive = alive_;
-  const bool saved = co_await saving;
-  if (alive.expired()) co_return std::nullopt;
-  if (!saved) {
-    lastSaveFailed_ = true;
-    Log::write(capture_log::screenshotNotSaved());
-    co_return std::nullopt;
+  const bool saved = co_await writing;
+  if (!alive.expired()) {
+    lastSaveFailed_ = !saved;
+    if (saved) {
+      Log::write(capture_log::screenshotSaved(path));
+      cleanupOldScreenshots();
+    } else {
+      Log::write(capture_log::screenshotNotSaved());
+    }
   }
-  Log::write(capture_log::screenshotSaved(path));
-  cleanupOldScreenshots();
-  co_return std::optional<QString>(path);
+  told.addResult(saved);
+  told.finish();
+}
+
+QCoro::Task<std::optional<QString>> ScreenshotManager::captureScreenshot(QRect screen) {
+  const std::weak_ptr<bool> alive = alive_;
+  const std::optional<Screenshot> shot = co_await takeScreenshot(screen);
+  if (!shot) co_return std::nullopt;
+  const QFuture<bool> saving = shot->saved;
+  const bool saved = co_await saving;
+  if (alive.expired() || !saved) co_return std::nullopt;
+  co_return std::optional<QString>(shot->path);
 }
 
 void ScreenshotManager::cleanupOldScreenshots() {

@@ -2,14 +2,18 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QImage>
 #include <QLocale>
+#include <QPromise>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QThreadPool;
 
 namespace velto {
 
@@ -27,18 +31,30 @@ class ScreenshotManager {
   static QString defaultDirectory();
   static constexpr int maxScreenshots = 10;
 
-  // Creates the folder.
+  // A picture taken, and the PNG file it is being written to.
+  struct Screenshot {
+    QString path;
+    // Whether the file was written; told once the manager has logged it.
+    QFuture<bool> saved;
+  };
+
+  // Creates the folder. The pictures are scaled, encoded and written on `saving` (Qt's global
+  // pool without one).
   ScreenshotManager(ScreenCapture& capture, PermissionProbe& permissions,
                     QString directory = defaultDirectory(), Clock clock = {},
-                    QLocale locale = QLocale::system());
+                    QLocale locale = QLocale::system(), QThreadPool* saving = nullptr);
 
   const QString& screenshotDirectory() const { return directory_; }
 
-  // The path of the new file, or nothing (with one log line saying why). The screen is a
-  // screen's geometry on the desktop (empty: the primary screen). A manager that goes while the
-  // picture is being saved (Velto quitting) gives nothing and is not touched again.
+  // Takes the picture of a screen (a screen's geometry on the desktop; empty: the primary
+  // screen) and starts writing its file off the main thread: the file and its save, or nothing
+  // (with one log line saying why).
+  QCoro::Task<std::optional<Screenshot>> takeScreenshot(QRect screen = {});
+  // The picture taken and its file written: the file's path, or nothing (with one log line saying
+  // why). A manager that goes while the picture is being saved (Velto quitting) gives nothing and
+  // is not touched again.
   QCoro::Task<std::optional<QString>> captureScreenshot(QRect screen = {});
-  // Whether the last capture took a picture but could not save it (a full disk, say).
+  // Whether the last picture taken could not be saved (a full disk, say), once its save ended.
   bool lastSaveFailed() const { return lastSaveFailed_; }
   void cleanupOldScreenshots();
 
@@ -50,11 +66,15 @@ class ScreenshotManager {
   static bool saveScreenshot(const QImage& image, const QString& path);
 
  private:
+  // Logs how the save ended and keeps the newest files, then tells it.
+  QCoro::Task<> finishSaving(QFuture<bool> writing, QString path, QPromise<bool> told);
+
   ScreenCapture& capture_;
   PermissionProbe& permissions_;
   QString directory_;
   Clock clock_;
   QLocale locale_;
+  QThreadPool* saving_;
   bool lastSaveFailed_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

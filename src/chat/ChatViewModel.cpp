@@ -1,5 +1,6 @@
 #include "chat/ChatViewModel.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QTimer>
 
@@ -207,6 +208,8 @@ QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation, Prompt prompt,
       prompt.librarySelection, prompt.libraryContext, libraryManager_.library());
   std::optional<QString> screenshot;
   if (prompt.screenshot) {
+    const QFuture<void> written = screenshotWritten_;
+    co_await written;
     const QUrl file = *prompt.screenshot;
     screenshot = co_await RequestComposer::screenshot(file);
   }

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -143,6 +144,9 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   void setCurrentAdditionalInfo(QString info);
   void setDocumentSource(QString appName, QDateTime captureTime);
   void setInitialDocument(std::optional<AttributedText> document);
+  // The screenshot's file is still being written: a request that takes it along waits until the
+  // writing has ended, then sends what the file holds (nothing when it could not be written).
+  void awaitScreenshotFile(QFuture<void> written) { screenshotWritten_ = std::move(written); }
 
   // Called with false when a prompt goes out and with true when a response brings edits.
   std::function<void(bool)> onToggleDocumentExpansion;
@@ -263,6 +267,7 @@ class ChatViewModel : public QObject, public std::enable_shared_from_this<ChatVi
   ChatTurn turn_;
   std::optional<QString> currentChatSessionId_;
   std::optional<Prompt> lastPrompt_;
+  QFuture<void> screenshotWritten_;  // finished when no file is being written
 };
 
 }  // namespace velto

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
-#include <optional>
 
 #include "core/NotificationCenter.h"
 
@@ -10,33 +8,11 @@
 // module that posts or observes them.
 namespace velto::notification {
 
-// Each name carries one payload, typed here; the names below ShowFloatingWindow carry none.
+// None of the names carries a payload.
 
-// The hot key was released and the screenshot attempt ended: the prompt window controller
-// captures and shows. On the bus: object the screenshot's file URL (anything else is none), user
-// info kScreenshotNotSaved.
+// The hot key was released: the prompt window controller stores the focused field, takes the
+// screenshot, shows the window and reads the field.
 inline const QString kShowFloatingWindow = QStringLiteral("showFloatingWindow");
-inline const QString kScreenshotNotSaved = QStringLiteral("screenshotNotSaved");
-
-struct ShowFloatingWindow {
-  std::optional<QUrl> screenshot;   // a local file
-  bool screenshotNotSaved = false;  // a picture was taken but could not be written
-
-  void post(NotificationCenter& center) const {
-    QVariantMap userInfo;
-    if (screenshotNotSaved) userInfo.insert(kScreenshotNotSaved, true);
-    center.post(kShowFloatingWindow, screenshot ? QVariant(*screenshot) : QVariant(), userInfo);
-  }
-  static ShowFloatingWindow of(const Notification& posted) {
-    ShowFloatingWindow payload;
-    const QVariant& object = posted.object;
-    if (object.metaType() == QMetaType::fromType<QUrl>() && object.toUrl().isLocalFile()) {
-      payload.screenshot = object.toUrl();
-    }
-    payload.screenshotNotSaved = posted.userInfo.value(kScreenshotNotSaved).toBool();
-    return payload;
-  }
-};
 
 // The voice manager assigned one of its lists (posted with no object, also when it did not change).
 inline const QString kVoicesChanged = QStringLiteral("VoicesChanged");

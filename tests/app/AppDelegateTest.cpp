@@ -9,17 +9,13 @@
 #include "TestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/LogLines.h"
-#include "capture/ScreenshotManager.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/Settings.h"
-#include "platform/sim/MemoryClipboard.h"
 #include "platform/sim/MemoryLoginItemService.h"
 #include "platform/sim/MemorySecretStore.h"
 #include "platform/sim/RecordingUrlOpener.h"
-#include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimHotKeyService.h"
-#include "platform/sim/SimScreenCapture.h"
 #include "service/AuthenticationManager.h"
 #include "service/HostedSignInPages.h"
 #include "service/SignInCallback.h"
@@ -53,17 +49,12 @@ class AppDelegateTest : public testing::Test {
   AuthenticationManager account{{toQ(standIn.baseUrl()), toQ(standIn.anonKey())}, store, browser};
   HostedSignInPages pages{QUrl(toQ(standIn.baseUrl())), browser};
   QTemporaryDir folder;
-  MemoryClipboard clipboard;
-  SimDesktop desktop{clipboard};
-  SimScreenCapture screen;
-  ScreenshotManager screenshots{screen, desktop, folder.filePath(QStringLiteral("shots"))};
   NotificationCenter notifications;
   SimHotKeyService hotKeys;
   MemoryLoginItemService loginItem;
   Settings settings{folder.filePath(QStringLiteral("velto.conf"))};
   Log::Capture log;
-  AppDelegate delegate{
-      {account, pages, screenshots, desktop, notifications, hotKeys, loginItem, settings}};
+  AppDelegate delegate{{account, pages, notifications, hotKeys, loginItem, settings}};
 };
 
 TEST_F(AppDelegateTest, ACallbackLinkSignsInOnlyWhileAHostedSignInIsPending) {
@@ -144,20 +135,14 @@ TEST_F(AppDelegateTest, LaunchTakesTheHotKeyAndTheLoginItemInOrder) {
   EXPECT_EQ(loginItem.current, LoginItemStatus::enabled);
   EXPECT_EQ(hotKeys.registered, HotKey::defaultToggle());
 
-  // Each release is a screenshot and one "showFloatingWindow" with its file; without the
-  // permission, the window is still asked for, with nothing.
-  QList<QVariant> posted;
+  // Each release is one "showFloatingWindow", at once.
+  int posted = 0;
   notifications.observe(QStringLiteral("showFloatingWindow"), &notifications,
-                        [&](const Notification& n) { posted.append(n.object); });
+                        [&](const Notification&) { ++posted; });
   ASSERT_TRUE(hotKeys.release());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return posted.size() == 1; }, 10000));
-  const QUrl file = posted[0].toUrl();
-  EXPECT_TRUE(file.isLocalFile());
-  EXPECT_TRUE(QFile::exists(file.toLocalFile()));
-  desktop.screenRecordingGranted = false;
+  EXPECT_EQ(posted, 1);
   ASSERT_TRUE(hotKeys.release());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return posted.size() == 2; }, 10000));
-  EXPECT_FALSE(posted[1].isValid());
+  EXPECT_EQ(posted, 2);
 }
 
 // A stale entry (another program's) is written again; one the user switched off stays off.
@@ -192,8 +177,7 @@ TEST_F(AppDelegateTest, FallsBackToCtrlShiftYForAShortcutItCannotTake) {
   for (const QString& setting : {QStringLiteral("Y"), QStringLiteral("Ctrl+A, Ctrl+B")}) {
     test::writeSetting(file, Settings::kToggleVeltoHotkey, setting);
     const Settings settings(file);
-    const AppDelegate withSetting(
-        {account, pages, screenshots, desktop, notifications, hotKeys, loginItem, settings});
+    const AppDelegate withSetting({account, pages, notifications, hotKeys, loginItem, settings});
     log.clear();
     EXPECT_EQ(withSetting.toggleVeltoHotKey(), HotKey::defaultToggle());
     EXPECT_EQ(log.lines(), QStringList{app_log::shortcutFallback(
@@ -202,8 +186,7 @@ TEST_F(AppDelegateTest, FallsBackToCtrlShiftYForAShortcutItCannotTake) {
   }
   test::writeSetting(file, Settings::kToggleVeltoHotkey, QStringLiteral("Alt+Space"));
   const Settings settings(file);
-  AppDelegate withSetting(
-      {account, pages, screenshots, desktop, notifications, hotKeys, loginItem, settings});
+  AppDelegate withSetting({account, pages, notifications, hotKeys, loginItem, settings});
   EXPECT_EQ(withSetting.toggleVeltoHotKey(), (HotKey{Qt::Key_Space, Qt::AltModifier}));
 
   hotKeys.refusal = HotKeyError::Kind::inUse;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,6 +122,38 @@ TEST_F(ScreenshotManagerTest, NoPermissionOrNoPictureGivesNoFile) {
   screen.readable = false;
   EXPECT_FALSE(test::await(screenshots.captureScreenshot()));
   EXPECT_EQ(log.lines().last(), capture_log::screenshotFailed());
+}
+
+// The file's path comes with the picture in memory, before the file is written; the save is told
+// once the manager has logged it, a failed one too.
+TEST_F(ScreenshotManagerTest, TakingGivesThePathAtOnceAndTellsTheSaveAfterItsLine) {
+  QThreadPool saving;
+  saving.setMaxThreadCount(1);
+  QSemaphore held;
+  saving.start([&held] { held.acquire(); });
+  ScreenshotManager manager(screen, desktop, folder, afternoon, QLocale(QLocale::English), &saving);
+  const auto shot = test::await(manager.takeScreenshot());
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->path, folder + QStringLiteral("/Screen at 3:07:42 pm.png"));
+  EXPECT_FALSE(QFileInfo::exists(shot->path));
+  EXPECT_FALSE(shot->saved.isFinished());
+  held.release();
+  const QFuture<bool> saved = shot->saved;
+  EXPECT_TRUE(test::await(qCoro(saved).waitForFinished()));
+  EXPECT_TRUE(QFileInfo::exists(shot->path));
+  EXPECT_EQ(log.lines().last(), capture_log::screenshotSaved(shot->path));
+
+  bool failed = true;
+  {
+    const FileSizeLimit diskFull(512);
+    const auto next = test::await(manager.takeScreenshot());
+    ASSERT_TRUE(next);
+    const QFuture<bool> nextSaved = next->saved;
+    failed = !test::await(qCoro(nextSaved).waitForFinished());
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(manager.lastSaveFailed());
+  EXPECT_EQ(log.lines().last(), capture_log::screenshotNotSaved());
 }
 
 // Velto may quit while a picture is being saved off the main thread: the manager is gone when the

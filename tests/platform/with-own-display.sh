@@ -2,11 +2,22 @@
 # Runs an X11 test case on an X server of its own, with openbox: `with-own-display.sh SPEC
 # program...`. SPEC is the screen's size ("800x600"), or monitors side by side that RandR splits
 # the screen into ("1280x800+1024x768"), as a desktop with two monitors has them. Without Xvfb
-# the case is skipped.
+# the case is skipped. Options for Xvfb may follow SPEC, ended by "--"
+# (`with-own-display.sh 800x600 -extension MIT-SHM -- program...`).
 set -eu
 
 spec=$1
 shift
+xvfbOptions=
+case "${1:-}" in
+  -*)
+    while [ "$1" != "--" ]; do
+      xvfbOptions="$xvfbOptions $1"
+      shift
+    done
+    shift
+    ;;
+esac
 case " $* " in
   *" --gtest_list_tests "*) exec "$@" ;;
 esac
@@ -35,7 +46,9 @@ trap cleanup EXIT
 # A free display: Xvfb tells the number it took.
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 4 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 4>"$fifo" 2>/dev/null &
+# shellcheck disable=SC2086 # the options are words
+Xvfb -displayfd 4 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset $xvfbOptions \
+  4>"$fifo" 2>/dev/null &
 xvfb=$!
 read -r number <"$fifo"
 rm -f "$fifo"

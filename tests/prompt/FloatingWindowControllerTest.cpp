@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,7 +21,16 @@ namespace {
 using namespace Qt::StringLiterals;
 using Capture = AccessibilityManager::Capture;
 
-class FloatingWindowControllerTest : public test::PromptWindowFixture {};
+class FloatingWindowControllerTest : public test::PromptWindowFixture {
+ protected:
+  QString lastStreamBody() const {
+    std::string body;
+    for (const auto& request : standIn.requests()) {
+      if (request.method == "POST" && request.path == "/api/v1/stream") body = request.body;
+    }
+    return QString::fromStdString(body);
+  }
+};
 
 TEST(FloatingWindowPosition, LowerRightOfTheAvailableAreaKeptInsideIt) {
   struct Row {
@@ -212,38 +223,91 @@ TEST_F(FloatingWindowControllerTest, ASubmitGoesOutOnTheNextTurnAndKeepsTheChose
   EXPECT_TRUE(controller->window()) << "the window stays open";
 }
 
-TEST_F(FloatingWindowControllerTest, OnlyAFileUrlIsAScreenshotAndNoneIsCarriedOver) {
-  desktop.open(u"Mousepad"_s, AttributedText(u"abc"_s), 1);
-  const QUrl shot = QUrl::fromLocalFile(u"/tmp/shot.png"_s);
-  ASSERT_NO_FATAL_FAILURE(hotKey(shot));
+// The window offers the screenshot as soon as the picture is taken, its file still being written;
+// a prompt sent meanwhile waits for the file and takes it along. The next show offers only its own
+// screenshot.
+TEST_F(FloatingWindowControllerTest, TheScreenshotIsOfferedBeforeItsFileIsWritten) {
+  desktop.open(u"Mousepad"_s, AttributedText(u"teh cat"_s), 0);
+  holdSaves();
+  ASSERT_NO_FATAL_FAILURE(hotKey(true));
+  const QString file = screenshotFolder + u"/Screen at 9:05:00 am.png"_s;
+  const QUrl shot = QUrl::fromLocalFile(file);
+  ASSERT_TRUE(controller->window()->isVisible());
+  EXPECT_FALSE(QFile::exists(file)) << "the window waited for the file";
   EXPECT_EQ(controller->screenshotURL(), shot);
-  EXPECT_EQ(controller->inputView()->model().screenshotURL(), shot);
+  InputViewModel& model = controller->inputView()->model();
+  EXPECT_EQ(model.screenshotURL(), shot);
+  const ui::Button* chip = controller->inputView()->infoRow()->screenshotChip();
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->parts(), ChipFace::screenshot(shot, model.isScreenshotIncluded()).parts());
+
+  script(replacing(1, "The cat"));
+  ASSERT_TRUE(model.isScreenshotIncluded());
+  model.setPrompt(u"Fix it"_s);
+  model.submitPrompt();
+  clock.runPending();
+  QTest::qWait(200);
+  EXPECT_EQ(requestsTo("POST", "/api/v1/stream"), 0u) << "the request waits for the file";
+  releaseSaves();
+  const auto session = controller->chatViewModel();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; }, 10000));
+  EXPECT_TRUE(QFile::exists(file));
+  ASSERT_EQ(requestsTo("POST", "/api/v1/stream"), 1u);
+  EXPECT_TRUE(lastStreamBody().contains(u"\"screenshot\":\"data:image/png;base64,"_s))
+      << "it went along";
+  EXPECT_EQ(controller->screenshotURL(), shot) << "still offered";
 
   ASSERT_NO_FATAL_FAILURE(hotKey());
   EXPECT_FALSE(controller->screenshotURL()) << "the earlier screenshot is not offered";
-  ASSERT_NO_FATAL_FAILURE(hotKey(u"/tmp/shot.png"_s));
-  EXPECT_FALSE(controller->screenshotURL()) << "a text is no URL";
-  ASSERT_NO_FATAL_FAILURE(hotKey(QUrl(u"https://example.com/shot.png"_s)));
-  EXPECT_FALSE(controller->screenshotURL()) << "only a file";
+  EXPECT_EQ(controller->inputView()->infoRow()->screenshotChip(), nullptr);
 }
 
-// A screenshot the program could not save is said in the window's screenshot chip, for that
-// show only.
+// A file that cannot be written after the window showed takes the screenshot away: its chip says
+// that the screenshot was not saved, as when the save failed before the show, and a prompt sent
+// meanwhile goes without it. The next show's screenshot has its chip again.
 TEST_F(FloatingWindowControllerTest, AScreenshotThatCouldNotBeSavedIsSaidInTheWindow) {
-  desktop.open(u"Mousepad"_s, AttributedText(u"abc"_s), 1);
-  QVariantMap notSaved;
-  notSaved.insert(notification::kScreenshotNotSaved, true);
-  notifications.post(notification::kShowFloatingWindow, QVariant(), notSaved);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isShowing(); }, 10000));
-  clock.runPending();
-  const ui::Button* chip = controller->inputView()->infoRow()->screenshotChip();
-  ASSERT_NE(chip, nullptr);
-  EXPECT_EQ(chip->look(), ChipFace::screenshotNotSaved().style());
-  EXPECT_EQ(chip->parts(), ChipFace::screenshotNotSaved().parts());
-  EXPECT_FALSE(controller->screenshotURL());
+  desktop.open(u"Mousepad"_s, AttributedText(u"teh cat"_s), 0);
+  holdSaves();
+  ASSERT_NO_FATAL_FAILURE(hotKey(true));
+  ASSERT_TRUE(controller->screenshotURL());
+  // A file where the folder was.
+  ASSERT_TRUE(QDir(screenshotFolder).removeRecursively());
+  QFile blocking(screenshotFolder);
+  ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+  blocking.close();
 
-  ASSERT_NO_FATAL_FAILURE(hotKey());
-  EXPECT_EQ(controller->inputView()->infoRow()->screenshotChip(), nullptr);
+  script(replacing(1, "The cat"));
+  InputViewModel& model = controller->inputView()->model();
+  model.setPrompt(u"Fix it"_s);
+  model.submitPrompt();
+  clock.runPending();
+  releaseSaves();
+  const ui::Button* chip = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        chip = controller->inputView()->infoRow()->screenshotChip();
+        return chip && chip->parts() == ChipFace::screenshotNotSaved().parts();
+      },
+      10000));
+  EXPECT_EQ(chip->look(), ChipFace::screenshotNotSaved().style());
+  EXPECT_FALSE(controller->screenshotURL());
+  EXPECT_FALSE(model.screenshotURL());
+  const auto session = controller->chatViewModel();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return session->currentChatState() == ChatState::reviewing; }, 10000));
+  ASSERT_EQ(requestsTo("POST", "/api/v1/stream"), 1u);
+  EXPECT_FALSE(lastStreamBody().contains(u"screenshot"_s));
+
+  ASSERT_TRUE(QFile::remove(screenshotFolder));
+  ASSERT_TRUE(QDir().mkpath(screenshotFolder));
+  ASSERT_NO_FATAL_FAILURE(hotKey(true));
+  chip = controller->inputView()->infoRow()->screenshotChip();
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->parts(),
+            ChipFace::screenshot(*controller->screenshotURL(),
+                                 controller->inputView()->model().isScreenshotIncluded())
+                .parts());
 }
 
 }  // namespace

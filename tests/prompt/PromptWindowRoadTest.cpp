@@ -10,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -622,13 +621,8 @@ TEST_F(PromptWindowRoadTest, AKeyThatCannotActSaysWhy) {
 // After Retry the prompt's bubble still says "Screenshot", as the screenshot still goes with the
 // request; and a failure that Retry can change keeps its Retry.
 TEST_F(PromptWindowRoadTest, ARetriedPromptKeepsItsScreenshotTag) {
-  QTemporaryDir folder;
-  QImage shot(16, 16, QImage::Format_RGB32);
-  shot.fill(Qt::darkCyan);
-  const QString file = folder.filePath(u"shot.png"_s);
-  ASSERT_TRUE(shot.save(file));
   field = &desktop.open(u"Mousepad"_s, AttributedText(u"teh cat sat"_s), 0);
-  ASSERT_NO_FATAL_FAILURE(hotKey(QUrl::fromLocalFile(file)));
+  ASSERT_NO_FATAL_FAILURE(hotKey(true));
   ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
   settle();
   ASSERT_TRUE(view().model().isScreenshotIncluded());
@@ -759,7 +753,7 @@ TEST_F(PromptWindowRoadTest, TheEditorsKeys) {
 // The prompt window's own keys, sent to the window (the review panel up beside it).
 TEST_F(PromptWindowRoadTest, TheWindowsKeys) {
   field = &desktop.open(u"Mousepad"_s, AttributedText(u"teh cat sat\nsecond line wrold"_s), 0);
-  ASSERT_NO_FATAL_FAILURE(hotKey(QUrl::fromLocalFile(u"/tmp/Screen at 9.05.png"_s)));
+  ASSERT_NO_FATAL_FAILURE(hotKey(true));
   settle();
   InputViewModel& model = view().model();
   ASSERT_TRUE(model.isScreenshotIncluded());
@@ -1183,7 +1177,7 @@ TEST_F(PromptWindowRoadTest, TheCountsReadAsWritten) {
 // answer arrives.
 TEST_F(PromptWindowRoadTest, TheWindowsKeysActFromThePanel) {
   field = &desktop.open(u"Mousepad"_s, AttributedText(u"teh cat sat\nsecond line wrold"_s), 0);
-  ASSERT_NO_FATAL_FAILURE(hotKey(QUrl::fromLocalFile(u"/tmp/Screen at 9.05.png"_s)));
+  ASSERT_NO_FATAL_FAILURE(hotKey(true));
   settle();
   InputViewModel& model = view().model();
   ASSERT_NO_FATAL_FAILURE(reviewTwoEdits());

@@ -6,6 +6,7 @@ namespace velto {
 
 QCoro::Task<QImage> SimScreenCapture::captureScreen(QRect /*screen*/) {
   ++captures;
+  if (whileTaking) whileTaking();
   if (!readable) co_return QImage();
   QImage image(screenSize, QImage::Format_RGB32);
   QPainter painter(&image);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <functional>
 
 #include "platform/ScreenCapture.h"
 
@@ -15,6 +16,8 @@ class SimScreenCapture final : public ScreenCapture {
   QSize screenSize{1920, 1080};
   bool readable = true;
   int captures = 0;
+  // Runs while the picture is taken: a user who moves on meanwhile.
+  std::function<void()> whileTaking;
 };
 
 }  // namespace velto

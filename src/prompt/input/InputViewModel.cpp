@@ -114,6 +114,10 @@ const std::optional<QUrl>& InputViewModel::screenshotURL() const {
   return context_ ? context_->screenshotURL : none;
 }
 
+void InputViewModel::dropScreenshot() {
+  if (context_) context_->screenshotURL.reset();
+}
+
 void InputViewModel::connectHandlers() {
   connect(this, &InputViewModel::promptChanged, this, [this](const QString& prompt) {
     if (appeared_) handlePromptChange(prompt);

@@ -39,7 +39,6 @@ struct InputViewContext {
   std::optional<QUrl> screenshotURL;
   PreloadedTextContext preloaded;
   PromptSubmitAction onSubmit;
-  bool screenshotNotSaved = false;  // a screenshot was taken but could not be saved
 };
 
 // The state of the prompt window's input view that its widgets edit: the prompt being typed,
@@ -135,6 +134,8 @@ class InputViewModel : public QObject {
 
   // With a context: the logic of the prompt view.
   const std::optional<QUrl>& screenshotURL() const;
+  // The screenshot's file could not be written: it goes with no request from now on.
+  void dropScreenshot();
   // Loads the preloaded text, decides whether the screenshot goes along and takes the chat
   // session's expansion callback; the change handlers act from now on.
   void appear();

@@ -1,5 +1,6 @@
 #include "prompt/window/FloatingWindowController.h"
 
+#include <QCoroFuture>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
@@ -7,6 +8,7 @@
 #include <cmath>
 
 #include "capture/CaptureError.h"
+#include "capture/ScreenshotManager.h"
 #include "capture/StoredFocusManager.h"
 #include "capture/TargetWindow.h"
 #include "core/Log.h"
@@ -31,9 +33,7 @@ FloatingWindowController::FloatingWindowController(PromptWindowServices services
     : QObject(parent), services_(services) {
   NotificationCenter& notifications = services_.notifications;
   notifications.observe(notification::kShowFloatingWindow, this,
-                        [this](const Notification& posted) {
-                          showWindow(notification::ShowFloatingWindow::of(posted));
-                        });
+                        [this](const Notification&) { showWindow(); });
 }
 
 FloatingWindowController::~FloatingWindowController() {
@@ -42,17 +42,16 @@ FloatingWindowController::~FloatingWindowController() {
   if (chatViewModel_) chatViewModel_->stopRequest();
 }
 
-void FloatingWindowController::showWindow(const notification::ShowFloatingWindow& request) {
+void FloatingWindowController::showWindow() {
   Log::write(u"🔵 FloatingWindowController: showWindow called"_s);
   if (showing_) {
     Log::write(prompt_window_log::hotKeyIgnored());
     return;
   }
-  show(request.screenshot, request.screenshotNotSaved);
+  show();
 }
 
-QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
-                                             bool screenshotNotSaved) {
+QCoro::Task<> FloatingWindowController::show() {
   // Pressed over our own prompt window: it comes forward with its session (a new one would drop
   // the review), and the field it was opened over stays the one remembered.
   FocusProbe& focus = services_.focus;
@@ -65,23 +64,36 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
     }
   }
 
-  // Every show starts without the screenshot of an earlier one.
-  screenshotURL_ = screenshot;
-  screenshotNotSaved_ = screenshotNotSaved;
-  if (screenshot) {
-    Log::write(u"📸 FloatingWindowController: Screenshot captured: "_s +
-               screenshot->toLocalFile());
-  }
-
+  // The field first, before the user can move on; then the picture, before the window is on
+  // the screen. Every show starts without the screenshot of an earlier one.
+  showing_ = true;
+  QPointer<FloatingWindowController> self(this);
   services_.storedFocus.storeFocusedElement();
   const std::optional<FocusedElement> element = services_.storedFocus.getStoredElement();
   // A window Velto does not read (a terminal) is named, and the window says why nothing was read.
   const std::optional<FocusedElement> excluded = services_.storedFocus.excludedElement();
   const std::optional<FocusedElement> typedIn = element ? element : excluded;
+  const std::optional<QRect> typedInGeometry =
+      typedIn ? focus.geometryOf(typedIn->window) : std::nullopt;
+  const QScreen* screen = ui::screenOf(typedInGeometry);
+  const QRect screenGeometry = screen ? screen->geometry() : QRect();
+  const std::optional<ScreenshotManager::Screenshot> screenshot =
+      co_await services_.screenshots.takeScreenshot(screenGeometry);
+  if (!self) co_return;
+  screenshotURL_.reset();
+  if (screenshot) {
+    screenshotURL_ = QUrl::fromLocalFile(screenshot->path);
+    Log::write(u"📸 FloatingWindowController: Screenshot captured: "_s + screenshot->path);
+  }
   setupWindow(typedIn ? typedIn->windowClass : QString());
-  positionWindow(typedIn ? focus.geometryOf(typedIn->window) : std::nullopt);
+  positionWindow(typedInGeometry);
+  if (screenshot) {
+    chatViewModel_->awaitScreenshotFile(QFuture<void>(screenshot->saved));
+    followSave(screenshot->saved);
+  }
 
   if (!element) {
+    showing_ = false;
     if (excluded) {
       Log::write(u"🔵 FloatingWindowController: Velto does not read "_s + excluded->windowClass);
       const Result<AccessibilityManager::Capture> notRead =
@@ -100,8 +112,6 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
 
   // The window is up at once, without the focus, which the field keeps for its capture; the
   // flow reads the field and lands what it read.
-  showing_ = true;
-  QPointer<FloatingWindowController> self(this);
   Log::write(u"🔵 FloatingWindowController: Reading the field's rich text for redline editing"_s);
   PromptFlow& flow = *flow_;
   const Result<AccessibilityManager::Capture> captured = co_await flow.capture(services_.target);
@@ -110,6 +120,15 @@ QCoro::Task<> FloatingWindowController::show(std::optional<QUrl> screenshot,
   // The window may have been closed meanwhile; the session then keeps what was read.
   recordCapture(captured);
   emit captureFinished();
+}
+
+QCoro::Task<> FloatingWindowController::followSave(QFuture<bool> saved) {
+  QPointer<FloatingWindowController> self(this);
+  const QPointer<InputView> view = inputView_;
+  const bool written = co_await saved;
+  if (!self || written || !view || view != inputView_) co_return;
+  screenshotURL_.reset();
+  view->screenshotNotSaved();
 }
 
 // What the show read, for the log.
@@ -160,7 +179,7 @@ void FloatingWindowController::setupWindow(const QString& sourceApp) {
   // A small screen makes it smaller, and a drag past the screen's edge is undone.
   ui::keepInsideWorkArea(window);
   inputView_ = new InputView(InputViewContext{session, services_.scheduler, screenshotURL_,
-                                              PreloadedTextContext{}, submit, screenshotNotSaved_},
+                                              PreloadedTextContext{}, submit},
                              services_.voices, services_.library);
   window->setContentWidget(inputView_);
   window_ = window;

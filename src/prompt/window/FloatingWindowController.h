@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -13,7 +14,6 @@
 #include "capture/AccessibilityManager.h"
 #include "chat/ChatViewModel.h"
 #include "core/AttributedText.h"
-#include "core/NotificationNames.h"
 #include "core/Result.h"
 #include "prompt/window/InputView.h"
 #include "ui/FloatingWindow.h"
@@ -27,6 +27,7 @@ class LibraryManager;
 class NotificationCenter;
 class PromptFlow;
 class Scheduler;
+class ScreenshotManager;
 class StoredFocusManager;
 class TargetWindow;
 class VoiceManager;
@@ -40,6 +41,7 @@ struct PromptWindowServices {
   FocusProbe& focus;
   WindowPlacement& placement;
   StoredFocusManager& storedFocus;
+  ScreenshotManager& screenshots;
   TargetWindow& target;
   BackendAPIClient& backend;
   LibraryManager& library;
@@ -47,12 +49,14 @@ struct PromptWindowServices {
   EditReviewWindowController& review;
 };
 
-// The one prompt window of the program. On "showFloatingWindow" (its ShowFloatingWindow payload)
-// it remembers the focused field, makes a new chat session and a new window
-// showing an InputView near the lower right of the screen of the window the user was typing in
-// (the primary screen without one), shows it without taking the
-// focus, reads the field's document while the field keeps the focus, and then brings the window
-// forward; the review panel follows the new session. Escape (the flow's closeRequested) and
+// The one prompt window of the program. On "showFloatingWindow" it remembers the focused field,
+// takes a screenshot of the screen of the window the user was typing in (the primary screen
+// without one), makes a new chat session and a new window showing an InputView near the lower
+// right of that screen, shows it without taking the focus, reads the field's document while the
+// field keeps the focus, and then brings the window forward; the review panel follows the new
+// session. The screenshot's file is written while the window shows: a request that takes it
+// along waits for the file, and a file that cannot be written leaves the screenshot chip saying
+// so. Escape (the flow's closeRequested) and
 // closeWindow() close the window (the session's running stream goes on); the next show, and
 // endSession(), end the session's request. The prompt
 // view's submit becomes a request of the session, the prompt handed on as a value.
@@ -65,9 +69,8 @@ class FloatingWindowController : public QObject {
   explicit FloatingWindowController(PromptWindowServices services, QObject* parent = nullptr);
   ~FloatingWindowController() override;
 
-  // The hot key's request: the screenshot, or that one was taken but could not be saved, which
-  // the screenshot chip says.
-  void showWindow(const notification::ShowFloatingWindow& request);
+  // The hot key's request.
+  void showWindow();
   void closeWindow();
   // The user the session was for has left: the window closes, and the session goes with its
   // running request.
@@ -81,9 +84,10 @@ class FloatingWindowController : public QObject {
   const std::shared_ptr<ChatViewModel>& chatViewModel() const { return chatViewModel_; }
   // The road of the window shown, none without a window.
   PromptFlow* flow() const { return flow_.get(); }
-  // The screenshot of the show, offered with the prompt; none without one.
+  // The screenshot of the show, offered with the prompt; none without one, or once its file could
+  // not be written.
   const std::optional<QUrl>& screenshotURL() const { return screenshotURL_; }
-  // A show is running: the window is up, its document still being read.
+  // A show is running: from the hot key until the document is read.
   bool isShowing() const { return showing_; }
 
   // Where the window's top-left corner goes on a screen whose available area is `available`:
@@ -98,7 +102,9 @@ class FloatingWindowController : public QObject {
   void captureFinished();
 
  private:
-  QCoro::Task<> show(std::optional<QUrl> screenshot, bool screenshotNotSaved);
+  QCoro::Task<> show();
+  // A screenshot whose file could not be written leaves the window of its show saying so.
+  QCoro::Task<> followSave(QFuture<bool> saved);
   void setupWindow(const QString& sourceApp);
   // On the screen of the window the user typed in (the primary one without it).
   void positionWindow(const std::optional<QRect>& typedIn);
@@ -112,7 +118,6 @@ class FloatingWindowController : public QObject {
   std::shared_ptr<ChatViewModel> chatViewModel_;
   std::unique_ptr<PromptFlow> flow_;  // of the window shown
   bool showing_ = false;
-  bool screenshotNotSaved_ = false;
 };
 
 }  // namespace velto

@@ -66,12 +66,10 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
       library_(library),
       scheduler_(context.scheduler) {
   const std::optional<QUrl> screenshot = context.screenshotURL;
-  const bool screenshotNotSaved = context.screenshotNotSaved;
   model_ = std::make_unique<InputViewModel>(std::move(context));
   setFixedWidth(kWidth);
   buildLayout();
   row_->setScreenshotURL(screenshot);
-  row_->setScreenshotNotSaved(screenshotNotSaved);
   preview_ = new InputRedlineView(chat_, scheduler_, previewRow_);
   previewRow_->layout()->addWidget(preview_);
 
@@ -103,6 +101,13 @@ InputView::InputView(InputViewContext context, VoiceManager& voices, LibraryMana
   connect(qApp, &QGuiApplication::focusWindowChanged, this,
           [this](QWindow* window) { model_->setWindowFocused(window != nullptr); });
   updateDocumentSection();
+}
+
+void InputView::screenshotNotSaved() {
+  model_->dropScreenshot();
+  // The chip of the file goes; the one that says so comes, as for a show without the file.
+  row_->setScreenshotURL(std::nullopt);
+  row_->setScreenshotNotSaved(true);
 }
 
 InputView::~InputView() {

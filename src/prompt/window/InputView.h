@@ -55,6 +55,8 @@ class InputView : public QWidget {
   DocumentRefreshBadge* refreshBadge() const { return badge_; }
   AdditionalInfoRow* infoRow() const { return row_; }
   TextInputSection* textInput() const { return input_; }
+  // The screenshot's file could not be written: it no longer goes along, and its chip says so.
+  void screenshotNotSaved();
 
  public:
   static inline const QString kEmptyDocument = QStringLiteral("Empty Document");
