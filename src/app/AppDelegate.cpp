@@ -37,7 +37,7 @@ void AppDelegate::applicationDidFinishLaunching(UrlIntake* intake, const QString
   const auto registered = services_.hotKeys.registerHotKey(hotKey, [this] { handleHotKey(); });
   if (!registered) {
     const QString reason = registered.error().description();
-    Log::write(u"❌ AppDelegate: "_s + reason);
+    Log::write(app_log::hotKeyNotRegistered(reason));
     hotKeyUnavailable_ = reason;
     emit hotKeyUnavailable(reason);
   }
@@ -60,7 +60,7 @@ HotKey AppDelegate::toggleVeltoHotKey() const {
 }
 
 void AppDelegate::handleURLEvent(const QString& text) {
-  Log::write(u"🎯 AppDelegate: handleURLEvent called"_s);
+  Log::write(app_log::handleUrlEventCalled());
   const QUrl url(text.trimmed(), QUrl::StrictMode);
   if (text.trimmed().isEmpty() || !url.isValid() || url.scheme().isEmpty()) {
     Log::write(app_log::linkUnreadable());
@@ -83,7 +83,7 @@ void AppDelegate::handleURLEvent(const QString& text) {
 }
 
 void AppDelegate::processDeepLink(const QUrl& url) {
-  Log::write(u"🔗 AppDelegate: Processing deep link"_s);
+  Log::write(app_log::processingDeepLink());
   auto link = DeepLinkHandler::parse(url);
   if (link.kind != DeepLinkHandler::DeepLinkType::Kind::authentication || !link.tokens) {
     Log::write(app_log::unknownDeepLink(Log::redactUrl(url)));
@@ -93,7 +93,7 @@ void AppDelegate::processDeepLink(const QUrl& url) {
     }
     return;
   }
-  Log::write(u"🔐 AppDelegate: Authentication tokens found"_s);
+  Log::write(app_log::tokensFound());
   // Tokens are taken only for a sign-in this Velto started, never from any link that arrives.
   if (!services_.signInPages.takePending()) {
     Log::write(app_log::signInLinkIgnored());
@@ -105,7 +105,7 @@ void AppDelegate::processDeepLink(const QUrl& url) {
 }
 
 QCoro::Task<> AppDelegate::authenticateWithDeepLink(DeepLinkHandler::AuthTokens tokens) {
-  Log::write(u"🔄 AppDelegate: Attempting to authenticate with Supabase..."_s);
+  Log::write(app_log::authenticating());
   AuthenticationManager& account = services_.account;
   const auto signedIn = co_await account.setSession(tokens.accessToken, tokens.refreshToken);
   if (signedIn) {
@@ -122,16 +122,15 @@ void AppDelegate::handleHotKey() {
 void AppDelegate::enableLoginItem() {
   switch (services_.loginItem.status()) {
     case LoginItemStatus::enabled:
-      Log::write(u"✅ AppDelegate: Login item already enabled"_s);
+      Log::write(app_log::loginItemAlreadyEnabled());
       return;
     case LoginItemStatus::disabledByUser:
-      Log::write(u"ℹ️ AppDelegate: Login item disabled by user"_s);
+      Log::write(app_log::loginItemDisabledByUser());
       return;
     case LoginItemStatus::notRegistered:
       break;
     case LoginItemStatus::stale:
-      // After a move or a reinstall the session would start a program that is not there.
-      Log::write(u"🔄 AppDelegate: Login item starts another program; writing it again"_s);
+      Log::write(app_log::loginItemStale());
       break;
   }
   if (const auto enabled = services_.loginItem.enable(); enabled) {

@@ -31,8 +31,8 @@ Program::Launched::Launched(AppearanceMonitor& appearance) {
 }
 
 Program::SettingsTold::SettingsTold(const Settings& settings) {
-  Log::detail(u"Settings: "_s + settings.filePath());
-  Log::detail(u"Backend: "_s + Log::redactUrl(settings.backendBaseUrl()));
+  Log::write(app_log::settingsFile(settings.filePath()));
+  Log::write(app_log::backendAddress(Log::redactUrl(settings.backendBaseUrl())));
   if (const auto& problem = settings.problem()) {
     Log::write(app_log::settingsUnreadable(settings.filePath(), *problem));
   }

@@ -30,7 +30,7 @@ namespace {
 
 constexpr qsizetype kMaxMessageBytes = 8 * 1024;
 constexpr qsizetype kMaxLinkBytes = kMaxMessageBytes - 1;  // and its line feed
-const QString kRefusedLongLink = app_log::linkTooLong(kMaxLinkBytes);
+const Log::Line kRefusedLongLink = app_log::linkTooLong(kMaxLinkBytes);
 constexpr int kIdleTimeoutMs = 5000;
 // The receiver's answer to each line it read.
 const QByteArray kAnswer = QByteArrayLiteral("ok\n");
@@ -183,7 +183,7 @@ QCoro::Task<Result<>> UrlIntake::listen() {
   QLocalServer::removeServer(serverName_);
   if (!server_.listen(serverName_)) {
     const QString reason = u"Cannot receive links: "_s + server_.errorString();
-    Log::write(u"⚠️ UrlIntake: "_s + reason);
+    Log::write(app_log::socketNotListening(reason));
     releaseClaim();
     co_return fail(UrlIntakeError{UrlIntakeError::Kind::socket, reason});
   }

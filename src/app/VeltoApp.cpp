@@ -232,7 +232,7 @@ void VeltoApp::quitOnSignal(int signal) {
 }
 
 void VeltoApp::quitForSessionEnd() {
-  Log::write(u"🛑 VeltoApp: The desktop session is ending; quitting"_s);
+  Log::write(app_log::quittingForSessionEnd());
   endWithoutAsking();
 }
 
@@ -253,15 +253,13 @@ QCoro::Task<> VeltoApp::leave(LeaveReason reason) {
   // A capture or write-back in flight ends first: its own clean-up undoes the marker and puts the
   // user's clipboard back. The guard is then kept, so that no other starts before the end.
   if (DesktopOperation::isRunning()) {
-    Log::write(u"⏳ VeltoApp: Waiting for the desktop operation to put the field back"_s);
+    Log::write(app_log::waitingForDesktopOperation());
   }
   std::optional<DesktopOperation> operation =
       co_await DesktopOperation::awaitTurn(kDesktopOperationWait);
   if (!self) co_return;
   if (!operation) {
-    Log::write(
-        u"⚠️ VeltoApp: The desktop operation did not end in time; quitting without its "
-        u"clean-up (the field may keep the marker, the clipboard Velto's copy)"_s);
+    Log::write(app_log::desktopOperationNotEnded());
   }
   // A signal or the session's end that came while the capture finished: nobody is asked now.
   const LeaveReason leaving = endRequested_ ? LeaveReason::ending : reason;
@@ -274,7 +272,7 @@ QCoro::Task<> VeltoApp::leave(LeaveReason reason) {
     co_return;
   }
   if (operation) lastOperation_.emplace(std::move(*operation));
-  Log::write(u"👋 VeltoApp: Quitting"_s);
+  Log::write(app_log::quitting());
   options_.quit();
 }
 

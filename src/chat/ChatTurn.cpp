@@ -98,7 +98,7 @@ void ChatTurn::take(const StreamEvent& event, const Handlers& handlers) {
       break;
     case Kind::failed:
       // The backend gave up on this answer: what came before it is not a whole response.
-      Log::write(u"Streaming error: "_s + step.text);
+      Log::write(chat_log::streamingError(step.text));
       handlers.failed(step);
       return;
     default:
@@ -115,7 +115,7 @@ void ChatTurn::end(const std::optional<Error>& error, const Handlers& handlers) 
   // Only a failure comes after the stream's end: the request has failed.
   const std::optional<ResponseAssembler::Step> step = response_->finish(error);
   if (!step) return;
-  Log::write(u"Streaming error: "_s + step->text);
+  Log::write(chat_log::streamingError(step->text));
   handlers.failed(*step);
 }
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "capture/CaptureError.h"
+#include "chat/LogLines.h"
 #include "chat/RequestComposer.h"
 #include "chat_model/DocumentTextProcessor.h"
 #include "core/Log.h"
@@ -13,16 +14,6 @@
 #include "service/BackendAPIClient.h"
 
 namespace velto {
-
-using namespace Qt::StringLiterals;
-
-namespace {
-
-QString orNone(const std::optional<QString>& value) {
-  return value.value_or(u"none"_s);
-}
-
-}  // namespace
 
 std::shared_ptr<ChatViewModel> ChatViewModel::create(BackendAPIClient& backend,
                                                      LibraryManager& libraryManager,
@@ -150,20 +141,17 @@ bool ChatViewModel::canUndo() const {
 
 void ChatViewModel::sendMessage(const Prompt& prompt) {
   if (!canSendMessage() || prompt.text.isEmpty()) {
-    Log::write(u"⚠️ ChatViewModel: Cannot send message - state: "_s +
-               enumName(currentChatState_) + u", prompt empty: "_s +
-               (prompt.text.isEmpty() ? u"true"_s : u"false"_s));
+    Log::write(chat_log::cannotSend(enumName(currentChatState_), prompt.text.isEmpty()));
     return;
   }
   if ((currentChatState_ == ChatState::reviewing || currentChatState_ == ChatState::reviewed) &&
       currentRedlineDocument_) {
-    Log::write(
-        u"🔵 ChatViewModel: Rejecting all current edits due to new message from review state"_s);
+    Log::write(chat_log::rejectingEditsForNewMessage());
     setCurrentRedlineDocument(std::nullopt);
     setCurrentEditIndex(0);
   }
   setState(ChatState::composing);
-  Log::write(u"🔵 ChatViewModel: State changed to composing"_s);
+  Log::write(chat_log::stateComposing());
 
   setCurrentUserPrompt(prompt.text);
   lastPrompt_ = prompt;
@@ -172,7 +160,7 @@ void ChatViewModel::sendMessage(const Prompt& prompt) {
   if (onToggleDocumentExpansion) onToggleDocumentExpansion(false);
 
   setState(ChatState::thinking);
-  Log::write(u"🔵 ChatViewModel: State changed to thinking"_s);
+  Log::write(chat_log::stateThinking());
   setThinking(std::nullopt);
   setMessageToUser(std::nullopt);
 
@@ -181,10 +169,10 @@ void ChatViewModel::sendMessage(const Prompt& prompt) {
 
 void ChatViewModel::retryLastMessage() {
   if (!lastPrompt_) {
-    Log::write(u"⚠️ ChatViewModel: No previous request to retry"_s);
+    Log::write(chat_log::nothingToRetry());
     return;
   }
-  Log::write(u"🔵 ChatViewModel: Retrying last message"_s);
+  Log::write(chat_log::retrying());
   setError(std::nullopt);
   setState(ChatState::idle);
   const Prompt again = *lastPrompt_;
@@ -217,13 +205,6 @@ QCoro::Task<> ChatViewModel::runStreamRequest(quint64 generation, Prompt prompt,
 
   ComposedRequest composed = turn_.compose(document, library, std::move(screenshot),
                                            prompt.voiceIds, currentChatSessionId_);
-  Log::write(u"🔵 ChatViewModel: Sending stream request:"_s);
-  Log::detail(u"Prompt length: %1"_s.arg(composed.lengths.prompt));
-  Log::detail(u"Context length: %1"_s.arg(composed.lengths.context));
-  Log::detail(u"Has screenshot: "_s + (composed.request.screenshot ? u"true"_s : u"false"_s));
-  Log::detail(u"Voice IDs count: %1"_s.arg(prompt.voiceIds.size()));
-  Log::detail(u"Chat session ID: "_s + orNone(composed.request.chatSessionId));
-
   turn_.send(generation, std::move(composed), this, streamHandlers());
 }
 
@@ -243,7 +224,7 @@ void ChatViewModel::applyStep(const ResponseAssembler::Step& step) {
   switch (step.kind) {
     case Kind::session:
       currentChatSessionId_ = step.text;
-      Log::write(u"🔵 ChatViewModel: Received chat session ID: "_s + step.text);
+      Log::write(chat_log::chatSessionIdReceived(step.text));
       break;
     case Kind::thinking:
       appendText(currentThinking_, step.text, &ChatViewModel::currentThinkingChanged);
@@ -288,7 +269,7 @@ void ChatViewModel::finishResponse() {
   const QList<TextEdit> edits = turn_.edits();
   if (edits.isEmpty() && !hasText(currentThinking_) && !hasText(currentMsgToUser_)) {
     // Nothing to review or read: a failure, though the stream said it was done.
-    Log::write(u"⚠️ ChatViewModel: No valid edits generated, staying in idle state"_s);
+    Log::write(chat_log::noValidEdits());
     failRequest(ResponseAssembler::kNoResponse);
     return;
   }
@@ -315,9 +296,8 @@ void ChatViewModel::finishResponse() {
     setCurrentRedlineDocument(std::nullopt);
     setCurrentEditIndex(0);
     setState(ChatState::idle);
-    Log::write(
-        u"ℹ️ ChatViewModel: Response completed without edits - informational response"_s);
-    Log::write(u"⚠️ ChatViewModel: No valid edits generated, staying in idle state"_s);
+    Log::write(chat_log::informationalResponse());
+    Log::write(chat_log::noValidEdits());
   }
   setMessageToUser(std::nullopt);
   turn_.clearEdits();
@@ -369,8 +349,7 @@ QCoro::Task<> ChatViewModel::applyChanges() {
   for (TextEdit& edit : redline.edits) {
     if (edit.pending()) {
       edit.isAccepted = false;
-      Log::write(u"🔵 ChatViewModel: Marking unreviewed edit "_s + edit.canonicalId() +
-                 u" as rejected"_s);
+      Log::write(chat_log::unreviewedEditRejected(edit.canonicalId()));
     }
   }
   setCurrentRedlineDocument(redline);

@@ -31,27 +31,27 @@ void logStreamedEdits(const QList<StreamingEdit>& edits) {
   Log::writeSystem(chat_log::streamedEditsReceived(edits.size()));
   for (qsizetype i = 0; i < edits.size(); ++i) {
     const StreamingEdit& edit = edits[i];
-    Log::writeSystem(u"🤖 Edit #%1:"_s.arg(i + 1));
-    Log::writeSystem(u"  - Operation: "_s + edit.operation);
-    Log::writeSystem(u"  - ID: "_s + orNone(edit.id));
-    Log::writeSystem(u"  - Position: "_s + orNone(edit.position));
+    Log::writeSystem(chat_log::streamedEdit(i + 1));
+    Log::writeSystem(chat_log::editPart(u"Operation", edit.operation));
+    Log::writeSystem(chat_log::editPart(u"ID", orNone(edit.id)));
+    Log::writeSystem(chat_log::editPart(u"Position", orNone(edit.position)));
     Log::writeSystem(chat_log::textLength(u"Text", edit.text));
-    Log::writeSystem(u"  - FormatSameAs: "_s + orNone(edit.formatSameAs));
+    Log::writeSystem(chat_log::editPart(u"FormatSameAs", orNone(edit.formatSameAs)));
     Log::writeSystem(chat_log::textLength(u"Reason", edit.reason));
     Log::writeSystem(chat_log::editDbId(orNone(edit.dbId)));
   }
 }
 
 void logTextEdits(const QList<TextEdit>& edits) {
-  Log::writeSystem(u"📝 TEXTEDIT OBJECTS: Got %1 converted TextEdit objects"_s.arg(edits.size()));
+  Log::writeSystem(chat_log::textEditsConverted(edits.size()));
   for (qsizetype i = 0; i < edits.size(); ++i) {
     const TextEdit& edit = edits[i];
-    Log::writeSystem(u"📝 TextEdit #%1:"_s.arg(i + 1));
-    Log::writeSystem(u"  - Type: "_s + enumName(edit.type));
-    Log::writeSystem(u"  - Range: {%1, %2}"_s.arg(edit.range.location).arg(edit.range.length));
+    Log::writeSystem(chat_log::textEdit(i + 1));
+    Log::writeSystem(chat_log::editPart(u"Type", enumName(edit.type)));
+    Log::writeSystem(chat_log::editRange(edit.range.location, edit.range.length));
     Log::writeSystem(chat_log::textLength(u"Original", edit.originalText));
     Log::writeSystem(chat_log::textLength(u"Replacement", edit.replacementText));
-    Log::writeSystem(u"  - FormatSameAs: "_s + orNone(edit.formatSameAs));
+    Log::writeSystem(chat_log::editPart(u"FormatSameAs", orNone(edit.formatSameAs)));
     Log::writeSystem(chat_log::textLength(u"Reasoning", edit.reasoning));
     Log::writeSystem(chat_log::editDbId(orNone(edit.dbId)));
   }

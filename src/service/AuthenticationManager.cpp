@@ -132,7 +132,7 @@ QCoro::Task<> AuthenticationManager::setupAuthStateListener() {
       co_return;
     }
     if (session) {
-      Log::write(u"⚠️ The session could not be renewed: "_s + renewed.error().description());
+      Log::write(service_log::sessionNotRenewed(renewed.error().description()));
     }
   }
   updateAuthState(session);
@@ -303,7 +303,7 @@ QCoro::Task<Result<>> AuthenticationManager::signInWithGoogle() {
   if (!supabaseClient_) {
     co_return fail(clientNotInitialized());
   }
-  Log::write(u"🔄 Starting Google sign-in flow..."_s);
+  Log::write(service_log::googleSignInStarting());
   QString provider = u"google"_s;
   QUrl redirect = signInCallback_;
   QPointer<AuthenticationManager> self(this);
@@ -315,16 +315,16 @@ QCoro::Task<Result<>> AuthenticationManager::signInWithGoogle() {
     if (self && failure) self->setSignInFailure(std::move(failure));
     co_return fail(session.error());
   }
-  Log::write(u"✅ Google sign-in completed successfully"_s);
+  Log::write(service_log::googleSignInCompleted());
   co_return Result<>{};
 }
 
 QCoro::Task<Result<>> AuthenticationManager::setSession(QString accessToken, QString refreshToken) {
   if (!supabaseClient_) {
-    Log::write(u"❌ Cannot sign in: Supabase client not initialized"_s);
+    Log::write(service_log::clientNotInitialized());
     co_return fail(clientNotInitialized());
   }
-  Log::write(u"🔄 Setting session with provided tokens..."_s);
+  Log::write(service_log::settingSession());
   QPointer<AuthenticationManager> self(this);
   auto session = co_await supabaseClient_->setSession(accessToken, refreshToken);
   if (!session) {
@@ -332,7 +332,7 @@ QCoro::Task<Result<>> AuthenticationManager::setSession(QString accessToken, QSt
     if (self && failure) self->setSignInFailure(std::move(failure));
     co_return fail(session.error());
   }
-  Log::write(u"✅ Session set successfully"_s);
+  Log::write(service_log::sessionSet());
   co_return Result<>{};
 }
 

@@ -72,14 +72,14 @@ std::optional<QByteArray> jsonBytes(const std::optional<QJsonObject>& body) {
 
 void logStreamRequest(const QUrl& url, const CompletionRequest& request,
                       const RequestLengths& lengths) {
-  Log::write(u"🔵 BackendAPIClient: Creating stream request:"_s);
-  Log::detail(u"URL: "_s + Log::redactUrl(url));
-  Log::detail(u"Prompt length: %1"_s.arg(lengths.prompt));
-  Log::detail(u"Context length: %1"_s.arg(lengths.context));
-  Log::detail(u"Has screenshot: "_s + (request.screenshot ? u"true"_s : u"false"_s));
-  Log::detail(u"Voice IDs: "_s +
-              (request.voiceVersionIds ? request.voiceVersionIds->join(u", "_s) : u"none"_s));
-  Log::detail(u"Chat session ID: "_s + request.chatSessionId.value_or(u"none"_s));
+  Log::write(service_log::creatingStreamRequest());
+  Log::write(service_log::requestUrl(Log::redactUrl(url)));
+  Log::write(service_log::requestPromptLength(lengths.prompt));
+  Log::write(service_log::requestContextLength(lengths.context));
+  Log::write(service_log::requestHasScreenshot(request.screenshot.has_value()));
+  Log::write(service_log::requestVoiceIds(
+      request.voiceVersionIds ? request.voiceVersionIds->join(u", "_s) : u"none"_s));
+  Log::write(service_log::requestChatSessionId(request.chatSessionId.value_or(u"none"_s)));
 }
 
 }  // namespace
@@ -158,8 +158,7 @@ QCoro::Task<Result<BackendResponse>> BackendAPIClient::send(BackendRequest reque
   }
   auto reply = co_await exchangeWith(request, *token);
   if (reply && reply->statusCode == 401) {
-    Log::write(u"🔄 BackendAPIClient: %1 was refused (401); renewing the session"_s.arg(
-        QString::fromLatin1(request.method)));
+    Log::write(service_log::requestRefused(QString::fromLatin1(request.method)));
     const auto renewed = co_await tokens_.renewAccessToken(*token);
     if (renewed) {
       reply = co_await exchangeWith(request, *renewed);
@@ -204,7 +203,7 @@ QCoro::Task<> BackendAPIClient::runStream(CompletionRequest request, RequestLeng
                                           std::optional<std::pair<QString, Error>> refused) {
   QString token;
   if (refused) {
-    Log::write(u"🔄 BackendAPIClient: The stream request was refused (401); renewing the session"_s);
+    Log::write(service_log::streamRequestRefused());
     auto renewed = co_await tokens_.renewAccessToken(refused->first);
     if (!renewed) {
       continuation.finish(refused->second);

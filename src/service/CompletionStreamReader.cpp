@@ -159,8 +159,7 @@ void CompletionStreamReader::resume() {
 void CompletionStreamReader::endTooLarge(AnswerTooLargeError::Limit limit) {
   tooLarge_ = true;
   const AnswerTooLargeError error{limit};
-  Log::write(u"❌ CompletionStreamReader: "_s + error.debugDescription() + u" after "_s +
-             QString::number(received_) + u" bytes; the request is ended"_s);
+  Log::write(service_log::answerTooLarge(error.debugDescription(), received_));
   continuation_.finish(error);
   // The buffers go now; aborting finishes the reply, which deletes it and this reader later.
   splitter_ = SSELineSplitter({});

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 DeepLinkHandler::DeepLinkType DeepLinkHandler::parse(const QUrl& url) {
   const QString scheme = url.scheme();
   const QString host = url.host();
-  for (const QString& line : service_log::parsingLink(scheme, host))
+  for (const Log::Line& line : service_log::parsingLink(scheme, host))
     Log::write(line);
 
   // Schemes and hosts are case-insensitive (RFC 3986).
@@ -54,7 +54,7 @@ DeepLinkHandler::DeepLinkType DeepLinkHandler::parse(const QUrl& url) {
     Log::write(service_log::tokensParsed());
     return DeepLinkType::authentication({*accessToken, *refreshToken, expiresAt, expiresIn});
   }
-  for (const QString& line :
+  for (const Log::Line& line :
        service_log::tokensMissing(accessToken.has_value(), refreshToken.has_value()))
     Log::write(line);
   return DeepLinkType::unknown();

@@ -269,8 +269,7 @@ QCoro::Task<> HostedAuthClient::replaceSession(std::optional<AuthSession> sessio
     co_return;
   }
   if (!stored) {
-    Log::write(u"⚠️ HostedAuthClient: The session could not be stored: "_s +
-               stored.error().description());
+    Log::write(service_log::sessionNotStored(stored.error().description()));
     if (session) emit sessionNotStored(stored.error().description());
   } else if (session) {
     // Kept in memory (no keyring to be had): for the user, as good as not stored.
@@ -312,7 +311,7 @@ QCoro::Task<Result<AuthSession>> HostedAuthClient::renewRejected(QString rejecte
     }
     co_return fail(missingSession());
   }
-  Log::write(u"🔄 HostedAuthClient: The access token was refused; renewing the session"_s);
+  Log::write(service_log::accessTokenRefused());
   const auto renewal = [this, session = *current] { return renew(session); };
   co_return co_await renewing_.join(renewal);
 }

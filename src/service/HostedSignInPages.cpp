@@ -44,8 +44,7 @@ QUrl HostedSignInPages::pageUrl(const QUrl& site, Page page, const QUrl& callbac
 
 bool HostedSignInPages::open(Page page) {
   if (!isSecureServiceUrl(site_)) {
-    Log::write(u"⚠️ HostedSignInPages: The sign-in site must use https: "_s +
-               Log::redactUrl(site_));
+    Log::write(service_log::signInSiteNotHttps(Log::redactUrl(site_)));
     return false;
   }
   const QUrl address = pageUrl(site_, page, callback_);

@@ -23,10 +23,6 @@ const StatusTable kLoad{.serverErrorFallback = u"Failed to retrieve onboarding s
 const StatusTable kStore{.invalidRequestOn400 = true,
                          .serverErrorFallback = u"Failed to update onboarding status"_s};
 
-QString boolText(bool value) {
-  return value ? u"true"_s : u"false"_s;
-}
-
 }  // namespace
 
 Result<OnboardingStatusData> OnboardingStatusData::fromJson(const QJsonValue& value) {
@@ -132,8 +128,7 @@ void OnboardingManager::retryLater() {
   retryPause_ = retryPause_ == std::chrono::milliseconds(0)
                     ? kFirstRetryPause
                     : std::min(retryPause_ * 2, kLongestRetryPause);
-  Log::write(u"🔄 OnboardingManager: loading the onboarding state again in %1 s"_s.arg(
-      double(retryPause_.count()) / 1000));
+  Log::write(service_log::onboardingRetryIn(double(retryPause_.count()) / 1000));
   const quint64 round = ++retryRound_;
   scheduler_.postDelayed(this, retryPause_, [this, round] {
     if (round == retryRound_) retryNow();
@@ -164,7 +159,7 @@ QCoro::Task<Result<>> OnboardingManager::updateOnboardingStatus(bool value) {
   auto stored = checkResponse(response, kStore);
   if (stored && ticket.current()) {
     setHasCompletedOnboarding(value);
-    Log::write(u"✅ Onboarding status updated to: "_s + boolText(value));
+    Log::write(service_log::onboardingStored(value));
   }
   co_return stored;
 }
@@ -173,7 +168,7 @@ QCoro::Task<> OnboardingManager::completeOnboarding() {
   const auto ticket = user_.ticket();
   const auto stored = co_await updateOnboardingStatus(true);
   if (!stored && ticket.current()) {
-    Log::write(u"❌ Error completing onboarding: "_s + stored.error().description());
+    Log::write(service_log::onboardingNotCompleted(stored.error().description()));
     setError(stored.error().description());
   }
 }

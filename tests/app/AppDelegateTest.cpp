@@ -81,7 +81,7 @@ TEST_F(AppDelegateTest, ACallbackLinkSignsInOnlyWhileAHostedSignInIsPending) {
 TEST_F(AppDelegateTest, NamesWhatItCannotUseAndAFailedSignIn) {
   struct Case {
     QString text;
-    QStringList said;  // why it was not used
+    QList<Log::Line> said;  // why it was not used
   };
   const std::vector<Case> cases{
       {QString(), {app_log::linkUnreadable()}},
@@ -97,8 +97,8 @@ TEST_F(AppDelegateTest, NamesWhatItCannotUseAndAFailedSignIn) {
   for (const Case& c : cases) {
     log.clear();
     delegate.handleURLEvent(c.text);
-    for (const QString& line : c.said)
-      EXPECT_TRUE(log.contains(line)) << c.text.toStdString() << ": " << line.toStdString();
+    for (const Log::Line& line : c.said)
+      EXPECT_TRUE(log.contains(line)) << c.text.toStdString() << ": " << line.text.toStdString();
     for (const QString& line : log.lines())
       EXPECT_FALSE(line.contains(QStringLiteral("SECRET"))) << line.toStdString();
   }
@@ -108,11 +108,12 @@ TEST_F(AppDelegateTest, NamesWhatItCannotUseAndAFailedSignIn) {
   log.clear();
   ASSERT_TRUE(pages.open(HostedSignInPages::Page::signIn));
   delegate.handleURLEvent(QStringLiteral("rizoder://auth#access_token=forged&refresh_token=x"));
-  const QString failed = app_log::deepLinkSignInFailed(QString());
+  const Log::Line failed = app_log::deepLinkSignInFailed(QString());
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        return std::ranges::any_of(log.lines(),
-                                   [&](const QString& line) { return line.startsWith(failed); });
+        return std::ranges::any_of(log.entries(), [&](const Log::Line& line) {
+          return line.level == failed.level && line.text.startsWith(failed.text);
+        });
       },
       10000));
   EXPECT_FALSE(account.isAuthenticated());
@@ -149,7 +150,7 @@ TEST_F(AppDelegateTest, LaunchTakesTheHotKeyAndTheLoginItemInOrder) {
 TEST_F(AppDelegateTest, LeavesALoginItemAloneOnceItIsThereOrSwitchedOff) {
   // status before, the write's refusal, status after, writes, the line saying a write failed
   const std::vector<std::tuple<LoginItemStatus, std::optional<QString>, LoginItemStatus, int,
-                               std::optional<QString>>>
+                               std::optional<Log::Line>>>
       cases{
           {LoginItemStatus::enabled, std::nullopt, LoginItemStatus::enabled, 0, std::nullopt},
           {LoginItemStatus::disabledByUser, std::nullopt, LoginItemStatus::disabledByUser, 0,
@@ -167,8 +168,9 @@ TEST_F(AppDelegateTest, LeavesALoginItemAloneOnceItIsThereOrSwitchedOff) {
     delegate.enableLoginItem();
     EXPECT_EQ(loginItem.current, after);
     EXPECT_EQ(loginItem.enableCalls, writes);
-    EXPECT_EQ(log.lines().filter(app_log::loginItemNotEnabled({})),
-              failure ? QStringList{*failure} : QStringList{});
+    EXPECT_EQ(log.lines().filter(app_log::loginItemNotEnabled({}).text),
+              failure ? QStringList{failure->text} : QStringList{});
+    if (failure) EXPECT_TRUE(log.contains(*failure));
   }
 }
 
@@ -180,9 +182,9 @@ TEST_F(AppDelegateTest, FallsBackToCtrlShiftYForAShortcutItCannotTake) {
     const AppDelegate withSetting({account, pages, notifications, hotKeys, loginItem, settings});
     log.clear();
     EXPECT_EQ(withSetting.toggleVeltoHotKey(), HotKey::defaultToggle());
-    EXPECT_EQ(log.lines(), QStringList{app_log::shortcutFallback(
-                               setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
-                               HotKey::defaultToggle().text())});
+    EXPECT_EQ(log.entries(), QList<Log::Line>{app_log::shortcutFallback(
+                                 setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
+                                 HotKey::defaultToggle().text())});
   }
   test::writeSetting(file, Settings::kToggleVeltoHotkey, QStringLiteral("Alt+Space"));
   const Settings settings(file);

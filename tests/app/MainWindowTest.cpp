@@ -447,10 +447,10 @@ TEST(VeltoApp, AnUnusableSettingFallsBackOnceWithOneWarning) {
   VeltoApp& velto = app.start();
   app.services().delegate().applicationDidFinishLaunching(nullptr, QString());
   EXPECT_EQ(app.hotKeys.registered, HotKey::defaultToggle());
-  const QString warning =
+  const Log::Line warning =
       app_log::shortcutFallback(QStringLiteral("Shift+Y"), QStringLiteral("hotkeys/toggleVelto"),
                                 QStringLiteral("Ctrl+Shift+Y"));
-  EXPECT_EQ(log.lines().count(warning), 1);
+  EXPECT_EQ(log.entries().count(warning), 1);
   EXPECT_EQ(velto.menu().actions().last()->text(), QStringLiteral("Ctrl + Shift + Y to Start!"));
   EXPECT_EQ(shortcutNotice(), nullptr);
 }

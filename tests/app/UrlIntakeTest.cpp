@@ -127,7 +127,7 @@ TEST_F(UrlIntakeTest, TakesOnlyVeltoLinksFromAnotherProcess) {
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1 && activated.size() == 1; }, 5000));
   EXPECT_EQ(received[0][0].toUrl(), QUrl(QStringLiteral("RIZODER://auth#a=1")));
-  EXPECT_EQ(log.lines(), QStringList{app_log::linkNotVelto()});
+  EXPECT_EQ(log.entries(), QList<Log::Line>{app_log::linkNotVelto()});
 }
 
 // The demo (an instance of its own) and an installed Velto run side by side: a demo started while
@@ -282,7 +282,7 @@ TEST_F(UrlIntakeTest, ALinkOverTheLimitIsRefusedWholeOnBothSides) {
   const QString prefix = QStringLiteral("rizoder://auth#a=");
   const QString atLimit = prefix + QString(8191 - prefix.size(), u'b');
   const QString overLimit = atLimit + u'b';
-  const QString refused = app_log::linkTooLong(8191);
+  const Log::Line refused = app_log::linkTooLong(8191);
 
   Log::Capture log;
   ASSERT_TRUE(test::await(UrlIntake::forwardToRunningInstance(name, atLimit)));
@@ -293,7 +293,7 @@ TEST_F(UrlIntakeTest, ALinkOverTheLimitIsRefusedWholeOnBothSides) {
   // The sender sends none of it, but the running Velto still comes to the front.
   ASSERT_TRUE(test::await(UrlIntake::forwardToRunningInstance(name, overLimit)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return activated.size() == 1; }, 5000));
-  EXPECT_EQ(log.lines(), QStringList{refused});
+  EXPECT_EQ(log.entries(), QList<Log::Line>{refused});
 
   // Another sender's over-long line is refused by the receiver.
   for (const QByteArray& line : {overLimit.toUtf8() + '\n', QByteArray(64 * 1024, 'a')}) {
@@ -306,7 +306,7 @@ TEST_F(UrlIntakeTest, ALinkOverTheLimitIsRefusedWholeOnBothSides) {
         QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
   }
   EXPECT_EQ(received.size(), 1);
-  EXPECT_EQ(log.lines(), (QStringList{refused, refused, refused}));
+  EXPECT_EQ(log.entries(), (QList<Log::Line>{refused, refused, refused}));
 }
 
 TEST_F(UrlIntakeTest, TakesThePlaceOfAStaleSocket) {
@@ -353,7 +353,7 @@ TEST_F(UrlIntakeTest, AHungVeltoNeitherBlocksTheStartNorLosesItsSocket) {
     EXPECT_EQ(started.error().description(), app_log::socketHeldButSilent());
     EXPECT_TRUE(turnedStarting);
     EXPECT_EQ(inodeOf(path), socketFile) << "the hung Velto's socket stays";
-    EXPECT_EQ(log.lines(), QStringList{app_log::socketHeldButSilentLine()});
+    EXPECT_EQ(log.entries(), QList<Log::Line>{app_log::socketHeldButSilentLine()});
   }
 }
 

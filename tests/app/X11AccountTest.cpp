@@ -147,6 +147,9 @@ class X11AccountTest : public testing::Test {
   bool outputShows(const QString& line, std::chrono::milliseconds timeout = 20s) {
     return test::waitUntil([&] { return output().contains(line); }, timeout);
   }
+  bool outputShows(const Log::Line& line, std::chrono::milliseconds timeout = 20s) {
+    return outputShows(line.text, timeout);
+  }
 
   // The sign-in view of the main window, once it is on the screen.
   QString signInWindow() {
@@ -349,7 +352,7 @@ TEST_F(X11AccountTest, ASessionTheRestartedServiceRefusesEndsWithTheSignInSaying
   startVelto();
   ASSERT_FALSE(signInWindow().isEmpty()) << output().toStdString();
   EXPECT_TRUE(outputShows(service_log::signedOut()));
-  EXPECT_FALSE(output().contains(service_log::signedInAs({}))) << output().toStdString();
+  EXPECT_FALSE(output().contains(service_log::signedInAs({}).text)) << output().toStdString();
 }
 
 // The demo (its own instance) beside an installed Velto of the same user: a demo run against a
@@ -377,7 +380,7 @@ TEST_F(X11AccountTest, TheDemoKeepsApartFromAnInstalledVelto) {
   startInSession(velto, demoEnvironment, u"velto.pid"_s);
   ASSERT_FALSE(signInWindow().isEmpty()) << output().toStdString();
   EXPECT_TRUE(outputShows(service_log::signedOut()));
-  EXPECT_FALSE(output().contains(service_log::signedInAs({})))
+  EXPECT_FALSE(output().contains(service_log::signedInAs({}).text))
       << "the demo took the installed Velto's session: " << output().toStdString();
   stopVelto();
 
@@ -391,12 +394,12 @@ TEST_F(X11AccountTest, TheDemoKeepsApartFromAnInstalledVelto) {
   QProcess demo;
   startInSession(demo, demoEnvironment, u"demo.pid"_s);
   QString demoOutput;
-  const auto demoShows = [&](const QString& line) {
+  const auto demoShows = [&](const Log::Line& line) {
     return test::waitUntil(
         [&] {
           demoOutput +=
               QString::fromUtf8(demo.readAllStandardOutput() + demo.readAllStandardError());
-          return demoOutput.contains(line);
+          return demoOutput.contains(line.text);
         },
         20s);
   };
@@ -434,7 +437,7 @@ TEST_F(X11AccountTest, TheDemoKeepsApartFromAnInstalledVelto) {
   ASSERT_TRUE(second.waitForStarted(5000));
   EXPECT_TRUE(demoShows(app_log::signedInByLink())) << demoOutput.toStdString();
   second.waitForFinished(10000);
-  EXPECT_FALSE(output().contains(app_log::signedInByLink()))
+  EXPECT_FALSE(output().contains(app_log::signedInByLink().text))
       << "the installed Velto took the demo's link: " << output().toStdString();
 
   run(u"kill"_s, {demoProcess});
@@ -474,11 +477,11 @@ TEST_F(X11AccountTest, EachVeltoSignsInThroughTheOthersLinkHandler) {
     if (!demoRun.waitForFinished(10000)) demoRun.kill();
   });
   QString demoOutput;
-  const auto demoShows = [&](const QString& line) {
+  const auto demoShows = [&](const Log::Line& line) {
     return test::waitUntil(
         [&] {
           demoOutput += QString::fromUtf8(demoRun.readAll());
-          return demoOutput.contains(line);
+          return demoOutput.contains(line.text);
         },
         20s);
   };
@@ -540,8 +543,8 @@ TEST_F(X11AccountTest, EachVeltoSignsInThroughTheOthersLinkHandler) {
       << installedLink.toStdString() << output().toStdString();
   EXPECT_EQ(giveTo(demoHandler, installedLink), 0);
   EXPECT_TRUE(outputShows(app_log::signedInByLink())) << output().toStdString();
-  EXPECT_FALSE(demoOutput.contains(app_log::signInLinkIgnored())) << demoOutput.toStdString();
-  EXPECT_FALSE(output().contains(app_log::signInLinkIgnored())) << output().toStdString();
+  EXPECT_FALSE(demoOutput.contains(app_log::signInLinkIgnored().text)) << demoOutput.toStdString();
+  EXPECT_FALSE(output().contains(app_log::signInLinkIgnored().text)) << output().toStdString();
 
   // The demo run is killed: its handler stays the desktop's program for the links.
   QFile demoPid(home.filePath(u"demo.pid"_s));
@@ -566,7 +569,7 @@ TEST_F(X11AccountTest, EachVeltoSignsInThroughTheOthersLinkHandler) {
   // At the installed Velto's program, the ended demo's link reaches the installed Velto only as
   // a link it does not use; also when it starts the installed Velto.
   EXPECT_EQ(giveTo(QStringLiteral(VELTO_PROGRAM), demoLink), 0);
-  const QString notUsed = app_log::linkForAnotherVelto(u"rizoder://auth"_s);
+  const Log::Line notUsed = app_log::linkForAnotherVelto(u"rizoder://auth"_s);
   EXPECT_TRUE(outputShows(notUsed)) << output().toStdString();
   stopVelto();
   collected.clear();

@@ -156,6 +156,7 @@ class X11QuitRoadTest : public testing::Test {
   bool outputShows(const QString& line) {
     return QTest::qWaitFor([&] { return output().contains(line); }, 30000);
   }
+  bool outputShows(const Log::Line& line) { return outputShows(line.text); }
 
   // Velto, then `editor` (started once) in front of it with its field as `preparation` leaves
   // it, and the user's clipboard another application's.
@@ -261,7 +262,7 @@ TEST_F(X11QuitRoadTest, ASignalAfterTheFirstWasTakenJoinsTheWayOut) {
   ASSERT_TRUE(outputShows(app_log::quittingOnSignal(u"SIGTERM"_s))) << output().toStdString();
   signal(SIGINT);
   EXPECT_EQ(exitCode(), 0) << output().toStdString();
-  EXPECT_TRUE(output().contains(app_log::alreadyQuitting(u"SIGINT"_s)));
+  EXPECT_TRUE(output().contains(app_log::alreadyQuitting(u"SIGINT"_s).text));
   expectTheUsersClipboard();
   expectTheDocumentAsLeft();
 }

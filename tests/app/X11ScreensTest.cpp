@@ -91,6 +91,7 @@ class X11ScreensTest : public testing::Test {
   bool outputShows(const QString& line) {
     return QTest::qWaitFor([&] { return output().contains(line); }, 15000);
   }
+  bool outputShows(const Log::Line& line) { return outputShows(line.text); }
 
   // Velto running, the test editor on the small monitor and active, the pointer on the other
   // monitor; then the hot key.

@@ -105,6 +105,7 @@ class X11ShellTest : public testing::Test {
   bool outputShows(const QString& line) {
     return QTest::qWaitFor([&] { return output().contains(line); }, 15000);
   }
+  bool outputShows(const Log::Line& line) { return outputShows(line.text); }
 
   // "Check for Updates…" from the tray icon's menu (below "Open Velto Workspace"), by keys.
   void checkForUpdatesFromTheTray() {
@@ -143,16 +144,16 @@ TEST_F(X11ShellTest, StartsInTheTrayWritesItsLoginItemAndTakesLinksFromASecondSt
   ASSERT_TRUE(outputShows(app_log::loginItemEnabled()));
 
   // The launch lines in their order.
-  const QStringList order{
+  const QList<Log::Line> order{
       app_log::initialized(),
       app_log::launched(),
       app_log::linkHandlerRegistered(),
       app_log::loginItemEnabled(),
   };
   qsizetype at = 0;
-  for (const QString& line : order) {
-    at = output().indexOf(line, at);
-    EXPECT_GE(at, 0) << line.toStdString() << "\n" << output().toStdString();
+  for (const Log::Line& line : order) {
+    at = output().indexOf(line.text, at);
+    EXPECT_GE(at, 0) << line.text.toStdString() << "\n" << output().toStdString();
   }
   QFile entry(home.filePath(QStringLiteral("config/autostart/velto.desktop")));
   ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
@@ -399,8 +400,8 @@ TEST_F(X11ShellTest, TheHotKeyOverTheTestEditorOpensThePromptWindow) {
   startTray();
   startVelto({QStringLiteral("--background")});
   ASSERT_TRUE(outputShows(app_log::loginItemEnabled()));
-  for (const QString& failure : {app_log::loginItemNotEnabled({}), app_log::linkUnreadable()})
-    ASSERT_FALSE(output().contains(failure)) << output().toStdString();
+  for (const Log::Line& failure : {app_log::loginItemNotEnabled({}), app_log::linkUnreadable()})
+    ASSERT_FALSE(output().contains(failure.text)) << output().toStdString();
   test::TestEditor editor(QStringLiteral("<p>teh cat sat</p>"), 3);
   ASSERT_TRUE(editor.startAndWaitUntilActive());
 

@@ -260,7 +260,8 @@ TEST_F(ChatViewModelTest, ReviewDecisionsAreRecordedAndReported) {
 
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        return log.lines().count(chat_log::editStatusNotReported(u"Internal server error"_s)) == 6;
+        return log.entries().count(chat_log::editStatusNotReported(u"Internal server error"_s)) ==
+               6;
       },
       10000));
   QStringList reports;
@@ -355,7 +356,8 @@ TEST_F(ChatViewModelTest, DecisionsReadTheSameEverywhere) {
                                   "db-2 rejected", "db-1 accepted", "db-2 accepted"}));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
-        return log.lines().count(u"Failed to update edit status: Internal server error"_s) == 6;
+        return log.entries().count(chat_log::editStatusNotReported(u"Internal server error"_s)) ==
+               6;
       },
       10000));
 }

@@ -38,6 +38,7 @@
 #include "prompt/window/InputView.h"
 #include "prompt/window/LogLines.h"
 #include "prompt/window/PromptFlow.h"
+#include "service/LogLines.h"
 #include "ui/Button.h"
 #include "ui/FloatingWindow.h"
 #include "ui/Palette.h"
@@ -1026,6 +1027,40 @@ TEST_F(PromptWindowRoadTest, AnInsertionIntoAnEmptyFieldIsDrawnAndWrittenAsDrawn
       },
       10000));
   EXPECT_EQ(field->text.text(), drawn) << "the field holds what the preview drew";
+}
+
+// Each event of a round is one line, written by the class that does it: the screenshot's path by
+// the screenshot manager, the request by the client that sends it, the paste by the target window.
+TEST_F(PromptWindowRoadTest, EachEventOfARoundIsLoggedOnce) {
+  Log::Capture log;
+  field = &desktop.open(u"Mousepad"_s, AttributedText(QString()), 0);
+  ASSERT_NO_FATAL_FAILURE(hotKey(true));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+  settle();
+  ASSERT_TRUE(controller->screenshotURL());
+  const QString screenshot = controller->screenshotURL()->toLocalFile();
+
+  const QString prompt = u"please add a line"_s;
+  ASSERT_NO_FATAL_FAILURE(submit(prompt));
+  ASSERT_TRUE(settledAfterRequest());
+  ASSERT_EQ(session()->currentChatState(), ChatState::reviewing);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return review->window()->isActiveWindow(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return, Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto& versions = session()->documentVersions();
+        return versions.size() == 1 && versions[0].writeBack == WriteBackStatus::written;
+      },
+      10000));
+
+  const QStringList lines = log.lines();
+  const QString logged = lines.join(u'\n');
+  EXPECT_EQ(lines.filter(screenshot).size(), 1) << logged.toStdString();
+  EXPECT_EQ(log.entries().count(service_log::creatingStreamRequest()), 1) << logged.toStdString();
+  EXPECT_EQ(log.entries().count(service_log::requestPromptLength(prompt.size())), 1)
+      << logged.toStdString();
+  EXPECT_EQ(lines.filter(u"Sent Ctrl+V to paste new content"_s).size(), 1) << logged.toStdString();
 }
 
 // A capture over something that takes no text (a dialog's list) is told, with what to do, and is

@@ -62,7 +62,7 @@ class AuthenticationManagerTest : public testing::Test {
 
 TEST_F(AuthenticationManagerTest, APlaceholderAddressLeavesTheAccountWithoutAClient) {
   auto account = launch(QStringLiteral("YOUR_SUPABASE_URL"));
-  EXPECT_EQ(log.lines(), QStringList{service_log::credentialsNotConfigured()});
+  EXPECT_EQ(log.entries(), QList<Log::Line>{service_log::credentialsNotConfigured()});
   EXPECT_FALSE(account->isAuthenticated());
 
   auto token = test::await(account->getAccessToken());

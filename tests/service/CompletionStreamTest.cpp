@@ -95,7 +95,9 @@ TEST_F(CompletionStreamTest, SendsTheRequestWithItsHeadersAndOnlyThePresentKeys)
         run({.userPrompt = QStringLiteral("Shorter"), .userContext = QStringLiteral("ctx")}).error);
     // The request's log names the backend's address as every URL is logged: no path or query.
     const QString logged = log.lines().join(u'\n');
-    EXPECT_TRUE(logged.contains(QStringLiteral("URL: http://127.0.0.1:"))) << logged.toStdString();
+    EXPECT_TRUE(log.contains(service_log::requestUrl(
+        Log::redactUrl(QUrl(QString::fromStdString(standIn.apiBaseUrl()))))))
+        << logged.toStdString();
     EXPECT_FALSE(logged.contains(QString::fromStdString(std::string(kStreamPath))))
         << logged.toStdString();
   }
@@ -128,8 +130,8 @@ TEST_F(CompletionStreamTest, ChecksTheLimitsInOrderBeforeSending) {
   struct Case {
     const char* name;
     CompletionRequest request;
-    const char* error;  // nullptr: sent
-    QString logLine;    // empty: none compared
+    const char* error;                 // nullptr: sent
+    std::optional<Log::Line> logLine;  // none compared without
   };
   const QList<Case> cases = {
       {"context of 50000", {.userPrompt = "p", .userContext = QString(50000, u'a')}, nullptr, {}},
@@ -184,8 +186,8 @@ TEST_F(CompletionStreamTest, ChecksTheLimitsInOrderBeforeSending) {
     EXPECT_TRUE(outcome.error->is<BackendAPIError>()) << c.name;
     EXPECT_TRUE(outcome.events.isEmpty()) << c.name;
     EXPECT_TRUE(standIn.requests().empty()) << c.name;
-    if (!c.logLine.isEmpty()) {
-      EXPECT_EQ(log.lines(), QStringList{c.logLine}) << c.name;
+    if (c.logLine) {
+      EXPECT_EQ(log.entries(), QList<Log::Line>{*c.logLine}) << c.name;
     }
   }
   // The empty session id goes out as it is.

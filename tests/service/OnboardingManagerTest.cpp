@@ -45,7 +45,7 @@ TEST_F(OnboardingManagerTest, SignedOutAtLaunchSendsNothingAndSignInLoadsTheStat
   // Signed out there was nothing to load: no error, no red line.
   EXPECT_EQ(onboarding->error(), std::nullopt);
   for (const QString& line : log.lines()) {
-    EXPECT_FALSE(line.startsWith(service_log::onboardingNotLoaded({}))) << line.toStdString();
+    EXPECT_FALSE(line.startsWith(service_log::onboardingNotLoaded({}).text)) << line.toStdString();
   }
   EXPECT_FALSE(onboarding->hasCompletedOnboarding());
   EXPECT_FALSE(onboarding->isLoading());

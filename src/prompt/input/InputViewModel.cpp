@@ -157,16 +157,14 @@ void InputViewModel::appear() {
 }
 
 void InputViewModel::loadTextContext() {
-  Log::write(u"🔵 InputViewModel: Loading text context"_s);
+  Log::write(prompt_input_log::loadingTextContext());
   const PreloadedTextContext& preloaded = context_->preloaded;
   const QString fullText = preloaded.textAbove.value_or(QString()) +
                            preloaded.selectedText.value_or(QString()) +
                            preloaded.textBelow.value_or(QString());
   if (!fullText.isEmpty()) textContext_ = fullText;
-  Log::write(
-      u"🔵 InputViewModel: Loaded preloaded context - full text: %1 chars, selected: %2 chars"_s
-          .arg(fullText.size())
-          .arg(preloaded.selectedText.value_or(QString()).size()));
+  Log::write(prompt_input_log::textContextLoaded(
+      fullText.size(), preloaded.selectedText.value_or(QString()).size()));
 }
 
 bool InputViewModel::includesScreenshotByDefault(const std::optional<QString>& textContext) {

@@ -43,7 +43,7 @@ FloatingWindowController::~FloatingWindowController() {
 }
 
 void FloatingWindowController::showWindow() {
-  Log::write(u"🔵 FloatingWindowController: showWindow called"_s);
+  Log::write(prompt_window_log::showWindowCalled());
   if (showing_) {
     Log::write(prompt_window_log::hotKeyIgnored());
     return;
@@ -58,7 +58,7 @@ QCoro::Task<> FloatingWindowController::show() {
   if (window_) {
     const auto focused = focus.focusedElement();
     if (focused && focus.isOwnWindow(focused->window)) {
-      Log::write(u"🔵 FloatingWindowController: Velto is in front; raising the prompt window"_s);
+      Log::write(prompt_window_log::raisingOverVelto());
       activateWindow();
       co_return;
     }
@@ -81,10 +81,7 @@ QCoro::Task<> FloatingWindowController::show() {
       co_await services_.screenshots.takeScreenshot(screenGeometry);
   if (!self) co_return;
   screenshotURL_.reset();
-  if (screenshot) {
-    screenshotURL_ = QUrl::fromLocalFile(screenshot->path);
-    Log::write(u"📸 FloatingWindowController: Screenshot captured: "_s + screenshot->path);
-  }
+  if (screenshot) screenshotURL_ = QUrl::fromLocalFile(screenshot->path);
   setupWindow(typedIn ? typedIn->windowClass : QString());
   positionWindow(typedInGeometry);
   if (screenshot) {
@@ -95,12 +92,12 @@ QCoro::Task<> FloatingWindowController::show() {
   if (!element) {
     showing_ = false;
     if (excluded) {
-      Log::write(u"🔵 FloatingWindowController: Velto does not read "_s + excluded->windowClass);
+      Log::write(prompt_window_log::windowNotRead(excluded->windowClass));
       const Result<AccessibilityManager::Capture> notRead =
           fail(CaptureError{CaptureError::Kind::notRead});
       chatViewModel_->landCapture(notRead, ChatViewModel::Landing::show);
     } else {
-      Log::write(u"🔵 FloatingWindowController: No focused element - will show Empty Document"_s);
+      Log::write(prompt_window_log::noFocusedElement());
     }
     Log::write(prompt_window_log::documentRead(0, -1));
     window_->show();
@@ -112,7 +109,7 @@ QCoro::Task<> FloatingWindowController::show() {
 
   // The window is up at once, without the focus, which the field keeps for its capture; the
   // flow reads the field and lands what it read.
-  Log::write(u"🔵 FloatingWindowController: Reading the field's rich text for redline editing"_s);
+  Log::write(prompt_window_log::readingField());
   PromptFlow& flow = *flow_;
   const Result<AccessibilityManager::Capture> captured = co_await flow.capture(services_.target);
   if (!self) co_return;
@@ -136,14 +133,13 @@ void FloatingWindowController::recordCapture(
     const Result<AccessibilityManager::Capture>& captured) {
   const std::optional<AttributedText> document = ChatViewModel::capturedDocument(captured);
   if (!captured) {
-    Log::write(u"🔴 FloatingWindowController: Could not read the focused field: "_s +
-               captured.error().description());
+    Log::write(prompt_window_log::fieldNotRead(captured.error().description()));
   } else if (captured->text && !captured->text->text().isEmpty()) {
-    Log::write(u"🔵 FloatingWindowController: Found content - using extracted text"_s);
+    Log::write(prompt_window_log::contentFound());
   } else if (document) {
-    Log::write(u"🔵 FloatingWindowController: Empty text field"_s);
+    Log::write(prompt_window_log::emptyField());
   } else {
-    Log::write(u"🔴 FloatingWindowController: The focused field gave no text"_s);
+    Log::write(prompt_window_log::fieldGaveNoText());
   }
   // Read in place: a copy of the optional makes g++ 12's optimiser see it uninitialised.
   const qsizetype caret =
@@ -211,7 +207,7 @@ void FloatingWindowController::activateWindow() {
 }
 
 void FloatingWindowController::closeWindow() {
-  Log::write(u"🔵 FloatingWindowController: closeWindow called"_s);
+  Log::write(prompt_window_log::closeWindowCalled());
   if (!window_) {
     Log::write(prompt_window_log::noWindowToClose());
     return;
@@ -226,13 +222,13 @@ void FloatingWindowController::closeWindow() {
     flow_->end();
     flow_.release()->deleteLater();
   }
-  Log::write(u"🔵 FloatingWindowController: Window closed"_s);
+  Log::write(prompt_window_log::windowClosed());
 }
 
 void FloatingWindowController::endSession() {
   if (window_) closeWindow();
   if (!chatViewModel_) return;
-  Log::write(u"🔵 FloatingWindowController: Session ended"_s);
+  Log::write(prompt_window_log::sessionEnded());
   chatViewModel_->stopRequest();
   chatViewModel_.reset();
 }
@@ -240,7 +236,7 @@ void FloatingWindowController::endSession() {
 void FloatingWindowController::handlePrompt(Prompt prompt) {
   Log::write(prompt_window_log::promptTaken(prompt.text.size(), prompt.screenshot.has_value(),
                                             prompt.voiceIds));
-  Log::write(u"🔵 FloatingWindowController: Edit mode - keeping window open"_s);
+  Log::write(prompt_window_log::editModeKeepsWindow());
   services_.scheduler.post(this, [this, prompt = std::move(prompt)]() mutable {
     prompt.libraryContext =
         LibraryContextExtractor::primaryNode(prompt.librarySelection, services_.library.library());

@@ -23,6 +23,7 @@
 #include "prompt/transcript/DocumentRefreshBadge.h"
 #include "prompt/transcript/MessageListView.h"
 #include "prompt/transcript/TranscriptStyle.h"
+#include "prompt/window/LogLines.h"
 #include "ui/Palette.h"
 #include "ui/TextStyles.h"
 
@@ -222,15 +223,14 @@ void InputView::handleAppear() {
 // earlier load brought is offered until this one comes back.
 QCoro::Task<> InputView::loadLibrary() {
   const std::optional<Error> failed = co_await library_.loadLibrary();
-  if (failed) Log::write(u"⚠️ InputView: Library not loaded: "_s + failed->description());
+  if (failed) Log::write(prompt_window_log::libraryNotLoaded(failed->description()));
 }
 
 void InputView::updateLibraryContextNodes() {
   model_->setLibraryContextNodes(
       LibraryContextNode::buildTree(library_.folders(), library_.library()));
-  Log::write(u"🔵 InputView: Updated library context nodes - %1 folders, %2 documents"_s
-                 .arg(library_.folders().size())
-                 .arg(library_.library().size()));
+  Log::write(prompt_window_log::libraryContextUpdated(library_.folders().size(),
+                                                      library_.library().size()));
 }
 
 void InputView::updateDocumentSection() {

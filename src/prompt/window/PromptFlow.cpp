@@ -292,7 +292,7 @@ void PromptFlow::act(Action action) {
       if (session_->canUndo()) session_->undoLastApply();
       return;
     case Action::close:
-      Log::write(u"🔵 PromptFlow: Escape key pressed"_s);
+      Log::write(prompt_window_log::escapePressed());
       review_.hide();
       emit closeRequested();
       return;
