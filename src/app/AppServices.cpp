@@ -24,7 +24,7 @@ AppServices::AppServices(DesktopPorts desktop, const QString* settingsFile, Sett
       desktop_(desktop),
       excludedWindowClasses_(
           settings_.excludedWindowClasses().value_or(AccessibilityManager::notReadByDefault())),
-      permissionsManager_(desktop_.permissions, {}, desktop_.accessibilityBus),
+      permissionsManager_(desktop_.permissions, {}, desktop_.accessibilityBus, scheduler),
       account_({settings_.authProjectUrl(), settings_.authAnonKey(),
                 SignInCallback::forInstance(Instance::chosen())},
                desktop_.secrets, desktop_.browser),

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "FakeScheduler.h"
 #include "TestSupport.h"
 #include "app/LogLines.h"
 #include "app/UrlIntake.h"
@@ -309,6 +310,37 @@ TEST_F(UrlIntakeTest, ALinkOverTheLimitIsRefusedWholeOnBothSides) {
   EXPECT_EQ(log.lines(), (QStringList{refused, refused, refused}));
 }
 
+// A sender that never ends its line is cut off after the idle bound, and not before.
+TEST(UrlIntakeIdle, AConnectionIsClosedWhenItsLineDoesNotComeWithinTheBound) {
+  using std::chrono::milliseconds;
+  QTemporaryDir folder;
+  const QString name = folder.filePath(QStringLiteral("intake"));
+  test::FakeScheduler scheduler;
+  UrlIntake intake(name, scheduler);
+  ASSERT_TRUE(test::await(intake.listen()));
+  QSignalSpy received(&intake, &UrlIntake::urlReceived);
+
+  for (const bool ends : {true, false}) {
+    SCOPED_TRACE(ends ? "the line ends just in time" : "the line never ends");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.pendingCount() == 0; }, 5000))
+        << "the connection before is gone";
+    QLocalSocket sender;
+    sender.connectToServer(name);
+    ASSERT_TRUE(sender.waitForConnected(2000));
+    sender.write("rizoder://auth#a=1");
+    // Taken by the receiver: its idle bound is due.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.pendingCount() == 1; }, 5000));
+    scheduler.advance(UrlIntake::kIdleTimeout - milliseconds(1));
+    if (ends)
+      sender.write("\n");
+    else
+      scheduler.advance(milliseconds(1));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sender.state() == QLocalSocket::UnconnectedState; }, 5000));
+  }
+  EXPECT_EQ(received.size(), 1);
+}
+
 TEST_F(UrlIntakeTest, TakesThePlaceOfAStaleSocket) {
   {
     // A Velto that crashed leaves its socket file behind.
@@ -400,13 +432,23 @@ TEST_F(UrlIntakeTest, AStartWaitsForTheVeltoThatIsStarting) {
         return held;
       },
       5000));
-  QElapsedTimer waited;
-  waited.start();
-  UrlIntake blocked(other);
-  const auto started = test::await(blocked.start(QString()));
-  ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().description(), QStringLiteral("Another Velto is starting"));
-  EXPECT_GE(waited.elapsed(), UrlIntake::kStartBound.count());
+  // Its polls and its bound pass on the test's clock.
+  test::FakeScheduler scheduler;
+  UrlIntake blocked(other, scheduler);
+  std::optional<Result<UrlIntake::Role>> started;
+  auto giving = blocked.start(QString()).then(
+      [&started](Result<UrlIntake::Role> role) { started.emplace(std::move(role)); });
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        scheduler.advance(UrlIntake::kStartBound / 10);
+        return started.has_value();
+      },
+      10000));
+  ASSERT_FALSE(*started);
+  EXPECT_EQ(started->error().description(), QStringLiteral("Another Velto is starting"));
+  EXPECT_GE(scheduler.now(), UrlIntake::kStartBound);
+  EXPECT_LT(scheduler.now(), UrlIntake::kStartBound + UrlIntake::kStartBound / 10 * 2)
+      << "given up at the bound";
   holder.kill();
   holder.waitForFinished(5000);
 }
