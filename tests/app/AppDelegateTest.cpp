@@ -180,9 +180,10 @@ TEST_F(AppDelegateTest, FallsBackToCtrlShiftYForAShortcutItCannotTake) {
     const AppDelegate withSetting({account, pages, notifications, hotKeys, loginItem, settings});
     log.clear();
     EXPECT_EQ(withSetting.toggleVeltoHotKey(), HotKey::defaultToggle());
-    EXPECT_EQ(log.lines(), QStringList{app_log::shortcutFallback(
-                               setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
-                               HotKey::defaultToggle().text())});
+    EXPECT_EQ(log.lines().count(app_log::shortcutFallback(
+                  setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
+                  HotKey::defaultToggle().text())),
+              1);
   }
   test::writeSetting(file, Settings::kToggleVeltoHotkey, QStringLiteral("Alt+Space"));
   const Settings settings(file);

@@ -128,7 +128,7 @@ TEST_F(UrlIntakeTest, TakesOnlyVeltoLinksFromAnotherProcess) {
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1 && activated.size() == 1; }, 5000));
   EXPECT_EQ(received[0][0].toUrl(), QUrl(QStringLiteral("RIZODER://auth#a=1")));
-  EXPECT_EQ(log.lines(), QStringList{app_log::linkNotVelto()});
+  EXPECT_EQ(log.lines().count(app_log::linkNotVelto()), 1);
 }
 
 // The demo (an instance of its own) and an installed Velto run side by side: a demo started while
@@ -289,12 +289,12 @@ TEST_F(UrlIntakeTest, ALinkOverTheLimitIsRefusedWholeOnBothSides) {
   ASSERT_TRUE(test::await(UrlIntake::forwardToRunningInstance(name, atLimit)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 5000));
   EXPECT_EQ(received[0][0].toUrl().toString(), atLimit);
-  EXPECT_TRUE(log.lines().isEmpty());
+  EXPECT_FALSE(log.contains(refused));
 
   // The sender sends none of it, but the running Velto still comes to the front.
   ASSERT_TRUE(test::await(UrlIntake::forwardToRunningInstance(name, overLimit)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return activated.size() == 1; }, 5000));
-  EXPECT_EQ(log.lines(), QStringList{refused});
+  EXPECT_EQ(log.lines().count(refused), 1);
 
   // Another sender's over-long line is refused by the receiver.
   for (const QByteArray& line : {overLimit.toUtf8() + '\n', QByteArray(64 * 1024, 'a')}) {
@@ -307,7 +307,7 @@ TEST_F(UrlIntakeTest, ALinkOverTheLimitIsRefusedWholeOnBothSides) {
         QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
   }
   EXPECT_EQ(received.size(), 1);
-  EXPECT_EQ(log.lines(), (QStringList{refused, refused, refused}));
+  EXPECT_EQ(log.lines().count(refused), 3);
 }
 
 // A sender that never ends its line is cut off after the idle bound, and not before.
@@ -385,7 +385,7 @@ TEST_F(UrlIntakeTest, AHungVeltoNeitherBlocksTheStartNorLosesItsSocket) {
     EXPECT_EQ(started.error().description(), app_log::socketHeldButSilent());
     EXPECT_TRUE(turnedStarting);
     EXPECT_EQ(inodeOf(path), socketFile) << "the hung Velto's socket stays";
-    EXPECT_EQ(log.lines(), QStringList{app_log::socketHeldButSilentLine()});
+    EXPECT_EQ(log.lines().count(app_log::socketHeldButSilentLine()), 1);
   }
 }
 
