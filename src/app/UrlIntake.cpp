@@ -221,7 +221,7 @@ QCoro::Task<Result<UrlIntake::Role>> UrlIntake::start(QString link, Reach reach)
       co_return fail(listening.error());
     }
     // The other Velto listens in a moment, or ends and leaves the claim.
-    co_await scheduler.sleepFor(kStartPoll);
+    co_await scheduler.delay(kStartPoll);
     if (!self) co_return fail(UrlIntakeError{UrlIntakeError::Kind::socket, u"Velto is ending"_s});
   }
 }

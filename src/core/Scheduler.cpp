@@ -23,7 +23,7 @@ struct Pause {
 
 }  // namespace
 
-QCoro::Task<> Scheduler::sleepFor(std::chrono::milliseconds delay) {
+QCoro::Task<> Scheduler::delay(std::chrono::milliseconds delay) {
   QObject context;
   const Pause pause{this, &context, delay};
   co_await pause;

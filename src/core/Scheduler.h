@@ -26,7 +26,7 @@ class Scheduler {
                            std::function<void()> fn) = 0;
 
   // For a coroutine: resumes once delay has passed (on a later turn, also for 0).
-  QCoro::Task<> sleepFor(std::chrono::milliseconds delay);
+  QCoro::Task<> delay(std::chrono::milliseconds delay);
 };
 
 // The scheduler of the running program: single-shot timers on the event loop of the context's

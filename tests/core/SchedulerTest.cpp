@@ -112,9 +112,9 @@ TEST(FakeScheduler, ACoroutinesPauseEndsWhenItsTimeComes) {
   test::FakeScheduler scheduler;
   QStringList steps;
   const auto pauses = [&]() -> QCoro::Task<> {
-    co_await scheduler.sleepFor(0ms);
+    co_await scheduler.delay(0ms);
     steps << QStringLiteral("0@%1").arg(scheduler.now().count());
-    co_await scheduler.sleepFor(50ms);
+    co_await scheduler.delay(50ms);
     steps << QStringLiteral("50@%1").arg(scheduler.now().count());
   };
   auto running = pauses();
