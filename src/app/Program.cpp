@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QTimer>
 
 #include "app/AppDelegate.h"
 #include "app/LogLines.h"
@@ -127,7 +126,7 @@ void Program::start(UrlIntake* intake) {
   // The start's link as it goes to this Velto: another instance's only as a link not used.
   const QString link = UrlIntake::route(commandLine_.link, Instance::chosen()).own;
   const QString launchLink = UrlIntake::isVeltoLink(QUrl(link)) ? link : QString();
-  QTimer::singleShot(0, &app_, [this, intake = QPointer<UrlIntake>(intake), launchLink] {
+  scheduler_.post(&app_, [this, intake = QPointer<UrlIntake>(intake), launchLink] {
     services_.delegate().applicationDidFinishLaunching(intake, launchLink);
     for (const DeveloperInspector inspector : commandLine_.developer.inspectors)
       developerMenu_.open(inspector);

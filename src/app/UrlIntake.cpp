@@ -4,13 +4,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <QCoroTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QUrlQuery>
 #include <cerrno>
 #include <cstring>
@@ -31,7 +28,6 @@ namespace {
 constexpr qsizetype kMaxMessageBytes = 8 * 1024;
 constexpr qsizetype kMaxLinkBytes = kMaxMessageBytes - 1;  // and its line feed
 const Log::Line kRefusedLongLink = app_log::linkTooLong(kMaxLinkBytes);
-constexpr int kIdleTimeoutMs = 5000;
 // The receiver's answer to each line it read.
 const QByteArray kAnswer = QByteArrayLiteral("ok\n");
 constexpr std::chrono::milliseconds kStartPoll{50};
@@ -98,8 +94,8 @@ LinkRoute UrlIntake::route(const QString& link, const QString& ownInstance) {
   return {named, unused.toString(QUrl::FullyEncoded)};
 }
 
-UrlIntake::UrlIntake(QString serverName, QObject* parent)
-    : QObject(parent), serverName_(std::move(serverName)) {
+UrlIntake::UrlIntake(QString serverName, Scheduler& scheduler, QObject* parent)
+    : QObject(parent), serverName_(std::move(serverName)), scheduler_(scheduler) {
   server_.setSocketOptions(QLocalServer::UserAccessOption);
   server_.setMaxPendingConnections(8);
   connect(&server_, &QLocalServer::newConnection, this, &UrlIntake::accept);
@@ -210,8 +206,10 @@ QCoro::Task<Result<UrlIntake::Role>> UrlIntake::start(QString link, Reach reach)
     co_return fail(UrlIntakeError{UrlIntakeError::Kind::notTaken, app_log::linkNotTaken()});
   }
   link = route.own;
-  QElapsedTimer waited;
-  waited.start();
+  Scheduler& scheduler = scheduler_;
+  bool pastBound = false;
+  QObject bound;  // ends the bound's work with this start
+  scheduler.postDelayed(&bound, kStartBound, [&pastBound] { pastBound = true; });
   for (;;) {
     const bool forwarded = co_await forwardToRunningInstance(serverName, link);
     if (forwarded) co_return Role::forwarded;
@@ -219,23 +217,19 @@ QCoro::Task<Result<UrlIntake::Role>> UrlIntake::start(QString link, Reach reach)
     const Result<> listening = co_await listen();
     if (listening) co_return Role::receiving;
     const auto* why = listening.error().as<UrlIntakeError>();
-    if (!why || why->kind != UrlIntakeError::Kind::starting ||
-        std::chrono::milliseconds(waited.elapsed()) >= kStartBound) {
+    if (!why || why->kind != UrlIntakeError::Kind::starting || pastBound) {
       co_return fail(listening.error());
     }
     // The other Velto listens in a moment, or ends and leaves the claim.
-    co_await QCoro::sleepFor(kStartPoll);
+    co_await scheduler.delay(kStartPoll);
     if (!self) co_return fail(UrlIntakeError{UrlIntakeError::Kind::socket, u"Velto is ending"_s});
   }
 }
 
 void UrlIntake::accept() {
   while (QLocalSocket* socket = server_.nextPendingConnection()) {
-    QPointer<QLocalSocket> guarded(socket);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kIdleTimeoutMs, socket, [guarded] {
-      if (guarded) guarded->abort();
-    });
+    scheduler_.postDelayed(socket, kIdleTimeout, [socket] { socket->abort(); });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
       // One line, the link and its line feed, of at most kMaxMessageBytes.
       const qsizetype end = socket->peek(kMaxMessageBytes).indexOf('\n');

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/Result.h"
+#include "core/Scheduler.h"
 
 namespace velto {
 
@@ -62,13 +63,17 @@ class UrlIntake : public QObject {
   static constexpr std::chrono::milliseconds kAnswerBound{1000};
   // How long a start waits for another Velto that holds the claim to begin listening.
   static constexpr std::chrono::milliseconds kStartBound{5000};
+  // How long the receiving Velto keeps a connection that has not sent its line.
+  static constexpr std::chrono::milliseconds kIdleTimeout{5000};
 
   // What a start became.
   enum class Role { forwarded, receiving };
   // What a start may become: the receiving Velto, or nothing (it only hands its link over).
   enum class Reach { mayReceive, handOverOnly };
 
-  explicit UrlIntake(QString serverName = defaultServerName(), QObject* parent = nullptr);
+  // The start's polls, its bound and the idle bound of a connection go through the scheduler.
+  explicit UrlIntake(QString serverName = defaultServerName(),
+                     Scheduler& scheduler = QtScheduler::shared(), QObject* parent = nullptr);
   ~UrlIntake() override;
 
   // Hands the link (empty: only "come forward") to the Velto that is already running; true only
@@ -108,6 +113,7 @@ class UrlIntake : public QObject {
   void releaseClaim();
 
   QString serverName_;
+  Scheduler& scheduler_;
   int claim_ = -1;  // the locked claim file while this is (or becomes) the receiving Velto
   QLocalServer server_;
 };

@@ -17,8 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRecheckAfterRequestMs = 500;
-
 PermissionStatus statusOf(bool granted) {
   return granted ? PermissionStatus::granted : PermissionStatus::denied;
 }
@@ -51,15 +49,13 @@ bool startDetached(const QString& program, const QStringList& arguments) {
 }  // namespace
 
 PermissionsManager::PermissionsManager(PermissionProbe& probe, Launcher launcher,
-                                       AccessibilityBus* accessibilityBus)
+                                       AccessibilityBus* accessibilityBus, Scheduler& scheduler)
     : probe_(probe),
       launcher_(launcher ? std::move(launcher) : Launcher(startDetached)),
       bus_(accessibilityBus),
       accessibilityBus_(accessibilityBus ? AccessibilityBusStatus::unknown
-                                         : AccessibilityBusStatus::unavailable) {
-  timer_.setInterval(kCheckIntervalMs);
-  connect(&timer_, &QTimer::timeout, this, &PermissionsManager::checkPermissions);
-}
+                                         : AccessibilityBusStatus::unavailable),
+      scheduler_(scheduler) {}
 
 PermissionsManager::~PermissionsManager() = default;
 
@@ -74,7 +70,8 @@ void PermissionsManager::watch(QObject* watcher) {
   connect(watcher, &QObject::destroyed, this, [this, watcher] { unwatch(watcher); });
   if (watchers_.size() > 1) return;
   Log::write(capture_log::startingMonitoring());
-  timer_.start();
+  monitoring_ = std::make_unique<QObject>();
+  scheduleTick();
   // Now, not queued: the window shows the statuses from its first paint.
   updatePermissionStatuses();
 }
@@ -84,11 +81,18 @@ void PermissionsManager::unwatch(QObject* watcher) {
   disconnect(watcher, &QObject::destroyed, this, nullptr);
   if (!watchers_.isEmpty()) return;
   Log::write(capture_log::stoppingMonitoring());
-  timer_.stop();
+  monitoring_.reset();
+}
+
+void PermissionsManager::scheduleTick() {
+  scheduler_.postDelayed(monitoring_.get(), kCheckInterval, [this] {
+    checkPermissions();
+    scheduleTick();
+  });
 }
 
 void PermissionsManager::checkPermissions() {
-  QTimer::singleShot(0, this, &PermissionsManager::updatePermissionStatuses);
+  scheduler_.post(this, [this] { updatePermissionStatuses(); });
 }
 
 void PermissionsManager::updatePermissionStatuses() {
@@ -167,14 +171,14 @@ QCoro::Task<bool> PermissionsManager::enableAccessibilityBus() {
 // On X11 there is no prompt to show: a request only looks again shortly after.
 void PermissionsManager::requestAccessibilityPermission() {
   Log::write(capture_log::requestingAccessibility());
-  QTimer::singleShot(kRecheckAfterRequestMs, this, &PermissionsManager::checkPermissions);
+  scheduler_.postDelayed(this, kRecheckAfterRequest, [this] { checkPermissions(); });
 }
 
 void PermissionsManager::requestScreenRecordingPermission() {
   Log::write(capture_log::requestingScreenRecording());
   const bool granted = probe_.isScreenRecordingGranted();
   Log::write(capture_log::screenRecordingRequestResult(granted));
-  QTimer::singleShot(kRecheckAfterRequestMs, this, &PermissionsManager::checkPermissions);
+  scheduler_.postDelayed(this, kRecheckAfterRequest, [this] { checkPermissions(); });
 }
 
 void PermissionsManager::openSystemPreferences(PermissionType type) {

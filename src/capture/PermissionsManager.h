@@ -4,10 +4,12 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
-#include <QTimer>
+#include <chrono>
 #include <functional>
+#include <memory>
 
 #include "core/EnumName.h"
+#include "core/Scheduler.h"
 
 namespace velto {
 
@@ -50,9 +52,10 @@ class PermissionsManager : public QObject {
   // Starts a program detached; false when it cannot be started.
   using Launcher = std::function<bool(const QString& program, const QStringList& arguments)>;
 
-  // Without a bus, the bus is unavailable.
+  // Without a bus, the bus is unavailable. The checks' delays go through the scheduler.
   explicit PermissionsManager(PermissionProbe& probe, Launcher launcher = {},
-                              AccessibilityBus* accessibilityBus = nullptr);
+                              AccessibilityBus* accessibilityBus = nullptr,
+                              Scheduler& scheduler = QtScheduler::shared());
   ~PermissionsManager() override;
 
   PermissionStatus accessibilityPermissionStatus() const { return accessibility_; }
@@ -69,7 +72,7 @@ class PermissionsManager : public QObject {
   // checks now and then once a second while any is. Watching twice counts once.
   void watch(QObject* watcher);
   void unwatch(QObject* watcher);
-  bool isMonitoring() const { return timer_.isActive(); }
+  bool isMonitoring() const { return monitoring_ != nullptr; }
   // Looks again on the next turn of the event loop.
   Q_INVOKABLE void checkPermissions();
   void updatePermissionStatuses();
@@ -79,7 +82,9 @@ class PermissionsManager : public QObject {
   // looks again; true when the bus took it. A request while one runs is dropped (false).
   QCoro::Task<bool> enableAccessibilityBus();
 
-  static constexpr int kCheckIntervalMs = 1000;
+  static constexpr std::chrono::milliseconds kCheckInterval{1000};
+  // A request looks again this long after it was made.
+  static constexpr std::chrono::milliseconds kRecheckAfterRequest{500};
 
  signals:
   void accessibilityPermissionStatusChanged(velto::PermissionsManager::PermissionStatus status);
@@ -96,6 +101,8 @@ class PermissionsManager : public QObject {
   QCoro::Task<> checkAccessibilityBus();
   void setAccessibilityBusStatus(AccessibilityBusStatus status);
   void setEnableRefused(bool refused);
+  // The next periodic check, kCheckInterval from now, while monitoring.
+  void scheduleTick();
 
   PermissionProbe& probe_;
   Launcher launcher_;
@@ -108,7 +115,9 @@ class PermissionsManager : public QObject {
   bool busCheckAgain_ = false;
   bool enabling_ = false;
   QSet<QObject*> watchers_;
-  QTimer timer_;
+  Scheduler& scheduler_;
+  // While a window watches: the context of the periodic checks, which are dropped with it.
+  std::unique_ptr<QObject> monitoring_;
 };
 
 using PermissionStatus = PermissionsManager::PermissionStatus;

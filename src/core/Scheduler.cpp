@@ -2,8 +2,32 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <coroutine>
 
 namespace velto {
+
+namespace {
+
+// Resumes the waiting coroutine from the scheduler's work. Its context lives in the waiting
+// frame, so the work is never dropped while the coroutine waits.
+struct Pause {
+  Scheduler* scheduler;
+  QObject* context;
+  std::chrono::milliseconds delay;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> handle) const {
+    scheduler->postDelayed(context, delay, [handle] { handle.resume(); });
+  }
+  void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+QCoro::Task<> Scheduler::delay(std::chrono::milliseconds delay) {
+  QObject context;
+  const Pause pause{this, &context, delay};
+  co_await pause;
+}
 
 void QtScheduler::postDelayed(QObject* context, std::chrono::milliseconds delay,
                               std::function<void()> fn) {

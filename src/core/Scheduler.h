@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <chrono>
 #include <functional>
@@ -23,6 +24,9 @@ class Scheduler {
   // then. Work due at the same time runs in the order it was posted. context must not be null.
   virtual void postDelayed(QObject* context, std::chrono::milliseconds delay,
                            std::function<void()> fn) = 0;
+
+  // For a coroutine: resumes once delay has passed (on a later turn, also for 0).
+  QCoro::Task<> delay(std::chrono::milliseconds delay);
 };
 
 // The scheduler of the running program: single-shot timers on the event loop of the context's

@@ -13,20 +13,14 @@ namespace velto {
 using namespace Qt::StringLiterals;
 
 HostedSignInPages::HostedSignInPages(QUrl site, UrlOpener& browser, QUrl callback,
-                                     std::chrono::milliseconds pendingFor, QObject* parent)
+                                     std::chrono::milliseconds pendingFor, Scheduler& scheduler,
+                                     QObject* parent)
     : QObject(parent),
       site_(std::move(site)),
       browser_(browser),
       callback_(std::move(callback)),
-      pendingFor_(pendingFor) {
-  runOut_.setSingleShot(true);
-  runOut_.setTimerType(Qt::PreciseTimer);
-  connect(&runOut_, &QTimer::timeout, this, [this] {
-    if (!pending_) return;
-    pending_ = false;
-    setAttempt({.stage = Attempt::Stage::noLinkCame});
-  });
-}
+      pendingFor_(pendingFor),
+      scheduler_(scheduler) {}
 
 QUrl HostedSignInPages::pageUrl(const QUrl& site, Page page, const QUrl& callback) {
   QUrl url = site;
@@ -51,8 +45,12 @@ bool HostedSignInPages::open(Page page) {
   const quint64 opened = ++opened_;
   // The user may still open the page by hand: its link is awaited all the same.
   pending_ = true;
-  pendingUntil_.setRemainingTime(pendingFor_);
-  runOut_.start(pendingFor_);
+  // Only the last page's wait runs out.
+  scheduler_.postDelayed(this, pendingFor_, [this, opened] {
+    if (opened != opened_ || !pending_) return;
+    pending_ = false;
+    setAttempt({.stage = Attempt::Stage::noLinkCame});
+  });
   QPointer<HostedSignInPages> self(this);
   const auto browserFailed = [self, opened, address](const QString& reason) {
     if (!self || opened != self->opened_ || !self->isPending()) return;
@@ -69,14 +67,13 @@ bool HostedSignInPages::open(Page page) {
 }
 
 bool HostedSignInPages::isPending() const {
-  return pending_ && !pendingUntil_.hasExpired();
+  return pending_;
 }
 
 bool HostedSignInPages::takePending() {
   const bool wasPending = isPending();
   if (wasPending) {
     pending_ = false;
-    runOut_.stop();
     setAttempt({});
   }
   return wasPending;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QObject>
-#include <QTimer>
 #include <QUrl>
 #include <chrono>
 
+#include "core/Scheduler.h"
 #include "service/SignInCallback.h"
 
 namespace velto {
@@ -36,11 +35,13 @@ class HostedSignInPages : public QObject {
     bool operator==(const Attempt&) const = default;
   };
 
+  static constexpr std::chrono::milliseconds kPendingFor = std::chrono::minutes(10);
+
   // `callback`: this Velto's sign-in link (service/SignInCallback.h), which the pages come back
-  // with.
+  // with. A pending sign-in runs out through the scheduler.
   HostedSignInPages(QUrl site, UrlOpener& browser, QUrl callback = SignInCallback::forInstance({}),
-                    std::chrono::milliseconds pendingFor = std::chrono::minutes(10),
-                    QObject* parent = nullptr);
+                    std::chrono::milliseconds pendingFor = kPendingFor,
+                    Scheduler& scheduler = QtScheduler::shared(), QObject* parent = nullptr);
 
   // Opens the page and marks a sign-in as pending, also when the browser cannot open it (its
   // address is offered to open by hand); false, with nothing pending, when the site does not
@@ -68,9 +69,8 @@ class HostedSignInPages : public QObject {
   UrlOpener& browser_;
   QUrl callback_;
   std::chrono::milliseconds pendingFor_;
-  QDeadlineTimer pendingUntil_{QDeadlineTimer::Forever};
+  Scheduler& scheduler_;
   bool pending_ = false;
-  QTimer runOut_;
   quint64 opened_ = 0;  // grows with every page opened, so that an older browser's end is not told
   Attempt attempt_;
 };

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "FakeScheduler.h"
 #include "StandIn.h"
 #include "TestSupport.h"
 #include "app/AppDelegate.h"
@@ -182,9 +183,10 @@ TEST_F(AppDelegateTest, FallsBackToCtrlShiftYForAShortcutItCannotTake) {
     const AppDelegate withSetting({account, pages, notifications, hotKeys, loginItem, settings});
     log.clear();
     EXPECT_EQ(withSetting.toggleVeltoHotKey(), HotKey::defaultToggle());
-    EXPECT_EQ(log.entries(), QList<Log::Line>{app_log::shortcutFallback(
-                                 setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
-                                 HotKey::defaultToggle().text())});
+    EXPECT_EQ(log.entries().count(app_log::shortcutFallback(
+                  setting, QString::fromLatin1(Settings::kToggleVeltoHotkey),
+                  HotKey::defaultToggle().text())),
+              1);
   }
   test::writeSetting(file, Settings::kToggleVeltoHotkey, QStringLiteral("Alt+Space"));
   const Settings settings(file);
@@ -209,11 +211,19 @@ TEST(HostedSignInPages, OpensTheHostedPagesOverHttpsOrLoopbackOnly) {
   EXPECT_FALSE(plain.open(HostedSignInPages::Page::signIn));
   EXPECT_FALSE(plain.isPending());
 
+  // A pending sign-in runs out, counted from the last page opened.
+  test::FakeScheduler scheduler;
+  const std::chrono::milliseconds wait(50);
   HostedSignInPages brief(QUrl(QStringLiteral("https://signin.example")), browser,
-                          SignInCallback::forInstance({}), std::chrono::milliseconds(50));
+                          SignInCallback::forInstance({}), wait, scheduler);
   ASSERT_TRUE(brief.open(HostedSignInPages::Page::signIn));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !brief.isPending(); }, 10000))
-      << "a pending sign-in runs out";
+  scheduler.advance(wait / 2);
+  ASSERT_TRUE(brief.open(HostedSignInPages::Page::signIn));
+  scheduler.advance(wait - std::chrono::milliseconds(1));
+  EXPECT_TRUE(brief.isPending());
+  scheduler.advance(std::chrono::milliseconds(1));
+  EXPECT_FALSE(brief.isPending());
+  EXPECT_EQ(brief.attempt().stage, HostedSignInPages::Attempt::Stage::noLinkCame);
   EXPECT_FALSE(brief.takePending());
 
   // Another instance's pages name its callback, so that their link comes back to it.

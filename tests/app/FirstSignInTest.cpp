@@ -38,7 +38,7 @@ class FirstSignInTest : public testing::Test {
 
   void TearDown() override {
     sim.program.reset();
-    QTest::qWait(50);  // the account's lookups after the change end before the stand-in goes
+    test::runQueued();  // the account's lookups, cancelled, end before the stand-in goes
     if (sessionBus) qputenv("DBUS_SESSION_BUS_ADDRESS", *sessionBus);
   }
 

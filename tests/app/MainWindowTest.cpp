@@ -103,8 +103,8 @@ TEST_F(ShellTest, TheMainWindowFollowsSignInAndOnboarding) {
   signIn(StandIn::kTestUserId);
   ASSERT_TRUE(settlesOn(window, MainRoute::onboarding));
   EXPECT_EQ(window.size(), QSize(780, 580));
-  QTest::qWait(0);
-  EXPECT_TRUE(made.first().isNull()) << "the sign-in view is deleted once left";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return made.first().isNull(); }, 5000))
+      << "the sign-in view is deleted once left";
 
   // Onboarding done in place: the workspace replaces it, resizable down to 800 × 400.
   test::await(onboarding->completeOnboarding());
@@ -115,8 +115,8 @@ TEST_F(ShellTest, TheMainWindowFollowsSignInAndOnboarding) {
 
   signOut();
   ASSERT_TRUE(settlesOn(window, MainRoute::signIn));
-  QTest::qWait(0);
-  EXPECT_TRUE(workspace.isNull()) << "signing out deletes the workspace";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return workspace.isNull(); }, 5000))
+      << "signing out deletes the workspace";
 }
 
 // A keyring that refuses the session (one without a login collection, say): the sign-in goes on
@@ -203,8 +203,8 @@ TEST_F(ShellTest, AMenuBarIsAddedToTheSizesOfTheContent) {
   const int frame = window.frameGeometry().width() - window.width();
   EXPECT_EQ(window.minimumSize(), QSize(800 - frame, 400 + barHeight));
   window.resize(window.minimumSize());
-  QTest::qWait(0);
-  EXPECT_EQ(window.size(), window.minimumSize());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == window.minimumSize(); }, 5000))
+      << window.size().width() << "x" << window.size().height();
 }
 
 // On a screen whose work area is smaller than a view, the window keeps inside it, frame and all,
@@ -251,12 +251,15 @@ TEST_F(ShellTest, TheSignInViewOpensWithNoButtonFocused) {
   ASSERT_NE(focused, nullptr);
   EXPECT_EQ(qobject_cast<ui::Button*>(focused), nullptr) << focused->objectName().toStdString();
   QTest::keyClick(focused, Qt::Key_Space);
-  QTest::qWait(50);
-  EXPECT_TRUE(browser.requestedUrls().isEmpty());
 
   QTest::keyClick(focused, Qt::Key_Tab);
   ASSERT_NE(QApplication::focusWidget(), nullptr);
   EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("signUpButton"));
+  // Space on the button opens its page: the one page asked for, so the first Space opened none.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.requestedUrls().isEmpty(); }, 5000));
+  test::runQueued();
+  EXPECT_EQ(browser.requestedUrls().size(), 1);
 }
 
 // A returning user (a session stored by an earlier run, onboarding done): the window made at
@@ -278,7 +281,9 @@ TEST_F(ReturningUserTest, GoesStraightToTheRouteThatApplies) {
                    [&routes](MainRoute route) { routes.append(route); });
   ASSERT_TRUE(settlesOn(window, MainRoute::workspace));
   waitUntilRestored();
-  QTest::qWait(100);
+  // Nothing more to come: the account is restored and onboarding's answer is in.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !onboarding->isLoading(); }, 10000));
+  test::runQueued();
   EXPECT_EQ(routes, (QList<MainRoute>{MainRoute::loading, MainRoute::workspace}));
   for (const QPointer<QWidget>& view : made) {
     if (view) {
@@ -435,7 +440,7 @@ TEST(VeltoApp, AShortcutThatCannotBeTakenIsToldInANoticeAndTheMenu) {
       menu.hide();
     }
     notice->close();
-    QTest::qWait(0);
+    test::runQueued();
   }
 }
 

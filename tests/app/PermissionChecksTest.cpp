@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QTimer>
 
+#include "FakeScheduler.h"
 #include "SimulatedProgram.h"
 #include "StandIn.h"
 #include "TestSupport.h"
@@ -19,7 +19,10 @@ using standin::StandIn;
 
 class PermissionChecksTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(sim.startSignedIn(standIn)); }
+  void SetUp() override {
+    sim.scheduler = &scheduler;
+    ASSERT_TRUE(sim.startSignedIn(standIn));
+  }
 
   void TearDown() override {
     sim.program.reset();
@@ -28,26 +31,24 @@ class PermissionChecksTest : public testing::Test {
 
   AppServices& services() { return sim.services(); }
 
-  // Spins the event loop past two periods of the monitor's checks: timers fire in the order of
-  // their deadlines, so a periodic check due meanwhile has run by then.
-  static void idlePastTwoChecks() {
-    bool passed = false;
-    QObject context;
-    QTimer::singleShot(2 * PermissionsManager::kCheckIntervalMs + 100, &context,
-                       [&] { passed = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return passed; }, 10000));
+  // Two periods of the monitor's checks pass, and what the event loop has queued runs.
+  void idlePastTwoChecks() {
+    test::runQueued();
+    scheduler.advance(2 * PermissionsManager::kCheckInterval);
     test::runQueued();
   }
 
+  // The program's delays pass on the test's clock.
+  test::FakeScheduler scheduler;
   StandIn standIn;
   test::SimulatedProgram sim;
   Log::Capture log;
 };
 
 TEST_F(PermissionChecksTest, OnlyTheHotKeyAndThePermissionsWindowAsk) {
-  ASSERT_NO_FATAL_FAILURE(idlePastTwoChecks());
+  idlePastTwoChecks();
   const int atStart = sim.desktop.permissionQuestions;
-  ASSERT_NO_FATAL_FAILURE(idlePastTwoChecks());
+  idlePastTwoChecks();
   EXPECT_EQ(sim.desktop.permissionQuestions, atStart) << "asked while idle";
   EXPECT_FALSE(services().permissionsManager().isMonitoring());
 
@@ -57,11 +58,15 @@ TEST_F(PermissionChecksTest, OnlyTheHotKeyAndThePermissionsWindowAsk) {
   FloatingWindowController& prompt = services().promptWindow();
   ASSERT_TRUE(sim.hotKeys.release());
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return prompt.chatViewModel() && !prompt.isShowing() && prompt.window(); }, 10000));
+      [&] {
+        scheduler.runPending();
+        return prompt.chatViewModel() && !prompt.isShowing() && prompt.window();
+      },
+      10000));
   const int afterHotKey = sim.desktop.permissionQuestions;
   EXPECT_GT(afterHotKey, atStart);
   prompt.closeWindow();
-  ASSERT_NO_FATAL_FAILURE(idlePastTwoChecks());
+  idlePastTwoChecks();
   EXPECT_EQ(sim.desktop.permissionQuestions, afterHotKey) << "asked after the hot key";
 
   // The permissions window: checked at once, then on and on while it is open, and no more once
@@ -71,14 +76,13 @@ TEST_F(PermissionChecksTest, OnlyTheHotKeyAndThePermissionsWindowAsk) {
   QWidget* window = app.window(u"permissions-manager"_s);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(services().permissionsManager().isMonitoring());
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return sim.desktop.permissionQuestions >= afterHotKey + 4; }, 10000))
-      << "the open window's checks";
+  scheduler.advance(PermissionsManager::kCheckInterval);
+  EXPECT_GE(sim.desktop.permissionQuestions, afterHotKey + 4) << "the open window's checks";
   window->close();
   EXPECT_FALSE(services().permissionsManager().isMonitoring());
   test::runQueued();
   const int closed = sim.desktop.permissionQuestions;
-  ASSERT_NO_FATAL_FAILURE(idlePastTwoChecks());
+  idlePastTwoChecks();
   EXPECT_EQ(sim.desktop.permissionQuestions, closed) << "asked after the window closed";
 }
 

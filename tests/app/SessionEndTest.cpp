@@ -38,7 +38,7 @@ class SessionEndTest : public testing::TestWithParam<Trigger> {
 
   void TearDown() override {
     sim.program.reset();
-    QTest::qWait(50);  // the account's lookups after the change end before the stand-in goes
+    test::runQueued();  // the account's lookups, cancelled, end before the stand-in goes
   }
 
   // The service restarted on the same address with new signing keys.

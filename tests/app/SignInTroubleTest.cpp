@@ -48,7 +48,7 @@ class SignInTroubleTest : public testing::Test {
       if (qobject_cast<QMessageBox*>(window)) window->close();
     }
     sim.program.reset();
-    QTest::qWait(50);  // the account's lookups after the change end before the stand-in goes
+    test::runQueued();  // the account's lookups, cancelled, end before the stand-in goes
   }
 
   void start(Program::Options options = {}) { sim.start({}, std::move(options)); }

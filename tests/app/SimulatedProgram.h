@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "FakeScheduler.h"
 #include "StandIn.h"
 #include "TestSupport.h"
 #include "app/Program.h"
@@ -47,6 +48,9 @@ struct SimulatedProgram {
   SecretStore* keyring = nullptr;
   // The workspace's engine (none: the desktop has no web engine).
   std::function<Result<WebPageFactory*>()> webEngine;
+  // Where the program's delays go: the test's clock (none: the event loop's,
+  // QtScheduler::shared()).
+  FakeScheduler* scheduler = nullptr;
 
   QString settingsFile() const { return folder.filePath(QStringLiteral("velto.conf")); }
   QString stateFile() const { return folder.filePath(QStringLiteral("state/velto/state.conf")); }
@@ -99,8 +103,10 @@ struct SimulatedProgram {
     options.settingsFile = settingsFile();
     options.stateFile = stateFile();
     options.version = QVersionNumber(1, 0, 0);
-    program = std::make_unique<Program>(ports(), programPorts(), std::move(commandLine),
-                                        QtScheduler::shared(), std::move(options));
+    program = std::make_unique<Program>(
+        ports(), programPorts(), std::move(commandLine),
+        scheduler ? static_cast<Scheduler&>(*scheduler) : QtScheduler::shared(),
+        std::move(options));
     return *program;
   }
   AppServices& services() { return program->services(); }
@@ -113,7 +119,11 @@ struct SimulatedProgram {
     storeSession(standIn, standin::StandIn::kTestUserId, QStringLiteral("test@velto.invalid"));
     start().start(nullptr);
     return QTest::qWaitFor(
-        [&] { return services().account().isAuthenticated() && hotKeys.registered; }, 10000);
+        [&] {
+          if (scheduler) scheduler->runPending();
+          return services().account().isAuthenticated() && hotKeys.registered;
+        },
+        10000);
   }
 };
 

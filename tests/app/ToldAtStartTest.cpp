@@ -206,7 +206,7 @@ TEST(ToldAtStart, AStoredSessionTheKeyringWillNotGive) {
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return !sim.services().account().sessionReadFailure().has_value(); }, 10000));
   sim.program.reset();
-  QTest::qWait(50);  // the account's lookups end before the stand-in goes
+  test::runQueued();  // the account's lookups, cancelled, end before the stand-in goes
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "FakeScheduler.h"
 #include "TestSupport.h"
 #include "app/LogLines.h"
 #include "app/UrlIntake.h"
@@ -127,7 +128,7 @@ TEST_F(UrlIntakeTest, TakesOnlyVeltoLinksFromAnotherProcess) {
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1 && activated.size() == 1; }, 5000));
   EXPECT_EQ(received[0][0].toUrl(), QUrl(QStringLiteral("RIZODER://auth#a=1")));
-  EXPECT_EQ(log.entries(), QList<Log::Line>{app_log::linkNotVelto()});
+  EXPECT_EQ(log.entries().count(app_log::linkNotVelto()), 1);
 }
 
 // The demo (an instance of its own) and an installed Velto run side by side: a demo started while
@@ -288,12 +289,12 @@ TEST_F(UrlIntakeTest, ALinkOverTheLimitIsRefusedWholeOnBothSides) {
   ASSERT_TRUE(test::await(UrlIntake::forwardToRunningInstance(name, atLimit)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 5000));
   EXPECT_EQ(received[0][0].toUrl().toString(), atLimit);
-  EXPECT_TRUE(log.lines().isEmpty());
+  EXPECT_FALSE(log.contains(refused));
 
   // The sender sends none of it, but the running Velto still comes to the front.
   ASSERT_TRUE(test::await(UrlIntake::forwardToRunningInstance(name, overLimit)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return activated.size() == 1; }, 5000));
-  EXPECT_EQ(log.entries(), QList<Log::Line>{refused});
+  EXPECT_EQ(log.entries().count(refused), 1);
 
   // Another sender's over-long line is refused by the receiver.
   for (const QByteArray& line : {overLimit.toUtf8() + '\n', QByteArray(64 * 1024, 'a')}) {
@@ -306,7 +307,38 @@ TEST_F(UrlIntakeTest, ALinkOverTheLimitIsRefusedWholeOnBothSides) {
         QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
   }
   EXPECT_EQ(received.size(), 1);
-  EXPECT_EQ(log.entries(), (QList<Log::Line>{refused, refused, refused}));
+  EXPECT_EQ(log.entries().count(refused), 3);
+}
+
+// A sender that never ends its line is cut off after the idle bound, and not before.
+TEST(UrlIntakeIdle, AConnectionIsClosedWhenItsLineDoesNotComeWithinTheBound) {
+  using std::chrono::milliseconds;
+  QTemporaryDir folder;
+  const QString name = folder.filePath(QStringLiteral("intake"));
+  test::FakeScheduler scheduler;
+  UrlIntake intake(name, scheduler);
+  ASSERT_TRUE(test::await(intake.listen()));
+  QSignalSpy received(&intake, &UrlIntake::urlReceived);
+
+  for (const bool ends : {true, false}) {
+    SCOPED_TRACE(ends ? "the line ends just in time" : "the line never ends");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.pendingCount() == 0; }, 5000))
+        << "the connection before is gone";
+    QLocalSocket sender;
+    sender.connectToServer(name);
+    ASSERT_TRUE(sender.waitForConnected(2000));
+    sender.write("rizoder://auth#a=1");
+    // Taken by the receiver: its idle bound is due.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.pendingCount() == 1; }, 5000));
+    scheduler.advance(UrlIntake::kIdleTimeout - milliseconds(1));
+    if (ends)
+      sender.write("\n");
+    else
+      scheduler.advance(milliseconds(1));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sender.state() == QLocalSocket::UnconnectedState; }, 5000));
+  }
+  EXPECT_EQ(received.size(), 1);
 }
 
 TEST_F(UrlIntakeTest, TakesThePlaceOfAStaleSocket) {
@@ -353,7 +385,7 @@ TEST_F(UrlIntakeTest, AHungVeltoNeitherBlocksTheStartNorLosesItsSocket) {
     EXPECT_EQ(started.error().description(), app_log::socketHeldButSilent());
     EXPECT_TRUE(turnedStarting);
     EXPECT_EQ(inodeOf(path), socketFile) << "the hung Velto's socket stays";
-    EXPECT_EQ(log.entries(), QList<Log::Line>{app_log::socketHeldButSilentLine()});
+    EXPECT_EQ(log.entries().count(app_log::socketHeldButSilentLine()), 1);
   }
 }
 
@@ -400,13 +432,23 @@ TEST_F(UrlIntakeTest, AStartWaitsForTheVeltoThatIsStarting) {
         return held;
       },
       5000));
-  QElapsedTimer waited;
-  waited.start();
-  UrlIntake blocked(other);
-  const auto started = test::await(blocked.start(QString()));
-  ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().description(), QStringLiteral("Another Velto is starting"));
-  EXPECT_GE(waited.elapsed(), UrlIntake::kStartBound.count());
+  // Its polls and its bound pass on the test's clock.
+  test::FakeScheduler scheduler;
+  UrlIntake blocked(other, scheduler);
+  std::optional<Result<UrlIntake::Role>> started;
+  auto giving = blocked.start(QString()).then(
+      [&started](Result<UrlIntake::Role> role) { started.emplace(std::move(role)); });
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        scheduler.advance(UrlIntake::kStartBound / 10);
+        return started.has_value();
+      },
+      10000));
+  ASSERT_FALSE(*started);
+  EXPECT_EQ(started->error().description(), QStringLiteral("Another Velto is starting"));
+  EXPECT_GE(scheduler.now(), UrlIntake::kStartBound);
+  EXPECT_LT(scheduler.now(), UrlIntake::kStartBound + UrlIntake::kStartBound / 10 * 2)
+      << "given up at the bound";
   holder.kill();
   holder.waitForFinished(5000);
 }

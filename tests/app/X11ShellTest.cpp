@@ -57,6 +57,14 @@ std::optional<QPoint> iconCentre() {
   return QPoint(found.captured(1).toInt() + 11, found.captured(2).toInt() + 11);
 }
 
+// Velto's windows the X server shows (viewable): its tray icons, its windows and its open menus.
+qsizetype veltoWindowsViewable() {
+  return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--class"), QStringLiteral("velto")})
+      .split(u'\n', Qt::SkipEmptyParts)
+      .size();
+}
+
 // The focused window's title and size, as xdotool finds them.
 QString activeWindow() {
   const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
@@ -107,12 +115,19 @@ class X11ShellTest : public testing::Test {
   }
   bool outputShows(const Log::Line& line) { return outputShows(line.text); }
 
-  // "Check for Updates…" from the tray icon's menu (below "Open Velto Workspace"), by keys.
-  void checkForUpdatesFromTheTray() {
+  // A click on the tray icon, and its menu open to take the keys.
+  void openTrayMenu() {
     const auto icon = iconCentre();
     ASSERT_TRUE(icon) << windowTree().toStdString();
+    const qsizetype shown = veltoWindowsViewable();
     test::clickAt(icon->x(), icon->y());
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return veltoWindowsViewable() > shown; }, 10000))
+        << "the tray icon's menu did not open";
+  }
+
+  // "Check for Updates…" from the tray icon's menu (below "Open Velto Workspace"), by keys.
+  void checkForUpdatesFromTheTray() {
+    ASSERT_NO_FATAL_FAILURE(openTrayMenu());
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"),
                                     QStringLiteral("Down"), QStringLiteral("Return")});
   }
@@ -275,10 +290,7 @@ TEST_F(X11ShellTest, AMinimisedWorkspaceComesBackByASecondStartAndByTheTray) {
   run(QStringLiteral("xdotool"),
       {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
   ASSERT_TRUE(QTest::qWaitFor([&] { return mapState() != QStringLiteral("IsViewable"); }, 5000));
-  const auto icon = iconCentre();
-  ASSERT_TRUE(icon) << windowTree().toStdString();
-  test::clickAt(icon->x(), icon->y());
-  QTest::qWait(500);
+  ASSERT_NO_FATAL_FAILURE(openTrayMenu());
   run(QStringLiteral("xdotool"),
       {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
   EXPECT_TRUE(QTest::qWaitFor([&] { return mapState() == QStringLiteral("IsViewable"); }, 10000))
@@ -467,10 +479,7 @@ TEST_F(X11ShellTest, ThePermissionsWindowStaysInsideTheWorkArea) {
       << output().toStdString();
   ASSERT_TRUE(outputShows(app_log::loginItemEnabled()));
   QTest::qWait(500);
-  const auto icon = iconCentre();
-  ASSERT_TRUE(icon) << windowTree().toStdString();
-  test::clickAt(icon->x(), icon->y());
-  QTest::qWait(500);
+  ASSERT_NO_FATAL_FAILURE(openTrayMenu());
   // "Open Velto Workspace", "Check for Updates…", then "Open Permissions".
   run(QStringLiteral("xdotool"),
       {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),

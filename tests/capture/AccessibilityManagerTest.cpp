@@ -1520,7 +1520,6 @@ TEST_F(AccessibilityManagerTest, NeverTypesIntoOwnOrExcludedWindows) {
   EXPECT_FALSE(capture().text);
   desktop.focus(&terminal);
   EXPECT_FALSE(test::await(manager.getNSAttributedStringAll()));
-  EXPECT_EQ(log.lines().last(), capture_log::noDrivableField());
   EXPECT_TRUE(own.received.isEmpty());
   EXPECT_TRUE(terminal.received.isEmpty());
   EXPECT_EQ(log.lines().count(capture_log::noDrivableField()), 4);

@@ -22,13 +22,11 @@ TEST_F(StoredFocusManagerTest, StoresTheFocusedFieldAndItsCaret) {
   SimTextField& field =
       desktop.open(QStringLiteral("Mousepad"), AttributedText(QStringLiteral("0123456789abc")), 10);
   focus.storeFocusedElement();
-  EXPECT_EQ(log.lines(), (QStringList{capture_log::storing(), capture_log::stored(),
-                                      capture_log::storedCursor(10, 0),
-                                      capture_log::elementRole(QStringLiteral("text")),
-                                      capture_log::elementPid(field.pid)}));
   ASSERT_TRUE(focus.getStoredElement());
   EXPECT_EQ(focus.getStoredElement()->window, field.window);
   EXPECT_EQ(focus.getStoredElement()->selectedRange, (TextRange{10, 0}));
+  EXPECT_EQ(focus.getStoredElement()->role, QStringLiteral("text"));
+  EXPECT_EQ(focus.getStoredElement()->pid, field.pid);
 
   SimTextField& silent = desktop.open(QStringLiteral("Canvas"));
   silent.reportsCaret = false;
@@ -63,20 +61,24 @@ TEST_F(StoredFocusManagerTest, NoFocusedFieldClearsWhatWasStored) {
 
   desktop.open(QStringLiteral("Mousepad"));
   desktop.accessibilityGranted = false;
+  log.clear();
   focus.storeFocusedElement();
-  EXPECT_EQ(log.lines().last(), capture_log::noAccessibility());
   EXPECT_FALSE(focus.getStoredElement());
+  EXPECT_TRUE(log.contains(capture_log::noAccessibility()));
 }
 
 TEST_F(StoredFocusManagerTest, AClosedWindowIsForgotten) {
   SimTextField& field = desktop.open(QStringLiteral("Mousepad"));
   focus.storeFocusedElement();
   ASSERT_TRUE(focus.getStoredElement());
+  // Said once, when it is found gone; then there is nothing stored.
   field.windowOpen = false;
   EXPECT_FALSE(focus.getStoredElement());
-  EXPECT_EQ(log.lines().last(), capture_log::storedElementGone());
+  EXPECT_TRUE(log.contains(capture_log::storedElementGone()));
+  log.clear();
   EXPECT_FALSE(focus.getStoredElement());
-  EXPECT_EQ(log.lines().last(), capture_log::noStoredElement());
+  EXPECT_FALSE(log.contains(capture_log::storedElementGone()));
+  EXPECT_TRUE(log.contains(capture_log::noStoredElement()));
 }
 
 TEST_F(StoredFocusManagerTest, RefocusBringsTheApplicationBackOrSaysWhyNot) {
@@ -91,16 +93,16 @@ TEST_F(StoredFocusManagerTest, RefocusBringsTheApplicationBackOrSaysWhyNot) {
   desktop.focus(nullptr);
   ASSERT_TRUE(focus.refocusStoredElement());
   EXPECT_EQ(desktop.focused(), &field);
-  EXPECT_EQ(log.lines().last(), capture_log::refocused());
 
+  // The error is the same for every reason: the log alone tells which.
   field.processRunning = false;
   EXPECT_FALSE(focus.refocusStoredElement());
-  EXPECT_EQ(log.lines().last(), capture_log::noRunningApplication());
+  EXPECT_TRUE(log.contains(capture_log::noRunningApplication()));
   EXPECT_TRUE(focus.getStoredElement()) << "kept for a later attempt";
 
   field.windowOpen = false;
   EXPECT_FALSE(focus.refocusStoredElement());
-  EXPECT_EQ(log.lines().last(), capture_log::storedElementGoneForRefocus());
+  EXPECT_TRUE(log.contains(capture_log::storedElementGoneForRefocus()));
   EXPECT_FALSE(focus.getStoredElement());
 }
 

@@ -107,6 +107,25 @@ TEST(FakeScheduler, DropsWorkWhoseContextIsGone) {
   EXPECT_EQ(scheduler.pendingCount(), 0);
 }
 
+// A coroutine's pause resumes at its time on the scheduler's clock, never in place.
+TEST(FakeScheduler, ACoroutinesPauseEndsWhenItsTimeComes) {
+  test::FakeScheduler scheduler;
+  QStringList steps;
+  const auto pauses = [&]() -> QCoro::Task<> {
+    co_await scheduler.delay(0ms);
+    steps << QStringLiteral("0@%1").arg(scheduler.now().count());
+    co_await scheduler.delay(50ms);
+    steps << QStringLiteral("50@%1").arg(scheduler.now().count());
+  };
+  auto running = pauses();
+  EXPECT_TRUE(steps.isEmpty());
+  scheduler.advance(49ms);
+  EXPECT_EQ(steps, QStringList{QStringLiteral("0@0")});
+  scheduler.advance(1ms);
+  EXPECT_EQ(steps, (QStringList{QStringLiteral("0@0"), QStringLiteral("50@50")}));
+  EXPECT_TRUE(running.isReady());
+}
+
 TEST(QtScheduler, RunsWorkOnLaterTurnsOfTheEventLoop) {
   QtScheduler& scheduler = QtScheduler::shared();
   QObject context;

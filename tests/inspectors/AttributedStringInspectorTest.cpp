@@ -200,12 +200,14 @@ TEST_F(AttributedStringInspectorTest, APostDuringTheCaptureIsIgnored) {
   ASSERT_TRUE(controller.isCapturing());
   notifications.post(notification::kShowAttributedStringDebugWindow);
   ASSERT_TRUE(shown.wait(10000));
-  QTest::qWait(300);
-  EXPECT_EQ(shown.count(), 1);
-  // Had the second post captured too, the field would have had its keys twice by now: one more
-  // post adds the keys of exactly one capture.
+  // Had the second post captured too, its capture would have come before the one of a later
+  // post: once that one is over, the field has had the keys of exactly two captures and the
+  // window was shown twice.
   const qsizetype afterFirst = field->received.size();
   post();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isCapturing(); }, 10000));
+  test::runQueued();
+  EXPECT_EQ(shown.count(), 2);
   EXPECT_EQ(field->received.size(), 2 * afterFirst) << "the post during the capture read nothing";
   EXPECT_EQ(controller.view()->attributedString()->text(), u"Hello world"_s);
   EXPECT_EQ(field->text, twoRuns());

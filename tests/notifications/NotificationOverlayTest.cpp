@@ -205,11 +205,14 @@ TEST_F(NotificationOverlayTest, ShowDuringTheHideStaysVisible) {
   NotificationWindow* window = manager.notificationWindow();
   ASSERT_TRUE(settles(*window));
   manager.dismiss();
-  QTest::qWait(NotificationWindow::kHideMs / 2);
+  // The hide is under way: the window has begun to slide.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->pos() != topRightFor(window->size()); }, 5000));
+  ASSERT_TRUE(window->isAnimating());
   manager.show(notice(u"Second"_s));
 
-  // Well past the end of the hide that was running.
-  QTest::qWait(NotificationWindow::kHideMs * 2);
+  // The slide in is longer than the hide that was running, and the two would have run on the
+  // same animation clock: once it has settled, the hide would have ended.
+  static_assert(NotificationWindow::kShowMs >= NotificationWindow::kHideMs);
   ASSERT_TRUE(settles(*window));
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowOpacity(), 1.0);

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "TestSupport.h"
 #include "platform/x11/DesktopUrlOpener.h"
 
 namespace velto {
@@ -29,6 +30,15 @@ case "$1" in
   *) sleep 120 & echo $! >"$(dirname "$0")/browser.pid"; wait ;;
 esac
 )";
+
+// Whether the process has ended: gone, or a zombie its parent has yet to reap.
+bool hasEnded(pid_t pid) {
+  QFile stat(u"/proc/%1/stat"_s.arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray line = stat.readAll();
+  const qsizetype name = line.lastIndexOf(')');  // the state follows the name in brackets
+  return name >= 0 && line.size() > name + 2 && line.at(name + 2) == 'Z';
+}
 
 // The PATH with a folder first, for as long as it lives.
 class PathFirst {
@@ -78,7 +88,8 @@ TEST(DesktopUrlOpener, ABrowserThatEndsAtOnceIsToldAndOneThatRunsIsLeftRunning) 
   opener.reset();
   EXPECT_EQ(::kill(browser, 0), 0) << "the browser ended with Velto";
   ::kill(browser, SIGTERM);
-  QTest::qWait(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hasEnded(browser); }, 10000));
+  test::runQueued();
   EXPECT_EQ(failures.size(), 2);
 }
 

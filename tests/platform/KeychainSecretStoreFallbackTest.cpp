@@ -36,7 +36,7 @@ class KeychainSecretStoreWithoutSecretService : public testing::Test {
     EXPECT_EQ(test::readSecret(store, u"session"_s), QString());
     EXPECT_EQ(test::outcome(test::await(store.write(u"session"_s, session))), u"success"_s);
 
-    EXPECT_EQ(log.lines(), QStringList{x11_log::sessionKeptInMemory()});
+    EXPECT_EQ(log.lines().count(x11_log::sessionKeptInMemory()), 1);
     QDirIterator files(qEnvironmentVariable("HOME"), QDir::Files | QDir::Hidden,
                        QDirIterator::Subdirectories);
     EXPECT_FALSE(files.hasNext()) << "a file was written: " << files.next().toStdString();

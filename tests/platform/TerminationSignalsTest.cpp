@@ -1,8 +1,10 @@
 // The termination signals reach the event loop through the pipe, each in the order it came, and
 // their earlier handlers are back once the watch goes; on the way out they are ignored.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTest>
 #include <csignal>
 
@@ -12,6 +14,22 @@ namespace velto {
 namespace {
 
 int seenByEarlierHandler = 0;
+
+// Whether the event loop has polled its file descriptors since now: a pipe of the test's own is
+// written and its notifier awaited. A signal's byte written before is handled in the same poll.
+bool loopPolledItsPipes() {
+  int ends[2];
+  if (::pipe(ends) != 0) return false;
+  bool polled = false;
+  {
+    QSocketNotifier readable(ends[0], QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, [&polled] { polled = true; });
+    polled = ::write(ends[1], "x", 1) == 1 && QTest::qWaitFor([&polled] { return polled; }, 10000);
+  }
+  ::close(ends[0]);
+  ::close(ends[1]);
+  return polled;
+}
 
 TEST(TerminationSignalsTest, EachSignalReachesTheEventLoopInOrder) {
   const auto earlier = std::signal(SIGHUP, [](int signal) { seenByEarlierHandler = signal; });
@@ -49,7 +67,7 @@ TEST(TerminationSignalsTest, OnTheWayOutTheSignalsAreIgnored) {
     terminations.ignoreFromNowOn();
     QSignalSpy received(&terminations, &TerminationSignals::received);
     ASSERT_EQ(::raise(SIGHUP), 0);
-    QTest::qWait(50);
+    ASSERT_TRUE(loopPolledItsPipes());
     EXPECT_EQ(received.count(), 0);
   }
   // Still here: each of them is ignored, not the earlier handler's, not the default (an end).

@@ -34,23 +34,34 @@ class X11HotKeyServiceTest : public testing::Test {
     release(key);
   }
 
-  // Lets the events come in and the queued actions run.
+  // The actions of the keys typed so far, once their events have all come in: Pause with the
+  // modifiers that are down is another hot key, typed after them. The X server sends the key
+  // events in order, so once its action has run, theirs have run too.
   int actionsAfterSettling() {
-    QTest::qWait(300);
+    Qt::KeyboardModifiers down;
+    if (test::isKeyDown(XK_Control_L)) down |= Qt::ControlModifier;
+    if (test::isKeyDown(XK_Shift_L)) down |= Qt::ShiftModifier;
+    bool marked = false;
+    EXPECT_TRUE(marker_.registerHotKey(HotKey{Qt::Key_Pause, down}, [&marked] { marked = true; }));
+    toggleLock(XK_Pause);
+    EXPECT_TRUE(QTest::qWaitFor([&marked] { return marked; }, 10000));
+    marker_.unregisterHotKey();
     return actions_;
   }
 
   X11HotKeyService hotKeys_;
+  X11HotKeyService marker_;
   int actions_ = 0;
 };
 
 TEST_F(X11HotKeyServiceTest, ActsOnceOnTheReleaseHoweverTheKeysComeUp) {
-  // Held for a second and a half: the key repeats, the action runs once, after it comes up.
+  // Held for a second and a half (the hold is the user's): the key repeats, the action runs
+  // once, after it comes up.
   press(XK_Control_L);
   press(XK_Shift_L);
   press(XK_y);
   QTest::qWait(1500);
-  EXPECT_EQ(actions_, 0);
+  EXPECT_EQ(actionsAfterSettling(), 0);
   release(XK_y);
   release(XK_Shift_L);
   release(XK_Control_L);

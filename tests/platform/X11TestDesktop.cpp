@@ -2,6 +2,7 @@
 
 #include <QtGui/qguiapplication_platform.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "TestSupport.h"
@@ -25,6 +27,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 namespace velto::test {
 
@@ -73,6 +76,43 @@ void clickAt(int x, int y) {
   QTest::qWait(30);
   XTestFakeButtonEvent(x11, 1, False, CurrentTime);
   XSync(x11, False);
+}
+
+bool handledXEventsSoFar() {
+  Display* x = display();
+  const Atom mark = XInternAtom(x, "VELTO_TEST_HANDLED", False);
+  class Filter final : public QAbstractNativeEventFilter {
+   public:
+    explicit Filter(Atom mark) : mark_(mark) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+      if (type != "xcb_generic_event_t") return false;
+      const auto* event = static_cast<const xcb_generic_event_t*>(message);
+      if ((event->response_type & ~0x80) != XCB_CLIENT_MESSAGE) return false;
+      if (static_cast<const xcb_client_message_event_t*>(message)->type != mark_) return false;
+      seen = true;
+      return true;
+    }
+    bool seen = false;
+
+   private:
+    Atom mark_;
+  } filter(mark);
+  QWindow own;
+  own.create();
+  qApp->installNativeEventFilter(&filter);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = own.winId();
+  event.xclient.message_type = mark;
+  event.xclient.format = 32;
+  XSendEvent(x, own.winId(), False, NoEventMask, &event);
+  XSync(x, False);
+  // The pass of the event loop that hands the message over hands the events before it to their
+  // windows too.
+  const bool seen = QTest::qWaitFor([&filter] { return filter.seen; }, 10'000);
+  qApp->removeNativeEventFilter(&filter);
+  test::runQueued();
+  return seen;
 }
 
 bool isKeyDown(unsigned long keysym) {

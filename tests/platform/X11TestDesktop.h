@@ -41,6 +41,10 @@ void fakeKey(unsigned long keysym, bool down);
 bool isKeyDown(unsigned long keysym);
 // A left click of the pointer at a point of the screen (XTest), as a hand on the mouse would.
 void clickAt(int x, int y);
+// Waits until this process has handled the events the X server sent it so far (keys, focus) and
+// run what they queued: a message sent to a window of its own comes to it after them. For a check
+// that a key did nothing; false when the message did not come.
+bool handledXEventsSoFar();
 
 // An application with a window, started for a test and killed with it.
 class DesktopApp {

@@ -475,7 +475,7 @@ TEST_F(X11PromptRoadTest, AClickOnAnEditLeavesTheReviewKeysOnTheReview) {
   ASSERT_TRUE(test::waitUntil([&] {
     return session->currentRedlineDocument()->edits.last().isAccepted == true;
   })) << "Space accepts the clicked edit";
-  QTest::qWait(200);
+  ASSERT_TRUE(test::handledXEventsSoFar());
   EXPECT_EQ(view->model().prompt(), QString()) << "nothing typed into the prompt";
 }
 
@@ -701,7 +701,7 @@ TEST_F(X11PromptRoadTest, TheWindowsKeysAndAPickerDuringTheReview) {
   stroke(XK_space);
   EXPECT_TRUE(test::waitUntil([&] { return decision(0) == true; }))
       << "Space accepts after the picker";
-  QTest::qWait(200);
+  ASSERT_TRUE(test::handledXEventsSoFar());
   EXPECT_EQ(view->model().prompt(), QString()) << "nothing typed into the prompt";
 
   ASSERT_TRUE(

@@ -99,7 +99,9 @@ TEST_F(AuthenticationManagerTest, TheRestoredStateIsAnnouncedOnce) {
     QSignalSpy announced(&account, &AuthenticationManager::isAuthenticatedChanged);
     QSignalSpy restored(&account, &AuthenticationManager::sessionRestored);
     ASSERT_TRUE(restored.wait(10000));
-    QTest::qWait(100);
+    // Both have answered: the client's first event (restored) and the read at launch.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !account.isRestoringSession(); }, 10000));
+    test::runQueued();
     EXPECT_EQ(account.isAuthenticated(), stored);
     EXPECT_EQ(announced.size(), 1);
     EXPECT_EQ(announced.first().first().toBool(), stored);

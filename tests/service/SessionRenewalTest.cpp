@@ -47,10 +47,9 @@ class SessionRenewalTest : public testing::Test {
     ASSERT_TRUE(account.isAuthenticated());
   }
 
-  void TearDown() override {
-    // The account's lookups after a change finish before the fixture goes.
-    QTest::qWait(50);
-  }
+  // What the account queued runs; lookups still in flight end, cancelled, as the account goes
+  // (before the stand-in).
+  void TearDown() override { test::runQueued(); }
 
   // The same service on the same address, with new signing keys: it knows no earlier token.
   void restartStandIn() {

@@ -160,13 +160,22 @@ TEST_F(X11FloatingWindowTest, ShownWithoutActivatingLeavesTheActiveWindowUntilAc
   test::TestEditor editor(u"<p>Hello</p>"_s);
   ASSERT_TRUE(editor.startAndWaitUntilActive());
 
+  QList<QWindow*> activated;  // Velto's windows that took the focus, in order
   FloatingWindow window(placement_);
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &window,
+                   [&activated](QWindow* focus) { activated.append(focus); });
   window.showWithoutActivating();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  // The window manager has mapped the window and drawn it; it would have been activated by now.
+  // The window manager has mapped the window and drawn it.
   ASSERT_TRUE(test::waitUntil([&] { return isOnAllDesktops(window); })) << describe(window);
-  QTest::qWait(200);
   EXPECT_TRUE(editor.isActive());
+  // An ordinary window shown after it is activated; the window manager takes the two in order,
+  // and the focus comes to Velto in order, so the floating window would have had it first.
+  QWidget later;
+  later.resize(200, 100);
+  later.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&later));
+  EXPECT_FALSE(activated.contains(window.windowHandle()));
   EXPECT_FALSE(window.isActiveWindow());
 
   window.activate();

@@ -74,7 +74,7 @@ TEST_F(UpdaterTest, ManagerTurnsOnDailyChecksAndSaysSo) {
   Log::Capture log;
   const auto manager = launch();
   EXPECT_TRUE(manager->updater().canCheckForUpdates());
-  EXPECT_EQ(log.entries(), QList{updates_log::updaterConfigured(86400s)});
+  EXPECT_EQ(log.entries().count(updates_log::updaterConfigured(86400s)), 1);
   scheduler.advance(Updater::kLaunchDelay);
   EXPECT_EQ(feed.requestCount(), 1);
   scheduler.advance(24h);

@@ -197,7 +197,10 @@ TEST_F(WorkspaceViewTest, TheLoadingStateIsOnTheScreenBeforeTheEngineStarts) {
     };
     view = new WorkspacePageView(source, services(), windows);
     layout->addWidget(view);
-    QTest::qWait(50);
+    // The view asks for the engine on the turn after it is painted: two turns, for a paint
+    // queued on its making and the start that paint would queue.
+    test::runQueued();
+    test::runQueued();
     EXPECT_FALSE(onScreen) << "the engine started before the view was shown";
     EXPECT_EQ(view->webViewStore(), nullptr);
 

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     return CommandLineError::kExitCode;
   }
   const QString link = commandLine->link;
-  UrlIntake intake(UrlIntake::defaultServerName());
+  UrlIntake intake(UrlIntake::defaultServerName(), QtScheduler::shared());
   auto starting = intake.start(link, commandLine->handOverOnly ? UrlIntake::Reach::handOverOnly
                                                                : UrlIntake::Reach::mayReceive);
   const Result<UrlIntake::Role> role = QCoro::waitFor(starting);
