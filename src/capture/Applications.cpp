@@ -22,8 +22,8 @@ const std::vector<Application>& table() {
       {"GtkSourceView editors", {u"gedit"_s, u"mousepad"_s}, {}, Road::copies, false, false, true},
       // Chromium's rich fields, also in a browser or an application built on Chromium under a
       // class of its own (its bus names the toolkit). Its browser answers pings while its page
-      // still copies (the copy came after the third answer in 29 of 40), so a copy of nothing is
-      // known only by the wait.
+      // still copies (with a spinning process per core beside, its copy came after the third
+      // answer in 15 of 40), so a copy of nothing is known only by the wait.
       {"Chromium", {u"chromium"_s}, u"Chromium"_s, Road::copies, false, true},
       // Its copy with nothing selected takes the caret's line, and the caret to the line's start;
       // but it shows every selection in PRIMARY.
