@@ -111,7 +111,7 @@ QCoro::Task<AccessibilityManager::Capture> AccessibilityManager::readField() {
     co_return co_await road.run();
   }
   if (row->road == Road::copies) {
-    EditFreeRoad road(*field_);
+    EditFreeRoad road(*field_, row->answersPingsAfterItsCopy);
     const std::optional<Capture> read = co_await road.run();
     if (read) co_return *read;
   }

@@ -16,10 +16,14 @@ const std::vector<Application>& table() {
       // Measured exact with no edit: a copy with nothing selected copies nothing, and the
       // selections keep their anchor. Not Firefox: its copy of a selection that begins at a
       // paragraph's end leaves that break out, and its copies can come later than the wait that
-      // tells a copy of nothing.
-      {"GtkSourceView editors", {u"gedit"_s, u"mousepad"_s}, {}, Road::copies, false},
+      // tells a copy of nothing. Their answers to pings came after their copy (each copy of the
+      // road's, after Shift+Ctrl+Home or Shift+Ctrl+End, seen by the first answer in 200 of 200
+      // for each, with a spinning process per core beside).
+      {"GtkSourceView editors", {u"gedit"_s, u"mousepad"_s}, {}, Road::copies, false, false, true},
       // Chromium's rich fields, also in a browser or an application built on Chromium under a
-      // class of its own (its bus names the toolkit).
+      // class of its own (its bus names the toolkit). Its browser answers pings while its page
+      // still copies (with a spinning process per core beside, its copy came after the third
+      // answer in 15 of 40), so a copy of nothing is known only by the wait.
       {"Chromium", {u"chromium"_s}, u"Chromium"_s, Road::copies, false, true},
       // Its copy with nothing selected takes the caret's line, and the caret to the line's start;
       // but it shows every selection in PRIMARY.

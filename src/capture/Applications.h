@@ -34,6 +34,10 @@ struct Application {
   // selected whole puts the document into the block the selection began in, which the deletion
   // keeps (every paragraph became heading text after a first heading, or joined a first list).
   bool pastesChangedPart = false;
+  // On the copies road: its answers to pings come after its copy, so once it has answered them
+  // after a copy key with no new clipboard owner, it copied nothing (else a copy of nothing is
+  // known only when none comes within kCopyWait).
+  bool answersPingsAfterItsCopy = false;
 };
 
 namespace applications {

@@ -45,7 +45,8 @@ void oneElementForTheSplitParagraph(AttributedText& text, qsizetype anchor) {
 
 }  // namespace
 
-EditFreeRoad::EditFreeRoad(FieldDriver& field) : field_(field) {}
+EditFreeRoad::EditFreeRoad(FieldDriver& field, bool answersPingsAfterItsCopy)
+    : field_(field), answersPingsAfterItsCopy_(answersPingsAfterItsCopy) {}
 
 // The selection first (a copy of nothing selected copies nothing), then the text on either side
 // of the anchor: Shift+Ctrl+Home and Shift+Ctrl+End keep the selection's anchor where it is.
@@ -136,8 +137,15 @@ QCoro::Task<EditFreeRoad::Part> EditFreeRoad::copyPart(std::optional<Shortcut> s
     co_return part;
   }
   part.sent = true;
-  // A copy of nothing selected copies nothing (a browser takes the clipboard with nothing on it).
-  const bool arrived = co_await field_.awaitCopy(owners, FieldDriver::CopyFor::part);
+  // A copy of nothing selected copies nothing (a browser takes the clipboard with nothing on it):
+  // known once the application has answered pings where they come after its copy, else only when
+  // no copy comes in time.
+  bool arrived = false;
+  if (answersPingsAfterItsCopy_) {
+    arrived = co_await field_.awaitCopyOrHandled(owners);
+  } else {
+    arrived = co_await field_.awaitCopy(owners, FieldDriver::CopyFor::part);
+  }
   if (!arrived) co_return part;
   CopiedForms forms = CopiedForms::from(clipboard);
   clipboard.restore(user_);

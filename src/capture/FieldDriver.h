@@ -95,6 +95,11 @@ class FieldDriver {
   // Waits for the copy that follows `owners` (the clipboard's owner changes counted before its
   // key); false where it did not come in time.
   QCoro::Task<bool> awaitCopy(quint64 owners, CopyFor purpose);
+  // As awaitCopy() for a part, from an application whose answers to pings come after its copy:
+  // once it has answered kPingRounds of them, its copy has come or none will (it copied nothing),
+  // and no copy of an earlier key is still to land. Where its window takes no pings or it does
+  // not answer within kHandledWait, the copy is waited for as awaitCopy() waits.
+  QCoro::Task<bool> awaitCopyOrHandled(quint64 owners);
   // Reads a copy's forms on the worker, off the GUI thread.
   static QCoro::Task<CopiedText> readCopy(CopiedForms forms);
   // Sends the copy shortcut and reads the plain text it copied; nothing when no copy came within

@@ -71,6 +71,12 @@ inline QString copiesNotTheText() {
       "⚠️ EditFreeRoad: The caret is not where the copies put it; reading the field with the "
       "marker");
 }
+inline QString copyNotAnswered() {
+  return QStringLiteral(
+      "⚠️ EditFreeRoad: The application did not answer pings after its copy in time; waiting "
+      "for "
+      "the copy");
+}
 inline QString nothingCopied() {
   return QStringLiteral(
       "🔵 EditFreeRoad: The copies showed no text; reading the field with the marker");

@@ -75,6 +75,24 @@ class AccessibilityManagerTest : public testing::Test {
     EXPECT_TRUE(clipboard.writes().isEmpty()) << "the user's clipboard was never written";
   }
 
+  // Read by its copies exactly, and left as the user left it: nothing went into the field, and
+  // the user's clipboard is back.
+  void expectReadByCopies(const AccessibilityManager::Capture& result, const SimTextField& field,
+                          const QString& text, qsizetype caret,
+                          const std::optional<TextRange>& selection) {
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.text->text(), text);
+    EXPECT_EQ(result.caretOffset, selection ? selection->location : caret);
+    EXPECT_EQ(result.selection, selection);
+    EXPECT_EQ(field.text.text(), text);
+    EXPECT_EQ(field.caret, caret) << "the caret is where the user left it";
+    EXPECT_EQ(field.selection, selection);
+    EXPECT_FALSE(field.received.contains(Shortcut::paste) ||
+                 field.received.contains(Shortcut::undo))
+        << "nothing went into the field";
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << "the clipboard is put back";
+  }
+
   MemoryClipboard clipboard;
   SimDesktop desktop{clipboard};
   AccessibilityManager manager{clipboard, desktop, desktop, {"xterm", "emacs"}, &desktop};
@@ -219,17 +237,7 @@ TEST_F(AccessibilityManagerTest, ByItsCopiesTheFieldIsReadWithNoEditAndLeftAsItW
     SimTextField& field = desktop.open(QStringLiteral("Mousepad"), AttributedText(text), c.caret);
     field.selection = c.selection;
     const auto result = test::await(byCopies.getNSAttributedStringAllWithCursor());
-    ASSERT_TRUE(result.text);
-    EXPECT_EQ(result.text->text(), text);
-    EXPECT_EQ(result.caretOffset, c.selection ? c.selection->location : c.caret);
-    EXPECT_EQ(result.selection, c.selection);
-    EXPECT_EQ(field.text.text(), text);
-    EXPECT_EQ(field.caret, c.caret) << "the caret is where the user left it";
-    EXPECT_EQ(field.selection, c.selection);
-    EXPECT_FALSE(field.received.contains(Shortcut::paste) ||
-                 field.received.contains(Shortcut::undo))
-        << "nothing went into the field";
-    EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << "the clipboard is put back";
+    expectReadByCopies(result, field, text, c.caret, c.selection);
   }
   SimTextField& empty = desktop.open(QStringLiteral("Mousepad"), AttributedText(), 0);
   const auto result = test::await(byCopies.getNSAttributedStringAllWithCursor());
@@ -238,6 +246,50 @@ TEST_F(AccessibilityManagerTest, ByItsCopiesTheFieldIsReadWithNoEditAndLeftAsItW
   EXPECT_EQ(result.caretOffset, 0);
   EXPECT_TRUE(empty.text.text().isEmpty());
   EXPECT_TRUE(log.contains(capture_log::nothingCopied()));
+}
+
+// Where the application's answers to pings come after its copy (gedit's and Mousepad's), a copy
+// of nothing is known once it has answered them, and a copy that comes later than the wait for a
+// copy of nothing is still the field's: the next key waits for it. Where its window takes no
+// pings, the copy is waited for as before.
+TEST_F(AccessibilityManagerTest, ByItsCopiesAnEditorIsReadOnceItHasAnsweredPingsAfterEachCopy) {
+  AccessibilityManager byCopies{clipboard, desktop,  desktop,
+                                {},        &desktop, {QStringLiteral("gedit")}};
+  struct Editor {
+    const char* name;
+    std::chrono::milliseconds copyDelay;
+    bool answersPings;
+  };
+  const Editor editors[] = {{"copying after the wait", capture::kCopyWait + 100ms, true},
+                            {"without pings", 0ms, false}};
+  struct Case {
+    const char16_t* text;
+    qsizetype caret;
+    std::optional<TextRange> selection;
+  };
+  const Case cases[] = {{u"one\ntwo", 2, std::nullopt}, {u"one\ntwo", 5, TextRange{2, 3}}};
+  for (const Editor& editor : editors) {
+    for (const Case& c : cases) {
+      const QString text = QString::fromUtf16(c.text);
+      SCOPED_TRACE(testing::Message() << editor.name << ": caret " << c.caret);
+      SimTextField& field = desktop.open(QStringLiteral("gedit"), AttributedText(text), c.caret);
+      field.selection = c.selection;
+      field.copyDelay = editor.copyDelay;
+      field.answersPingsAfterItsCopy = true;
+      field.answersPings = editor.answersPings;
+      const auto result = test::await(byCopies.getNSAttributedStringAllWithCursor());
+      expectReadByCopies(result, field, text, c.caret, c.selection);
+    }
+    SimTextField& empty = desktop.open(QStringLiteral("gedit"), AttributedText(), 0);
+    empty.copyDelay = editor.copyDelay;
+    empty.answersPingsAfterItsCopy = true;
+    empty.answersPings = editor.answersPings;
+    const auto result = test::await(byCopies.getNSAttributedStringAllWithCursor());
+    ASSERT_TRUE(result.text) << editor.name;
+    EXPECT_TRUE(result.text->text().isEmpty()) << editor.name;
+    EXPECT_TRUE(empty.text.text().isEmpty()) << editor.name;
+    EXPECT_EQ(clipboard.contents().representations, kUserClipboard) << editor.name;
+  }
 }
 
 // KWrite off the bus takes PRIMARY with its selection after every move with Shift: the moves

@@ -96,7 +96,12 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
       break;
     case Shortcut::copy:
       if (field.copyDelay.count() > 0) {
-        QTimer::singleShot(field.copyDelay, &timers_, [this, target] { copy(*target); });
+        ++copiesToCome_[target];
+        QTimer::singleShot(field.copyDelay, &timers_, [this, target] {
+          copy(*target);
+          --copiesToCome_[target];
+          handledWaits_.check();
+        });
       } else {
         copy(field);
       }
@@ -466,6 +471,7 @@ QCoro::Task<std::optional<bool>> SimDesktop::awaitHandled(quint64 window, int,
   // A paste still to land holds the keys after it, and the answer too.
   const auto handled = [this, field] {
     return primaryToTake_[field] == 0 &&
+           (!field->answersPingsAfterItsCopy || copiesToCome_[field] == 0) &&
            (field->answersPingsBeforeItsPaste || !waitingForPaste_.contains(field));
   };
   const bool done = co_await handledWaits_.until(handled, timeout);

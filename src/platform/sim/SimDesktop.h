@@ -84,6 +84,9 @@ struct SimTextField {
   std::optional<AttributedText> staleCopy;
   int staleAtPaste = 0;
   std::chrono::milliseconds copyDelay{0};  // a copy that takes the clipboard late
+  // Its window answers pings only once such a copy has come, as a GTK editor's does (a browser
+  // answers them while its page still copies).
+  bool answersPingsAfterItsCopy = false;
   // A copy of nothing still takes the clipboard, with nothing on it (a dialog's list does).
   bool emptyCopyTakesClipboard = false;
   // After each move with Shift the application takes PRIMARY with the selection's text, when
@@ -236,6 +239,7 @@ class SimDesktop final : public KeySender,
   EventWaits activeWaits_;
   EventWaits handledWaits_;
   std::map<SimTextField*, int> primaryToTake_;  // takes of PRIMARY still to come
+  std::map<SimTextField*, int> copiesToCome_;   // copies of a copyDelay still to come
   QObject timers_;                              // what runs later dies with the desktop
   std::list<std::unique_ptr<SimTextField>> fields_;
   SimTextField* focused_ = nullptr;
