@@ -508,9 +508,12 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   // then right) end Writer's selection and leave AbiWord's caret where it is. With nothing pasted
   // the arrow ends the selection made for the copy. A copy checks it; AbiWord, busy with the undo,
   // drops the first arrow after it at times (though it has answered pings), which the check shows.
+  // The left arrow off the characters is checked before the right one: after a left arrow AbiWord
+  // dropped, the right one went over the paragraph break after the caret, whose copy never came.
   if (!selection) {
     if (pasted && back == Shortcut::right && field_.stillOnTarget()) {
       co_await field_.pressArrow(Shortcut::left);
+      co_await caretIsAtOrOneArrowOff(field_, text, range.location);
     }
     if (field_.stillOnTarget()) co_await field_.pressArrow(back);
     bool there = co_await caretIsAtOrOneArrowOff(field_, text, at);
