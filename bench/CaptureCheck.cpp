@@ -166,7 +166,11 @@ std::optional<Outcome> CaptureCheck::run(const test::FieldPreparation& which, in
   const auto captured = test::await(target_.capture());
   outcome.ms = msSince(start);
   outcome.viaBus = log.contains(capture_log::onBus());
-  if (outcome.viaBus) outcome.breakdown = Breakdown::of(timeline_.events(), outcome.ms);
+  if (outcome.viaBus) {
+    outcome.breakdown = Breakdown::of(timeline_.events(), outcome.ms);
+  } else {
+    outcome.busCheckMs = busCheckOf(timeline_.events());
+  }
 
   if (!captured || !captured->text) {
     outcome.lost = true;

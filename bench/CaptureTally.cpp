@@ -38,6 +38,7 @@ void Tally::add(const Outcome& outcome) {
   fieldUnread += outcome.fieldUnread;
   clipboardChanged += outcome.clipboardChanged;
   if (outcome.breakdown) breakdowns.push_back(*outcome.breakdown);
+  if (outcome.busCheckMs) busChecks.push_back(*outcome.busCheckMs);
 }
 
 namespace {
@@ -118,6 +119,15 @@ void printTables(const std::vector<ApplicationTally>& tallies) {
       std::printf(" %7.1f (%6.1f)", percentile(values, 0.5), percentile(values, 0.95));
     }
     std::printf("\n");
+  }
+
+  std::printf("\nCaptures off the bus, its check for the field before the road (ms):\n");
+  std::printf("%-12s %4s %7s %7s %7s\n", "application", "N", "median", "p95", "max");
+  for (const ApplicationTally& a : tallies) {
+    const auto& checks = a.all.busChecks;
+    if (checks.empty()) continue;
+    std::printf("%-12s %4zu %7.1f %7.1f %7.1f\n", qPrintable(a.name), checks.size(),
+                percentile(checks, 0.5), percentile(checks, 0.95), percentile(checks, 1.0));
   }
 }
 

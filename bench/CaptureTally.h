@@ -38,6 +38,7 @@ struct Outcome {
   bool fieldUnread = false;
   bool clipboardChanged = false;
   std::optional<Breakdown> breakdown;
+  std::optional<double> busCheckMs;  // off the bus: the bus's check before the road taken
   // What went wrong, by kind, for the report.
   std::vector<std::pair<QString, QString>> notes;
   void note(const QString& kind, const QString& text) { notes.emplace_back(kind, text); }
@@ -61,6 +62,7 @@ struct Tally {
   int viaBus = 0, lost = 0, textWrong = 0, caretWrong = 0, selectionWrong = 0;
   int fieldText = 0, fieldCaret = 0, fieldSelection = 0, fieldUnread = 0, clipboardChanged = 0;
   std::vector<Breakdown> breakdowns;
+  std::vector<double> busChecks;
 
   void add(const Outcome& outcome);
   bool faulty() const {

@@ -18,8 +18,9 @@ inline double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The steps of a capture that reads the field on the bus, as they happen.
-enum class Step { focusedField, read, select, selectAllPressed };
+// The steps of a capture that reads the field on the bus, as they happen; the bus's check for a
+// field (focusedField, focusedControl, toolkit) also in a capture that then reads it otherwise.
+enum class Step { focusedField, focusedControl, toolkit, read, select, selectAllPressed };
 
 class Timeline {
  public:
@@ -56,9 +57,17 @@ class TimedBus final : public AccessibilityBus {
     co_return field;
   }
   QCoro::Task<std::optional<QString>> focusedControl(qint64 pid) override {
-    return bus_.focusedControl(pid);
+    const double from = timeline_.now();
+    std::optional<QString> control = co_await bus_.focusedControl(pid);
+    timeline_.add(Step::focusedControl, from);
+    co_return control;
   }
-  QCoro::Task<std::optional<QString>> toolkitOf(qint64 pid) override { return bus_.toolkitOf(pid); }
+  QCoro::Task<std::optional<QString>> toolkitOf(qint64 pid) override {
+    const double from = timeline_.now();
+    std::optional<QString> toolkit = co_await bus_.toolkitOf(pid);
+    timeline_.add(Step::toolkit, from);
+    co_return toolkit;
+  }
   QCoro::Task<std::optional<AccessibleFieldState>> read(AccessibleField field) override {
     const double from = timeline_.now();
     std::optional<AccessibleFieldState> state = co_await bus_.read(std::move(field));
@@ -117,6 +126,8 @@ struct Breakdown {
       const double took = event.to - event.from;
       switch (event.step) {
         case Step::focusedField:
+        case Step::focusedControl:
+        case Step::toolkit:
           focused += took;
           break;
         case Step::read:
@@ -144,5 +155,18 @@ struct Breakdown {
     return breakdown;
   }
 };
+
+// How long a capture that did not read the field on the bus spent asking the bus whether it shows
+// the field (or a control instead, or the application's toolkit) before it took another road.
+inline double busCheckOf(const std::vector<Timeline::Event>& events) {
+  double ms = 0;
+  for (const Timeline::Event& event : events) {
+    if (event.step == Step::focusedField || event.step == Step::focusedControl ||
+        event.step == Step::toolkit) {
+      ms += event.to - event.from;
+    }
+  }
+  return ms;
+}
 
 }  // namespace velto::bench

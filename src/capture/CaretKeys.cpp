@@ -25,29 +25,81 @@ QCoro::Task<bool> press(FieldDriver& field, Shortcut arrow, bool paced) {
   co_return pressed;
 }
 
-}  // namespace
+// The check selects the character on the left, but a line's end on the right where the left one
+// is a line break: a browser copies a break alone as nothing.
+bool checksLeftward(const QString& text, qsizetype at) {
+  return at > 0 && (text[at - 1] != u'\n' || at == text.size() || text[at] == u'\n');
+}
 
-QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at) {
-  if (text.isEmpty()) co_return true;
-  // The character on the left, but a line's end on the right where the left one is a line break:
-  // a browser copies a break alone as nothing.
-  const bool leftward = at > 0 && (text[at - 1] != u'\n' || at == text.size() || text[at] == u'\n');
+// What the check of a caret at `at` selects where the caret is at `from`.
+QString checkedBeside(const QString& text, qsizetype at, qsizetype from) {
+  const qsizetype other = besides(text, from, checksLeftward(text, at) ? -1 : 1);
+  return text.mid(std::min(from, other), std::abs(from - other));
+}
+
+// How many of `characters` presses from `at` (leftwards where `before`) the copy shows taken, where
+// it shows fewer than all and those nearest `at`; 0 otherwise.
+qsizetype pressesShown(const QString& text, qsizetype at, bool before, qsizetype characters,
+                       const QString& copy) {
+  qsizetype end = at;
+  for (qsizetype taken = 1; taken < characters; ++taken) {
+    end = besides(text, end, before ? -1 : 1);
+    if (copiesAs(copy, text.mid(std::min(at, end), std::abs(at - end)))) return taken;
+  }
+  return 0;
+}
+
+struct CaretCheck {
+  bool there = false;
+  std::optional<QString> copied;  // the character the check selected, as the field copied it
+};
+
+QCoro::Task<CaretCheck> checkCaret(FieldDriver& field, QString text, qsizetype at) {
+  CaretCheck check;
+  const bool leftward = checksLeftward(text, at);
   const qsizetype other = besides(text, at, leftward ? -1 : 1);
-  if (other == at || !field.stillOnTarget()) co_return false;
+  if (other == at || !field.stillOnTarget()) co_return check;
   const QString beside = text.mid(std::min(at, other), std::abs(at - other));
   const Shortcut out = leftward ? Shortcut::selectLeft : Shortcut::selectRight;
   const Shortcut back = leftward ? Shortcut::selectRight : Shortcut::selectLeft;
   const bool selected = co_await field.pressArrow(out);
-  if (!selected) co_return false;
-  if (!field.stillOnTarget()) co_return false;
+  if (!selected) co_return check;
+  if (!field.stillOnTarget()) co_return check;
   // A character is selected where the caret is right: its copy comes, late on a busy desktop
   // (given only the wait for a copy of nothing, a late one was taken for a caret elsewhere).
-  const auto read = co_await field.copyPlainText(kLateCopyWait);
-  const bool same = read && copiesAs(*read, beside);
+  check.copied = co_await field.copyPlainText(kLateCopyWait);
+  check.there = check.copied && copiesAs(*check.copied, beside);
   // With no copy nothing was selected: the arrow did not move (AbiWord, busy drawing the arrow
   // before it, dropped it), and the arrow back would select the character on the other side.
-  if (read && field.stillOnTarget()) co_await field.pressArrow(back);
-  co_return same;
+  if (check.copied && field.stillOnTarget()) co_await field.pressArrow(back);
+  co_return check;
+}
+
+}  // namespace
+
+QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at) {
+  if (text.isEmpty()) co_return true;
+  const CaretCheck check = co_await checkCaret(field, text, at);
+  co_return check.there;
+}
+
+QCoro::Task<bool> caretIsAtOrOneArrowOff(FieldDriver& field, QString text, qsizetype at) {
+  if (text.isEmpty()) co_return true;
+  const CaretCheck check = co_await checkCaret(field, text, at);
+  if (check.there || !check.copied) co_return check.there;
+  for (const int side : {1, -1}) {
+    const qsizetype off = besides(text, at, side);
+    const QString selectedThere = checkedBeside(text, at, off);
+    if (off == at || selectedThere.isEmpty() || !copiesAs(*check.copied, selectedThere)) continue;
+    Log::write(u"🔍 CaretKeys: The caret is one arrow from where it goes; pressing it again"_s);
+    if (!field.stillOnTarget()) co_return false;
+    const Shortcut toward = side > 0 ? Shortcut::left : Shortcut::right;
+    const bool pressed = co_await field.pressArrow(toward);
+    if (!pressed) co_return false;
+    const CaretCheck again = co_await checkCaret(field, text, at);
+    co_return again.there;
+  }
+  co_return false;
 }
 
 QCoro::Task<bool> moveCaret(FieldDriver& field, QString text, qsizetype from, qsizetype to) {
@@ -118,6 +170,23 @@ QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QStrin
   if (moved == characters && field.stillOnTarget()) {
     const auto read = co_await field.copyPlainText(kLateCopyWait);
     same = read && copiesAs(*read, copied);
+    // A copy of the characters nearest `at` alone: the first presses were dropped (AbiWord, busy
+    // with an undo, drops the key that comes next, though it has answered pings after it), and the
+    // presses still missing go now.
+    const qsizetype taken = read && !same ? pressesShown(text, at, before, characters, *read) : 0;
+    if (taken > 0) {
+      Log::write(u"🔍 CaretKeys: The copy showed part of the selection; pressing the rest"_s);
+      qsizetype more = 0;
+      for (; taken + more < characters && field.stillOnTarget(); ++more) {
+        const bool pressed = co_await press(field, arrow, paced);
+        if (!pressed) break;
+      }
+      moved = taken + more;  // the presses that moved the selection
+      if (moved == characters && field.stillOnTarget()) {
+        const auto again = co_await field.copyPlainText(kLateCopyWait);
+        same = again && copiesAs(*again, copied);
+      }
+    }
   }
   if (same) co_return TextRange{before ? at - length : at, length};
   Log::write(u"🔍 CaretKeys: The text beside the marker is not the selection; moving back"_s);

@@ -20,6 +20,12 @@ class FieldDriver;
 // selection the arrow changed).
 QCoro::Task<bool> caretIsAt(FieldDriver& field, QString text, qsizetype at);
 
+// caretIsAt, where the caret was just put at `at` by an arrow after an undo: where the check's copy
+// shows it one arrow before or past `at`, that arrow is pressed once more and the caret checked
+// again. AbiWord, busy with an undo, drops the key that comes next (though it has answered pings
+// after the undo), and the caret stays where the undo left it.
+QCoro::Task<bool> caretIsAtOrOneArrowOff(FieldDriver& field, QString text, qsizetype at);
+
 // The caret moved from `from` to `to` in `text` with the arrows, one press a character (a
 // paragraph break is one); false where a press could not be sent.
 QCoro::Task<bool> moveCaret(FieldDriver& field, QString text, qsizetype from, qsizetype to);
@@ -43,7 +49,9 @@ QCoro::Task<bool> selectionIsKept(FieldDriver& field, QString text, TextRange ra
 // and copied: the range when that copy is the field's copy, which leaves the field as the user
 // left it. Else the marker stood for the selection after all (its undo selected it again, and the
 // text beside it is the same): the arrows go back the other way, which gives back the selection
-// they changed, and nothing is returned. With `paced` false the presses go at once, for an editor
+// they changed, and nothing is returned. Where the copy shows the characters nearest `at` alone
+// (the first presses dropped, as AbiWord does right after an undo), the presses still missing go
+// and the selection is copied again. With `paced` false the presses go at once, for an editor
 // that takes every key as it comes.
 QCoro::Task<std::optional<TextRange>> selectCopyAgain(FieldDriver& field, QString text,
                                                       qsizetype at, QString copied,

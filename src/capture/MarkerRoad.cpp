@@ -503,25 +503,20 @@ QCoro::Task<> MarkerRoad::replaceTheMarkersRedo() {
   // the undo is handled, and each once the one before is (FieldDriver::pressArrow).
   if (pasted) co_await field_.awaitHandled(kPingRounds);
   // The undo gives the characters back with the caret after them, AbiWord's with nothing
-  // selected, Writer's with them selected: the arrow left puts it back when they were after it
-  // (ending a selection there). Before it, it is there already where nothing is selected; a copy
-  // shows Writer's selection, which the arrows off the characters and back end; otherwise it
-  // goes there with the arrow right. A copy checks it.
+  // selected, Writer's with them selected. Where they were after the caret the arrow left puts it
+  // back (ending a selection there); where they were before it, the arrows off them and back (left,
+  // then right) end Writer's selection and leave AbiWord's caret where it is. With nothing pasted
+  // the arrow ends the selection made for the copy. A copy checks it; AbiWord, busy with the undo,
+  // drops the first arrow after it at times (though it has answered pings), which the check shows.
+  // The left arrow off the characters is checked before the right one: after a left arrow AbiWord
+  // dropped, the right one went over the paragraph break after the caret, whose copy never came.
   if (!selection) {
-    const bool pastedOver = !markerOnTheRedo_;
-    // A paste left in place (its undo refused) leaves the caret after the characters too.
-    if ((!pasted || back == Shortcut::left) && field_.stillOnTarget()) {
-      co_await field_.pressArrow(back);
+    if (pasted && back == Shortcut::right && field_.stillOnTarget()) {
+      co_await field_.pressArrow(Shortcut::left);
+      co_await caretIsAtOrOneArrowOff(field_, text, range.location);
     }
-    bool there = co_await caretIsAt(field_, text, at);
-    if (!there && pastedOver && back == Shortcut::right && field_.stillOnTarget()) {
-      const std::optional<QString> stillSelected = co_await field_.copyPlainText();
-      if (stillSelected && copiesAs(*stillSelected, characters) && field_.stillOnTarget()) {
-        co_await field_.pressArrow(Shortcut::left);
-      }
-      if (field_.stillOnTarget()) co_await field_.pressArrow(back);
-      there = co_await caretIsAt(field_, text, at);
-    }
+    if (field_.stillOnTarget()) co_await field_.pressArrow(back);
+    bool there = co_await caretIsAtOrOneArrowOff(field_, text, at);
     if (!there && field_.stillOnTarget()) {
       // A busy application may answer the check's copy later than it waits: once it has handled
       // all it was sent, the check is made once more.

@@ -120,9 +120,12 @@ class X11ShellTest : public testing::Test {
     const auto icon = iconCentre();
     ASSERT_TRUE(icon) << windowTree().toStdString();
     const qsizetype shown = veltoWindowsViewable();
+    const auto opened = [&] { return veltoWindowsViewable() > shown; };
     test::clickAt(icon->x(), icon->y());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return veltoWindowsViewable() > shown; }, 10000))
-        << "the tray icon's menu did not open";
+    // A click that lands while the window manager still moves the focus after an iconify (the
+    // tray icon's menu never shows) is made again, as a user would.
+    if (!QTest::qWaitFor(opened, 3000)) test::clickAt(icon->x(), icon->y());
+    ASSERT_TRUE(QTest::qWaitFor(opened, 10000)) << "the tray icon's menu did not open";
   }
 
   // "Check for Updates…" from the tray icon's menu (below "Open Velto Workspace"), by keys.

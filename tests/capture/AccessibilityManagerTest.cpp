@@ -1472,14 +1472,18 @@ TEST_F(AccessibilityManagerTest, AnApplicationNoOneMeasuredKeepsNoMarkerOnItsRed
   }
 }
 
-// AbiWord under load, its pastes late in two ways. It answers pings before it handles a paste of
-// its own copy, which then reads whatever the clipboard holds: the redo step's paste gets the
-// field's own characters all the same. Its paste of the marker asks for each format it takes, one
-// by one, before it reads one, and handles the keys that come meanwhile inside that paste: a select
-// all and copy sent then would become what it pastes, a copy of the whole text, so nothing is sent
-// while it keeps asking. The field ends as it was, and a Redo right after changes nothing.
+// AbiWord under load, its pastes late in two ways, and a key dropped. It answers pings before it
+// handles a paste of its own copy, which then reads whatever the clipboard holds: the redo step's
+// paste gets the field's own characters all the same. Its paste of the marker asks for each format
+// it takes, one by one, before it reads one, and handles the keys that come meanwhile inside that
+// paste: a select all and copy sent then would become what it pastes, a copy of the whole text, so
+// nothing is sent while it keeps asking. Busy with the redo step's undo, it drops the key that
+// comes next (the arrow that puts the caret back, the first Shift+Left that selects the selection
+// again), though it has answered pings after the undo: the check's copy shows where that left the
+// caret or the selection, and the key goes once more. The field ends as it was, and a Redo right
+// after changes nothing.
 TEST_F(AccessibilityManagerTest, AbiWordsLatePastesLeaveTheFieldAsItWas) {
-  const QString text = QStringLiteral("first line, second");
+  const QString text = QStringLiteral("first line, second\nlast");
   const struct {
     const char* name;
     std::function<void(SimTextField&)> busy;
@@ -1491,12 +1495,19 @@ TEST_F(AccessibilityManagerTest, AbiWordsLatePastesLeaveTheFieldAsItWas) {
        }},
       {"the marker's paste keeps asking for formats",
        [](SimTextField& field) { field.pasteAsksFor = std::chrono::milliseconds(900); }},
+      {"the key after the redo step's undo is dropped",
+       [](SimTextField& field) { field.dropsTheKeyAfterUndoingItsOwnPaste = true; }},
   };
   const struct {
     const char* name;
     qsizetype caret;
     std::optional<TextRange> selection;
-  } cases[] = {{"a caret between words", 5, std::nullopt}, {"a word selected", 0, TextRange{6, 4}}};
+  } cases[] = {
+      {"a caret between words (the character after it pasted over)", 5, std::nullopt},
+      {"a caret at a line's end (the character before it)", 18, std::nullopt},
+      {"a word selected rightwards", 0, TextRange{6, 4}},
+      {"a word selected leftwards", 10, TextRange{6, 4}},
+  };
   for (const auto& moment : moments) {
     SCOPED_TRACE(moment.name);
     for (const auto& c : cases) {
@@ -1510,6 +1521,7 @@ TEST_F(AccessibilityManagerTest, AbiWordsLatePastesLeaveTheFieldAsItWas) {
       ASSERT_TRUE(result) << log.lines().join(u'\n').toStdString();
       EXPECT_EQ(result->text->text(), text);
       EXPECT_EQ(result->selection, c.selection);
+      EXPECT_FALSE(result->caretNotPutBack) << log.lines().join(u'\n').toStdString();
       EXPECT_TRUE(log.contains(capture_log::undoOwnCopy()));
       EXPECT_EQ(field.text.text(), text);
       EXPECT_EQ(field.selection, c.selection);

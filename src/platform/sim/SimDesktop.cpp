@@ -80,6 +80,7 @@ QCoro::Task<Result<>> SimDesktop::press(Shortcut shortcut) {
     co_return Result<>{};  // keys to nobody are lost, as on a desktop
   field->received.append(shortcut);
   if (field->ignoredShortcuts.contains(shortcut)) co_return Result<>{};
+  if (droppingNextKey_.erase(field) > 0) co_return Result<>{};
   if (const auto waiting = waitingForPaste_.find(field); waiting != waitingForPaste_.end()) {
     waiting->second.append(shortcut);
   } else {
@@ -119,7 +120,10 @@ void SimDesktop::handle(SimTextField& field, Shortcut shortcut) {
     case Shortcut::undo: {
       auto& history = undo_[target];
       joinable_[target].reset();
-      if (pastedOwnCopy_.erase(target) > 0) undidOwnPaste_.insert(target);
+      if (pastedOwnCopy_.erase(target) > 0) {
+        undidOwnPaste_.insert(target);
+        if (field.dropsTheKeyAfterUndoingItsOwnPaste) droppingNextKey_.insert(target);
+      }
       if (!history.isEmpty()) {
         const Snapshot last = history.takeLast();
         redo_[target].append({field.text, field.caret, field.selection});

@@ -87,6 +87,9 @@ struct SimTextField {
   // Its window answers pings only once such a copy has come, as a GTK editor's does (a browser
   // answers them while its page still copies).
   bool answersPingsAfterItsCopy = false;
+  // The key that comes right after its undo of a paste of its own copy is dropped, as AbiWord
+  // drops an edit that comes while its undo is still to run (it has answered pings before).
+  bool dropsTheKeyAfterUndoingItsOwnPaste = false;
   // A copy of nothing still takes the clipboard, with nothing on it (a dialog's list does).
   bool emptyCopyTakesClipboard = false;
   // After each move with Shift the application takes PRIMARY with the selection's text, when
@@ -273,6 +276,8 @@ class SimDesktop final : public KeySender,
   // The fields whose last change was a paste of their own copy, and those that undid one last.
   std::set<SimTextField*> pastedOwnCopy_;
   std::set<SimTextField*> undidOwnPaste_;
+  // The fields that drop the next key (dropsTheKeyAfterUndoingItsOwnPaste).
+  std::set<SimTextField*> droppingNextKey_;
   // The fields whose paste has not landed yet, with the keys that came meanwhile.
   std::map<SimTextField*, QList<Shortcut>> waitingForPaste_;
 };

@@ -224,6 +224,13 @@ QCoro::Task<std::optional<QList<Object>>> matchFocused(QDBusConnection bus, Obje
   co_return objects(reply);
 }
 
+// Whether the object has nothing below it.
+QCoro::Task<bool> hasNoChildren(QDBusConnection bus, Object object) {
+  const QDBusMessage ask = property(object, kAccessible, u"ChildCount"_s);
+  const QDBusMessage reply = co_await call(bus, ask);
+  co_return answered(reply) && unwrap(reply.arguments().at(0)).toInt() == 0;
+}
+
 // Down the showing objects, the focused ones first (Qt marks a focused field's ancestors
 // focused too), until a focused field or the budget's end.
 struct Found {
@@ -735,6 +742,7 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
     }
     for (const Object& window : ordered) {
       std::optional<Found> found;
+      bool focusBelowNothing = false;
       const std::optional<QList<Object>> matches = co_await matchFocused(bus, window);
       if (matches) {
         for (const Object& match : *matches) {
@@ -744,10 +752,17 @@ QCoro::Task<std::optional<AccessibleField>> AtSpiBus::focusedField(qint64 pid) {
             break;
           }
         }
+        // The focus on an object with nothing below it that takes no text (AbiWord's page, which
+        // it draws itself): no field is below it, and the walk, a round trip to the application
+        // after another for every showing object (a hundred in AbiWord's window), is left out.
+        if (!found && !matches->isEmpty()) {
+          const Object deepest = matches->last();
+          focusBelowNothing = co_await hasNoChildren(bus, deepest);
+        }
       }
       // Chromium builds a page's objects only once they are asked for by their parents: where
       // Collection found no field, the window is walked down.
-      if (!found) found = co_await walkToFocused(bus, window);
+      if (!found && !focusBelowNothing) found = co_await walkToFocused(bus, window);
       if (!found) continue;
       AccessibleField field{found->object.service, found->object.path};
       field.editable = found->look.kind == FieldKind::editable;
