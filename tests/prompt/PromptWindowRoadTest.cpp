@@ -127,6 +127,19 @@ class PromptWindowRoadTest : public test::PromptWindowFixture {
     ASSERT_EQ(prompt(), text);
     ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
   }
+  // Space accepts the only edit in the review panel and Ctrl+Return applies it, until the
+  // write-back of the first version has landed.
+  void acceptTheEditAndApply() {
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+    ASSERT_TRUE(session()->canApply());
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return, Qt::ControlModifier));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const auto& versions = session()->documentVersions();
+          return versions.size() == 1 && versions[0].writeBack == WriteBackStatus::written;
+        },
+        10000));
+  }
   bool settledAfterRequest() {
     const auto current = session();
     const bool ended = QTest::qWaitFor(
@@ -1017,15 +1030,7 @@ TEST_F(PromptWindowRoadTest, AnInsertionIntoAnEmptyFieldIsDrawnAndWrittenAsDrawn
   saveWindowBothAppearances(u"prompt-window-empty-insertion"_s);
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return review->window()->isActiveWindow(); }, 5000));
-  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
-  ASSERT_TRUE(session()->canApply());
-  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return, Qt::ControlModifier));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        const auto& versions = session()->documentVersions();
-        return versions.size() == 1 && versions[0].writeBack == WriteBackStatus::written;
-      },
-      10000));
+  ASSERT_NO_FATAL_FAILURE(acceptTheEditAndApply());
   EXPECT_EQ(field->text.text(), drawn) << "the field holds what the preview drew";
 }
 
@@ -1045,14 +1050,7 @@ TEST_F(PromptWindowRoadTest, EachEventOfARoundIsLoggedOnce) {
   ASSERT_TRUE(settledAfterRequest());
   ASSERT_EQ(session()->currentChatState(), ChatState::reviewing);
   ASSERT_TRUE(QTest::qWaitFor([&] { return review->window()->isActiveWindow(); }, 5000));
-  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
-  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return, Qt::ControlModifier));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        const auto& versions = session()->documentVersions();
-        return versions.size() == 1 && versions[0].writeBack == WriteBackStatus::written;
-      },
-      10000));
+  ASSERT_NO_FATAL_FAILURE(acceptTheEditAndApply());
 
   const QStringList lines = log.lines();
   const QString logged = lines.join(u'\n');
