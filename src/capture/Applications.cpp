@@ -16,10 +16,16 @@ const std::vector<Application>& table() {
       // Measured exact with no edit: a copy with nothing selected copies nothing, and the
       // selections keep their anchor. Not Firefox: its copy of a selection that begins at a
       // paragraph's end leaves that break out, and its copies can come later than the wait that
-      // tells a copy of nothing. Their answers to pings came after their copy (each copy of the
-      // road's, after Shift+Ctrl+Home or Shift+Ctrl+End, seen by the first answer in 200 of 200
-      // for each, with a spinning process per core beside).
-      {"GtkSourceView editors", {u"gedit"_s, u"mousepad"_s}, {}, Road::copies, false, false, true},
+      // tells a copy of nothing. gedit's answers to pings came after its copy (each copy of the
+      // road's, after Shift+Ctrl+Home or Shift+Ctrl+End, seen by the first answer in 200 of 200,
+      // and a lone copy just after another program took the clipboard in 150 of 150, with a
+      // spinning process per core beside).
+      {"gedit", {u"gedit"_s}, {}, Road::copies, false, false, true},
+      // Mousepad's copy can come after its answers when the clipboard changed hands just before
+      // (17 to 103 ms after the third answer in 10 of 137 such copies; a refresh right after a
+      // capture read its text without the words before the caret): a copy of nothing is known
+      // only by the wait.
+      {"Mousepad", {u"mousepad"_s}, {}, Road::copies, false},
       // Chromium's rich fields, also in a browser or an application built on Chromium under a
       // class of its own (its bus names the toolkit). Its browser answers pings while its page
       // still copies (with a spinning process per core beside, its copy came after the third

@@ -421,7 +421,8 @@ TEST_F(X11PromptRoadTest, AfterARefreshTheTypingGoesOnInThePrompt) {
   type(u"er"_s);
   ASSERT_TRUE(test::waitUntil([&] { return view->model().prompt() == u"shorter"_s; }))
       << view->model().prompt().toStdString();
-  EXPECT_TRUE(session->currentDocument().text().startsWith(u"teh cat sat on on the mat."_s));
+  EXPECT_TRUE(session->currentDocument().text().startsWith(u"teh cat sat on on the mat."_s))
+      << session->currentDocument().text().toStdString();
 
   stroke(XK_Escape);
   ASSERT_TRUE(test::waitUntil([&] { return !controller().window(); }));
