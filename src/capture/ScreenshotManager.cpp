@@ -103,7 +103,6 @@ bool ScreenshotManager::saveScreenshot(const QImage& image, const QString& path)
 QCoro::Task<std::optional<ScreenshotManager::Screenshot>> ScreenshotManager::takeScreenshot(
     QRect screen) {
   Log::write(u"📸 ScreenshotManager: Starting screenshot capture"_s);
-  lastSaveFailed_ = false;
   if (!permissions_.isScreenRecordingGranted()) {
     Log::write(capture_log::screenRecordingDenied());
     co_return std::nullopt;
@@ -136,7 +135,6 @@ QCoro::Task<> ScreenshotManager::finishSaving(QFuture<bool> writing, QString pat
   const std::weak_ptr<bool> alive = alive_;
   const bool saved = co_await writing;
   if (!alive.expired()) {
-    lastSaveFailed_ = !saved;
     if (saved) {
       Log::write(capture_log::screenshotSaved(path));
       cleanupOldScreenshots();

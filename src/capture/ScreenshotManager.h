@@ -54,8 +54,6 @@ class ScreenshotManager {
   // why). A manager that goes while the picture is being saved (Velto quitting) gives nothing and
   // is not touched again.
   QCoro::Task<std::optional<QString>> captureScreenshot(QRect screen = {});
-  // Whether the last picture taken could not be saved (a full disk, say), once its save ended.
-  bool lastSaveFailed() const { return lastSaveFailed_; }
   void cleanupOldScreenshots();
 
   // "Screen at 3:07:42 pm.png": the local time to the second, in the locale's words.
@@ -75,7 +73,6 @@ class ScreenshotManager {
   Clock clock_;
   QLocale locale_;
   QThreadPool* saving_;
-  bool lastSaveFailed_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
